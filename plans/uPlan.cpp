@@ -121,25 +121,29 @@ void TPlan::LoadPlan(qint32 n)
 
 void TPlan::SavePlan(qint32 Count, qint32 N, qint32 Mode)
 {
+    // The counters and the whole record in one save: a crash leaves the old plan or the new one,
+    // never a mix of both.
+    TIniBatch ini(IniFile);
     if (Mode == pmNewFromTemplate) {
-        WriteIniInteger(IniFile, kPlan, kCount, Count);
-        WriteIniInteger(IniFile, kPlan, kLastID, N);
+        ini.WriteInteger(kPlan, kCount, Count);
+        ini.WriteInteger(kPlan, kLastID, N);
     }
     const QString section = PlanSection(N);
-    WriteIniInteger(IniFile, section, QStringLiteral("ID"), N);
-    WriteIniString(IniFile, section, QStringLiteral("PlanName"), PlanName);
-    WriteIniString(IniFile, section, QStringLiteral("Note"), Note);
-    WriteIniString(IniFile, section, QStringLiteral("Kind"), Kind);
-    WriteIniString(IniFile, section, QStringLiteral("SubKind"), SubKind);
-    WriteIniInteger(IniFile, section, QStringLiteral("DetailKindZhiChuCount"), DetailKindZhichuCount);
-    WriteIniString(IniFile, section, QStringLiteral("DetailKindZhichu"), JoinWithSemicolons(DetailKindZhichu));
-    WriteIniInteger(IniFile, section, QStringLiteral("DetailKindShouruCount"), DetailKindShouruCount);
-    WriteIniString(IniFile, section, QStringLiteral("DetailKindShouru"), JoinWithSemicolons(DetailKindShouru));
-    WriteIniString(IniFile, section, QStringLiteral("Paymode"), Paymode);
-    WriteIniString(IniFile, section, QStringLiteral("CardType"), CardType);
-    WriteIniFloat(IniFile, section, QStringLiteral("FirstMoney"), double(FirstMoney) / 10000.0);
-    WriteIniFloat(IniFile, section, QStringLiteral("CreateDate"), CreateDate);
-    WriteIniString(IniFile, section, QStringLiteral("TableName"), TableName);
+    ini.WriteInteger(section, QStringLiteral("ID"), N);
+    ini.WriteString(section, QStringLiteral("PlanName"), PlanName);
+    ini.WriteString(section, QStringLiteral("Note"), Note);
+    ini.WriteString(section, QStringLiteral("Kind"), Kind);
+    ini.WriteString(section, QStringLiteral("SubKind"), SubKind);
+    ini.WriteInteger(section, QStringLiteral("DetailKindZhiChuCount"), DetailKindZhichuCount);
+    ini.WriteString(section, QStringLiteral("DetailKindZhichu"), JoinWithSemicolons(DetailKindZhichu));
+    ini.WriteInteger(section, QStringLiteral("DetailKindShouruCount"), DetailKindShouruCount);
+    ini.WriteString(section, QStringLiteral("DetailKindShouru"), JoinWithSemicolons(DetailKindShouru));
+    ini.WriteString(section, QStringLiteral("Paymode"), Paymode);
+    ini.WriteString(section, QStringLiteral("CardType"), CardType);
+    ini.WriteFloat(section, QStringLiteral("FirstMoney"), double(FirstMoney) / 10000.0);
+    ini.WriteFloat(section, QStringLiteral("CreateDate"), CreateDate);
+    ini.WriteString(section, QStringLiteral("TableName"), TableName);
+    ini.Save();
 }
 
 qint32 TPlanManage::GetTemplateCount()

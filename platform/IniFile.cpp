@@ -2,13 +2,15 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +39,32 @@ QString valueAsRead(const QString &rawValue)
     if (v.size() > IniFile::MaxValueLength)
         v.truncate(IniFile::MaxValueLength);
     return v;
+}
+
+// The numbers of the names "prefix<n>" with n in 1..max, ascending, each once.
+QList<int> numbersOf(const QStringList &names, const QString &prefix, int max)
+{
+    QList<int> numbers;
+    if (max <= 0)
+        return numbers;
+    const QString folded = fold(prefix);
+    for (const QString &name : names) {
+        const QString n = name.toCaseFolded();
+        if (!n.startsWith(folded))
+            continue;
+        const QStringView digits = QStringView(n).mid(folded.size());
+        if (digits.isEmpty() || digits.size() > 10 || digits.front() == QLatin1Char('0'))
+            continue;
+        bool plain = true;
+        for (const QChar c : digits)
+            plain = plain && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const qlonglong value = plain ? digits.toLongLong() : 0;
+        if (value >= 1 && value <= max)
+            numbers.append(int(value));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 } // namespace
@@ -129,10 +157,10 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
 QStringList IniFile::sectionNames() const
 {
     QStringList names;
-    QStringList folded;
+    QSet<QString> folded;
     for (const Line &line : m_lines) {
         if (line.kind == Kind::Section && !folded.contains(line.folded)) {
-            folded.append(line.folded);
+            folded.insert(line.folded);
             names.append(line.name);
         }
     }
@@ -142,10 +170,10 @@ QStringList IniFile::sectionNames() const
 QStringList IniFile::sectionKeys(const QString &section) const
 {
     QStringList keys;
-    QStringList folded;
+    QSet<QString> folded;
     forEachLineOf(fold(section), [&](int, const Line &line) {
         if (line.kind == Kind::Key && !folded.contains(line.folded)) {
-            folded.append(line.folded);
+            folded.insert(line.folded);
             keys.append(line.name);
         }
     });
@@ -167,6 +195,16 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
         any = any || (line.kind == Kind::Key && line.folded == k);
     });
     return any;
+}
+
+QList<int> IniFile::numberedSections(const QString &prefix, int max) const
+{
+    return numbersOf(sectionNames(), prefix, max);
+}
+
+QList<int> IniFile::numberedKeys(const QString &section, const QString &prefix, int max) const
+{
+    return numbersOf(sectionKeys(section), prefix, max);
 }
 
 void IniFile::endLastLine()
@@ -248,9 +286,9 @@ void IniFile::save() const
     QByteArray data;
     for (const Line &line : m_lines)
         data += line.bytes + line.end;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!SafeSave::replace(m_path, data))
         throw EIniWriteError(error);
+    SafeSave::removeOrphanedTemporaries(m_path);
 }
 
 QString IniFile::writeErrorText(const QString &path)

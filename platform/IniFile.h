@@ -41,6 +41,11 @@ public:
     // True when the section holds at least one key.
     bool sectionHasKeys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
+    // The numbers n in 1..max, ascending, for which the section prefix<n> (or the key prefix<n>
+    // of a section) stands in the file as a read of prefix<n> finds it (decimal, no leading
+    // zero). A loop over a count read from a file visits these, so a damaged count costs nothing.
+    QList<int> numberedSections(const QString &prefix, int max) const;
+    QList<int> numberedKeys(const QString &section, const QString &prefix, int max) const;
 
     // Changes the loaded text; save() puts it on disk. Throws EIniWriteError for a name that
     // cannot be stored (a key containing "=" or starting with "[" or ";", an empty name).
