@@ -2,8 +2,8 @@
 
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
-#include "mainwin/TInputValidator.h"
 #include "platform/Clock.h"
+#include "platform/TInputValidator.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "store/Tools.h"
