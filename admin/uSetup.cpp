@@ -354,11 +354,11 @@ void TfrmSetup::RenameStoredTransfers()
     const int e = CountUsage(table, to, OldItemName);
     if (d <= 0 && e <= 0)
         return;
-    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this) == Msg::Yes) {
+    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this, Msg::KeepOnTop) == Msg::Yes) {
         if (d > 0)
             RenameValue(MoneyShouZhi, table, from, OldItemName, NewItemName);
         if (e > 0)
             RenameValue(MoneyShouZhi, table, to, OldItemName, NewItemName);
     }
-    Msg::information(QStringLiteral("转账数据库更新完毕。"), this);
+    Msg::information(QStringLiteral("转账数据库更新完毕。"), this, Msg::KeepOnTop);
 }

@@ -507,10 +507,10 @@ void TfrmMain::actFuncExportCSVExecute()
         path += QStringLiteral(".csv"); // the default extension
     try {
         TCsvExport::Write(grid, path);
-        Msg::information(QStringLiteral("收支数据导出成功。"), this);
+        Msg::information(QStringLiteral("收支数据导出成功。"), this, Msg::KeepOnTop);
         WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {
-        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"), this);
+        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"), this, Msg::KeepOnTop);
     }
 }
 
@@ -729,12 +729,12 @@ void TfrmMain::launcherCalcFinished()
 
 void TfrmMain::launcherCalcTimeout()
 {
-    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生超时错误。"), this);
+    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生超时错误。"), this, Msg::KeepOnTop);
 }
 
 void TfrmMain::launcherCalcError()
 {
-    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生错误。"), this);
+    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生错误。"), this, Msg::KeepOnTop);
 }
 
 void TfrmMain::actFuncExitExecute()
