@@ -1,9 +1,9 @@
-#include "mainwin/TTransPage.h"
+#include "pages/TTransPage.h"
 
 #include "entry/uTransInput.h"
 #include "entry/uTransInputFirstMoney.h"
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
