@@ -609,6 +609,17 @@ void TfrmMain::RunUserStartup()
     SyncUserConfigFiles();
     UpgradePaymodeList();
     // The pages have no tabs to hide: pageMain is a stack switched only by the page commands.
+    if (CurrentUser->UserID != 1)
+        Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
+    ReopenUserPages();
+    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
+    if (Services.ApplyDefaultDateRange)
+        Services.ApplyDefaultDateRange();
+    RestoreToolbarLayouts();
+}
+
+void TfrmMain::ReopenUserPages()
+{
     if (Services.PointPlanObjects)
         Services.PointPlanObjects();
     if (Services.GetPlanCount && Services.GetPlanCount() > 0)
@@ -616,14 +627,8 @@ void TfrmMain::RunUserStartup()
     RunAction(QStringLiteral("actFuncPrice"));
     RunAction(QStringLiteral("actFuncShouZhi"));
     RunAction(QStringLiteral("actShouZhiSort"));
-    if (CurrentUser->UserID != 1)
-        Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
     if (Services.UpdatePlanActions)
         Services.UpdatePlanActions();
-    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
-    if (Services.ApplyDefaultDateRange)
-        Services.ApplyDefaultDateRange();
-    RestoreToolbarLayouts();
 }
 
 void TfrmMain::RunNewUserWindow(TUser *record)
