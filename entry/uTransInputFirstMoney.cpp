@@ -79,7 +79,7 @@ void TfrmTransInputFirstMoney::btnSaveQuitClick()
         TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(),
                                   qMax(txtMoney->value(), TransBal::MinFirstMoney));
     }
-    Msg::information(QStringLiteral("转账期初金额输入完成。"), this);
+    Msg::information(QStringLiteral("转账期初金额输入完成。"), this, Msg::KeepOnTop);
 }
 
 void TfrmTransInputFirstMoney::btnCloseClick()
