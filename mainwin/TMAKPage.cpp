@@ -174,6 +174,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
         m->InsertFromList(QStringList{subkind} + zeros);
 
     const int year = spinMAKYear->value();
+    m->EnsureMonthSumIndex();
     // Every ledger row of the sub-kind counts, whatever its kind.
     for (const QString &subkind : std::as_const(subkinds))
         m->UpdateFromList(QStringList{QString(), subkind} + MonthTotals(m, year, QStringLiteral("subkind"), subkind),
