@@ -9,7 +9,7 @@
 // "转账账户余额" / "返回转账记录" (actTransBal) switches between them; "输入期初金额"
 // (actTransFirstMoney) runs the opening-balance window.
 // Both views draw their odd rows in the income colour (TRowColors::AlternatingCallback).
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 #include "store/uTransBal.h"
 
 class QAction;

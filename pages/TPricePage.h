@@ -7,7 +7,7 @@
 // - the search by a keyword of the goods name (search bar panPriceSearch), which stays in force
 //   across page changes and reopenings until "关闭" ends it;
 // - the alternating row colour of the yearly-analysis grid (TRowColors::grdMakGetDrawInfo).
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 
 class QAction;
 class QFrame;

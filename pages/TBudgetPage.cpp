@@ -1,7 +1,7 @@
-#include "mainwin/TBudgetPage.h"
+#include "pages/TBudgetPage.h"
 
 #include "entry/uBudgetInput.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

@@ -12,8 +12,8 @@
 //
 // Every change of the view ends with the same refresh: select rebuilt and reopened, grid columns
 // set up, default sort, status-bar totals, modify and delete enabled by the row count.
-#include "mainwin/TModulePage.h"
-#include "mainwin/TRowColors.h"
+#include "pages/TModulePage.h"
+#include "pages/TRowColors.h"
 
 class QAction;
 class QComboBox;

@@ -1,8 +1,8 @@
-#include "mainwin/TPricePage.h"
+#include "pages/TPricePage.h"
 
 #include "entry/uPriceInput.h"
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"

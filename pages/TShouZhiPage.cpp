@@ -1,7 +1,7 @@
-#include "mainwin/TShouZhiPage.h"
+#include "pages/TShouZhiPage.h"
 
 #include "entry/uShouZhiInput.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

@@ -10,7 +10,7 @@
 // - the row colours by that percentage (BandColor);
 // - the record commands for module 4 (add, modify, delete, double click) through the budget entry
 //   window frmBudgetInput.
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 
 #include <QColor>
 
