@@ -16,7 +16,7 @@
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
 #include "entry/uTransInput.h"
-#include "mainwin/TShouZhiPage.h"
+#include "pages/TShouZhiPage.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
 #include "platform/Clock.h"
