@@ -10,6 +10,9 @@
 // repaint the command causes (the median of `runs` runs) and, at the end, the peak memory of the
 // process (VmHWM).
 //
+// MOJUE_BENCH_LEDGER=<file> keeps the generated database in that file and takes it from there
+// on the next run (generating a million entries takes minutes).
+//
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window is
 // 1920x1050. Under Xvfb (QT_QPA_PLATFORM=xcb DISPLAY=:N) the figures include the X server.
 #include "entry/uBudgetInput.h"
@@ -211,40 +214,53 @@ int main(int argc, char *argv[])
     const QString db = userDir + QStringLiteral("zi.vudeva");
     QElapsedTimer build;
     build.start();
-    buildLedger(db, rows);
-    {
-        sqlite3 *h = nullptr;
-        sqlite3_open(db.toUtf8().constData(), &h);
-        sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-        const char *subkinds[12] = {"早餐", "午餐", "晚餐", "水果", "零食", "交通",
-                                    "房租", "水电", "通讯", "服装", "医疗", "教育"};
-        for (const char *s : subkinds) {
-            const QByteArray sql = QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
-                                                  "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
-                                                  "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
-                                       .arg(QString::fromUtf8(s))
-                                       .toUtf8();
-            sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+    // MOJUE_BENCH_LEDGER=<file>: the ledger is taken from that file when it exists (made by an
+    // earlier run with the same number of rows), and kept there otherwise.
+    const QString kept = qEnvironmentVariable("MOJUE_BENCH_LEDGER");
+    if (!kept.isEmpty() && QFileInfo::exists(kept)) {
+        QFile::remove(db);
+        if (!QFile::copy(kept, db)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(kept));
+            return 1;
         }
-        for (int i = 0; i < 40; ++i) {
-            const QByteArray sql =
-                QStringLiteral("insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
-                               "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
-                               "'全家', '', 0, 0, '', '', '')")
-                    .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
-                    .arg(100 + i)
-                    .toUtf8();
-            sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
-            const QByteArray price = QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
-                                                    "('2024-%1-12', '大米%2', '斤', %3, '')")
-                                         .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
-                                         .arg(i % 10)
-                                         .arg(2.5 + i * 0.1)
-                                         .toUtf8();
-            sqlite3_exec(h, price.constData(), nullptr, nullptr, nullptr);
+    } else {
+        buildLedger(db, rows);
+        {
+            sqlite3 *h = nullptr;
+            sqlite3_open(db.toUtf8().constData(), &h);
+            sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+            const char *subkinds[12] = {"早餐", "午餐", "晚餐", "水果", "零食", "交通",
+                                        "房租", "水电", "通讯", "服装", "医疗", "教育"};
+            for (const char *s : subkinds) {
+                const QByteArray sql = QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
+                                                      "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
+                                                      "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
+                                           .arg(QString::fromUtf8(s))
+                                           .toUtf8();
+                sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+            }
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray sql =
+                    QStringLiteral("insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
+                                   "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
+                                   "'全家', '', 0, 0, '', '', '')")
+                        .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
+                        .arg(100 + i)
+                        .toUtf8();
+                sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+                const QByteArray price = QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
+                                                        "('2024-%1-12', '大米%2', '斤', %3, '')")
+                                             .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
+                                             .arg(i % 10)
+                                             .arg(2.5 + i * 0.1)
+                                             .toUtf8();
+                sqlite3_exec(h, price.constData(), nullptr, nullptr, nullptr);
+            }
+            sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
         }
-        sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
+        if (!kept.isEmpty())
+            QFile::copy(db, kept);
     }
     std::printf("ledger of %d entries built in %.0f ms (%s, main window 1920x1050)\n\n", rows, double(build.elapsed()),
                 qPrintable(QGuiApplication::platformName()));
@@ -261,7 +277,7 @@ int main(int argc, char *argv[])
 
     // ---- program start to the painted ledger page ----
     TfrmMain *main = nullptr;
-    const int startRuns = std::min(runs, 3);
+    const int startRuns = wanted(QStringLiteral("program start")) ? std::min(runs, 3) : 1;
     for (int r = 0; r < startRuns; ++r) {
         if (main) {
             delete main;
@@ -272,15 +288,30 @@ int main(int argc, char *argv[])
         main = Program::CreateStartupWindows();
         main->resize(1920, 1050);
         main->show();
-        figure(QStringLiteral("program start -> ledger page painted"), 400, 3000).ms << settle(t0, now());
+        const double ms = settle(t0, now());
+        if (wanted(QStringLiteral("program start")))
+            figure(QStringLiteral("program start -> ledger page painted"), 400, 3000).ms << ms;
     }
     const long startPeak = peakMemoryKb();
     auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
     TDBGrid *grid = page->grdShouZhi;
 
+    // MOJUE_BENCH_ONLY=<words>: only the interactions whose names contain one of the words
+    // (comma-separated), for profiling one of them.
+    const QStringList only = qEnvironmentVariable("MOJUE_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&](const QString &name) {
+        if (only.isEmpty())
+            return true;
+        for (const QString &w : only)
+            if (name.contains(w))
+                return true;
+        return false;
+    };
     // One timed command: `prepare` runs first, untimed.
     auto timed = [&](const QString &name, double g100k, double g1M, const std::function<void()> &command,
                      const std::function<void()> &prepare = {}, int times = -1) {
+        if (!wanted(name))
+            return;
         for (int r = 0; r < (times < 0 ? runs : times); ++r) {
             if (prepare) {
                 prepare();
@@ -327,6 +358,8 @@ int main(int argc, char *argv[])
     });
     for (const char *what : {"actEditRecord", "actInsertRecord"}) {
         const bool modify = QLatin1String(what) == QLatin1String("actEditRecord");
+        if (!wanted(QStringLiteral("save one entry")))
+            break;
         for (int r = 0; r < runs; ++r) {
             grid->setCurrentShownRow(grid->model()->rowCount() / 2 + r);
             settle(now(), now(), 30);
@@ -373,7 +406,8 @@ int main(int argc, char *argv[])
         }
         return int(QDialog::Rejected);
     });
-    main->RunAction(QStringLiteral("actInsertRecord"));
+    if (wanted(QStringLiteral("note field")))
+        main->RunAction(QStringLiteral("actInsertRecord"));
     Modal::SetTestRunner(nullptr);
 
     // The yearly analysis and the budget page.
@@ -391,7 +425,7 @@ int main(int argc, char *argv[])
     const long beforePreview = peakMemoryKb();
 
     // Print preview of the ledger (all rows): the command to the first page painted.
-    if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW")) {
+    if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
         Modal::SetTestRunner([&](QDialog &dialog) {
             dialog.resize(1000, 800);
