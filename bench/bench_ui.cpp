@@ -275,6 +275,17 @@ int main(int argc, char *argv[])
         return figures.last();
     };
 
+    // MOJUE_BENCH_ONLY=<words>: only the interactions whose names contain one of the words
+    // (comma-separated), for profiling one of them.
+    const QStringList only = qEnvironmentVariable("MOJUE_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto wanted = [&](const QString &name) {
+        if (only.isEmpty())
+            return true;
+        for (const QString &w : only)
+            if (name.contains(w))
+                return true;
+        return false;
+    };
     // ---- program start to the painted ledger page ----
     TfrmMain *main = nullptr;
     const int startRuns = wanted(QStringLiteral("program start")) ? std::min(runs, 3) : 1;
@@ -296,17 +307,6 @@ int main(int argc, char *argv[])
     auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
     TDBGrid *grid = page->grdShouZhi;
 
-    // MOJUE_BENCH_ONLY=<words>: only the interactions whose names contain one of the words
-    // (comma-separated), for profiling one of them.
-    const QStringList only = qEnvironmentVariable("MOJUE_BENCH_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    auto wanted = [&](const QString &name) {
-        if (only.isEmpty())
-            return true;
-        for (const QString &w : only)
-            if (name.contains(w))
-                return true;
-        return false;
-    };
     // One timed command: `prepare` runs first, untimed.
     auto timed = [&](const QString &name, double g100k, double g1M, const std::function<void()> &command,
                      const std::function<void()> &prepare = {}, int times = -1) {
