@@ -4,6 +4,7 @@
 #include "mainwin/TMAKPage.h"
 #include "mainwin/TTransPage.h"
 #include "mainwin/TPricePage.h"
+#include "mainwin/TPlanPage.h"
 #include "mainwin/TSZKindPage.h"
 
 #include "mainwin/TCsvExport.h"
@@ -343,6 +344,7 @@ void TfrmMain::CreatePages()
     AddPage(new TTransPage(this));
     AddPage(new TBudgetPage(this));
     AddPage(new TPricePage(this));
+    AddPage(new TPlanPage(this));
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -611,8 +613,9 @@ void TfrmMain::RunUserStartup()
     // The pages have no tabs to hide: pageMain is a stack switched only by the page commands.
     if (Services.PointPlanObjects)
         Services.PointPlanObjects();
-    if (Services.GetPlanCount && Services.GetPlanCount() > 0)
-        RunAction(QStringLiteral("actFuncPlan"));
+    // The opener itself: the plan command is enabled only later, by UpdatePlanActions.
+    if (Services.GetPlanCount && Services.GetPlanCount() > 0 && Services.OpenPlanPage)
+        Services.OpenPlanPage();
     RunAction(QStringLiteral("actFuncPrice"));
     RunAction(QStringLiteral("actFuncShouZhi"));
     RunAction(QStringLiteral("actShouZhiSort"));
