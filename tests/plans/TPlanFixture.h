@@ -32,6 +32,18 @@ public:
         frmPlanInput = nullptr;
     }
 
+    // The program closed and started again, the same user signed in, the plan windows made anew.
+    void RestartWithPlans()
+    {
+        frmPlan = nullptr;
+        frmPlanInput = nullptr;
+        Restart();
+        frmPlan = new TfrmPlan(main.get());
+        frmPlanInput = new TfrmPlanInput(main.get());
+        main->Services.PointPlanObjects();
+        planPage = main->findChild<TPlanPage *>(QStringLiteral("tabPlan"));
+    }
+
     QString MyIni() const { return CurrentUser->MyIni; }
 
     // A plan saved as the plan window saves a new one; returns its number.
