@@ -10,6 +10,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -250,10 +251,13 @@ void TTransPage::actTransBalExecute()
     TMoney *m = MoneyTransBal;
     // Made afresh at every entry: dropped (the opening made it when missing) and created again.
     OpenEngine(m, kBalTable, nullptr, grdTrans);
+    // The balance table is rebuilt whole or not at all.
+    TTransaction rebuild(m->Conn);
     if (m->TableExists(kBalTable))
         m->DropTable();
     m->CreateTable();
     FillTransBalances();
+    rebuild.commit();
     m->BuildSelect();
     m->OpenQuery();
     m->SetupGridColumns();
