@@ -5,6 +5,7 @@
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
 #include "store/TSqlConnection.h"
+#include "store/TTransaction.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
@@ -103,35 +104,30 @@ int TPlanMirror::LastInsertId(TMoney *engine)
 void TPlanMirror::AddRecord(TMoney *plan, const Copy &copy, int &planRecordId, int &shouZhiId)
 {
     const QString table = CheckedTable(plan);
+    // The plan row, the copy and the link stand or fall together.
+    TTransaction tx(plan->Conn);
     plan->InsertFromForm();
-    planRecordId = LastInsertId(plan);
-    shouZhiId = 0;
+    const int planId = LastInsertId(plan);
     const QVariantList values = Bound(CopyRow(copy));
     const QString link = QStringLiteral("update ") + QuoteIdent(table) + QStringLiteral(" set \"sz_id\" = ? where \"id\" = ?");
-    bool inserted = false;
+    // A failing mirror step is tried once more; a copy already inserted is not inserted again.
+    int copyId = 0;
     for (int attempt = 1;; ++attempt) {
         try {
-            if (!inserted) {
+            if (copyId == 0) {
                 ExecSql(plan, kCopyInsert, values);
-                shouZhiId = LastInsertId(plan);
-                inserted = true;
+                copyId = LastInsertId(plan);
             }
-            ExecSql(plan, link, {shouZhiId, planRecordId});
-            return;
+            ExecSql(plan, link, {copyId, planId});
+            break;
         } catch (const std::exception &) {
-            if (attempt < 2)
-                continue;
-            // No copy stays behind without its plan row's link.
-            if (inserted) {
-                try {
-                    ExecSql(plan, QStringLiteral("delete from \"shouzhi\" where \"id\" = ?"), {shouZhiId});
-                } catch (const std::exception &) {
-                }
-                shouZhiId = 0;
-            }
-            throw;
+            if (attempt >= 2)
+                throw; // nothing of the record stays: the transaction rolls it back
         }
     }
+    tx.commit();
+    planRecordId = planId;
+    shouZhiId = copyId;
 }
 
 void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId)
@@ -140,10 +136,11 @@ void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId)
     // The link to the copy is kept as stored, whatever the form held.
     if (const int column = ColumnOf(plan, QStringLiteral("sz_id")))
         plan->FieldDefs[column].CurrentValue = shouZhiId;
+    TTransaction tx(plan->Conn);
     plan->UpdateFromForm();
-    if (shouZhiId <= 0)
-        return;
-    ExecSql(plan, kCopyUpdate, Bound(CopyRow(copy)) << shouZhiId);
+    if (shouZhiId > 0)
+        ExecSql(plan, kCopyUpdate, Bound(CopyRow(copy)) << shouZhiId);
+    tx.commit();
 }
 
 int TPlanMirror::CopyIdOf(TMoney *plan, int planRecordId)
@@ -157,9 +154,11 @@ int TPlanMirror::CopyIdOf(TMoney *plan, int planRecordId)
 void TPlanMirror::DeleteRecord(TMoney *plan, int planRecordId, int shouZhiId)
 {
     CheckedTable(plan);
+    TTransaction tx(plan->Conn);
     plan->DeleteById(planRecordId);
     if (shouZhiId > 0)
         ExecSql(plan, QStringLiteral("delete from \"shouzhi\" where \"id\" = ?"), {shouZhiId});
+    tx.commit();
 }
 
 void TPlanMirror::AddFirstMoneyRecord(TMoney *plan, const TPlan &shown, const QDate &today)
@@ -187,15 +186,19 @@ QList<int> TPlanMirror::CopyIds(TMoney *plan, const QString &table)
 
 void TPlanMirror::DeleteCopies(TMoney *plan, const QList<int> &ids, const QString &planName)
 {
+    TTransaction tx(plan->Conn);
     for (int id : ids)
         ExecSql(plan, QStringLiteral("delete from \"shouzhi\" where \"id\" = ? and \"source\" = ?"), {id, planName});
+    tx.commit();
 }
 
 void TPlanMirror::DetachCopies(TMoney *plan, const QList<int> &ids, const QString &planName)
 {
+    TTransaction tx(plan->Conn);
     for (int id : ids)
         ExecSql(plan, QStringLiteral("update \"shouzhi\" set \"source\" = '' where \"id\" = ? and \"source\" = ?"),
                 {id, planName});
+    tx.commit();
 }
 
 void TPlanMirror::DropTable(TMoney *plan, const QString &table)

@@ -4,16 +4,15 @@
 //
 // Every plan record has one ledger copy: the copy's source is the plan's name and the plan
 // row keeps the copy's id in its column sz_id. Every path that writes keeps the two tables
-// consistent:
+// consistent, and the statements of one path run on the plan engine's connection in one
+// transaction (the ledger engine's grid is not touched), so they stand or fall together:
 //   - adding writes the plan row, the copy and the link in that order; a failing mirror step
 //     is tried once more, and only the step that failed (a copy already inserted is not
-//     inserted again); when the link cannot be written the copy is removed, so no copy is left
-//     without its plan row's link;
+//     inserted again); a second failure leaves neither row;
 //   - modifying keeps the stored sz_id and marks of the plan row and updates its copy;
 //   - deleting a record deletes its copy with it.
-// The statements of one user action run on the plan engine's connection (the ledger engine's
-// grid is not touched); the plan table's name must be one the plans give ("plan" and 14
-// digits), anything else is refused before it reaches a statement.
+// The plan table's name must be one the plans give ("plan" and 14 digits); anything else is
+// refused before it reaches a statement.
 #include <QDate>
 #include <QList>
 #include <QString>

@@ -205,8 +205,8 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().filter("injected").isEmpty());
     }
 
-    // A copy that cannot be linked is not left behind.
-    void linkFailingTwiceLeavesNoUnlinkedCopy()
+    // A record whose copy cannot be linked is not stored at all: neither row stays.
+    void linkFailingTwiceLeavesNeitherRow()
     {
         InstallFault("create temp trigger fail_link before update of sz_id on main.\"" + PlanTable()
                          + "\" begin select fault_hit(); end",
@@ -220,12 +220,16 @@ private Q_SLOTS:
                           QTest::mouseClick(w()->btnClose, Qt::LeftButton);
                       });
         QVERIFY(!Msg::shownTexts().filter("injected").isEmpty());
+        QCOMPARE(faultsLeft, 0);
         QCOMPARE(fx->Copies().size(), 0);
-        for (const QString &row : fx->PlanRows("sz_id"))
-            QVERIFY(row.isEmpty() || row == "0");
+        QCOMPARE(PlanRowCount(), 0);
+        // Saved again once the fault is gone: one record, one linked copy.
+        MoneyPlan->Conn->execute("drop trigger temp.fail_link");
+        AddThroughWindow("午餐", "外卖", "25.5");
+        QCOMPARE(fx->PlanRows("sz_id"), fx->Copies("id"));
     }
 
-    // A ledger insert failing twice: the error is shown and no copy exists.
+    // A ledger insert failing twice: the error is shown, neither row exists, nothing typed is lost.
     void copyInsertFailingTwice()
     {
         InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end", 2);
@@ -234,10 +238,23 @@ private Q_SLOTS:
                           Fill("午餐", "外卖", "25.5");
                           QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
                           QVERIFY(d.isVisible());
+                          QCOMPARE(w()->txtMoney->value(), 25.5);
                           QTest::mouseClick(w()->btnClose, Qt::LeftButton);
                       });
         QVERIFY(!Msg::shownTexts().filter("injected").isEmpty());
+        QCOMPARE(faultsLeft, 0);
         QCOMPARE(fx->Copies().size(), 0);
+        QCOMPARE(PlanRowCount(), 0);
+    }
+
+    // A ledger insert failing once: tried again, one copy.
+    void copyInsertFailingOnce()
+    {
+        InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end", 1);
+        AddThroughWindow("午餐", "外卖", "25.5");
+        QCOMPARE(faultsLeft, 0);
+        QCOMPARE(fx->Copies("id").size(), 1);
+        QCOMPARE(fx->PlanRows("sz_id"), fx->Copies("id"));
     }
 
     // The opening record: of kind 收入 even for an expense plan, not mirrored, added once.
