@@ -3,7 +3,7 @@
 // at the signed-in user's files, and helpers that create plans the way the plan window does.
 #include "TLedgerFixture.h"
 
-#include "mainwin/TPlanPage.h"
+#include "pages/TPlanPage.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "plans/uPlanInput.h"

@@ -1,7 +1,7 @@
-#include "mainwin/TSZKindPage.h"
+#include "pages/TSZKindPage.h"
 
-#include "mainwin/TStatusTotals.h"
-#include "mainwin/uChart.h"
+#include "pages/TStatusTotals.h"
+#include "reports/uChart.h"
 #include "mainwin/uMain.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"

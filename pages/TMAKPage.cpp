@@ -1,7 +1,7 @@
-#include "mainwin/TMAKPage.h"
+#include "pages/TMAKPage.h"
 
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"

@@ -1,6 +1,6 @@
-#include "mainwin/TPlanPage.h"
+#include "pages/TPlanPage.h"
 
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
@@ -22,7 +22,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TPlanPage::TPlanPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabPlan"))
+TPlanPage::TPlanPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabPlan"), mdPlan)
 {
     toolbarPlan = new QToolBar(this);
     toolbarPlan->setObjectName(QStringLiteral("toolbarPlan"));
@@ -181,11 +181,6 @@ void TPlanPage::RefreshStatusBar(int module)
         totals->Refresh(module);
 }
 
-bool TPlanPage::HasRows(int) const
-{
-    return m_shown && GridHasRows(grdPlan);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Plan commands
 
@@ -228,39 +223,34 @@ void TPlanPage::actPlanEditExecute()
 // ---------------------------------------------------------------------------------------------
 // Record commands
 
-void TPlanPage::InsertRecord(int module, bool modify)
+TMoney *TPlanPage::RecordEngine() const
 {
-    if (module != mdPlan || !frmPlanInput || !m_shown)
-        return;
-    RunEntryWindow(MoneyPlan, frmPlanInput, modify);
-    FinishView();
+    return MoneyPlan;
 }
 
-void TPlanPage::DoubleClick(int module)
+QDialog *TPlanPage::RecordWindow() const
 {
-    if (module == mdPlan && m_shown && DoubleClickModifies(module, grdPlan))
-        InsertRecord(module, true);
+    return m_shown ? frmPlanInput : nullptr;
 }
 
-void TPlanPage::DeleteRecord(int module)
+bool TPlanPage::MayDelete(int sourceRow)
 {
-    if (module != mdPlan || !m_shown)
-        return;
-    Main()->alertMainAlert(alHidePanels);
+    Q_UNUSED(sourceRow)
+    if (!m_shown)
+        return false;
     const int id = CurrentRowId(MoneyPlan, grdPlan);
     if (id < 0)
-        return;
-    const int copyId = TPlanMirror::CopyIdOf(MoneyPlan, id);
+        return false;
     if (frmPlanInput) {
         frmPlanInput->PlanRecordId = id;
-        frmPlanInput->ShouZhiId = copyId;
+        frmPlanInput->ShouZhiId = TPlanMirror::CopyIdOf(MoneyPlan, id);
     }
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
-        return;
-    // The ledger copy goes with the plan record.
+    return true;
+}
+
+void TPlanPage::DeleteRow(int id)
+{
+    const int copyId = frmPlanInput && frmPlanInput->PlanRecordId == id ? frmPlanInput->ShouZhiId
+                                                                        : TPlanMirror::CopyIdOf(MoneyPlan, id);
     TPlanMirror::DeleteRecord(MoneyPlan, id, copyId);
-    ReloadGrid(true);
-    Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
-    Main()->UpdateRecordActions();
 }
