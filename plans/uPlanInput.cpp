@@ -73,6 +73,12 @@ QString TfrmPlanInput::StaticNote()
                           "增加或者修改的记录会在收支记录中\r\n同步保存和修改。\r\n");
 }
 
+TfrmPlanInput::~TfrmPlanInput()
+{
+    if (frmPlanInput == this)
+        frmPlanInput = nullptr;
+}
+
 TfrmPlanInput::TfrmPlanInput(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmPlanInput"));

@@ -29,6 +29,8 @@ class TfrmPlanInput : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmPlanInput(QWidget *parent = nullptr);
+    // Sets frmPlanInput back to nullptr when it names this window.
+    ~TfrmPlanInput() override;
 
     int PlanRecordId = 0; // id of the plan row being modified or just added
     int ShouZhiId = 0;    // id of that row's ledger copy (its sz_id)

@@ -109,6 +109,12 @@ QString TfrmPlan::BadTableMessage(const QString &table)
     return QStringLiteral("收支方案的数据表名\"%1\"不正确，\r\n该数据表没有删除。").arg(table);
 }
 
+TfrmPlan::~TfrmPlan()
+{
+    if (frmPlan == this)
+        frmPlan = nullptr;
+}
+
 TfrmPlan::TfrmPlan(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmPlan"));

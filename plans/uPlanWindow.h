@@ -31,6 +31,8 @@ class TfrmPlan : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmPlan(QWidget *parent = nullptr);
+    // Sets frmPlan back to nullptr when it names this window.
+    ~TfrmPlan() override;
 
     bool Modified = false;
 
