@@ -29,6 +29,7 @@ class TGroupBar;
 class TLauncher;
 class TModulePage;
 class TMoney;
+class TUpdateCheck;
 class TUser;
 
 // One entry of the module table: the module's table engine and table name.
@@ -91,6 +92,7 @@ public:
     void PrintGrid(int module, bool preview);
     TGridReport *gridReport = nullptr;
     TLauncher *launcherCalc = nullptr; // the desktop's calculator
+    TUpdateCheck *updateCheck = nullptr; // the manual and automatic update checks
     void RefreshStatusBar();
     void SetRecordActionsEnabled(bool enabled);
     void UpdateRecordActions();
