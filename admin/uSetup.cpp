@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
+#include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -355,10 +356,13 @@ void TfrmSetup::RenameStoredTransfers()
     if (d <= 0 && e <= 0)
         return;
     if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this) == Msg::Yes) {
+        // Both columns are renamed, or neither.
+        TTransaction rename(MoneyShouZhi->Conn);
         if (d > 0)
             RenameValue(MoneyShouZhi, table, from, OldItemName, NewItemName);
         if (e > 0)
             RenameValue(MoneyShouZhi, table, to, OldItemName, NewItemName);
+        rename.commit();
     }
     Msg::information(QStringLiteral("转账数据库更新完毕。"), this);
 }

@@ -2,7 +2,7 @@
 
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
-#include "mainwin/TInputValidator.h"
+#include "platform/TInputValidator.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "store/Tools.h"

@@ -185,6 +185,11 @@ void TSqlConnection::close()
     m_db = nullptr;
 }
 
+bool TSqlConnection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
     Statement st(m_db, sql, values);

@@ -13,8 +13,8 @@
 //   - every value is bound (Values, in the order of the "?" placeholders, their count must
 //     match); identifiers are quoted with QuoteIdent;
 //   - a statement is read to its last row and finalized before the call returns, so no
-//     statement stays open between calls and no transaction is left pending. Each
-//     statement commits on its own.
+//     statement stays open between calls. Each statement commits on its own, except inside
+//     a TTransaction (store/TTransaction.h), which commits or rolls back the whole.
 // Every failure raises EDatabaseError with a Chinese text naming the cause and the statement.
 #include <QObject>
 #include <QString>
@@ -40,6 +40,8 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString filePath() const { return m_path; }
     sqlite3 *handle() const { return m_db; }
+    // Whether a transaction is open on the connection (see store/TTransaction.h).
+    bool inTransaction() const;
 
     // Runs one statement and returns all its rows.
     std::shared_ptr<TRowSet> select(const QString &sql, const QVariantList &values = {});

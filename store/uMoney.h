@@ -45,8 +45,8 @@
 // shows or that write run on Query (a write closes the shown result set: rebuild and reopen
 // the select afterwards); helper queries run on a query made for the call.
 // Failures raise EDatabaseError (the database refused), EConvertError (a value does not fit
-// its column) or EMojueError (a list too short); nothing is rolled back, every statement
-// commits on its own.
+// its column) or EMojueError (a list too short). Every statement commits on its own unless
+// the caller holds a TTransaction (store/TTransaction.h) on Conn for the whole action.
 #include <QDate>
 #include <QPointer>
 #include <QString>

@@ -3,7 +3,7 @@
 // entry window, and budget and ledger rows put straight into the user's database.
 #include "TLedgerFixture.h"
 
-#include "mainwin/TBudgetPage.h"
+#include "pages/TBudgetPage.h"
 
 class TBudgetFixture : public TLedgerFixture {
 public:

@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "TBudgetFixture.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 

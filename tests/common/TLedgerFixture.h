@@ -8,7 +8,7 @@
 #include "entry/uBudgetInput.h"
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
-#include "mainwin/TShouZhiPage.h"
+#include "pages/TShouZhiPage.h"
 #include "mainwin/TUserFileSync.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"

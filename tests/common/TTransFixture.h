@@ -5,7 +5,7 @@
 #include "TLedgerFixture.h"
 
 #include "entry/uTransInput.h"
-#include "mainwin/TTransPage.h"
+#include "pages/TTransPage.h"
 #include "store/Tools.h"
 
 class TTransFixture : public TLedgerFixture {

@@ -2,8 +2,8 @@
 #include "TestMain.h"
 
 #include "TLedgerFixture.h"
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "store/Tools.h"

@@ -7,7 +7,7 @@
 #include "../mainwin/MainwinFixture.h"
 #include "TLedgerFixture.h"
 #include "entry/uShouZhiInput.h"
-#include "mainwin/TShouZhiPage.h"
+#include "pages/TShouZhiPage.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

@@ -2,7 +2,7 @@
 #include "TestMain.h"
 
 #include "mainwin/TGroupBar.h"
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"
 #include "store/uMainClass.h"

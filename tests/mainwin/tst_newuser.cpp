@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "MainwinFixture.h"
-#include "mainwin/TInputValidator.h"
+#include "platform/TInputValidator.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
 #include "platform/Messages.h"

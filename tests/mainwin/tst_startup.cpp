@@ -4,7 +4,7 @@
 
 #include "MainwinFixture.h"
 #include "mainwin/TGroupBar.h"
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 #include "mainwin/uMain.h"
 #include "platform/InternetState.h"
 #include "platform/Messages.h"

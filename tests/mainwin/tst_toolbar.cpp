@@ -2,7 +2,7 @@
 #include "TestMain.h"
 
 #include "MainwinFixture.h"
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 #include "mainwin/TToolbarLayout.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uMain.h"

@@ -2,8 +2,8 @@
 // the real main window.
 #include "TestMain.h"
 
-#include "mainwin/TMAKPage.h"
-#include "mainwin/TRowColors.h"
+#include "pages/TMAKPage.h"
+#include "pages/TRowColors.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "store/Tools.h"

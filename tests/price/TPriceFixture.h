@@ -5,7 +5,7 @@
 #include "EntryInput.h"
 
 #include "entry/uPriceInput.h"
-#include "mainwin/TPricePage.h"
+#include "pages/TPricePage.h"
 #include "store/Tools.h"
 
 class TPriceFixture : public TLedgerFixture {

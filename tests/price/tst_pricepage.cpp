@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "TPriceFixture.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "platform/TDBGrid.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"

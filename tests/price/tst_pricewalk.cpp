@@ -8,7 +8,7 @@
 #include "EntryInput.h"
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
-#include "mainwin/TPricePage.h"
+#include "pages/TPricePage.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

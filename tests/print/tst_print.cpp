@@ -2,9 +2,9 @@
 // pdftotext, and exported files compared with reference files.
 #include "TestMain.h"
 
-#include "mainwin/TCsvExport.h"
-#include "mainwin/TGridReport.h"
-#include "mainwin/TMAKPage.h"
+#include "reports/TCsvExport.h"
+#include "reports/TGridReport.h"
+#include "pages/TMAKPage.h"
 #include "platform/FileDialogs.h"
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"

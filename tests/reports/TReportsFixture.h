@@ -2,8 +2,8 @@
 // The statistics page over a signed-in user's ledger (TLedgerFixture), with helpers to fill the
 // ledger and the apply-to list, read the report on show and open the chart window.
 #include "TLedgerFixture.h"
-#include "mainwin/TSZKindPage.h"
-#include "mainwin/uChart.h"
+#include "pages/TSZKindPage.h"
+#include "reports/uChart.h"
 #include "platform/Modal.h"
 #include "store/Tools.h"
 

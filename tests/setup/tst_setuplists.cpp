@@ -394,6 +394,33 @@ private Q_SLOTS:
                  (QStringList{now + "|" + other + "|10", other + "|" + now + "|20", other + "|" + other + "|30"}));
     }
 
+    void renameFailingHalfWayLeavesTheDatabaseUnchanged()
+    {
+        TSetupFixture f;
+        const QStringList accounts = TTransFixture::DefaultAccounts();
+        const QString old = accounts[0];
+        const QString other = accounts[1];
+        f.AddTransfer(QStringLiteral("2026-03-01"), old, other, 10);
+        f.AddTransfer(QStringLiteral("2026-03-02"), other, old, 20);
+        const QStringList before = f.StoredTransfers(QStringLiteral("fromkind, tokind, money"));
+        // The first statement renames the payer column; the second, on the payee column, fails.
+        ExecSql(MoneyShouZhi, QStringLiteral("create trigger stop_tokind before update of tokind on trans "
+                                             "begin select raise(abort, 'stopped'); end"));
+
+        f.Choose(TfrmSetup::TransList);
+        Msg::queueAnswer(Msg::Yes);
+        f.EditRow(0, QStringLiteral("新账户"));
+
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, kRenameQuestion);
+        QCOMPARE(shown[1].icon, Msg::Critical);
+        QVERIFY2(shown[1].text.contains(QStringLiteral("stopped")), qPrintable(shown[1].text));
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind, money")), before);
+        QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList), accounts);
+        QVERIFY(!MoneyShouZhi->Conn->inTransaction());
+    }
+
     void databaseErrorEndsTheDelete()
     {
         TSetupFixture f;

@@ -3,7 +3,7 @@
 
 #include "TTransFixture.h"
 #include "entry/uTransInputFirstMoney.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Modal.h"
 #include "platform/TNumericEdit.h"
 #include "store/uTransBal.h"

@@ -1,6 +1,6 @@
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"

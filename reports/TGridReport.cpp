@@ -1,4 +1,4 @@
-#include "mainwin/TGridReport.h"
+#include "reports/TGridReport.h"
 
 #include "platform/Clock.h"
 #include "platform/Modal.h"

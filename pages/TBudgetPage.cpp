@@ -1,7 +1,7 @@
-#include "mainwin/TBudgetPage.h"
+#include "pages/TBudgetPage.h"
 
 #include "entry/uBudgetInput.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -62,7 +62,7 @@ double ToFixedPoint(double amount)
 
 } // namespace
 
-TBudgetPage::TBudgetPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabBudget"))
+TBudgetPage::TBudgetPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabBudget"), mdBudget)
 {
     actBudgetCal = new QAction(QStringLiteral("预算"), this);
     actBudgetCal->setObjectName(QStringLiteral("actBudgetCal"));
@@ -261,9 +261,14 @@ void TBudgetPage::RefreshStatusBar(int module)
         totals->Refresh(module, TStatusTotals::BudgetDateLabel(m_viewYear, m_viewMonth));
 }
 
-bool TBudgetPage::HasRows(int) const
+TMoney *TBudgetPage::RecordEngine() const
 {
-    return GridHasRows(grdBudget);
+    return MoneyBudget;
+}
+
+QDialog *TBudgetPage::RecordWindow() const
+{
+    return frmBudgetInput;
 }
 
 void TBudgetPage::Alert(int id)
@@ -321,38 +326,11 @@ void TBudgetPage::btnBudgetDateRangeCloseClick()
 // ---------------------------------------------------------------------------------------------
 // Record commands
 
-void TBudgetPage::InsertRecord(int module, bool modify)
+void TBudgetPage::ReloadRecords()
 {
-    if (module != mdBudget || !frmBudgetInput)
-        return;
-    RunEntryWindow(MoneyBudget, frmBudgetInput, modify);
-    FillBudgetActuals();
-    FinishView();
-}
-
-void TBudgetPage::DoubleClick(int module)
-{
-    if (module == mdBudget && DoubleClickModifies(module, grdBudget))
-        InsertRecord(module, true);
-}
-
-void TBudgetPage::DeleteRecord(int module)
-{
-    if (module != mdBudget)
-        return;
-    Main()->alertMainAlert(alHidePanels);
-    const int id = CurrentRowId(MoneyBudget, grdBudget);
-    if (id < 0)
-        return;
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
-        return;
     TMoney *m = MoneyBudget;
-    m->DeleteById(id);
     m->BuildSelect();
     m->OpenQuery();
     m->SetupGridColumns();
     FillBudgetActuals();
-    Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
-    Main()->UpdateRecordActions();
 }

@@ -1,8 +1,8 @@
-#include "mainwin/TPricePage.h"
+#include "pages/TPricePage.h"
 
 #include "entry/uPriceInput.h"
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -24,7 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPricePage::TPricePage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabPrice"))
+TPricePage::TPricePage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabPrice"), mdPrice)
 {
     toolbarPrice = new QToolBar(this);
     toolbarPrice->setObjectName(QStringLiteral("toolbarPrice"));
@@ -141,9 +141,14 @@ void TPricePage::RefreshStatusBar(int module)
         totals->Refresh(module);
 }
 
-bool TPricePage::HasRows(int) const
+TMoney *TPricePage::RecordEngine() const
 {
-    return GridHasRows(grdPrice);
+    return MoneyPrice;
+}
+
+QDialog *TPricePage::RecordWindow() const
+{
+    return frmPriceInput;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,39 +182,4 @@ void TPricePage::btnPriceSearchCloseClick()
     MoneyPrice->WhereActive = false;
     MoneyPrice->ExtraWhereActive = false;
     actFuncPriceExecute();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Record commands
-
-void TPricePage::InsertRecord(int module, bool modify)
-{
-    if (module != mdPrice || !frmPriceInput)
-        return;
-    RunEntryWindow(MoneyPrice, frmPriceInput, modify);
-    MoneyPrice->DefaultSort();
-    FinishView();
-}
-
-void TPricePage::DoubleClick(int module)
-{
-    if (module == mdPrice && DoubleClickModifies(module, grdPrice))
-        InsertRecord(module, true);
-}
-
-void TPricePage::DeleteRecord(int module)
-{
-    if (module != mdPrice)
-        return;
-    Main()->alertMainAlert(alHidePanels);
-    // The id is read by its column name and bound as a whole number.
-    const int id = CurrentRowId(MoneyPrice, grdPrice);
-    if (id < 0)
-        return;
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
-        return;
-    MoneyPrice->DeleteById(id);
-    ReloadGrid();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
-    Main()->UpdateRecordActions();
 }

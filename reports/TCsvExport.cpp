@@ -1,4 +1,4 @@
-#include "mainwin/TCsvExport.h"
+#include "reports/TCsvExport.h"
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"

@@ -7,7 +7,7 @@
 // - the search by a keyword of the goods name (search bar panPriceSearch), which stays in force
 //   across page changes and reopenings until "关闭" ends it;
 // - the alternating row colour of the yearly-analysis grid (TRowColors::grdMakGetDrawInfo).
-#include "mainwin/TModulePage.h"
+#include "pages/TRecordPage.h"
 
 class QAction;
 class QFrame;
@@ -16,18 +16,14 @@ class QPushButton;
 class QToolBar;
 class TDBGrid;
 
-class TPricePage : public TModulePage {
+class TPricePage : public TRecordPage {
     Q_OBJECT
 public:
     explicit TPricePage(TfrmMain *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;
-    void InsertRecord(int module, bool modify) override;
-    void DeleteRecord(int module) override;
-    void DoubleClick(int module) override;
     void RefreshStatusBar(int module) override;
-    bool HasRows(int module) const override;
 
     void actFuncPriceExecute();
     void actPriceSearchGoodsNameExecute();
@@ -42,6 +38,12 @@ public:
     QPushButton *btnPriceGoodsSearch;
     QPushButton *btnPriceSearchClose;
     TDBGrid *grdPrice;
+
+protected:
+    TMoney *RecordEngine() const override;
+    QDialog *RecordWindow() const override;
+    TDBGrid *RecordGrid() const override { return grdPrice; }
+    void ReloadRecords() override { ReloadGrid(); }
 
 private:
     void BuildSearchBar();

@@ -9,7 +9,7 @@
 // "转账账户余额" / "返回转账记录" (actTransBal) switches between them; "输入期初金额"
 // (actTransFirstMoney) runs the opening-balance window.
 // Both views draw their odd rows in the income colour (TRowColors::AlternatingCallback).
-#include "mainwin/TModulePage.h"
+#include "pages/TRecordPage.h"
 #include "store/uTransBal.h"
 
 class QAction;
@@ -17,18 +17,14 @@ class QToolBar;
 class QToolButton;
 class TDBGrid;
 
-class TTransPage : public TModulePage {
+class TTransPage : public TRecordPage {
     Q_OBJECT
 public:
     explicit TTransPage(TfrmMain *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;
-    void InsertRecord(int module, bool modify) override;
-    void DeleteRecord(int module) override;
-    void DoubleClick(int module) override;
     void RefreshStatusBar(int module) override;
-    bool HasRows(int module) const override;
 
     void actFuncTransExecute();
     void actTransBalExecute();
@@ -49,6 +45,12 @@ public:
     QAction *actTransBal;
     QAction *actTransFirstMoney;
     TDBGrid *grdTrans;
+
+protected:
+    TMoney *RecordEngine() const override;
+    QDialog *RecordWindow() const override;
+    TDBGrid *RecordGrid() const override { return grdTrans; }
+    void ReloadRecords() override { ReloadList(); }
 
 private:
     QToolButton *AddButton(const QString &name, QAction *action, int width, const QString &hint,

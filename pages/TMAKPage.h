@@ -10,7 +10,7 @@
 //
 // The page has no entry window: opening it disables the record commands. Changing the year
 // field alone does nothing; "支出年度分析" or "收入年度分析" runs the analysis for it.
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 
 class QAction;
 class QSpinBox;

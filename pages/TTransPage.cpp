@@ -1,15 +1,16 @@
-#include "mainwin/TTransPage.h"
+#include "pages/TTransPage.h"
 
 #include "entry/uTransInput.h"
 #include "entry/uTransInputFirstMoney.h"
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -39,7 +40,7 @@ QString PlainHint(QString hint)
 
 } // namespace
 
-TTransPage::TTransPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabTrans"))
+TTransPage::TTransPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabTrans"), mdTrans)
 {
     RzToolbar4 = new QToolBar(this);
     RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
@@ -193,41 +194,14 @@ void TTransPage::RefreshStatusBar(int module)
         totals->Refresh(module);
 }
 
-bool TTransPage::HasRows(int module) const
+TMoney *TTransPage::RecordEngine() const
 {
-    return module == mdTrans && GridHasRows(grdTrans);
+    return MoneyTrans;
 }
 
-void TTransPage::InsertRecord(int module, bool modify)
+QDialog *TTransPage::RecordWindow() const
 {
-    if (module != mdTrans || !frmTransInput)
-        return;
-    RunEntryWindow(MoneyTrans, frmTransInput, modify);
-    MoneyTrans->DefaultSort();
-    FinishView();
-}
-
-void TTransPage::DoubleClick(int module)
-{
-    if (module == mdTrans && DoubleClickModifies(module, grdTrans))
-        InsertRecord(module, true);
-}
-
-void TTransPage::DeleteRecord(int module)
-{
-    if (module != mdTrans)
-        return;
-    Main()->alertMainAlert(alHidePanels);
-    const int id = CurrentRowId(MoneyTrans, grdTrans);
-    if (id < 0)
-        return;
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
-        return;
-    MoneyTrans->DeleteById(id);
-    ReloadList();
-    Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
-    Main()->UpdateRecordActions();
+    return frmTransInput;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,10 +224,13 @@ void TTransPage::actTransBalExecute()
     TMoney *m = MoneyTransBal;
     // Made afresh at every entry: dropped (the opening made it when missing) and created again.
     OpenEngine(m, kBalTable, nullptr, grdTrans);
+    // The balance table is rebuilt whole or not at all.
+    TTransaction rebuild(m->Conn);
     if (m->TableExists(kBalTable))
         m->DropTable();
     m->CreateTable();
     FillTransBalances();
+    rebuild.commit();
     m->BuildSelect();
     m->OpenQuery();
     m->SetupGridColumns();

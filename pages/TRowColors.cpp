@@ -1,4 +1,4 @@
-#include "mainwin/TRowColors.h"
+#include "pages/TRowColors.h"
 
 #include "platform/TGridModel.h"
 #include "platform/TRowSet.h"

@@ -1,13 +1,14 @@
-#include "mainwin/TSZKindPage.h"
+#include "pages/TSZKindPage.h"
 
-#include "mainwin/TStatusTotals.h"
-#include "mainwin/uChart.h"
+#include "pages/TStatusTotals.h"
+#include "reports/uChart.h"
 #include "mainwin/uMain.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TRowSet.h"
 #include "store/TChart.h"
+#include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -212,6 +213,8 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
     m->TableName = kind.TableName;
     m->TableMode = tmTable;
     m->QueryCode = kind.ReportCode;
+    // The report table is rebuilt whole or not at all.
+    TTransaction rebuild(m->Conn);
     if (m->TableExists(kind.TableName))
         m->DropTable();
     m->FieldCount = m->ReadFieldCount();
@@ -229,6 +232,7 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
 
     m->BuildStatInsert();
     m->RunStatInsert();
+    rebuild.commit();
     Colors.ReadSettings(CurrentUser->MyIni);
     m->BuildSelect();
     m->OpenQuery();

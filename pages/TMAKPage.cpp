@@ -1,11 +1,12 @@
-#include "mainwin/TMAKPage.h"
+#include "pages/TMAKPage.h"
 
-#include "mainwin/TRowColors.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TRowColors.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
+#include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -161,6 +162,8 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
     Main()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析") : QStringLiteral("墨蕨账簿-支出年度分析"));
 
     TMAK *m = MoneyMAK;
+    // The analysis table is rebuilt whole or not at all.
+    TTransaction rebuild(m->Conn);
     if (m->TableExists(QStringLiteral("mak")))
         m->DropTable();
     m->CreateTable();
@@ -180,6 +183,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
                           QStringLiteral("subkind"), subkind);
     // The subtotal counts every row of the kind, also sub-kinds missing from the pick list.
     m->InsertFromList(QStringList{kSubtotal} + MonthTotals(m, year, QStringLiteral("kind"), kind));
+    rebuild.commit();
 
     m->DateFrom = QDate(year, 1, 1);
     m->DateTo = QDate(year, 12, 31);

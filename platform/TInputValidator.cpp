@@ -1,4 +1,4 @@
-#include "mainwin/TInputValidator.h"
+#include "platform/TInputValidator.h"
 
 #include "store/kwStr.h"
 

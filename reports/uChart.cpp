@@ -1,4 +1,4 @@
-#include "mainwin/uChart.h"
+#include "reports/uChart.h"
 
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"

@@ -12,8 +12,8 @@
 //
 // Every change of the view ends with the same refresh: select rebuilt and reopened, grid columns
 // set up, default sort, status-bar totals, modify and delete enabled by the row count.
-#include "mainwin/TModulePage.h"
-#include "mainwin/TRowColors.h"
+#include "pages/TRecordPage.h"
+#include "pages/TRowColors.h"
 
 class QAction;
 class QComboBox;
@@ -30,7 +30,7 @@ class QToolButton;
 class TDBGrid;
 class TNumericEdit;
 
-class TShouZhiPage : public TModulePage {
+class TShouZhiPage : public TRecordPage {
     Q_OBJECT
     // Whether a date range is in force (the range command's image 36; false: image 35).
     Q_PROPERTY(bool rangeInForce READ RangeInForce)
@@ -39,11 +39,7 @@ public:
 
     QList<int> ModuleIds() const override;
     void Attach() override;
-    void InsertRecord(int module, bool modify) override;
-    void DeleteRecord(int module) override;
-    void DoubleClick(int module) override;
     void RefreshStatusBar(int module) override;
-    bool HasRows(int module) const override;
     void Alert(int id) override;
 
     // ---- page opening ----
@@ -130,6 +126,14 @@ public:
     TNumericEdit *txtSZSearchMoney2;
     QPushButton *btnSZSearchMoney;
     QPushButton *btnSZSearchClose;
+
+protected:
+    TMoney *RecordEngine() const override;
+    QDialog *RecordWindow() const override;
+    TDBGrid *RecordGrid() const override { return grdShouZhi; }
+    void ReloadRecords() override { ReloadGrid(); }
+    // A copy of a plan record (a non-empty source) is deleted only after a warning.
+    bool MayDelete(int sourceRow) override;
 
 private:
     void BuildActions();

@@ -1,4 +1,4 @@
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 
 #include "platform/FormatFloat.h"
 #include "store/uConst.h"

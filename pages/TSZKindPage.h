@@ -12,8 +12,8 @@
 // with two submenus made at every opening of the page, one item per value of the apply-to pick
 // list: tags 301.. run the expense report of that person (entry 13), tags 401.. the income report
 // (entry 14). The items are the main window's (TfrmMain::ReportMenuActions).
-#include "mainwin/TModulePage.h"
-#include "mainwin/TRowColors.h"
+#include "pages/TModulePage.h"
+#include "pages/TRowColors.h"
 
 class QAction;
 class QMenu;

@@ -1,7 +1,7 @@
-#include "mainwin/TShouZhiPage.h"
+#include "pages/TShouZhiPage.h"
 
 #include "entry/uShouZhiInput.h"
-#include "mainwin/TStatusTotals.h"
+#include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -62,7 +62,7 @@ QSpinBox *makeSpin(const QString &name, int low, int high, QWidget *parent)
 
 } // namespace
 
-TShouZhiPage::TShouZhiPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabShouZhi"))
+TShouZhiPage::TShouZhiPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabShouZhi"), mdShouZhi)
 {
     BuildActions();
     BuildToolbar();
@@ -465,9 +465,14 @@ void TShouZhiPage::RefreshStatusBar(int module)
         totals->Refresh(module);
 }
 
-bool TShouZhiPage::HasRows(int) const
+TMoney *TShouZhiPage::RecordEngine() const
 {
-    return GridHasRows(grdShouZhi);
+    return MoneyShouZhi;
+}
+
+QDialog *TShouZhiPage::RecordWindow() const
+{
+    return frmShouZhiInput;
 }
 
 void TShouZhiPage::Alert(int id)
@@ -479,49 +484,16 @@ void TShouZhiPage::Alert(int id)
 // ---------------------------------------------------------------------------------------------
 // Record commands
 
-void TShouZhiPage::InsertRecord(int module, bool modify)
+bool TShouZhiPage::MayDelete(int sourceRow)
 {
-    if (module != mdShouZhi || !frmShouZhiInput)
-        return;
-    RunEntryWindow(MoneyShouZhi, frmShouZhiInput, modify);
-    MoneyShouZhi->DefaultSort();
-    FinishView();
-}
-
-void TShouZhiPage::DoubleClick(int module)
-{
-    if (module == mdShouZhi && DoubleClickModifies(module, grdShouZhi))
-        InsertRecord(module, true);
-}
-
-void TShouZhiPage::DeleteRecord(int module)
-{
-    if (module != mdShouZhi)
-        return;
-    Main()->alertMainAlert(alHidePanels);
-    TGridModel *rows = MoneyShouZhi->QuerySource;
-    const int row = grdShouZhi->currentSourceRow();
-    if (!rows || row < 0)
-        return;
+    const TGridModel *rows = MoneyShouZhi->QuerySource;
     const int sourceColumn = rows->fieldColumn(QStringLiteral("source"));
-    if (sourceColumn >= 0 && !rows->displayText(row, sourceColumn).isEmpty()
-        && Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
-                                        "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
-                                        "请选择\"是\"按钮。"),
-                         Msg::No, Main())
-               != Msg::Yes)
-        return;
-    // The id is read by its column name and bound as a whole number.
-    const int id = CurrentRowId(MoneyShouZhi, grdShouZhi);
-    if (id < 0)
-        return;
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
-        return;
-    MoneyShouZhi->DeleteById(id);
-    ReloadGrid();
-    Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
-    Main()->UpdateRecordActions();
+    return sourceColumn < 0 || rows->displayText(sourceRow, sourceColumn).isEmpty()
+           || Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
+                                           "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
+                                           "请选择\"是\"按钮。"),
+                            Msg::No, Main())
+                  == Msg::Yes;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 // - the row colours by that percentage (BandColor);
 // - the record commands for module 4 (add, modify, delete, double click) through the budget entry
 //   window frmBudgetInput.
-#include "mainwin/TModulePage.h"
+#include "pages/TRecordPage.h"
 
 #include <QColor>
 
@@ -23,18 +23,14 @@ class QToolButton;
 class TDBGrid;
 class TGridModel;
 
-class TBudgetPage : public TModulePage {
+class TBudgetPage : public TRecordPage {
     Q_OBJECT
 public:
     explicit TBudgetPage(TfrmMain *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;
-    void InsertRecord(int module, bool modify) override;
-    void DeleteRecord(int module) override;
-    void DoubleClick(int module) override;
     void RefreshStatusBar(int module) override;
-    bool HasRows(int module) const override;
     void Alert(int id) override;
 
     void actFuncBudgetExecute();
@@ -64,6 +60,14 @@ public:
     QSpinBox *spinBudgetMonth;
     QPushButton *btnBudgetDateRangeOK;
     QPushButton *btnBudgetDateRangeClose;
+
+protected:
+    TMoney *RecordEngine() const override;
+    QDialog *RecordWindow() const override;
+    TDBGrid *RecordGrid() const override { return grdBudget; }
+    // Select rebuilt and reopened, columns set up, the actual amounts worked out (no sort).
+    void ReloadRecords() override;
+    void AfterEntry() override { FillBudgetActuals(); }
 
 private:
     void BuildPanel();

@@ -1,0 +1,69 @@
+#include "pages/TRecordPage.h"
+
+#include "mainwin/uMain.h"
+#include "platform/Messages.h"
+#include "platform/TDBGrid.h"
+#include "platform/TGridModel.h"
+#include "store/uMoney.h"
+
+#include <QDialog>
+
+TRecordPage::TRecordPage(TfrmMain *main, const QString &pageName, int recordModule)
+    : TModulePage(main, pageName), m_recordModule(recordModule)
+{
+}
+
+void TRecordPage::AfterEntry()
+{
+    RecordEngine()->DefaultSort();
+}
+
+bool TRecordPage::MayDelete(int sourceRow)
+{
+    Q_UNUSED(sourceRow)
+    return true;
+}
+
+void TRecordPage::InsertRecord(int module, bool modify)
+{
+    QDialog *window = RecordWindow();
+    if (module != m_recordModule || !window)
+        return;
+    RunEntryWindow(RecordEngine(), window, modify);
+    AfterEntry();
+    FinishView();
+}
+
+void TRecordPage::DoubleClick(int module)
+{
+    if (module == m_recordModule && DoubleClickModifies(module, RecordGrid()))
+        InsertRecord(module, true);
+}
+
+void TRecordPage::DeleteRecord(int module)
+{
+    if (module != m_recordModule)
+        return;
+    Main()->alertMainAlert(alHidePanels);
+    TMoney *m = RecordEngine();
+    const TDBGrid *grid = RecordGrid();
+    const int row = grid->currentSourceRow();
+    if (!m->QuerySource || row < 0 || !MayDelete(row))
+        return;
+    // The id is read by its column name and bound as a whole number.
+    const int id = CurrentRowId(m, grid);
+    if (id < 0)
+        return;
+    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
+        return;
+    m->DeleteById(id);
+    ReloadRecords();
+    Main()->RefreshStatusBar();
+    Msg::information(QStringLiteral("记录已经删除"), Main());
+    Main()->UpdateRecordActions();
+}
+
+bool TRecordPage::HasRows(int module) const
+{
+    return module == m_recordModule && GridHasRows(RecordGrid());
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A module page that lists the records of one table and offers the record commands on them for
+// one module id: add, modify, delete and the grid's double click, and the enabling of modify and
+// delete by the rows on show. The ledger, transfer, budget, price and plan pages derive from it.
+//
+// A page derived from it gives:
+//   RecordEngine()   the module's engine (e.g. MoneyPrice);
+//   RecordWindow()   the module's entry window; nullptr while there is none (the commands then
+//                    do nothing);
+//   RecordGrid()     the page's grid of the records;
+//   ReloadRecords()  the list on show made anew after a delete (select rebuilt and reopened,
+//                    grid columns, sort, anything the page works out over the rows).
+// and may override:
+//   AfterEntry()     run when the entry window has closed (default: the engine's default sort);
+//   MayDelete(row)   asked before the delete question with the source row under the cursor;
+//                    false ends the delete without a word (the ledger asks about plan copies).
+//
+// The commands, for the page's module only (other modules of the page are left alone):
+//   add, modify  alert 35000 (floating panels hide), the engine's edit mode, the entry window
+//                shown modally, the grid's columns set up again, AfterEntry(), status-bar totals,
+//                modify and delete enabled by the rows on show;
+//   delete       alert 35000; nothing without a row under the cursor; MayDelete(row); the id of
+//                that row read by its column "id"; the question "请确认是否要删除该记录？" (default
+//                No); on Yes the row of that id deleted, ReloadRecords(), status-bar totals,
+//                "记录已经删除", enabling;
+//   double click modify, only on a row and only while the module's table has rows;
+//   HasRows      whether the grid shows rows.
+#include "pages/TModulePage.h"
+
+class QDialog;
+class TDBGrid;
+class TMoney;
+
+class TRecordPage : public TModulePage {
+    Q_OBJECT
+public:
+    TRecordPage(TfrmMain *main, const QString &pageName, int recordModule);
+
+    int RecordModule() const { return m_recordModule; }
+
+    void InsertRecord(int module, bool modify) final;
+    void DeleteRecord(int module) final;
+    void DoubleClick(int module) final;
+    bool HasRows(int module) const final;
+
+protected:
+    virtual TMoney *RecordEngine() const = 0;
+    virtual QDialog *RecordWindow() const = 0;
+    virtual TDBGrid *RecordGrid() const = 0;
+    virtual void ReloadRecords() = 0;
+    virtual void AfterEntry();
+    virtual bool MayDelete(int sourceRow);
+
+private:
+    int m_recordModule;
+};
