@@ -12,7 +12,7 @@
 #include "pages/TModulePage.h"
 #include "mainwin/TToolbarLayout.h"
 #include "mainwin/TUpdateCheck.h"
-#include "mainwin/TRssPage.h"
+#include "pages/TRssPage.h"
 #include "mainwin/TUserFileSync.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uNewUser.h"

@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "NetFixture.h"
-#include "mainwin/TRssPage.h"
+#include "pages/TRssPage.h"
 #include "mainwin/uMain.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"

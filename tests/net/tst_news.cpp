@@ -4,7 +4,7 @@
 
 #include "NetFixture.h"
 #include "TLedgerFixture.h"
-#include "mainwin/TRssPage.h"
+#include "pages/TRssPage.h"
 
 #include "platform/Modal.h"
 

@@ -1,4 +1,4 @@
-#include "mainwin/TRssPage.h"
+#include "pages/TRssPage.h"
 
 #include "mainwin/uMain.h"
 #include "platform/Messages.h"

@@ -6,7 +6,7 @@
 //
 // A reading runs without waiting; the read button stays disabled until it ends. A failed reading
 // shows its message box(es) and leaves the list as it was.
-#include "mainwin/TModulePage.h"
+#include "pages/TModulePage.h"
 #include "platform/TRssFeed.h"
 
 class QLabel;
