@@ -79,6 +79,12 @@ QStringList TfrmBudgetInput::YearItems()
     return items;
 }
 
+TfrmBudgetInput::~TfrmBudgetInput()
+{
+    if (frmBudgetInput == this)
+        frmBudgetInput = nullptr;
+}
+
 TfrmBudgetInput::TfrmBudgetInput(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmBudgetInput"));

@@ -25,6 +25,8 @@ class TfrmBudgetInput : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmBudgetInput(QWidget *parent = nullptr);
+    // Sets frmBudgetInput back to nullptr when it names this window.
+    ~TfrmBudgetInput() override;
 
     // ---- fields ----
     TPickCombo *cboYear;

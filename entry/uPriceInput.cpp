@@ -40,6 +40,12 @@ TPickCombo *makeCombo(QWidget *parent, const QString &name)
 
 } // namespace
 
+TfrmPriceInput::~TfrmPriceInput()
+{
+    if (frmPriceInput == this)
+        frmPriceInput = nullptr;
+}
+
 TfrmPriceInput::TfrmPriceInput(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmPriceInput"));

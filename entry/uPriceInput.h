@@ -24,6 +24,8 @@ class TfrmPriceInput : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmPriceInput(QWidget *parent = nullptr);
+    // Sets frmPriceInput back to nullptr when it names this window.
+    ~TfrmPriceInput() override;
 
     // ---- fields (Tag 1002 to 1006) ----
     TDateEdit *datDate;

@@ -83,6 +83,12 @@ QString TfrmShouZhiInput::NoForeignAmountMessage()
                           "或者设置外币种类为空，取消外币输入。");
 }
 
+TfrmShouZhiInput::~TfrmShouZhiInput()
+{
+    if (frmShouZhiInput == this)
+        frmShouZhiInput = nullptr;
+}
+
 TfrmShouZhiInput::TfrmShouZhiInput(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmShouZhiInput"));

@@ -42,6 +42,8 @@ class TfrmShouZhiInput : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmShouZhiInput(QWidget *parent = nullptr);
+    // Sets frmShouZhiInput back to nullptr when it names this window.
+    ~TfrmShouZhiInput() override;
 
     // Window state.
     bool ExtendWin = false;

@@ -35,6 +35,12 @@ TPickCombo *makeAccountCombo(QWidget *parent, const QString &name)
 
 } // namespace
 
+TfrmTransInput::~TfrmTransInput()
+{
+    if (frmTransInput == this)
+        frmTransInput = nullptr;
+}
+
 TfrmTransInput::TfrmTransInput(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmTransInput"));

@@ -23,6 +23,8 @@ class TfrmTransInput : public TEntryForm {
     Q_OBJECT
 public:
     explicit TfrmTransInput(QWidget *parent = nullptr);
+    // Sets frmTransInput back to nullptr when it names this window.
+    ~TfrmTransInput() override;
 
     TDateEdit *datDate;
     TPickCombo *cboFromKind;

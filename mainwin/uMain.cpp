@@ -29,6 +29,7 @@
 #include "platform/TGridModel.h"
 #include "platform/TStartCounter.h"
 #include "store/TChart.h"
+#include "store/TSession.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -110,21 +111,11 @@ QString TfrmMain::ProgramTitle() { return QStringLiteral("墨蕨账簿 3.0"); }
 
 void TfrmMain::FormCreate()
 {
-    AppMain = new TMain;
-    CurrentUser = new TUser;
-    CurrentUser->Status = usDirCreated;
-    MoneyShouZhi = new TMoney;
-    MoneySZK = new TMoney;
-    MoneyTrans = new TMoney;
-    MoneyTransBal = new TMoney;
-    MoneyMAK = new TMAK;
-    MoneyBudget = new TMoney;
-    MoneyPrice = new TMoney;
-    MoneyPlan = new TMoney;
-    ChartInfo = new TChart;
-    PlanManage = new TPlanManage;
-    CurrentTemplate = new TPlanTemplate;
-    CurrentPlan = new TPlan;
+    // The shared model objects live as long as the session; the global names point at them.
+    m_session = std::make_unique<TSession>();
+    m_session->Keep(std::make_unique<TPlanManage>(), PlanManage);
+    m_session->Keep(std::make_unique<TPlanTemplate>(), CurrentTemplate);
+    m_session->Keep(std::make_unique<TPlan>(), CurrentPlan);
 
     ModuleTable[mdShouZhi] = {MoneyShouZhi, QStringLiteral("shouzhi")};
     ModuleTable[mdSZKind] = {MoneySZK, QString()};
@@ -168,26 +159,9 @@ void TfrmMain::FormClose()
     ReportMenuActions.clear();
     for (rMoneyFunc &entry : ModuleTable)
         entry = rMoneyFunc{};
-    for (TMoney **engine : {&MoneyShouZhi, &MoneySZK, &MoneyTrans, &MoneyTransBal, &MoneyBudget, &MoneyPrice, &MoneyPlan}) {
-        delete *engine;
-        *engine = nullptr;
-    }
-    delete MoneyMAK;
-    MoneyMAK = nullptr;
-    delete ChartInfo;
-    ChartInfo = nullptr;
-    delete PlanManage;
-    PlanManage = nullptr;
-    delete CurrentTemplate;
-    CurrentTemplate = nullptr;
-    delete CurrentPlan;
-    CurrentPlan = nullptr;
     if (frmNewUser)
         frmNewUser->SetUserRecord(nullptr);
-    delete CurrentUser;
-    CurrentUser = nullptr;
-    delete AppMain;
-    AppMain = nullptr;
+    m_session.reset();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

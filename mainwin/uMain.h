@@ -1,8 +1,8 @@
 #pragma once
 // The main window frmMain: the frame around the module pages.
 //
-// It creates the shared model objects (AppMain, CurrentUser, the table engines ...) and frees
-// them when it closes, holds the module table, the action registry and the status bar, runs the
+// It makes the session (store/TSession.h), which owns the shared model objects (AppMain,
+// CurrentUser, the table engines, the plan objects ...), and drops it when it closes, holds the module table, the action registry and the status bar, runs the
 // start-up sequence (registration of the first user, sign-in, the signed-in user's start-up)
 // each time it is shown while nobody is signed in, and routes the generic commands to the page
 // of the module on show. The pages are classes of their own: see TModulePage.h for how a page
@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
@@ -28,6 +29,7 @@ class TGridReport;
 class TGroupBar;
 class TLauncher;
 class TModulePage;
+class TSession;
 class TMoney;
 class TUpdateCheck;
 class TUser;
@@ -165,4 +167,5 @@ private:
     bool m_showQueued = false;
     bool m_inFormShow = false;
     bool m_closed = false;
+    std::unique_ptr<TSession> m_session;
 };

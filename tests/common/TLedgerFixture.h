@@ -47,13 +47,11 @@ public:
         if (openLedger)
             Open();
     }
+    // The main window goes with its session and its windows (their global names go back to
+    // nullptr as they are freed).
     ~TLedgerFixture()
     {
         main.reset();
-        frmShouZhiInput = nullptr;
-        frmPriceInput = nullptr;
-        frmBudgetInput = nullptr;
-        frmDbMain = nullptr;
         Clock::setFixed(QDateTime());
     }
 
@@ -61,10 +59,6 @@ public:
     void Restart()
     {
         main.reset();
-        frmShouZhiInput = nullptr;
-        frmPriceInput = nullptr;
-        frmBudgetInput = nullptr;
-        frmDbMain = nullptr;
         MakeWindows();
         SetUserPaths();
         CurrentUser->Status = usLoggedIn;

@@ -19,7 +19,6 @@ public:
         if (openPage)
             OpenTrans();
     }
-    ~TTransFixture() { frmTransInput = nullptr; }
 
     static QStringList DefaultAccounts()
     {

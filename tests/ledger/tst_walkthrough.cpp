@@ -207,8 +207,6 @@ private Q_SLOTS:
         QCOMPARE(script.Remaining(), 0);
 
         main.close();
-        frmShouZhiInput = nullptr;
-        frmDbMain = nullptr;
         Clock::setFixed(QDateTime());
     }
 };
