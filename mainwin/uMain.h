@@ -31,6 +31,7 @@ class TLauncher;
 class TModulePage;
 class TSession;
 class TMoney;
+class TUpdateCheck;
 class TUser;
 
 // One entry of the module table: the module's table engine and table name.
@@ -48,6 +49,7 @@ struct TMainServices {
     std::function<void()> PointPlanObjects;      // plan objects onto the user's plan.ini / my.ini
     std::function<int()> GetPlanCount;           // number of the user's plans
     std::function<void()> UpdatePlanActions;     // enabling of the plan commands
+    std::function<void()> OpenPlanPage;          // the plan page's opener (sign-in with plans)
     std::function<void()> ApplyDefaultDateRange; // ledger: my.ini [daterange] or this month
     std::function<void()> AutoCheckUpdate;       // automatic update check
     std::function<void()> ShowSetup;             // settings window frmSetup, modal
@@ -97,6 +99,7 @@ public:
     void PrintGrid(int module, bool preview);
     TGridReport *gridReport = nullptr;
     TLauncher *launcherCalc = nullptr; // the desktop's calculator
+    TUpdateCheck *updateCheck = nullptr; // the manual and automatic update checks
     void RefreshStatusBar();
     void SetRecordActionsEnabled(bool enabled);
     void UpdateRecordActions();
