@@ -593,8 +593,10 @@ void TfrmMain::FormShow()
         return; // nobody signed in: there is no my.ini to write to
     const QString myIni = CurrentUser->MyIni;
     if (!IniValueExists(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"))) {
-        WriteIniBool(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), true);
-        WriteIniInteger(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
+        TIniBatch ini(myIni);
+        ini.WriteBool(QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), true);
+        ini.WriteInteger(QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
+        ini.Save();
     }
     if (Services.AutoCheckUpdate)
         Services.AutoCheckUpdate();
@@ -671,8 +673,10 @@ void TfrmMain::UpgradePaymodeList()
     const QString section = QStringLiteral("shouzhi_paymode");
     if (ReadIniInteger(list, section, QStringLiteral("count"), 0) != 3)
         return;
-    WriteIniString(list, section, QStringLiteral("s4"), QStringLiteral("消费卡"));
-    WriteIniInteger(list, section, QStringLiteral("count"), 4);
+    TIniBatch ini(list);
+    ini.WriteString(section, QStringLiteral("s4"), QStringLiteral("消费卡"));
+    ini.WriteInteger(section, QStringLiteral("count"), 4);
+    ini.Save();
 }
 
 void TfrmMain::RestoreToolbarLayouts()
