@@ -44,6 +44,11 @@ namespace TestEnv {
 
 void beforeApp()
 {
+    // The embedded browser's engine shares its GL contexts; it refuses its sandbox as root,
+    // which only the tests (never the program) turn off.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Keep the tests away from the developer's own settings.
