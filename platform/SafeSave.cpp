@@ -101,6 +101,20 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
     return ok;
 }
 
+// The save's temporary names end in six random letters of both cases. A suffix that reads
+// like a word someone typed ("backup", "BACKUP", "Backup") is left alone: an orphan kept by
+// mistake costs a few bytes, a user's own copy removed by mistake costs their data.
+static bool looksGenerated(const QString &suffix)
+{
+    bool upper = false, lower = false;
+    for (const QChar c : suffix) {
+        upper = upper || c.isUpper();
+        lower = lower || c.isLower();
+    }
+    const bool capitalised = suffix.at(0).isUpper() && suffix.mid(1) == suffix.mid(1).toLower();
+    return upper && lower && !capitalised;
+}
+
 void removeOrphanedTemporaries(const QString &path)
 {
     const QFileInfo target(path);
@@ -114,7 +128,8 @@ void removeOrphanedTemporaries(const QString &path)
                                                  QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &candidate : candidates) {
         const QFileInfo info(dir.filePath(candidate));
-        if (orphan.match(candidate).hasMatch() && info.isFile() && !info.isSymLink())
+        if (orphan.match(candidate).hasMatch() && looksGenerated(candidate.right(6)) && info.isFile()
+            && !info.isSymLink())
             QFile::remove(info.filePath());
     }
 }

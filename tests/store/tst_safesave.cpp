@@ -143,7 +143,9 @@ private Q_SLOTS:
         QVERIFY(TestEnv::writeFile(target, "[a]\r\nk=1\r\n"));
         const QStringList orphans{QStringLiteral("my.ini.AbCdEf"), QStringLiteral("my.ini.qWeRtY")};
         const QStringList kept{QStringLiteral("my.ini.AbCdE1"), QStringLiteral("my.ini.AbCdEfG"),
-                               QStringLiteral("list.ini.AbCdEf"), QStringLiteral("my.ini.bak")};
+                               QStringLiteral("list.ini.AbCdEf"), QStringLiteral("my.ini.bak"),
+                               QStringLiteral("my.ini.backup"), QStringLiteral("my.ini.BACKUP"),
+                               QStringLiteral("my.ini.Backup")};
         for (const QString &name : orphans + kept)
             QVERIFY(TestEnv::writeFile(dir.filePath(name), "[a]\r\nk="));
         QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("my.ini.FoLdEr"))));
