@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
+#include "platform/TListWidgets.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
@@ -226,7 +227,7 @@ int TfrmSetup::ShownList() const
 void TfrmSetup::LoadShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->LoadListToListBox(lstEditList, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    FillListBox(lstEditList, TMain::ListItems(Text(l.Prefix), Text(l.Key), CurrentUser->ListIni));
     for (int i = 0; i < lstEditList->count(); ++i)
         MakeEditable(lstEditList->item(i));
 }
@@ -234,7 +235,7 @@ void TfrmSetup::LoadShownList()
 void TfrmSetup::SaveShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->SaveListFromListBox(lstEditList, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    AppMain->SaveListFromStrings(ListBoxTexts(lstEditList), Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
     Msg::information(QStringLiteral("修改保存成功。"), this);
 }
 

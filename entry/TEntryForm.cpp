@@ -1,5 +1,6 @@
 #include "entry/TEntryForm.h"
 
+#include "entry/TPickLists.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -22,7 +23,8 @@
 
 TEntryForm::TEntryForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      TTaggedBinding(this)
 {
     setModal(true);
     m_exit = new TFieldExit(this);
@@ -95,7 +97,7 @@ bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const Q
         return false;
     AppMain->AppendListItem(text, prefix, key, CurrentUser->ListIni);
     if (reload)
-        AppMain->LoadListToCombo(combo, prefix, key, CurrentUser->ListIni, false);
+        LoadListToCombo(combo, prefix, key, CurrentUser->ListIni, false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "entry/uPriceInput.h"
 
+#include "entry/TPickLists.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -151,8 +152,8 @@ void TfrmPriceInput::FormShow()
     RunCommand([this] {
         datDate->setFocus();
         const QString list = CurrentUser->ListIni;
-        AppMain->LoadListToCombo(cboGoodsName, kGoods, kGoodsName, list, true);
-        AppMain->LoadListToCombo(cboUnitName, kGoods, kUnitName, list, true);
+        LoadListToCombo(cboGoodsName, kGoods, kGoodsName, list, true);
+        LoadListToCombo(cboUnitName, kGoods, kUnitName, list, true);
         if (MoneyPrice->EditMode == emAdd)
             ShowAdd();
         else if (MoneyPrice->EditMode == emModify)

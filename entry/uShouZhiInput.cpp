@@ -1,10 +1,12 @@
 #include "entry/uShouZhiInput.h"
 
+#include "entry/TPickLists.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TFieldExit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
@@ -386,14 +388,14 @@ void TfrmShouZhiInput::ShowAdd()
 {
     datDate->setDate(Clock::today());
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
+    LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
+    LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
+    LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
+    LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
     cboKind->SelectItemNoCase(kExpense);
-    AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+    LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
     btnBudget->setEnabled(true);
     cboPaymodeClick();
     txtMoney->setValue(0);
@@ -410,10 +412,10 @@ void TfrmShouZhiInput::ShowAdd()
 void TfrmShouZhiInput::ShowModify()
 {
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
+    LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
+    LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
+    LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
+    LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
     LoadRowUnderCursor(MoneyShouZhi);
     MoneyShouZhi->ShowRowInForm();
     LoadSubKindsByKind();
@@ -438,10 +440,10 @@ void TfrmShouZhiInput::LoadSubKindsByKind()
 {
     const QString kind = cboKind->currentText();
     if (kind == kIncome) {
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("shouru"), listIni(), true);
+        LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("shouru"), listIni(), true);
         btnBudget->setEnabled(false);
     } else if (kind == kExpense) {
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+        LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
         btnBudget->setEnabled(true);
     }
 }
@@ -466,7 +468,7 @@ void TfrmShouZhiInput::cboPaymodeClick()
         return;
     lblCardType->show();
     cboCardType->show();
-    AppMain->LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+    LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
 }
 
 void TfrmShouZhiInput::cboSubKindNotInList(TPickCombo *combo, const QString &text)
@@ -687,7 +689,7 @@ void TfrmShouZhiInput::ShowNoteMatches()
     lstNoteMatch->show();
     lstNoteMatch->raise();
     RunCommand([this] {
-        MoneyShouZhi->SuggestValues(lstNoteMatch, kShouZhi, QStringLiteral("note"), txtNote->text());
+        ShowSuggestions(lstNoteMatch, MoneyShouZhi->SuggestValues(kShouZhi, QStringLiteral("note"), txtNote->text()));
     });
 }
 
@@ -861,8 +863,8 @@ void TfrmShouZhiInput::btnPrincModeClick()
     } else {
         panelPrice->raise();
         panelPrice->show();
-        AppMain->LoadListToCombo(cboGoodsName, QStringLiteral("goods"), QStringLiteral("goodsname"), listIni(), true);
-        AppMain->LoadListToCombo(cboUnitName, QStringLiteral("goods"), QStringLiteral("unitname"), listIni(), true);
+        LoadListToCombo(cboGoodsName, QStringLiteral("goods"), QStringLiteral("goodsname"), listIni(), true);
+        LoadListToCombo(cboUnitName, QStringLiteral("goods"), QStringLiteral("unitname"), listIni(), true);
         txtGoodsPrice->clear();
         txtGoodsPrice->setFocus();
         txtGoodsCount->clear();

@@ -1,5 +1,6 @@
 #include "entry/uTransInput.h"
 
+#include "entry/TPickLists.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -128,7 +129,7 @@ void TfrmTransInput::FormShow()
 void TfrmTransInput::LoadAccounts(bool selectFirst)
 {
     for (TPickCombo *c : {cboFromKind, cboToKind})
-        AppMain->LoadListToCombo(c, kTrans, kFromKind, CurrentUser->ListIni, selectFirst);
+        LoadListToCombo(c, kTrans, kFromKind, CurrentUser->ListIni, selectFirst);
 }
 
 void TfrmTransInput::ShowAdd()

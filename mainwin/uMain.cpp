@@ -447,7 +447,7 @@ TDBGrid *TfrmMain::PrintedGrid(int module) const
         engine = MoneyMAK;
     else if (module == mdTransBal)
         engine = MoneyTrans;
-    return engine ? engine->Grid.data() : nullptr;
+    return engine ? qobject_cast<TDBGrid *>(engine->Grid.object()) : nullptr;
 }
 
 void TfrmMain::PrintGrid(int module, bool preview)
@@ -464,7 +464,7 @@ void TfrmMain::PrintGrid(int module, bool preview)
 
 void TfrmMain::actFuncExportCSVExecute()
 {
-    TDBGrid *grid = MoneyShouZhi ? MoneyShouZhi->Grid.data() : nullptr;
+    TDBGrid *grid = MoneyShouZhi ? qobject_cast<TDBGrid *>(MoneyShouZhi->Grid.object()) : nullptr;
     if (!grid || CurrentUser->Status != usLoggedIn)
         return;
     const QString section = QStringLiteral("Export");

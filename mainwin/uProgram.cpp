@@ -9,6 +9,7 @@
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
 #include "store/uDbMain.h"
 
@@ -49,6 +50,8 @@ TfrmMain *CreateStartupWindows()
     auto *frmMain = new TfrmMain;
     new TfrmNewUser(frmMain);
     frmDbMain = new TfrmDbMain(frmMain);
+    frmDbMain->imageMain16 = StandardImages(16);
+    frmDbMain->imageMain32 = StandardImages(32);
     TfrmSetup::Install(frmMain);
     frmShouZhiInput = new TfrmShouZhiInput(frmMain);
     frmTransInput = new TfrmTransInput(frmMain);
