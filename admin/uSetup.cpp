@@ -1,26 +1,50 @@
 #include "admin/uSetup.h"
 
+#include "admin/TCsvImport.h"
+#include "admin/TUserBackup.h"
+#include "digest/CryptoAPI.h"
 #include "mainwin/uMain.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FileDialogs.h"
+#include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/Shell.h"
 #include "platform/TApplication.h"
+#include "platform/TDirListBox.h"
+#include "platform/TInputValidator.h"
 #include "platform/TListWidgets.h"
+#include "platform/TNumericEdit.h"
+#include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
+#include "store/uDbMain.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uTransBal.h"
 #include "store/uUser.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -74,12 +98,26 @@ double RoundTo4(double value)
     return std::nearbyint(value * 10000.0) / 10000.0;
 }
 
-QWidget *Placeholder(const char *name)
+template <typename T>
+T *Named(T *object, const char *name)
 {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
 }
+
+QLabel *MaroonNote(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #800000;"));
+    label->setWordWrap(true);
+    return label;
+}
+
+const QString kShouZhi = QStringLiteral("shouzhi");
+const QString kShowBigColor = QStringLiteral("showbigcolor");
+const QString kShowBig = QStringLiteral("showbig");
+const QString kShowUseCount = QStringLiteral("showusecount");
+const QString kBigFormat = QStringLiteral(",0;(,0)");
 
 } // namespace
 
@@ -92,23 +130,23 @@ TfrmSetup::TfrmSetup(QWidget *parent) : QDialog(parent)
     pageSetup = new QTabWidget(this);
     pageSetup->setObjectName(QStringLiteral("pageSetup"));
     tabList = MakeListTab();
-    tabShouZhi = Placeholder("tabShouZhi");
-    tabBackup = Placeholder("tabBackup");
-    tabUser = Placeholder("tabUser");
-    tabImport = Placeholder("tabImport");
+    tabShouZhi = MakeShouZhiTab();
+    tabBackup = MakeBackupTab();
+    tabUser = MakeUserTab();
+    tabImport = MakeImportTab();
     pageSetup->addTab(tabList, QStringLiteral("列表内容"));
     pageSetup->addTab(tabShouZhi, QStringLiteral("收支设置"));
     pageSetup->addTab(tabBackup, QStringLiteral("数据备份和恢复"));
     pageSetup->addTab(tabUser, QStringLiteral("用户"));
     pageSetup->addTab(tabImport, QStringLiteral("数据导入"));
-    // Not offered yet: the tabs stay in their places, disabled and empty.
-    for (int i = 1; i < pageSetup->count(); ++i)
-        pageSetup->setTabEnabled(i, false);
 
     btnClose = new QPushButton(QStringLiteral("关闭"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setAutoDefault(false);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        if (!m_importing)
+            close();
+    });
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -150,9 +188,11 @@ QWidget *TfrmSetup::MakeListTab()
         lstEditListEditorOpening(index);
     });
     lstEditList->setItemDelegate(delegate);
-    // Connected after the view's own handler: the editor has written its text and is gone.
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this] { RunCommand([this] { lstEditListEditorClosed(); }); });
+    // Queued: the editor has written its text and is gone, and no item is removed and no box
+    // opened while the view is still closing it.
+    connect(
+        delegate, &QAbstractItemDelegate::closeEditor, this,
+        [this] { RunCommand([this] { lstEditListEditorClosed(); }); }, Qt::QueuedConnection);
 
     auto button = [this, tab](const QString &caption, const char *name, void (TfrmSetup::*handler)()) {
         auto *b = new QPushButton(caption, tab);
@@ -194,9 +234,13 @@ QWidget *TfrmSetup::MakeListTab()
 TfrmSetup *TfrmSetup::Install(TfrmMain *main)
 {
     frmSetup = new TfrmSetup(main);
-    main->Services.ShowSetup = [] {
-        if (frmSetup)
-            frmSetup->Execute();
+    main->Services.ShowSetup = [main] {
+        if (!frmSetup)
+            return;
+        frmSetup->Execute();
+        // The files under the pages were replaced: every page is opened again as at sign-in.
+        if (frmSetup->Restored)
+            main->ReopenUserPages();
     };
     main->UpdateServiceActions();
     return frmSetup;
@@ -204,9 +248,15 @@ TfrmSetup *TfrmSetup::Install(TfrmMain *main)
 
 void TfrmSetup::PrepareShow()
 {
+    Restored = false;
+    ImportHelpUrl = ReadIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QString());
     pageSetup->setCurrentIndex(0);
+    lstRestoreDir->setDirectory(CurrentUser->UserDir);
+    lstRestoreDirChange(lstRestoreDir->directory());
+    ClearImport();
     groupListButtons->button(0)->setChecked(true);
     groupListRadioClick(0);
+    LoadDisplaySettings();
 }
 
 void TfrmSetup::Execute()
@@ -272,6 +322,14 @@ int TfrmSetup::CountUsage(const QString &table, const QString &field, const QStr
 
 void TfrmSetup::btnListDeleteClick()
 {
+    // The click closed an open editor: its item is settled first. An item left empty is
+    // removed by that, and the click deletes nothing else.
+    if (m_editIndex.isValid() && !lstEditList->indexWidget(m_editIndex)) {
+        const int before = lstEditList->count();
+        lstEditListEditorClosed();
+        if (lstEditList->count() != before)
+            return;
+    }
     QListWidgetItem *item = lstEditList->currentItem();
     if (!item || !item->isSelected())
         return;
@@ -318,14 +376,22 @@ void TfrmSetup::lstEditListEditorClosed()
     QListWidgetItem *item = lstEditList->item(row);
     if (!item)
         return;
-    // A name of blanks only would be read back from list.ini as an empty item: it goes too.
-    if (item->text().trimmed().isEmpty()) {
+    // list.ini reads its values back trimmed: the name is trimmed before it is compared,
+    // stored or carried into the transfers and the opening balances.
+    const QString name = item->text().trimmed();
+    if (name != item->text())
+        item->setText(name);
+    // A name of blanks only would be read back from list.ini as an empty item: it goes too,
+    // and no other item is left selected for a delete click that closed the editor.
+    if (name.isEmpty()) {
         delete lstEditList->takeItem(row);
+        lstEditList->clearSelection();
+        lstEditList->setCurrentRow(-1);
         return;
     }
     if (ShownList() != TransList)
         return;
-    NewItemName = item->text();
+    NewItemName = name;
     if (NewItemName == OldItemName)
         return;
     RenameTransAccount();
@@ -338,11 +404,23 @@ void TfrmSetup::RenameTransAccount()
     if (!OldItemName.isEmpty()) {
         const QString myIni = CurrentUser->MyIni;
         const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
-        if (IniValueExists(myIni, section, TransBal::FirstMoneyKey(OldItemName))) {
-            const double opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
-            TransBal::WriteFirstMoney(myIni, NewItemName, opening);
+        const QString oldKey = TransBal::FirstMoneyKey(OldItemName);
+        const QString newKey = TransBal::FirstMoneyKey(NewItemName);
+        // Worked out first, written only after the stored transfers are renamed.
+        bool writeOpening = false;
+        double opening = 0;
+        if (IniValueExists(myIni, section, oldKey)
+            && oldKey.compare(newKey, Qt::CaseInsensitive) != 0) {
+            opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
+            // Renamed onto an account that has an opening balance of its own: that balance
+            // stays, and the renamed account's is added to it, as its transfers join it.
+            if (IniValueExists(myIni, section, newKey))
+                opening = RoundTo4(TransBal::ReadFirstMoney(myIni, NewItemName) + opening);
+            writeOpening = true;
         }
         RenameStoredTransfers();
+        if (writeOpening)
+            TransBal::WriteFirstMoney(myIni, NewItemName, opening);
     }
     SaveShownList();
 }
@@ -356,7 +434,7 @@ void TfrmSetup::RenameStoredTransfers()
     const int e = CountUsage(table, to, OldItemName);
     if (d <= 0 && e <= 0)
         return;
-    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this) == Msg::Yes) {
+    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this, Msg::KeepOnTop) == Msg::Yes) {
         // Both columns are renamed, or neither.
         TTransaction rename(MoneyShouZhi->Conn);
         if (d > 0)
@@ -365,5 +443,546 @@ void TfrmSetup::RenameStoredTransfers()
             RenameValue(MoneyShouZhi, table, to, OldItemName, NewItemName);
         rename.commit();
     }
-    Msg::information(QStringLiteral("转账数据库更新完毕。"), this);
+    Msg::information(QStringLiteral("转账数据库更新完毕。"), this, Msg::KeepOnTop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// "收支设置": display settings
+
+QWidget *TfrmSetup::MakeShouZhiTab()
+{
+    auto *tab = Named(new QWidget, "tabShouZhi");
+
+    auto *grid = Named(new QGroupBox(QStringLiteral("收支电子表格设置"), tab), "groupSZGrid");
+    chkSZBigColor = Named(new QCheckBox(QStringLiteral("突出显示大额支出金额"), grid), "chkSZBigColor");
+    panBigColor = Named(new QFrame(grid), "panBigColor");
+    panBigColor->setFrameShape(QFrame::Box);
+    panBigColor->setFixedSize(48, 20);
+    panBigColor->setAutoFillBackground(true);
+    QPalette palette = panBigColor->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xC8, 0xA0));
+    panBigColor->setPalette(palette);
+    auto *amountLabel = new QLabel(QStringLiteral("金额设定："), grid);
+    txtSZBigColor = Named(new TNumericEdit(grid), "txtSZBigColor");
+    txtSZBigColor->setMaxLength(12);
+    txtSZBigColor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    txtSZBigColor->installEventFilter(this);
+    amountLabel->setBuddy(txtSZBigColor);
+    auto *gridLayout = new QGridLayout(grid);
+    gridLayout->addWidget(chkSZBigColor, 0, 0);
+    gridLayout->addWidget(panBigColor, 0, 1);
+    gridLayout->addWidget(amountLabel, 1, 0, Qt::AlignRight);
+    gridLayout->addWidget(txtSZBigColor, 1, 1);
+    gridLayout->setColumnStretch(2, 1);
+
+    auto *mainGroup = Named(new QGroupBox(QStringLiteral("收支主窗口设置"), tab), "groupSZMain");
+    chkShowUseCount = Named(new QCheckBox(QStringLiteral("在主窗口下方显示软件运行次数"), mainGroup), "chkShowUseCount");
+    auto *mainLayout = new QVBoxLayout(mainGroup);
+    mainLayout->addWidget(chkShowUseCount);
+
+    btnShouZhiSetupOk = Named(new QPushButton(QStringLiteral("确认"), tab), "btnShouZhiSetupOk");
+    btnShouZhiSetupOk->setAutoDefault(false);
+    connect(btnShouZhiSetupOk, &QPushButton::clicked, this, [this] { RunCommand([this] { btnShouZhiSetupOkClick(); }); });
+    // Enter in the amount goes on to the next field.
+    connect(txtSZBigColor, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnShouZhiSetupOk);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addWidget(grid);
+    layout->addWidget(mainGroup);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    return tab;
+}
+
+// The amount as shown while the field is not being edited: thousands separators, no decimals.
+void TfrmSetup::ShowBigAmount()
+{
+    txtSZBigColor->setText(FormatFloatPattern(m_showBig, kBigFormat));
+}
+
+// The amount to store: the loaded one while the field was not changed, so that a value with
+// decimals is written back as it was; otherwise the typed one, at most MaxShowBig.
+double TfrmSetup::ShownBigAmount() const
+{
+    if (!txtSZBigColor->isModified())
+        return m_showBig;
+    return qMin(txtSZBigColor->value(), MaxShowBig);
+}
+
+void TfrmSetup::LoadDisplaySettings()
+{
+    const QString myIni = CurrentUser->MyIni;
+    chkSZBigColor->setChecked(ReadIniBool(myIni, kShouZhi, kShowBigColor, true));
+    m_showBig = ReadIniFloat(myIni, kShouZhi, kShowBig, 1000);
+    ShowBigAmount();
+    chkShowUseCount->setChecked(ReadIniBool(myIni, kShouZhi, kShowUseCount, false));
+    // Loading the box is no change: only a click writes (clicked is not emitted by setChecked).
+    chkSkipLogin->setChecked(ReadIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), false));
+    txtPassword->clear();
+    txtRePassword->clear();
+    valPassword->Refresh();
+}
+
+bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtSZBigColor) {
+        if (event->type() == QEvent::FocusIn && !txtSZBigColor->isModified()) {
+            // Editing shows the stored number itself.
+            txtSZBigColor->setText(QString::number(m_showBig, 'g', 15));
+        } else if (event->type() == QEvent::FocusOut) {
+            // A typed number becomes the amount; the field shows the format again.
+            if (txtSZBigColor->isModified() && txtSZBigColor->hasValidNumber())
+                m_showBig = ShownBigAmount();
+            if (!txtSZBigColor->isModified() || txtSZBigColor->hasValidNumber())
+                ShowBigAmount(); // leaves the field unmodified: m_showBig is what it shows
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSetup::btnShouZhiSetupOkClick()
+{
+    const QString myIni = CurrentUser->MyIni;
+    if (txtSZBigColor->isModified() && txtSZBigColor->hasValidNumber())
+        m_showBig = ShownBigAmount();
+    WriteIniBool(myIni, kShouZhi, kShowBigColor, chkSZBigColor->isChecked());
+    WriteIniFloat(myIni, kShouZhi, kShowBig, m_showBig);
+    WriteIniBool(myIni, kShouZhi, kShowUseCount, chkShowUseCount->isChecked());
+    ShowBigAmount();
+    AppMain->NeedReload = true;
+    Msg::information(QStringLiteral("设置已经保存。"), this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// "用户": password and sign-in
+
+QWidget *TfrmSetup::MakeUserTab()
+{
+    auto *tab = Named(new QWidget, "tabUser");
+
+    auto *group = Named(new QGroupBox(QStringLiteral("修改用户密码"), tab), "groupPassword");
+    auto makePassword = [group](const char *name) {
+        auto *edit = Named(new QLineEdit(group), name);
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+        // As long as the sign-in field: a longer password could never be typed there.
+        edit->setMaxLength(TInputValidator::MaxLength);
+        return edit;
+    };
+    txtPassword = makePassword("txtPassword");
+    txtRePassword = makePassword("txtRePassword");
+    lblValPassword = Named(new QLabel(group), "lblValPassword");
+    lblValPassword->setStyleSheet(QStringLiteral("color: #c00000;"));
+    valPassword = TInputValidator::Password(txtPassword, lblValPassword, this);
+    valPassword->setObjectName(QStringLiteral("valPassword"));
+    auto *passwordLabel = new QLabel(QStringLiteral("密码："), group);
+    passwordLabel->setBuddy(txtPassword);
+    auto *repeatLabel = new QLabel(QStringLiteral("重复密码："), group);
+    repeatLabel->setBuddy(txtRePassword);
+    btnEditPassword = Named(new QPushButton(QStringLiteral("确认修改密码"), group), "btnEditPassword");
+    btnEditPassword->setAutoDefault(false);
+    connect(btnEditPassword, &QPushButton::clicked, this, [this] { RunCommand([this] { btnEditPasswordClick(); }); });
+    connect(txtPassword, &QLineEdit::returnPressed, this, [this] { txtRePassword->setFocus(); });
+    connect(txtRePassword, &QLineEdit::returnPressed, this, [this] { btnEditPassword->setFocus(); });
+
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(passwordLabel, 0, 0, Qt::AlignRight);
+    grid->addWidget(txtPassword, 0, 1);
+    grid->addWidget(lblValPassword, 0, 2);
+    grid->addWidget(repeatLabel, 1, 0, Qt::AlignRight);
+    grid->addWidget(txtRePassword, 1, 1);
+    grid->addWidget(btnEditPassword, 2, 1);
+    grid->setColumnStretch(2, 1);
+
+    auto *login = Named(new QGroupBox(QStringLiteral("用户登录"), tab), "groupLogin");
+    chkSkipLogin = Named(new QCheckBox(QStringLiteral("不显示用户登录窗口"), login), "chkSkipLogin");
+    connect(chkSkipLogin, &QCheckBox::clicked, this, [this](bool checked) {
+        RunCommand([this, checked] { chkSkipLoginClick(checked); });
+    });
+    auto *loginLayout = new QVBoxLayout(login);
+    loginLayout->addWidget(chkSkipLogin);
+
+    auto *layout = new QVBoxLayout(tab);
+    layout->addWidget(group);
+    layout->addWidget(login);
+    layout->addStretch();
+    setTabOrder(txtPassword, txtRePassword);
+    setTabOrder(txtRePassword, btnEditPassword);
+    return tab;
+}
+
+void TfrmSetup::btnEditPasswordClick()
+{
+    if (!valPassword->IsValid()) {
+        Msg::warning(QStringLiteral("密码不合规范，请重新输入。"), this);
+        txtPassword->setFocus();
+        return;
+    }
+    if (txtPassword->text() != txtRePassword->text()) {
+        Msg::warning(QStringLiteral("两次密码输入不一致，请重新输入。"), this);
+        txtRePassword->setFocus();
+        return;
+    }
+    // The digest of the text as typed; the clear text is not kept once the digest exists.
+    CurrentUser->Password = txtPassword->text();
+    QString digest;
+    DigestString(259, CurrentUser->Password, digest);
+    CurrentUser->Password.fill(QLatin1Char(' '));
+    CurrentUser->Password.clear();
+    CurrentUser->PwdMD5 = digest;
+    CurrentUser->SaveToMyIni();
+    CurrentUser->SaveToUsersIni(AppMain->UsersIni);
+    txtPassword->clear();
+    txtRePassword->clear();
+    Msg::information(QStringLiteral("密码修改成功。"), this);
+}
+
+void TfrmSetup::chkSkipLoginClick(bool checked)
+{
+    WriteIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), checked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// "数据备份和恢复"
+
+QWidget *TfrmSetup::MakeBackupTab()
+{
+    auto *tab = Named(new QWidget, "tabBackup");
+
+    btnBackup = Named(new QPushButton(QStringLiteral("数据备份"), tab), "btnBackup");
+    btnBackup->setAutoDefault(false);
+    lblBackupDir = Named(new QLabel(QStringLiteral("备份路径："), tab), "lblBackupDir");
+    connect(btnBackup, &QPushButton::clicked, this, [this] { RunCommand([this] { btnBackupClick(); }); });
+
+    lstRestoreDir = Named(new TDirListBox(tab), "lstRestoreDir");
+    lstRestoreFiles = Named(new QListWidget(tab), "lstRestoreFiles");
+    lstRestoreFiles->setSelectionMode(QAbstractItemView::NoSelection);
+    auto *fromLabel = new QLabel(QStringLiteral("从以下路径恢复数据："), tab);
+    lblRestoreDir = Named(new QLabel(tab), "lblRestoreDir");
+    lblRestoreDir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnRestore = Named(new QPushButton(QStringLiteral("数据恢复"), tab), "btnRestore");
+    btnRestore->setAutoDefault(false);
+    connect(btnRestore, &QPushButton::clicked, this, [this] { RunCommand([this] { btnRestoreClick(); }); });
+    connect(lstRestoreDir, &TDirListBox::directoryChanged, this, [this](const QString &path) { lstRestoreDirChange(path); });
+
+    mnuBackup = Named(new QMenu(lstRestoreDir), "mnuBackup");
+    mnuBackupDeleteDir = mnuBackup->addAction(QStringLiteral("删除选定路径"));
+    mnuBackupDeleteDir->setObjectName(QStringLiteral("mnuBackupDeleteDir"));
+    connect(mnuBackupDeleteDir, &QAction::triggered, this, [this] { RunCommand([this] { mnuBackupDeleteDirClick(); }); });
+    lstRestoreDir->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstRestoreDir, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { mnuBackup->popup(lstRestoreDir->viewport()->mapToGlobal(pos)); });
+
+    auto *note = MaroonNote(QStringLiteral("鼠标双击备份文件夹来进行选择，文件夹名称由日期和时间组成。\n"
+                                           "选择文件夹后，按鼠标右键可以删除该备份文件夹。"),
+                            tab);
+
+    auto *backupRow = new QHBoxLayout;
+    backupRow->addWidget(btnBackup);
+    backupRow->addWidget(lblBackupDir, 1);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(lstRestoreDir, 1);
+    lists->addWidget(lstRestoreFiles, 1);
+    auto *fromRow = new QHBoxLayout;
+    fromRow->addWidget(fromLabel);
+    fromRow->addWidget(lblRestoreDir, 1);
+    auto *restoreRow = new QHBoxLayout;
+    restoreRow->addWidget(note, 1);
+    restoreRow->addWidget(btnRestore);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(backupRow);
+    layout->addLayout(lists, 1);
+    layout->addLayout(fromRow);
+    layout->addLayout(restoreRow);
+    return tab;
+}
+
+void TfrmSetup::lstRestoreDirChange(const QString &path)
+{
+    lblRestoreDir->setText(path);
+    lblRestoreDir->setToolTip(path);
+    lstRestoreFiles->clear();
+    lstRestoreFiles->addItems(QDir(path).entryList(QDir::Files, QDir::Name));
+}
+
+void TfrmSetup::btnBackupClick()
+{
+    const QString target = UserBackup::TargetFolder(CurrentUser->UserDir, Clock::now());
+    lblBackupDir->setText(QStringLiteral("备份路径：") + UserBackup::CompactPath(target));
+    lblBackupDir->setToolTip(target);
+    if (UserBackup::Backup(CurrentUser->UserDir, AppMain->BakFileIni, target) != UserBackup::brOk) {
+        Msg::information(QStringLiteral("创建备份路径时候发生错误。请重试。"), this);
+        return;
+    }
+    lstRestoreDir->refresh();
+    lstRestoreDirChange(lstRestoreDir->directory());
+    Msg::information(QStringLiteral("用户数据文件备份成功。"), this);
+}
+
+void TfrmSetup::btnRestoreClick()
+{
+    const QString userDir = CurrentUser->UserDir;
+    const QString source = lstRestoreDir->directory();
+    if (UserBackup::SameFolder(source, userDir)) {
+        Msg::warning(QStringLiteral("数据恢复路径不能是当前使用的路径，\r\n请点击\"确定\"后重新选择合适的路径，\r\n"
+                                    "然后双击确认路径。"),
+                     this);
+        return;
+    }
+    if (Msg::show(Msg::Warning, QStringLiteral("数据恢复将覆盖当前数据文件，请点击\"确认\"继续进行。"),
+                  Msg::Ok | Msg::Cancel, Msg::Cancel, this)
+        != Msg::Ok)
+        return;
+    // All or nothing: a backup that lacks a listed file restores nothing.
+    if (!UserBackup::MissingFiles(source, AppMain->BakFileIni).isEmpty()) {
+        Msg::warning(QStringLiteral("没有找到需要恢复的文件，请重新选择恢复的文件夹。"), this);
+        return;
+    }
+    // The files now in use become an ordinary backup first: the restore can be undone.
+    const QString safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
+    const QString database = MoneyShouZhi && !MoneyShouZhi->DatabaseName.trimmed().isEmpty()
+                                 ? MoneyShouZhi->DatabaseName.trimmed()
+                                 : QStringLiteral("zi.vudeva");
+    try {
+        UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
+    } catch (...) {
+        lstRestoreDir->refresh();
+        lstRestoreDirChange(lstRestoreDir->directory());
+        throw;
+    }
+    lstRestoreDir->refresh();
+    lstRestoreDirChange(lstRestoreDir->directory());
+    // The window's working copies follow the restored files (open steps 4 and 5).
+    groupListRadioClick(ShownList());
+    LoadDisplaySettings();
+    Restored = true;
+    Msg::information(QStringLiteral("用户数据文件恢复成功。"), this);
+    AppMain->NeedReload = true;
+}
+
+void TfrmSetup::mnuBackupDeleteDirClick()
+{
+    const QString folder = lstRestoreDir->directory();
+    if (!UserBackup::IsDeletableBackup(folder, CurrentUser->UserDir)) {
+        Msg::warning(QStringLiteral("您选择的文件夹不是墨蕨账簿备份文件夹。\r\n请鼠标双击正确的备份文件夹。"), this,
+                     Msg::KeepOnTop);
+        return;
+    }
+    if (!Shell::moveToTrash(folder)) {
+        lstRestoreDir->refresh();
+        lstRestoreDirChange(lstRestoreDir->directory());
+        Msg::warning(QStringLiteral("删除备份文件夹时发生错误。\r\n请尝试在资源管理器中手工删除。"), this, Msg::KeepOnTop);
+        return;
+    }
+    // The list goes back to the user folder, the deleted folder's parent.
+    lstRestoreDir->setDirectory(CurrentUser->UserDir);
+    lstRestoreDir->refresh();
+    lstRestoreDirChange(lstRestoreDir->directory());
+    Msg::information(QStringLiteral("删除选定备份文件夹完成。"), this, Msg::KeepOnTop);
+}
+
+// ---------------------------------------------------------------------------------------------
+// "数据导入"
+
+QWidget *TfrmSetup::MakeImportTab()
+{
+    auto *tab = Named(new QWidget, "tabImport");
+    auto *group = Named(new QGroupBox(QStringLiteral("墨蕨账簿2.0 版本数据导入"), tab), "groupImport");
+
+    btnOpenCSV = Named(new QPushButton(QStringLiteral("打开文件"), group), "btnOpenCSV");
+    btnOpenCSV->setAutoDefault(false);
+    btnImport = Named(new QPushButton(QStringLiteral("开始导入"), group), "btnImport");
+    btnImport->setAutoDefault(false);
+    lblQuillstone20Import = Named(new QLabel(group), "lblQuillstone20Import");
+    lblQuillstone20Import->setText(QStringLiteral("<a href=\"#\">连线察看墨蕨账簿2.0版本数据导入说明</a>"));
+    lblQuillstone20Import->setTextFormat(Qt::RichText);
+    connect(btnOpenCSV, &QPushButton::clicked, this, [this] { RunCommand([this] { btnOpenCSVClick(); }); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { RunCommand([this] { btnImportClick(); }); });
+    connect(lblQuillstone20Import, &QLabel::linkActivated, this, [this] { RunCommand([this] { lblQuillstone20ImportClick(); }); });
+
+    pageImport = Named(new QTabWidget(group), "pageImport");
+    tabImportPreview = Named(new QWidget, "tabImportPreview");
+    lstImport = Named(new QListWidget(tabImportPreview), "lstImport");
+    (new QVBoxLayout(tabImportPreview))->addWidget(lstImport);
+
+    tabImportProcess = Named(new QWidget, "tabImportProcess");
+    lstImportProcess = Named(new QListWidget(tabImportProcess), "lstImportProcess");
+    lstImportList = Named(new QListWidget(tabImportProcess), "lstImportList");
+    prgImport = Named(new QProgressBar(tabImportProcess), "prgImport");
+    prgImport->setRange(0, 1);
+    prgImport->setValue(0);
+    auto *processLists = new QHBoxLayout;
+    processLists->addWidget(lstImportProcess, 2);
+    processLists->addWidget(lstImportList, 1);
+    auto *processLayout = new QVBoxLayout(tabImportProcess);
+    processLayout->addLayout(processLists, 1);
+    processLayout->addWidget(prgImport);
+
+    tabImportOptions = Named(new QWidget, "tabImportOptions");
+    auto *options = Named(new QGroupBox(QStringLiteral("墨蕨账簿2.0导入选项"), tabImportOptions), "groupImportOptions");
+    ckhQS20BindBigkindToNotes = Named(
+        new QCheckBox(QStringLiteral("将2.0版本的\"大类\"内容导入到3.0版本的\"说明\"中"), options), "ckhQS20BindBigkindToNotes");
+    ckhQS20BindBigkindToNotes->setChecked(true);
+    (new QVBoxLayout(options))->addWidget(ckhQS20BindBigkindToNotes);
+    auto *optionsLayout = new QVBoxLayout(tabImportOptions);
+    optionsLayout->addWidget(options);
+    optionsLayout->addStretch();
+
+    pageImport->addTab(tabImportPreview, QStringLiteral("CSV数据察看"));
+    pageImport->addTab(tabImportProcess, QStringLiteral("数据导入过程"));
+    pageImport->addTab(tabImportOptions, QStringLiteral("选项"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnOpenCSV);
+    buttons->addWidget(btnImport);
+    buttons->addStretch();
+    buttons->addWidget(lblQuillstone20Import);
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addLayout(buttons);
+    groupLayout->addWidget(pageImport, 1);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addWidget(group);
+    return tab;
+}
+
+void TfrmSetup::ClearImport()
+{
+    lstImport->clear();
+    lstImportList->clear();
+    lstImportProcess->clear();
+    btnImport->hide();
+    prgImport->setRange(0, 1);
+    prgImport->setValue(0);
+    m_importText.reset();
+}
+
+void TfrmSetup::btnOpenCSVClick()
+{
+    const QString path = FileDialogs::getOpenFileName(this, QString(), QFileInfo(AppMain->CsvFileName).absolutePath(),
+                                                      QStringLiteral("CSV文件 (*.csv *.CSV)"));
+    if (path.isEmpty())
+        return;
+    // Read before anything changes: a file that cannot be read leaves the preview as it was.
+    auto text = std::make_shared<TCsvImportText>(CsvImport::Load(path));
+    AppMain->CsvFileName = path;
+    m_importText = text;
+    lstImport->clear();
+    lstImport->addItems(CsvImport::PreviewLines(*text));
+    btnImport->show();
+    pageImport->setCurrentWidget(tabImportPreview);
+}
+
+void TfrmSetup::btnImportClick()
+{
+    if (m_importing || !m_importText)
+        return;
+    pageImport->setCurrentWidget(tabImportProcess);
+    lstImportProcess->clear();
+    // Every record is checked before the first row is written.
+    const QList<rCsvRecord> records = CsvImport::ReadRecords(*m_importText);
+    const bool bind = ckhQS20BindBigkindToNotes->isChecked();
+
+    m_importing = true;
+    btnImport->setEnabled(false);
+    btnOpenCSV->setEnabled(false);
+    btnClose->setEnabled(false);
+    struct Restore {
+        TfrmSetup *w;
+        ~Restore()
+        {
+            w->m_importing = false;
+            w->btnImport->setEnabled(true);
+            w->btnOpenCSV->setEnabled(true);
+            w->btnClose->setEnabled(true);
+        }
+    } restore{this};
+
+    TSqlConnection *db = frmDbMain->dbImport;
+    db->open(CurrentUser->UserDir + db->DatabaseName);
+    lstImportProcess->addItem(QStringLiteral("数据库连接成功"));
+    lstImportProcess->addItem(QStringLiteral("开始导入csv文件数据..."));
+    prgImport->setRange(0, qMax(1, int(records.size())));
+    prgImport->setValue(0);
+    try {
+        CsvImport::InsertRecords(db, records, bind, [this](int done, int total) {
+            Q_UNUSED(total)
+            prgImport->setValue(done);
+            QCoreApplication::processEvents();
+        });
+    } catch (...) {
+        lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
+        db->close();
+        throw;
+    }
+    lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
+    db->close();
+
+    ImportListItems(QStringLiteral("zhichu"), QStringLiteral("支出"), 1, 3, records);
+    ImportListItems(QStringLiteral("shouru"), QStringLiteral("收入"), 1, 3, records);
+    ImportListItems(QStringLiteral("applyto"), QStringLiteral("分配到"), 6, 6, records);
+    Msg::information(QStringLiteral("数据导入完成。"), this);
+}
+
+void TfrmSetup::ImportListItems(const QString &key, const QString &caption, int keyField, int valueField,
+                                const QList<rCsvRecord> &records)
+{
+    const QString prefix = QStringLiteral("shouzhi");
+    FillListBox(lstImportList, TMain::ListItems(prefix, key, CurrentUser->ListIni));
+    lstImportProcess->addItem(QStringLiteral("开始导入用户的") + caption + QStringLiteral("项目..."));
+    QStringList items;
+    for (int i = 0; i < lstImportList->count(); ++i)
+        items.append(lstImportList->item(i)->text());
+    auto known = [&items](const QString &value) {
+        for (const QString &item : std::as_const(items)) {
+            if (item.compare(value, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (const rCsvRecord &record : records) {
+        const QString keyValue = record.Fields.value(keyField);
+        if (keyValue.isEmpty())
+            continue;
+        if (keyField != valueField && keyValue != caption)
+            continue;
+        const QString value = record.Fields.value(valueField);
+        // An empty value would become an empty item of the pick list.
+        if (value.isEmpty() || known(value))
+            continue;
+        items.append(value);
+        lstImportList->addItem(value);
+    }
+    AppMain->SaveListFromStrings(ListBoxTexts(lstImportList), prefix, key, CurrentUser->ListIni);
+    lstImportProcess->addItem(QStringLiteral("用户") + caption + QStringLiteral("项目导入完毕"));
+    AppMain->NeedReload = true;
+}
+
+void TfrmSetup::lblQuillstone20ImportClick()
+{
+    const QUrl url(ImportHelpUrl.trimmed());
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        Shell::openUrl(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TfrmSetup::closeEvent(QCloseEvent *event)
+{
+    // An import runs inside this window's event handling: the window stays until it ends.
+    if (m_importing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmSetup::reject()
+{
+    if (m_importing)
+        return;
+    QDialog::reject();
 }

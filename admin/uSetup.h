@@ -1,22 +1,39 @@
 #pragma once
 // The settings window: created once at start, shown modally by the main window's settings
-// command (Execute). Its first tab edits the user's pick lists of list.ini with the usage counts
-// of their values in the ledger and the transfers; the list box is a working copy that reaches
-// list.ini only when it is saved. A renamed transfer account is carried into its opening balance
-// (my.ini [trans_firstmoney]) and, when the user agrees, into the stored transfers.
-// The other tabs are present but not offered yet.
+// command (Execute). Its tabs:
+//   - "列表内容": the user's pick lists of list.ini with the usage counts of their values in
+//     the ledger and the transfers; the list box is a working copy that reaches list.ini only
+//     when it is saved. A renamed transfer account is carried into its opening balance
+//     (my.ini [trans_firstmoney]) and, when the user agrees, into the stored transfers.
+//   - "收支设置": how the ledger marks large expenses, and the start-count pane.
+//   - "数据备份和恢复": dated backups of the user's files, restore, deletion of old backups.
+//   - "用户": the password change and skipping the sign-in.
+//   - "数据导入": the version 2.0 CSV import.
 #include <QDialog>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
+class QAction;
 class QButtonGroup;
+class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+class TDirListBox;
+class TInputValidator;
+class TNumericEdit;
 class TfrmMain;
+struct TCsvImportText;
+struct rCsvRecord;
 
 class TfrmSetup : public QDialog {
     Q_OBJECT
@@ -50,6 +67,11 @@ public:
 
     QString OldItemName;
     QString NewItemName;
+    // Set by a successful restore during this opening: the main window then reopens the pages
+    // as at sign-in.
+    bool Restored = false;
+    // The largest amount the large-expense field takes.
+    static constexpr double MaxShowBig = 999999999999.0001;
 
     QTabWidget *pageSetup = nullptr;
     QWidget *tabList = nullptr;
@@ -69,6 +91,46 @@ public:
     QLabel *lblListNote = nullptr;
     QPushButton *btnClose = nullptr;
 
+    // "收支设置"
+    QCheckBox *chkSZBigColor = nullptr;
+    QFrame *panBigColor = nullptr;
+    TNumericEdit *txtSZBigColor = nullptr;
+    QCheckBox *chkShowUseCount = nullptr;
+    QPushButton *btnShouZhiSetupOk = nullptr;
+
+    // "用户"
+    QLineEdit *txtPassword = nullptr;
+    QLineEdit *txtRePassword = nullptr;
+    QLabel *lblValPassword = nullptr;
+    TInputValidator *valPassword = nullptr;
+    QPushButton *btnEditPassword = nullptr;
+    QCheckBox *chkSkipLogin = nullptr;
+
+    // "数据备份和恢复"
+    QPushButton *btnBackup = nullptr;
+    QLabel *lblBackupDir = nullptr;
+    TDirListBox *lstRestoreDir = nullptr;
+    QListWidget *lstRestoreFiles = nullptr;
+    QLabel *lblRestoreDir = nullptr;
+    QPushButton *btnRestore = nullptr;
+    QMenu *mnuBackup = nullptr;
+    QAction *mnuBackupDeleteDir = nullptr;
+
+    // "数据导入"
+    QPushButton *btnOpenCSV = nullptr;
+    QPushButton *btnImport = nullptr;
+    QLabel *lblQuillstone20Import = nullptr;
+    QTabWidget *pageImport = nullptr;
+    QWidget *tabImportPreview = nullptr;
+    QWidget *tabImportProcess = nullptr;
+    QWidget *tabImportOptions = nullptr;
+    QListWidget *lstImport = nullptr;
+    QListWidget *lstImportProcess = nullptr;
+    QListWidget *lstImportList = nullptr;
+    QCheckBox *ckhQS20BindBigkindToNotes = nullptr;
+    QProgressBar *prgImport = nullptr;
+    bool Importing() const { return m_importing; }
+
     void groupListRadioClick(int index);
     void btnListAddClick();
     void btnListEditClick();
@@ -79,8 +141,38 @@ public:
     void lstEditListEditorOpening(const QModelIndex &index);
     void lstEditListEditorClosed();
 
+    void btnShouZhiSetupOkClick();
+    void btnEditPasswordClick();
+    void chkSkipLoginClick(bool checked);
+    void btnBackupClick();
+    void btnRestoreClick();
+    void mnuBackupDeleteDirClick();
+    void lstRestoreDirChange(const QString &path);
+    void btnOpenCSVClick();
+    void btnImportClick();
+    void lblQuillstone20ImportClick();
+
+    // The import's link address: main.ini [Vendor] ImportHelpUrl, read at each opening; an
+    // empty address (the default) or one that is not http or https does nothing.
+    QString ImportHelpUrl;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *MakeListTab();
+    QWidget *MakeShouZhiTab();
+    QWidget *MakeBackupTab();
+    QWidget *MakeUserTab();
+    QWidget *MakeImportTab();
+    void LoadDisplaySettings();
+    void ShowBigAmount();
+    double ShownBigAmount() const;
+    void ClearImport();
+    void ImportListItems(const QString &key, const QString &caption, int keyField, int valueField,
+                         const QList<rCsvRecord> &records);
     void LoadShownList();
     void SaveShownList();
     void RenameTransAccount();
@@ -88,6 +180,9 @@ private:
     int CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
+    double m_showBig = 1000;     // the loaded amount, written back as it was when untouched
+    bool m_importing = false;
+    std::shared_ptr<TCsvImportText> m_importText;
 };
 
 extern TfrmSetup *frmSetup;

@@ -347,7 +347,7 @@ void TfrmBudgetInput::btnSaveQuitClick(QPushButton *sender)
 {
     TMoney *m = MoneyBudget;
     if (txtMoneyBudget->value() == 0.0) {
-        Msg::warning(ZeroBudgetMessage(), this);
+        Msg::warning(ZeroBudgetMessage(), this, Msg::KeepOnTop);
         txtMoneyBudget->setFocus();
         return;
     }
@@ -373,7 +373,7 @@ void TfrmBudgetInput::btnSaveQuitClick(QPushButton *sender)
         m->SetupGridColumns();
     });
     if (duplicate) {
-        Msg::warning(DuplicateMessage(), this);
+        Msg::warning(DuplicateMessage(), this, Msg::KeepOnTop);
         cboYear->setFocus();
         return;
     }

@@ -425,7 +425,7 @@ void TfrmShouZhiInput::ShowModify()
     btnSaveQuit->setText(QStringLiteral("修改后确认"));
     btnSaveRecord->setVisible(false);
     if (!txtSource->text().isEmpty()) {
-        Msg::information(PlanEntryMessage(), this);
+        Msg::information(PlanEntryMessage(), this, Msg::KeepOnTop);
         QTimer::singleShot(0, this, [this] {
             if (isVisible())
                 reject();
@@ -512,12 +512,12 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
 {
     if (CurrencyChosen()) {
         if (txtExchangeRate->value() == 0.0) {
-            Msg::information(NoRateMessage(), this);
+            Msg::information(NoRateMessage(), this, Msg::KeepOnTop);
             txtExchangeRate->setFocus();
             return;
         }
         if (txtForeignCurrency->value() == 0.0) {
-            Msg::information(NoForeignAmountMessage(), this);
+            Msg::information(NoForeignAmountMessage(), this, Msg::KeepOnTop);
             txtForeignCurrency->setFocus();
             return;
         }
@@ -615,7 +615,7 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
 {
     const QString description = txtSZFastInputNote->text();
     if (description.isEmpty()) {
-        Msg::information(QStringLiteral("请输入\"说明\"内容，\r\n作为快速输入编号的说明内容，\r\n帮助记忆。"), this);
+        Msg::information(QStringLiteral("请输入\"说明\"内容，\r\n作为快速输入编号的说明内容，\r\n帮助记忆。"), this, Msg::KeepOnTop);
         txtSZFastInputNote->setFocus();
         return;
     }
@@ -628,7 +628,7 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
     int count = SlotCount;
     if (slot >= SlotCount)
         ++count;
-    else if (Msg::question(QStringLiteral("您选定的快速输入的编号已经被使用，\r\n是否要覆盖？"), Msg::No, this)
+    else if (Msg::question(QStringLiteral("您选定的快速输入的编号已经被使用，\r\n是否要覆盖？"), Msg::No, this, Msg::KeepOnTop)
              != Msg::Yes)
         return;
     const QString paymode = cboPaymode->currentText();
@@ -639,7 +639,7 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
     WriteIniInteger(myIni(), kFastInput, QStringLiteral("count"), count);
     WriteIniString(myIni(), kFastInput, QStringLiteral("slot") + QString::number(slot), value);
     SlotCount = count;
-    Msg::information(QStringLiteral("收支快速输入已经保存。"), this);
+    Msg::information(QStringLiteral("收支快速输入已经保存。"), this, Msg::KeepOnTop);
     txtMoney->setFocus();
     LoadQuickSlots();
 }

@@ -83,7 +83,7 @@ void TfrmTransInputFirstMoney::btnSaveQuitClick()
         // The field takes no balance below its minimum; the smallest it takes is stored instead.
         TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(), qMax(txtMoney->value(), MinimumBalance));
     }
-    Msg::information(QStringLiteral("转账期初金额输入完成。"), this);
+    Msg::information(QStringLiteral("转账期初金额输入完成。"), this, Msg::KeepOnTop);
 }
 
 void TfrmTransInputFirstMoney::btnCloseClick()

@@ -481,10 +481,10 @@ void TfrmMain::actFuncExportCSVExecute()
         path += QStringLiteral(".csv"); // the default extension
     try {
         TCsvExport::Write(grid, path);
-        Msg::information(QStringLiteral("收支数据导出成功。"), this);
+        Msg::information(QStringLiteral("收支数据导出成功。"), this, Msg::KeepOnTop);
         WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {
-        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"), this);
+        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"), this, Msg::KeepOnTop);
     }
 }
 
@@ -583,6 +583,17 @@ void TfrmMain::RunUserStartup()
     SyncUserConfigFiles();
     UpgradePaymodeList();
     // The pages have no tabs to hide: pageMain is a stack switched only by the page commands.
+    if (CurrentUser->UserID != 1)
+        Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
+    ReopenUserPages();
+    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
+    if (Services.ApplyDefaultDateRange)
+        Services.ApplyDefaultDateRange();
+    RestoreToolbarLayouts();
+}
+
+void TfrmMain::ReopenUserPages()
+{
     if (Services.PointPlanObjects)
         Services.PointPlanObjects();
     if (Services.GetPlanCount && Services.GetPlanCount() > 0)
@@ -590,14 +601,8 @@ void TfrmMain::RunUserStartup()
     RunAction(QStringLiteral("actFuncPrice"));
     RunAction(QStringLiteral("actFuncShouZhi"));
     RunAction(QStringLiteral("actShouZhiSort"));
-    if (CurrentUser->UserID != 1)
-        Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
     if (Services.UpdatePlanActions)
         Services.UpdatePlanActions();
-    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
-    if (Services.ApplyDefaultDateRange)
-        Services.ApplyDefaultDateRange();
-    RestoreToolbarLayouts();
 }
 
 void TfrmMain::RunNewUserWindow(TUser *record)
@@ -703,12 +708,12 @@ void TfrmMain::launcherCalcFinished()
 
 void TfrmMain::launcherCalcTimeout()
 {
-    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生超时错误。"), this);
+    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生超时错误。"), this, Msg::KeepOnTop);
 }
 
 void TfrmMain::launcherCalcError()
 {
-    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生错误。"), this);
+    Msg::information(QStringLiteral("在调用windows自带计算器程序时发生错误。"), this, Msg::KeepOnTop);
 }
 
 void TfrmMain::actFuncExitExecute()

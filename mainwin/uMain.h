@@ -78,6 +78,10 @@ public:
 
     TMainServices Services;
     void UpdateServiceActions();
+    // The user's pages opened again as at sign-in (plan page when there are plans, price
+    // page, ledger page with its sort, the plan commands): after the user's files were
+    // replaced under them.
+    void ReopenUserPages();
 
     // ---- generic commands, routed by AppMain->CurrentModule ----
     void actInsertRecordExecute(QAction *sender);

@@ -492,7 +492,7 @@ bool TShouZhiPage::MayDelete(int sourceRow)
            || Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
                                            "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
                                            "请选择\"是\"按钮。"),
-                            Msg::No, Main())
+                            Msg::No, Main(), Msg::KeepOnTop)
                   == Msg::Yes;
 }
 

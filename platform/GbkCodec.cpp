@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
 #include <iconv.h>
 
 namespace {
@@ -35,6 +36,33 @@ QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
     return out;
 }
 
+// GB18030 to UTF-16 through iconv, one U+FFFD per byte that starts no valid sequence.
+QString iconvGb18030(const QByteArray &in)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(in);
+    QString out;
+    char *src = const_cast<char *>(in.constData());
+    size_t srcLeft = size_t(in.size());
+    char buffer[256];
+    while (srcLeft > 0) {
+        char *dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        out += QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), qsizetype((dst - buffer) / 2));
+        if (rc == size_t(-1) && errno != E2BIG) {
+            // An invalid or cut-off sequence: one replacement for its first byte, then go on.
+            out += QChar(QChar::ReplacementCharacter);
+            ++src;
+            --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
 } // namespace
 
 namespace GbkCodec {
@@ -53,6 +81,17 @@ QString decode(const QByteArray &bytes)
     if (decoder.isValid())
         return decoder.decode(bytes);
     return QString::fromUtf8(iconvConvert("UTF-8", "GBK", bytes));
+}
+
+} // namespace GbkCodec
+
+namespace GbkCodec {
+
+QString decodeGb18030(const QByteArray &bytes)
+{
+    // glibc's converter: unlike the ICU one it reports a sequence cut off at the end, which
+    // then becomes U+FFFD instead of vanishing.
+    return iconvGb18030(bytes);
 }
 
 } // namespace GbkCodec

@@ -37,11 +37,11 @@ QMessageBox::Icon toQtIcon(Msg::Icon icon)
 namespace Msg {
 
 Button show(Icon icon, const QString &text, int buttons, Button defaultButton, QWidget *parent,
-            const QString &boxCaption)
+            const QString &boxCaption, int flags)
 {
     if (buttons == None)
         buttons = Ok;
-    Shown shown{icon, boxCaption, text, buttons, defaultButton, None};
+    Shown shown{icon, boxCaption, text, buttons, defaultButton, None, (flags & KeepOnTop) != 0};
     if (g_testMode) {
         Button answer = g_answers.isEmpty() ? defaultButton : g_answers.dequeue();
         if (answer == None)
@@ -56,6 +56,8 @@ Button show(Icon icon, const QString &text, int buttons, Button defaultButton, Q
     shownText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(toQtIcon(icon), boxCaption, shownText, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());
+    if (flags & KeepOnTop)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     struct Pair { Button b; QMessageBox::ButtonRole role; const char *label; };
     const Pair pairs[] = {
         {Yes, QMessageBox::YesRole, "是(&Y)"},
@@ -84,24 +86,29 @@ Button show(Icon icon, const QString &text, int buttons, Button defaultButton, Q
     return answer;
 }
 
-void information(const QString &text, QWidget *parent)
+void information(const QString &text, QWidget *parent, int flags)
 {
-    show(Information, text, Ok, Ok, parent);
+    show(Information, text, Ok, Ok, parent, caption(), flags);
 }
 
-void warning(const QString &text, QWidget *parent)
+void warning(const QString &text, QWidget *parent, int flags)
 {
-    show(Warning, text, Ok, Ok, parent);
+    show(Warning, text, Ok, Ok, parent, caption(), flags);
 }
 
-void error(const QString &text, QWidget *parent)
+void error(const QString &text, QWidget *parent, int flags)
 {
-    show(Critical, text, Ok, Ok, parent);
+    show(Critical, text, Ok, Ok, parent, caption(), flags);
 }
 
-Button question(const QString &text, Button defaultButton, QWidget *parent)
+Button question(const QString &text, Button defaultButton, QWidget *parent, int flags)
 {
-    return show(Question, text, Yes | No, defaultButton, parent);
+    return show(Question, text, Yes | No, defaultButton, parent, caption(), flags);
+}
+
+void plain(const QString &text, QWidget *parent, int flags)
+{
+    show(NoIcon, text, Ok, Ok, parent, programTitle(), flags);
 }
 
 void installTestResponder(bool on)

@@ -1,16 +1,19 @@
 #include "platform/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
 
 bool g_recording = false;
 QList<QUrl> g_opened;
+QStringList g_trashed;
 
 std::filesystem::path toPath(const QString &path)
 {
@@ -36,18 +39,39 @@ bool copyInto(const QString &source, const QString &destinationDir, QString *err
     std::error_code ec;
     const fs::path from = toPath(source);
     const fs::path intoDir = toPath(destinationDir);
-    const fs::file_status status = fs::status(from, ec);
+    const fs::file_status status = fs::symlink_status(from, ec);
     if (ec || !fs::exists(status)) {
         if (error)
             *error = QStringLiteral("找不到要复制的文件或文件夹：%1").arg(source);
         return false;
+    }
+    if (fs::is_directory(status)) {
+        // A copy into the folder itself would copy its own copy again, level after level.
+        const fs::path src = fs::weakly_canonical(from, ec);
+        const fs::path dst = ec ? fs::path() : fs::weakly_canonical(intoDir, ec);
+        if (!ec) {
+            auto s = src.begin();
+            auto d = dst.begin();
+            while (s != src.end() && d != dst.end() && *s == *d) {
+                ++s;
+                ++d;
+            }
+            if (s == src.end() || (s != src.end() && s->empty() && std::next(s) == src.end())) {
+                if (error)
+                    *error = QStringLiteral("不能把文件夹 %1 复制到它自己里面：%2").arg(source, destinationDir);
+                return false;
+            }
+        }
+        ec.clear();
     }
     fs::create_directories(intoDir, ec);
     if (!ec) {
         // "a/b/" names its folder "b" as well as "a/b" does.
         const fs::path name = from.has_filename() ? from.filename() : from.parent_path().filename();
         fs::copy(from, intoDir / name,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing
+                     | fs::copy_options::copy_symlinks,
+                 ec);
     }
     if (ec) {
         if (error)
@@ -60,8 +84,15 @@ bool copyInto(const QString &source, const QString &destinationDir, QString *err
 
 bool moveToTrash(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
         return false;
+    if (g_recording) {
+        g_trashed.append(path);
+        if (info.isDir() && !info.isSymLink())
+            return QDir(path).removeRecursively();
+        return QFile::remove(path);
+    }
     return QFile::moveToTrash(path);
 }
 
@@ -69,7 +100,10 @@ void installTestRecorder(bool on)
 {
     g_recording = on;
     g_opened.clear();
+    g_trashed.clear();
 }
+
+QStringList trashedPaths() { return g_trashed; }
 
 QList<QUrl> openedUrls() { return g_opened; }
 

@@ -6,9 +6,26 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace {
+
+// The registry of open connections.
+QList<TSqlConnection *> &Registry()
+{
+    static QList<TSqlConnection *> open;
+    return open;
+}
+
+// The file's canonical path when it exists, else its clean absolute path.
+QString FileKey(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
 
 QString CauseText(int code)
 {
@@ -176,18 +193,33 @@ void TSqlConnection::open(const QString &filePath)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     m_db = db;
     m_path = filePath;
+    m_canonicalPath = FileKey(filePath);
+    Registry().append(this);
 }
 
 void TSqlConnection::close()
 {
-    if (m_db)
+    if (m_db) {
+        Registry().removeAll(this);
+        // Every statement is finalized when its call returns, so the file is released now.
         sqlite3_close_v2(m_db);
+    }
     m_db = nullptr;
+}
+
+bool TSqlConnection::isOn(const QString &filePath) const
+{
+    return m_db && m_canonicalPath == FileKey(filePath);
 }
 
 bool TSqlConnection::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+QList<TSqlConnection *> TSqlConnection::OpenConnections()
+{
+    return Registry();
 }
 
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)

@@ -7,6 +7,9 @@
 //   - the double-quoted-string fallback is off (SQLITE_DBCONFIG_DQS_DML and _DDL = 0): a
 //     double-quoted name is always an identifier, and an unknown column is an error;
 //   - the default rollback journal (no WAL: backups copy the database file alone);
+//   - every open connection is listed in the program's registry of open connections
+//     (OpenConnections), so that a database file is never replaced under one of them
+//     (see TDatabaseFileRelease in store/uDbMain.h);
 //   - no per-call mutex (SQLITE_OPEN_NOMUTEX): a connection belongs to the GUI thread and is
 //     never shared with another thread;
 //   - one statement per call: a statement followed by anything but blanks is refused;
@@ -16,6 +19,7 @@
 //     statement stays open between calls. Each statement commits on its own, except inside
 //     a TTransaction (store/TTransaction.h), which commits or rolls back the whole.
 // Every failure raises EDatabaseError with a Chinese text naming the cause and the statement.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -38,7 +42,10 @@ public:
     void open(const QString &filePath);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The path given to the last open() (kept after close()).
     QString filePath() const { return m_path; }
+    // Whether this open connection is on the file (another spelling or a link counts).
+    bool isOn(const QString &filePath) const;
     sqlite3 *handle() const { return m_db; }
     // Whether a transaction is open on the connection (see store/TTransaction.h).
     bool inTransaction() const;
@@ -49,9 +56,13 @@ public:
     // the result is the number of rows it changed.
     int execute(const QString &sql, const QVariantList &values = {});
 
+    // Every open connection of the program, oldest first.
+    static QList<TSqlConnection *> OpenConnections();
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QString m_canonicalPath;
 };
 
 // "name" with inner double quotes doubled.

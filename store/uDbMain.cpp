@@ -1,5 +1,6 @@
 #include "store/uDbMain.h"
 
+#include "platform/Errors.h"
 #include "platform/TGridModel.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
@@ -27,4 +28,41 @@ TfrmDbMain::~TfrmDbMain()
 {
     if (frmDbMain == this)
         frmDbMain = nullptr;
+}
+
+TDatabaseFileRelease::TDatabaseFileRelease(const QString &filePath)
+{
+    const QList<TSqlConnection *> open = TSqlConnection::OpenConnections();
+    QList<TSqlConnection *> on;
+    for (TSqlConnection *c : open) {
+        if (!c->isOn(filePath))
+            continue;
+        if (c->inTransaction())
+            throw EDatabaseError(QStringLiteral("数据库正被其他操作占用，请稍后再试。\r\n") + filePath);
+        on.append(c);
+    }
+    for (TSqlConnection *c : on) {
+        c->close();
+        m_closed.append(c);
+    }
+}
+
+TDatabaseFileRelease::~TDatabaseFileRelease()
+{
+    for (const QPointer<TSqlConnection> &c : std::as_const(m_closed)) {
+        if (!c || c->isOpen())
+            continue;
+        try {
+            c->open(c->filePath());
+        } catch (...) {
+        }
+    }
+}
+
+void TDatabaseFileRelease::Reopen()
+{
+    for (const QPointer<TSqlConnection> &c : std::as_const(m_closed)) {
+        if (c && !c->isOpen())
+            c->open(c->filePath());
+    }
 }

@@ -12,6 +12,8 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 class TGridModel;
 class TSqlConnection;
@@ -34,3 +36,27 @@ public:
 
 // Created by the program's start, before the main window.
 extern TfrmDbMain *frmDbMain;
+
+// Releases a database file so that it can be replaced: while it lives, no connection of the
+// program is open on the file. On Linux a connection still open on a replaced file would go
+// on reading and writing the old, deleted file, and its later writes would be lost.
+//   - the constructor closes every open connection to the file (the registry of open
+//     connections, TSqlConnection::OpenConnections); a connection holding a pending
+//     transaction refuses with EDatabaseError, and then nothing is closed;
+//   - Reopen() opens the closed connections again on the same path (raises on failure);
+//   - the destructor reopens those not reopened yet, so the program goes on after a failed
+//     copy; errors are dropped there (the next statement reports a missing connection).
+// The engines keep their connection objects: reopening a connection reconnects its engine.
+class TDatabaseFileRelease {
+public:
+    explicit TDatabaseFileRelease(const QString &filePath);
+    ~TDatabaseFileRelease();
+    TDatabaseFileRelease(const TDatabaseFileRelease &) = delete;
+    TDatabaseFileRelease &operator=(const TDatabaseFileRelease &) = delete;
+
+    void Reopen();
+    int ClosedCount() const { return int(m_closed.size()); }
+
+private:
+    QList<QPointer<TSqlConnection>> m_closed;
+};

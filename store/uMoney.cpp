@@ -323,6 +323,20 @@ void TMoney::OpenDatabase()
     Conn->open(DatabasePath());
 }
 
+void TMoney::CloseDatabase()
+{
+    if (!Conn || !Conn->isOpen())
+        return;
+    if (Conn->inTransaction())
+        throw EDatabaseError(QStringLiteral("数据库正被其他操作占用，请稍后再试。\r\n") + Conn->filePath());
+    Conn->close();
+}
+
+bool TMoney::IsConnected() const
+{
+    return Conn && Conn->isOpen();
+}
+
 QString TMoney::DatabasePath() const
 {
     QString dir = DataDir;

@@ -141,6 +141,12 @@ public:
     // Connects to DataDir/DatabaseName (trimmed); the file is created when missing. The
     // engine's previous connection is closed first; rows already shown stay in memory.
     void OpenDatabase();
+    // Closes the engine's connection (nothing happens when it has none or it is closed). The
+    // rows already shown stay in memory; statements raise EDatabaseError until the next
+    // OpenDatabase. Raises EDatabaseError, closing nothing, while a transaction is pending.
+    void CloseDatabase();
+    // Whether the engine's connection is open.
+    bool IsConnected() const;
     int ReadFieldCount() const;
     void LoadFieldDefs();
     // Whether the database has an object of exactly that name (letter case counts).

@@ -7,6 +7,10 @@
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
 class TestPlatform : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -27,6 +31,23 @@ private Q_SLOTS:
             QCOMPARE(GbkCodec::decode(bytes), text);
     }
 
+    void gb18030_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gbk") << QByteArray::fromHex("cfd6bdf0") << QStringLiteral("现金");
+        QTest::newRow("emoji") << QByteArray::fromHex("9439fc36") << QStringLiteral("😀");
+        QTest::newRow("ext b") << QByteArray::fromHex("9532823661") << QStringLiteral("𠀀a");
+        QTest::newRow("cut off at the end") << QByteArray::fromHex("61cf") << QStringLiteral("a\ufffd");
+        QTest::newRow("invalid lead") << QByteArray::fromHex("ff61") << QStringLiteral("\ufffda");
+    }
+    void gb18030()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(GbkCodec::decodeGb18030(bytes), text);
+    }
+
     void messagesAnswerFromQueueThenDefault()
     {
         Msg::clearShown();
@@ -41,6 +62,44 @@ private Q_SLOTS:
         QCOMPARE(shown[1].defaultButton, Msg::No);
         QCOMPARE(shown[3].icon, Msg::Warning);
         QCOMPARE(Msg::shownTexts(), (QStringList{"一", "二", "三", "四"}));
+    }
+
+    void keptOnTopAndThePlainBox()
+    {
+        Msg::clearShown();
+        Msg::information(QStringLiteral("一"), nullptr, Msg::KeepOnTop);
+        Msg::warning(QStringLiteral("二"));
+        QCOMPARE(Msg::question(QStringLiteral("三"), Msg::Yes, nullptr, Msg::KeepOnTop), Msg::Yes);
+        Msg::plain(QStringLiteral("copy dir ok"));
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 4);
+        QVERIFY(shown[0].onTop);
+        QVERIFY(!shown[1].onTop);
+        QVERIFY(shown[2].onTop);
+        QCOMPARE(shown[3].icon, Msg::NoIcon);
+        QCOMPARE(shown[3].buttons, int(Msg::Ok));
+        QCOMPARE(shown[3].caption, QStringLiteral("墨蕨账簿 3.0"));
+        QVERIFY(!shown[3].onTop);
+    }
+
+    // Without the responder the real box carries the flag to the window system.
+    void theRealBoxIsKeptOnTop()
+    {
+        Msg::installTestResponder(false);
+        bool onTop = false;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            caption = box->windowTitle();
+            box->buttons().first()->click();
+        });
+        Msg::plain(QStringLiteral("backup ok"), nullptr, Msg::KeepOnTop);
+        Msg::installTestResponder(true);
+        QVERIFY(onTop);
+        QCOMPARE(caption, QStringLiteral("墨蕨账簿 3.0"));
     }
 
     void commandBoundaryShowsTheError()

@@ -2,10 +2,7 @@
 // the renaming of transfer accounts.
 #include "TestMain.h"
 
-#include "TTransFixture.h"
-#include "admin/uSetup.h"
-#include "platform/Modal.h"
-#include "store/uTransBal.h"
+#include "TSetupFixture.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -17,90 +14,6 @@
 #include <QTabWidget>
 
 namespace {
-
-// A signed-in user with the ledger and transfer tables in the database, and the settings window
-// installed on the main window as the program does it.
-class TSetupFixture : public TTransFixture {
-public:
-    TSetupFixture()
-    {
-        Open(); // the ledger engine is connected from sign-in on
-        w = TfrmSetup::Install(main.get());
-        w->PrepareShow();
-    }
-
-    void Choose(int list)
-    {
-        QTest::mouseClick(w->groupListButtons->button(list), Qt::LeftButton);
-        QCOMPARE(w->ShownList(), list);
-    }
-    QStringList Items() const
-    {
-        QStringList out;
-        for (int i = 0; i < w->lstEditList->count(); ++i)
-            out << w->lstEditList->item(i)->text();
-        return out;
-    }
-    static QStringList Saved(int list)
-    {
-        QStringList out;
-        AppMain->LoadListToStrings(out, QString::fromUtf8(TfrmSetup::Lists[list].Prefix),
-                                   QString::fromUtf8(TfrmSetup::Lists[list].Key), CurrentUser->ListIni);
-        return out;
-    }
-    static void SetList(int list, const QStringList &items)
-    {
-        const QString section = QString::fromUtf8(TfrmSetup::Lists[list].Prefix) + QLatin1Char('_')
-                                + QString::fromUtf8(TfrmSetup::Lists[list].Key);
-        EraseIniSection(CurrentUser->ListIni, section);
-        if (items.isEmpty())
-            return;
-        WriteIniInteger(CurrentUser->ListIni, section, QStringLiteral("count"), int(items.size()));
-        for (int i = 0; i < items.size(); ++i)
-            WriteIniString(CurrentUser->ListIni, section, QStringLiteral("s%1").arg(i + 1), items[i]);
-    }
-    void Click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-    void SelectRow(int row) { w->lstEditList->setCurrentRow(row); }
-
-    // The open in-place editor.
-    QLineEdit *Editor() const
-    {
-        return qobject_cast<QLineEdit *>(w->lstEditList->indexWidget(w->lstEditList->currentIndex()));
-    }
-    // Types text into the open editor (replacing its text) and closes it with Enter, or
-    // cancels it with Escape.
-    void FinishEdit(const QString &text, bool cancel = false)
-    {
-        QLineEdit *editor = Editor();
-        QVERIFY(editor);
-        if (!cancel) {
-            editor->selectAll();
-            editor->insert(text);
-        }
-        QTest::keyClick(editor, cancel ? Qt::Key_Escape : Qt::Key_Return);
-        QCoreApplication::processEvents(); // Enter closes the editor through a queued call
-        QVERIFY(!Editor());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void EditRow(int row, const QString &text)
-    {
-        SelectRow(row);
-        Click(w->btnListEdit);
-        FinishEdit(text);
-    }
-    int AddLedgerRow(const QString &subkind, const QString &cartype = QString(),
-                     const QString &paymode = QStringLiteral("现金"), const QString &applyto = QStringLiteral("本人"),
-                     const QString &currency = QString())
-    {
-        const int id = AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QString(), subkind);
-        ExecSql(MoneyShouZhi,
-                QStringLiteral("update shouzhi set cartype = ?, paymode = ?, applyto = ?, currencymark = ? where id = ?"),
-                {cartype, paymode, applyto, currency, id});
-        return id;
-    }
-
-    TfrmSetup *w = nullptr;
-};
 
 const QString kSaved = QStringLiteral("修改保存成功。");
 const QString kRenameQuestion = QStringLiteral("是否将原先的转账项目名称修改为新的名称？");
@@ -152,16 +65,14 @@ private Q_SLOTS:
         QCOMPARE(f.w->lstEditList->currentRow(), 0);
         QVERIFY(!AppMain->NeedReload);
 
-        // The frame: five tabs in order, only the first offered; the controls of the list tab.
+        // The frame: five tabs in order; the controls of the list tab.
         const QStringList tabs{QStringLiteral("列表内容"), QStringLiteral("收支设置"), QStringLiteral("数据备份和恢复"),
                                QStringLiteral("用户"), QStringLiteral("数据导入")};
         const QStringList names{"tabList", "tabShouZhi", "tabBackup", "tabUser", "tabImport"};
         for (int i = 0; i < tabs.size(); ++i) {
             QCOMPARE(f.w->pageSetup->tabText(i), tabs[i]);
             QCOMPARE(f.w->pageSetup->widget(i)->objectName(), names[i]);
-            QCOMPARE(f.w->pageSetup->isTabEnabled(i), i == 0);
-            if (i > 0)
-                QVERIFY(f.w->pageSetup->widget(i)->findChildren<QWidget *>().isEmpty());
+            QVERIFY(f.w->pageSetup->isTabEnabled(i));
         }
         QCOMPARE(f.w->groupListRadio->title(), QStringLiteral("请选择需要修改的列表"));
         const QStringList radios{QStringLiteral("收支-支出列表"),   QStringLiteral("收支-收入列表"),
@@ -419,6 +330,97 @@ private Q_SLOTS:
         QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind, money")), before);
         QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList), accounts);
         QVERIFY(!MoneyShouZhi->Conn->inTransaction());
+        // Nor is the opening balance carried over: all or nothing.
+        QVERIFY(!IniValueExists(CurrentUser->MyIni, QString::fromLatin1(TransBal::FirstMoneySection),
+                                QStringLiteral("新账户")));
+    }
+
+    // Renamed onto an account with an opening balance of its own: that balance is not
+    // overwritten; the two are added, as the transfers of both accounts now count together.
+    void renameOntoAnAccountWithABalanceKeepsBoth_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QString>("ontoBefore"); // "" when the account has no key
+        QTest::addColumn<QString>("ontoAfter");
+        QTest::newRow("onto an existing balance") << "现金" << "银行存款" << "100" << "105";
+        QTest::newRow("onto an account without") << "现金" << "信用卡" << "" << "5";
+        QTest::newRow("letter case only: the same key") << "Bank" << "BANK" << "" << "5";
+    }
+    void renameOntoAnAccountWithABalanceKeepsBoth()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(QString, ontoBefore);
+        QFETCH(QString, ontoAfter);
+        TSetupFixture f;
+        TTransFixture::SetAccounts({from, QStringLiteral("银行存款"), QStringLiteral("信用卡")});
+        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+        WriteIniFloat(CurrentUser->MyIni, section, from, 5);
+        if (!ontoBefore.isEmpty())
+            WriteIniString(CurrentUser->MyIni, section, onto, ontoBefore);
+        f.AddTransfer(QStringLiteral("2026-03-01"), from, QStringLiteral("信用卡"), 1);
+
+        f.Choose(TfrmSetup::TransList);
+        Msg::queueAnswer(Msg::Yes);
+        f.EditRow(0, onto);
+        QCOMPARE(ReadIniString(CurrentUser->MyIni, section, onto, QString()), ontoAfter);
+        if (TransBal::FirstMoneyKey(from).compare(TransBal::FirstMoneyKey(onto), Qt::CaseInsensitive) != 0)
+            QCOMPARE(TransBal::ReadFirstMoney(CurrentUser->MyIni, from), 5.0); // the old key stays
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind")), QStringList{onto});
+    }
+
+    // A typed name is trimmed before it is compared, stored or carried anywhere.
+    void aRenamedAccountIsTrimmed()
+    {
+        TSetupFixture f;
+        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+        WriteIniFloat(CurrentUser->MyIni, section, QStringLiteral("现金"), 5);
+        f.AddTransfer(QStringLiteral("2026-03-01"), QStringLiteral("现金"), QStringLiteral("信用卡"), 1);
+        f.Choose(TfrmSetup::TransList);
+        Msg::queueAnswer(Msg::Yes);
+        f.EditRow(0, QStringLiteral(" 零钱 "));
+        QCOMPARE(f.w->NewItemName, QStringLiteral("零钱"));
+        QCOMPARE(f.Items().first(), QStringLiteral("零钱"));
+        QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList).first(), QStringLiteral("零钱"));
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind")), QStringList{QStringLiteral("零钱")});
+        QCOMPARE(TransBal::ReadFirstMoney(CurrentUser->MyIni, QStringLiteral("零钱")), 5.0);
+        // Blanks added around the same name are no rename at all.
+        Msg::clearShown();
+        f.EditRow(0, QStringLiteral("零钱  "));
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(f.Items().first(), QStringLiteral("零钱"));
+    }
+
+    // The delete click that closes the editor of a just-added, still empty item removes that
+    // item only.
+    void deleteWhileAnAddedItemIsEmptyDeletesNothingElse_data()
+    {
+        QTest::addColumn<bool>("closedFirst"); // the editor's close is handled before the click
+        QTest::newRow("click first") << false;
+        QTest::newRow("close handled first") << true;
+    }
+    void deleteWhileAnAddedItemIsEmptyDeletesNothingElse()
+    {
+        QFETCH(bool, closedFirst);
+        TSetupFixture f;
+        const QStringList items{QStringLiteral("餐饮"), QStringLiteral("交通")};
+        TSetupFixture::SetList(0, items);
+        f.Choose(0);
+        f.w->show();
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w));
+        f.Click(f.w->btnListAdd);
+        QVERIFY(f.Editor());
+        // Pressing the button takes the focus from the editor, which closes it.
+        QTest::mousePress(f.w->btnListDelete, Qt::LeftButton);
+        if (closedFirst)
+            QCoreApplication::processEvents();
+        QTest::mouseRelease(f.w->btnListDelete, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Items(), items);
+        QVERIFY(Msg::shownTexts().isEmpty());
+        f.w->hide();
     }
 
     void databaseErrorEndsTheDelete()

@@ -255,12 +255,33 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EInOutError, ShellCopyFiles(nullptr, m_dir.filePath("none"), dst));
     }
 
+    void shellCopyFilesKeepsLinksAndRefusesItsOwnInside()
+    {
+        const QString users = m_dir.filePath("loop/users");
+        QVERIFY(QDir().mkpath(users + "/user1"));
+        QVERIFY(TestEnv::writeFile(users + "/user1/my.ini", "m"));
+        const QString outside = m_dir.filePath("loop/outside");
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(TestEnv::writeFile(outside + "/secret", "s"));
+        QVERIFY(QFile::link(outside, users + "/user1/link"));
+        // Into its own subfolder: refused before anything is made.
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ShellCopyFiles(nullptr, users, users + "/user1/bk"));
+        QVERIFY(!QFileInfo::exists(users + "/user1/bk"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, ShellCopyFiles(nullptr, users, users));
+        // A link is copied as a link, not as the folder it points to.
+        const QString dst = m_dir.filePath("loop/copy");
+        ShellCopyFiles(nullptr, users, dst);
+        QCOMPARE(TestEnv::readFile(dst + "/users/user1/my.ini"), QByteArray("m"));
+        QVERIFY(QFileInfo(dst + "/users/user1/link").isSymLink());
+    }
+
     void shellDeleteToRecycleBin()
     {
         const QString f = m_dir.filePath("trash-me.txt");
         QVERIFY(TestEnv::writeFile(f, "x"));
-        if (ShellDeleteToRecycleBin(nullptr, f)) // a system without a trash may refuse
-            QVERIFY(!QFile::exists(f));
+        QVERIFY(ShellDeleteToRecycleBin(nullptr, f)); // the tests' trash: recorded, never the real one
+        QVERIFY(!QFile::exists(f));
+        QCOMPARE(Shell::trashedPaths().last(), f);
         QVERIFY(!ShellDeleteToRecycleBin(nullptr, m_dir.filePath("none")));
     }
 

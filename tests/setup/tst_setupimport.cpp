@@ -1,0 +1,337 @@
+// The settings window's version 2.0 CSV import: preview filter, records checked before any
+// insert, one transaction, pick-list merge, the dialect of the old export.
+#include "TestMain.h"
+
+#include "TSetupFixture.h"
+
+#include "admin/TCsvImport.h"
+#include "platform/FileDialogs.h"
+#include "platform/GbkCodec.h"
+#include "platform/Shell.h"
+
+#include <QCheckBox>
+#include <QTimer>
+
+namespace {
+
+const QString kHeading = QStringLiteral("日期;类别;大类;小类;金额;支付方式;分配到;说明");
+
+class TImportFixture : public TSetupFixture {
+public:
+    // Writes the lines as GBK (CR LF between them) into a file of the test and returns its path.
+    QString File(const QList<QByteArray> &lines, const QByteArray &lineBreak = "\r\n")
+    {
+        const QString path = m_dir.filePath(QStringLiteral("ledger%1.csv").arg(++m_files));
+        TestEnv::writeFile(path, Join(lines, lineBreak));
+        return path;
+    }
+    static QByteArray Gbk(const QString &text) { return GbkCodec::encode(text); }
+    static QByteArray Join(const QList<QByteArray> &lines, const QByteArray &lineBreak)
+    {
+        QByteArray out;
+        for (const QByteArray &l : lines)
+            out += l + lineBreak;
+        return out;
+    }
+    void OpenFile(const QString &path)
+    {
+        w->pageSetup->setCurrentWidget(w->tabImport);
+        FileDialogs::queueAnswer(path);
+        QTest::mouseClick(w->btnOpenCSV, Qt::LeftButton);
+    }
+    void Import(bool bind = true)
+    {
+        w->pageImport->setCurrentWidget(w->tabImportOptions);
+        if (w->ckhQS20BindBigkindToNotes->isChecked() != bind)
+            QTest::mouseClick(w->ckhQS20BindBigkindToNotes, Qt::LeftButton);
+        Msg::clearShown();
+        QTest::mouseClick(w->btnImport, Qt::LeftButton);
+    }
+    QStringList Preview() const
+    {
+        QStringList out;
+        for (int i = 0; i < w->lstImport->count(); ++i)
+            out << w->lstImport->item(i)->text();
+        return out;
+    }
+    QStringList Log() const
+    {
+        QStringList out;
+        for (int i = 0; i < w->lstImportProcess->count(); ++i)
+            out << w->lstImportProcess->item(i)->text();
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+const QString kRowColumns = QStringLiteral("date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                                           "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4");
+
+} // namespace
+
+class TestSetupImport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Msg::clearShown(); }
+
+    void happyPath_data()
+    {
+        QTest::addColumn<bool>("bind");
+        QTest::newRow("big kind into the note") << true;
+        QTest::newRow("option off") << false;
+    }
+    void happyPath()
+    {
+        QFETCH(bool, bind);
+        TImportFixture f;
+        TSetupFixture::SetList(0, {QStringLiteral("午餐")});
+        TSetupFixture::SetList(1, {QStringLiteral("奖金")});
+        TSetupFixture::SetList(5, {QStringLiteral("本人")});
+        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
+                                     f.Gbk(QStringLiteral("2009-12-06;收入;工资;薪水;30;借记卡;;加班")),
+                                     f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
+        const QByteArray fileBefore = TestEnv::readFile(path);
+        QVERIFY(f.w->btnImport->isHidden());
+        f.OpenFile(path);
+        QCOMPARE(AppMain->CsvFileName, path);
+        QVERIFY(!f.w->btnImport->isHidden());
+        QCOMPARE(f.w->pageImport->currentWidget(), f.w->tabImportPreview);
+        QCOMPARE(f.Preview().size(), 4);
+        QCOMPARE(f.Preview().first(), kHeading);
+
+        AppMain->NeedReload = false;
+        f.Import(bind);
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+        QCOMPARE(f.w->pageImport->currentWidget(), f.w->tabImportProcess);
+        QCOMPARE(f.Stored(kRowColumns),
+                 (QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : ""),
+                              QStringLiteral("2009-12-06|收入|薪水|30|借记卡||%1||||||||||").arg(bind ? "加班(工资)" : "加班"),
+                              QStringLiteral("2009-12-07|支出|晚餐|12|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : "")}));
+        QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("午餐"), QStringLiteral("晚餐")}));
+        QCOMPARE(TSetupFixture::Saved(1), (QStringList{QStringLiteral("奖金"), QStringLiteral("薪水")}));
+        QCOMPARE(TSetupFixture::Saved(5), (QStringList{QStringLiteral("本人"), QStringLiteral("全家")}));
+        QCOMPARE(f.Log(), (QStringList{QStringLiteral("数据库连接成功"), QStringLiteral("开始导入csv文件数据..."),
+                                       QStringLiteral("数据库数据导入完成"), QStringLiteral("开始导入用户的支出项目..."),
+                                       QStringLiteral("用户支出项目导入完毕"), QStringLiteral("开始导入用户的收入项目..."),
+                                       QStringLiteral("用户收入项目导入完毕"), QStringLiteral("开始导入用户的分配到项目..."),
+                                       QStringLiteral("用户分配到项目导入完毕")}));
+        QVERIFY(AppMain->NeedReload);
+        QVERIFY(!frmDbMain->dbImport->isOpen());
+        QCOMPARE(TestEnv::readFile(path), fileBefore);
+        QVERIFY(f.w->btnImport->isEnabled());
+        TestEnv::Shot(f.w, bind ? "setup-import" : "setup-import-off");
+    }
+
+    // One bad record refuses the whole import: nothing inserted, the pick lists unchanged,
+    // and the message names the record's line in the file.
+    void aBadRecordRefusesEverything_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("seven fields") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家"))
+                                      << "字段少于8个";
+        QTest::newRow("thousands separator") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1,234.5;现金;全家;无"))
+                                             << "金额“1,234.5”不是数字";
+        QTest::newRow("word") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;abc;现金;全家;无"))
+                              << "金额“abc”不是数字";
+        QTest::newRow("infinity") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;inf;现金;全家;无"))
+                                  << "金额“inf”不是数字";
+        QTest::newRow("too large") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1e400;现金;全家;无"))
+                                   << "金额“1e400”不是数字";
+        QTest::newRow("empty amount") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;;现金;全家;无"))
+                                      << "金额“”不是数字";
+        QTest::newRow("unclosed quote") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;\"晚餐;12;现金;全家;无"))
+                                        << "字段少于8个";
+        QTest::newRow("no date") << TImportFixture::Gbk(QStringLiteral("昨天的晚餐;支出;饮食;晚餐;12;现金;全家;无"))
+                                 << "日期“昨天的晚餐”无法识别";
+        QTest::newRow("impossible date") << TImportFixture::Gbk(QStringLiteral("2009-02-30;支出;饮食;晚餐;12;现金;全家;无"))
+                                         << "日期“2009-02-30”无法识别";
+    }
+    void aBadRecordRefusesEverything()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, reason);
+        TImportFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10);
+        const QByteArray listBefore = TestEnv::readFile(CurrentUser->ListIni);
+        const QStringList before = f.Stored();
+        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;新午餐;-25.5;现金;新全家;无")),
+                                     bad, f.Gbk(QStringLiteral("2009-12-08;支出;饮食;早餐;3;现金;全家;无"))});
+        f.OpenFile(path);
+        AppMain->NeedReload = false;
+        f.Import();
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, Msg::Critical);
+        QCOMPARE(shown[0].text, QStringLiteral("CSV文件第3行的数据不正确：%1。\r\n没有导入任何数据，请修改文件后重新导入。").arg(reason));
+        QCOMPARE(f.Stored(), before);
+        QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
+        QVERIFY(!AppMain->NeedReload);
+        QVERIFY(f.w->btnImport->isEnabled());
+    }
+
+    // A database error in the middle: no row stays.
+    void aDatabaseErrorRollsBackEveryRow()
+    {
+        TImportFixture f;
+        ExecSql(MoneyShouZhi, QStringLiteral("create trigger stop_third before insert on shouzhi when new.subkind = '晚餐' "
+                                             "begin select raise(abort, 'stopped'); end"));
+        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
+                                     f.Gbk(QStringLiteral("2009-12-06;支出;饮食;早餐;5;现金;全家;无")),
+                                     f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
+        f.OpenFile(path);
+        f.Import();
+        QCOMPARE(Msg::shownMessages().size(), 1);
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("stopped")));
+        QCOMPARE(f.Count(), 0);
+        QVERIFY(!frmDbMain->dbImport->isOpen());
+        QVERIFY(f.Log().contains(QStringLiteral("数据库数据导入完成")));
+    }
+
+    void dialect_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QStringList>("stored"); // date|kind|subkind|money|note|applyto
+        const QByteArray heading = TImportFixture::Gbk(kHeading);
+        QTest::newRow("quotes and doubled quotes")
+            << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("\"2009-12-05\";\"支出\";\"饮食\";\"午\"\"餐\";\"-25.5\";\"现金\";\"全家\";\"说\"\"明;有分号\""))}
+            << QStringList{QStringLiteral("2009-12-05|支出|午\"餐|25.5|说\"明;有分号(饮食)|全家")};
+        QTest::newRow("short heading takes no record")
+            << QList<QByteArray>{QByteArray("date;kind"), TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))}
+            << QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|无(饮食)|全家")};
+        QTest::newRow("dates without zeros")
+            << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("2009-1-5;支出;饮食;午餐;1;现金;全家;无")),
+                                 TImportFixture::Gbk(QStringLiteral("2009/1/6;支出;饮食;午餐;2;现金;全家;无")),
+                                 TImportFixture::Gbk(QStringLiteral("2009.12.7;支出;饮食;午餐;+3.50;现金;全家;无"))}
+            << QStringList{QStringLiteral("2009-01-05|支出|午餐|1|无(饮食)|全家"), QStringLiteral("2009-01-06|支出|午餐|2|无(饮食)|全家"),
+                           QStringLiteral("2009-12-07|支出|午餐|3.5|无(饮食)|全家")};
+        // "😀" and "𠀀" have four-byte GB18030 sequences; a stray byte becomes U+FFFD.
+        QTest::newRow("four-byte text")
+            << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;"))
+                                              + QByteArray::fromHex("9439fc36") + TImportFixture::Gbk(QStringLiteral("好吃")),
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-06;支出;饮食;"))
+                                     + QByteArray::fromHex("95328236")
+                                     + TImportFixture::Gbk(QStringLiteral(";4;现金;全家;坏")) + QByteArray::fromHex("ff")}
+            << QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|😀好吃(饮食)|全家"),
+                           QStringLiteral("2009-12-06|支出|𠀀|4|坏\ufffd(饮食)|全家")};
+    }
+    void dialect()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QStringList, stored);
+        for (const QByteArray &lineBreak : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+            TImportFixture f;
+            f.OpenFile(f.File(lines, lineBreak));
+            f.Import();
+            QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+            QCOMPARE(f.Stored(QStringLiteral("date, kind, subkind, money, note, applyto")), stored);
+        }
+    }
+
+    void previewFilter()
+    {
+        TImportFixture f;
+        const QByteArray eighteen = f.Gbk(QStringLiteral("一二三四五六七八九")); // 9 characters, 18 bytes
+        const QByteArray seventeen = f.Gbk(QStringLiteral("一二三四五六七八")) + "x";
+        QCOMPARE(eighteen.size(), 18);
+        QCOMPARE(seventeen.size(), 17);
+        const QString path = f.File({f.Gbk(kHeading), seventeen, QByteArray(), eighteen, QByteArray("short"),
+                                     f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))});
+        f.OpenFile(path);
+        QCOMPARE(f.Preview(), (QStringList{kHeading, QStringLiteral("一二三四五六七八九"),
+                                           QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")}));
+        // The 18-byte line is a record too short to import: line 4 of the file.
+        f.Import();
+        QCOMPARE(Msg::shownTexts().first(),
+                 QStringLiteral("CSV文件第4行的数据不正确：字段少于8个。\r\n没有导入任何数据，请修改文件后重新导入。"));
+    }
+
+    void pickListsIgnoreCaseAndEmptyValues()
+    {
+        TImportFixture f;
+        TSetupFixture::SetList(0, {QStringLiteral("Food")});
+        TSetupFixture::SetList(1, {});
+        TSetupFixture::SetList(5, {});
+        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;food;-25.5;现金;;无")),
+                                     f.Gbk(QStringLiteral("2009-12-06;收入;其他;红包;30;现金;;无")),
+                                     f.Gbk(QStringLiteral("2009-12-07;支出;其他;红包;3;现金;家庭;无")),
+                                     f.Gbk(QStringLiteral("2009-12-08;支出;其他;;3;现金;家庭;无")),
+                                     f.Gbk(QStringLiteral("2009-12-09;;其他;零用;3;现金;Family;无"))});
+        f.OpenFile(path);
+        f.Import();
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+        QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("Food"), QStringLiteral("红包")}));
+        QCOMPARE(TSetupFixture::Saved(1), QStringList{QStringLiteral("红包")});
+        QCOMPARE(TSetupFixture::Saved(5), (QStringList{QStringLiteral("家庭"), QStringLiteral("Family")}));
+    }
+
+    // While the import runs: its buttons are disabled and the window cannot be closed.
+    void theWindowWaitsForARunningImport()
+    {
+        TImportFixture f;
+        f.w->show();
+        f.OpenFile(f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))}));
+        bool checked = false;
+        QTimer::singleShot(0, f.w, [&] {
+            checked = true;
+            QVERIFY(f.w->Importing());
+            QVERIFY(!f.w->btnImport->isEnabled());
+            QVERIFY(!f.w->btnOpenCSV->isEnabled());
+            QVERIFY(!f.w->btnClose->isEnabled());
+            f.w->close();
+            QVERIFY(f.w->isVisible());
+            QTest::keyClick(f.w, Qt::Key_Escape);
+            QVERIFY(f.w->isVisible());
+        });
+        f.Import();
+        QVERIFY(checked);
+        QVERIFY(!f.w->Importing());
+        QVERIFY(f.w->btnImport->isEnabled());
+        QVERIFY(f.w->btnClose->isEnabled());
+        QCOMPARE(f.Count(), 1);
+        f.w->close();
+        QVERIFY(!f.w->isVisible());
+    }
+
+    void unreadableFileLeavesThePreview()
+    {
+        TImportFixture f;
+        f.OpenFile(f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))}));
+        const QString first = AppMain->CsvFileName;
+        Msg::clearShown();
+        f.OpenFile(QStringLiteral("/nonexistent/ledger.csv"));
+        QCOMPARE(Msg::shownMessages().size(), 1);
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("/nonexistent/ledger.csv")));
+        QCOMPARE(f.Preview().size(), 2);
+        QCOMPARE(AppMain->CsvFileName, first);
+        // Cancelling the dialog changes nothing either.
+        f.OpenFile(QString());
+        QCOMPARE(f.Preview().size(), 2);
+        // The next opening of the window clears the import.
+        f.w->PrepareShow();
+        QVERIFY(f.Preview().isEmpty());
+        QVERIFY(f.w->btnImport->isHidden());
+    }
+
+    void theLinkOpensOnlyAConfiguredWebAddress()
+    {
+        TImportFixture f;
+        Shell::clearOpened();
+        f.w->lblQuillstone20ImportClick();
+        QVERIFY(Shell::openedUrls().isEmpty());
+        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QStringLiteral("file:///etc/passwd"));
+        f.w->PrepareShow();
+        f.w->lblQuillstone20ImportClick();
+        QVERIFY(Shell::openedUrls().isEmpty());
+        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QStringLiteral("http://127.0.0.1/import20"));
+        f.w->PrepareShow();
+        f.w->lblQuillstone20ImportClick();
+        QCOMPARE(Shell::openedUrls(), QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/import20"))});
+    }
+};
+
+MOJUE_TEST_MAIN(TestSetupImport)
+#include "tst_setupimport.moc"
