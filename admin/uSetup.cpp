@@ -885,20 +885,23 @@ void TfrmSetup::btnImportClick()
     const QList<rCsvRecord> records = CsvImport::ReadRecords(*m_importText);
     const bool bind = ckhQS20BindBigkindToNotes->isChecked();
 
-    m_importing = true;
-    btnImport->setEnabled(false);
-    btnOpenCSV->setEnabled(false);
-    btnClose->setEnabled(false);
-    struct Restore {
-        TfrmSetup *w;
-        ~Restore()
-        {
-            w->m_importing = false;
-            w->btnImport->setEnabled(true);
-            w->btnOpenCSV->setEnabled(true);
-            w->btnClose->setEnabled(true);
+    // While the rows go in, nothing else of the window runs: a backup would copy the
+    // database half written, a restore would replace it under the import.
+    auto setRunning = [this](bool running) {
+        m_importing = running;
+        btnImport->setEnabled(!running);
+        btnOpenCSV->setEnabled(!running);
+        btnClose->setEnabled(!running);
+        for (int i = 0; i < pageSetup->count(); ++i) {
+            if (pageSetup->widget(i) != tabImport)
+                pageSetup->setTabEnabled(i, !running);
         }
-    } restore{this};
+    };
+    setRunning(true);
+    struct Restore {
+        std::function<void(bool)> set;
+        ~Restore() { set(false); }
+    } restore{setRunning};
 
     TSqlConnection *db = frmDbMain->dbImport;
     db->open(CurrentUser->UserDir + db->DatabaseName);

@@ -82,6 +82,21 @@ bool TEntryForm::ConfirmZeroAmount(double amount, QWidget *amountField)
     return false;
 }
 
+QString TEntryForm::NotANumberMessage()
+{
+    return QStringLiteral("输入的金额不是有效的数字，请重新输入。");
+}
+
+bool TEntryForm::RefuseNotANumber(TNumericEdit *field)
+{
+    if (field->hasValidNumber())
+        return false;
+    Msg::information(NotANumberMessage(), field->window());
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    return true;
+}
+
 bool TEntryForm::ShowApostropheRefusal(const QWidget *field)
 {
     if (!TFieldExit::FieldText(field).contains(QLatin1Char('\'')))
@@ -125,7 +140,7 @@ void TEntryForm::LoadRowUnderCursor(TMoney *engine)
 void TEntryForm::SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericEdit *amount, QLineEdit *note,
                              const QString &moduleTitle)
 {
-    if (!ConfirmZeroAmount(amount->value(), amount))
+    if (RefuseNotANumber(amount) || !ConfirmZeroAmount(amount->value(), amount))
         return;
     if (!SaveThroughEngine(engine, true))
         return; // the window stays open with its contents
@@ -250,7 +265,7 @@ TNumericEdit *TEntryForm::MakeAmount(QWidget *parent, const QString &name)
 {
     auto *edit = new TNumericEdit(parent);
     edit->setObjectName(name);
-    edit->setMaxLength(12);
+    edit->setTypingLimit(12);
     return edit;
 }
 

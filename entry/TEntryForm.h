@@ -48,6 +48,12 @@ public:
     // The amount 0 asks "请确认是否要输入一条金额为零的记录？" (No the default); No puts the
     // focus on the amount field and gives false. Other amounts give true without a question.
     static bool ConfirmZeroAmount(double amount, QWidget *amountField);
+    // The largest amount an amount field takes.
+    static constexpr double MaxAmount = 999999999999.0001;
+    // A numeric field whose text is neither blank nor a number ("-", "-.", ",") gets the message
+    // NotANumberMessage(), its text selected and the focus; gives true when it did.
+    static bool RefuseNotANumber(TNumericEdit *field);
+    static QString NotANumberMessage();
     // A field whose text holds "'" gets the message "输入的内容中有不合法字符，请重新输入。";
     // gives true when it did. The caller then hands the focus back with TFieldExit::ReturnFocus.
     static bool ShowApostropheRefusal(const QWidget *field);
@@ -76,7 +82,7 @@ public:
     // loaded.
     static void LoadRowUnderCursor(TMoney *engine);
     // The two save buttons of a window whose next entry keeps the date and the pick-list fields:
-    // the zero-amount question and the save through the engine (grid columns set up); then the
+    // a text that is no number refused, the zero-amount question and the save through the engine (grid columns set up); then the
     // quit button closes the window, and "继续增加" empties the amount and the note, puts the focus
     // on the date and counts the next entry in the caption "墨蕨账簿-<title>-增加记录-输入第<n>记录".
     void SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericEdit *amount, QLineEdit *note,

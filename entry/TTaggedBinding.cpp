@@ -73,9 +73,11 @@ void TTaggedBinding::WriteBoundValue(int tag, const QVariant &v)
         if (index < 0 && combo->isEditable())
             combo->setEditText(QString());
     } else if (IsNumericEdit(control)) {
-        auto *edit = static_cast<QLineEdit *>(control);
-        edit->setText(ValueToText(v));
-        if (!blank) {
+        // The number itself goes in, so that the field gives back exactly what is stored
+        // whatever its display format shows.
+        if (blank) {
+            static_cast<QLineEdit *>(control)->clear();
+        } else {
             double d = 0;
             if (IsNumberValue(v))
                 d = v.toDouble();

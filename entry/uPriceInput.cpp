@@ -71,7 +71,7 @@ TfrmPriceInput::TfrmPriceInput(QWidget *parent) : TEntryForm(parent)
     cboUnitName = makeCombo(g, QStringLiteral("cboUnitName"));
     txtMoney = new TNumericEdit(g);
     txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setMaxLength(12);
+    txtMoney->setTypingLimit(12);
     txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
     txtNote = new QLineEdit(g);
     txtNote->setObjectName(QStringLiteral("txtNote"));

@@ -79,6 +79,13 @@ QString TfrmShouZhiInput::NoRateMessage()
     return QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。");
 }
 
+QString TfrmShouZhiInput::AmountRangeMessage()
+{
+    return QStringLiteral("外币金额乘以汇率得出的金额超出了金额的范围，\r\n"
+                          "金额最大为999,999,999,999.0001，最小为-999,999,999,999.0001，\r\n"
+                          "请修改汇率或者外币金额。");
+}
+
 QString TfrmShouZhiInput::NoForeignAmountMessage()
 {
     return QStringLiteral("您选择了外币种类，但是没有输入外币金额，\r\n请输入外币金额，\r\n"
@@ -160,6 +167,7 @@ void TfrmShouZhiInput::BuildMainGroup()
     btnPrincMode->setText(QStringLiteral("¥"));
     btnPrincMode->setGeometry(294, 56, 22, 24);
     txtMoney = MakeAmount(g, QStringLiteral("txtMoney"));
+    txtMoney->setDisplayFormat(QStringLiteral(",#.###"));
     txtMoney->setGeometry(316, 56, 160, 24);
 
     MakeLabel(QStringLiteral("支付方式："), g, 6, 88);
@@ -206,9 +214,11 @@ void TfrmShouZhiInput::BuildExtraGroups()
     cboCurrencyMark->setGeometry(72, 24, 80, 24);
     MakeLabel(QStringLiteral("汇率："), f, 152, 24, 50);
     txtExchangeRate = MakeAmount(f, QStringLiteral("txtExchangeRate"));
+    txtExchangeRate->setDisplayFormat(QStringLiteral(",#.####"));
     txtExchangeRate->setGeometry(204, 24, 90, 24);
     MakeLabel(QStringLiteral("外币金额："), f, 296, 24, 70);
     txtForeignCurrency = MakeAmount(f, QStringLiteral("txtForeignCurrency"));
+    txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
     txtForeignCurrency->setGeometry(368, 24, 108, 24);
 
     groupAdvance = new QGroupBox(QStringLiteral("高级"), this);
@@ -510,6 +520,11 @@ void TfrmShouZhiInput::cboSubKindExit(QWidget *field)
 
 void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
 {
+    // A text that holds no number is refused, never stored as 0; a derived amount leaves the
+    // amount field's own text out of it.
+    for (TNumericEdit *field : {txtMoney, txtExchangeRate, txtForeignCurrency})
+        if ((field != txtMoney || !CurrencyChosen()) && RefuseNotANumber(field))
+            return;
     if (CurrencyChosen()) {
         if (txtExchangeRate->value() == 0.0) {
             Msg::information(NoRateMessage(), this, Msg::KeepOnTop);
@@ -521,7 +536,14 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
             txtForeignCurrency->setFocus();
             return;
         }
-        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
+        const double amount = txtForeignCurrency->value() * txtExchangeRate->value();
+        if (!(std::fabs(amount) <= MaxAmount)) {
+            Msg::information(AmountRangeMessage(), this);
+            txtForeignCurrency->setFocus();
+            txtForeignCurrency->selectAll();
+            return;
+        }
+        txtMoney->setValue(amount);
     }
     if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
         return;
@@ -908,7 +930,9 @@ void TfrmShouZhiInput::lstGoodsPriceDblClick()
     QListWidgetItem *item = lstGoodsPrice->currentItem();
     if (lstGoodsPrice->count() == 0 || !item || !item->isSelected())
         return;
-    txtGoodsPrice->setText(item->text().section(QLatin1Char(','), 1, 1));
+    double price = 0;
+    if (ParseNumberText(item->text().section(QLatin1Char(','), 1, 1), &price))
+        txtGoodsPrice->setValue(price);
 }
 
 void TfrmShouZhiInput::txtGoodsCountKeyUp()
@@ -925,8 +949,8 @@ void TfrmShouZhiInput::btnPriceClosePanelClick()
 {
     const QString goods = cboGoodsName->currentText();
     const QString unit = cboUnitName->currentText();
-    const bool filled = !goods.isEmpty() && !unit.isEmpty() && !txtGoodsPrice->text().isEmpty()
-                        && !txtGoodsCount->text().isEmpty();
+    // A price or quantity that holds no number counts as not filled in.
+    const bool filled = !goods.isEmpty() && !unit.isEmpty() && txtGoodsPrice->isNumber() && txtGoodsCount->isNumber();
     // The panel closes in every case, also when recording the price fails.
     struct Close {
         TfrmShouZhiInput *w;

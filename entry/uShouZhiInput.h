@@ -147,6 +147,8 @@ public:
     static QString PlanEntryMessage();
     static QString NoRateMessage();
     static QString NoForeignAmountMessage();
+    // A derived amount (foreign amount × rate) beyond the amount field's range.
+    static QString AmountRangeMessage();
 
 protected:
     void FormShow() override;

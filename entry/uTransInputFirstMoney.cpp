@@ -10,13 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-
-// The most negative opening balance the field takes.
-constexpr double MinimumBalance = -99999999.0;
-
-} // namespace
-
 TfrmTransInputFirstMoney::TfrmTransInputFirstMoney(QWidget *parent) : TEntryForm(parent)
 {
     setObjectName(QStringLiteral("frmTransInputFirstMoney"));
@@ -78,10 +71,13 @@ void TfrmTransInputFirstMoney::lstTransKindClick()
 
 void TfrmTransInputFirstMoney::btnSaveQuitClick()
 {
+    if (RefuseNotANumber(txtMoney))
+        return; // nothing written, and no success either
     QListWidgetItem *item = lstTransKind->currentItem();
     if (!txtMoney->isBlank() && item && item->isSelected()) {
         // The field takes no balance below its minimum; the smallest it takes is stored instead.
-        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(), qMax(txtMoney->value(), MinimumBalance));
+        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(),
+                                  qMax(txtMoney->value(), TransBal::MinFirstMoney));
     }
     Msg::information(QStringLiteral("转账期初金额输入完成。"), this, Msg::KeepOnTop);
 }

@@ -39,10 +39,22 @@ QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
 // GB18030 to UTF-16 through iconv, one U+FFFD per byte that starts no valid sequence.
 QString iconvGb18030(const QByteArray &in)
 {
-    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    // One converter per thread, kept: an import decodes hundreds of thousands of fields.
+    struct Converter {
+        iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+        ~Converter()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+    };
+    thread_local Converter converter;
+    iconv_t cd = converter.cd;
     if (cd == reinterpret_cast<iconv_t>(-1))
         return QString::fromLatin1(in);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // the initial state
     QString out;
+    out.reserve(in.size());
     char *src = const_cast<char *>(in.constData());
     size_t srcLeft = size_t(in.size());
     char buffer[256];
@@ -59,7 +71,6 @@ QString iconvGb18030(const QByteArray &in)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
 

@@ -6,10 +6,18 @@
 // - `value` is a Q_PROPERTY of type double. The table engine recognises a numeric edit as
 //   a QLineEdit whose class has a `value` property of type double, and binds the number,
 //   not the text (see TMoney in store/uMoney.h).
+// - A value the program puts in with setValue() is kept exactly as given, apart from the
+//   text that shows it: `value()` gives it back unchanged until the text is edited (by the
+//   user or by a setText()), whatever the display format rounds or groups. Only then is the
+//   value read from the text.
 // - The text is accepted with or without "," thousands separators ("1,234.5" is 1234.5);
-//   only digits, one ".", a leading "-" and "," can be typed.
+//   only digits, one ".", a leading "-" and "," can be typed. A text that holds no number
+//   ("-", "-.", ",") is not a value: `isNumber()` is false and `value()` gives 0.
 // - `displayFormat` (a FormatFloatPattern pattern, empty by default) is how setValue()
 //   writes the number; with no format the shortest decimal text is written ("12.5").
+// - The typing limit (`setTypingLimit`, also set by `setMaxLength`) limits what the user
+//   types or pastes; a value the program puts in is shown whole however long its text is.
+//   Over the limit, the user can delete but not add.
 #include <QLineEdit>
 
 class TNumericEdit : public QLineEdit {
@@ -24,14 +32,41 @@ public:
     void setValue(double value);
     bool isBlank() const;
     void setBlank();
+    // True when the field holds a number: a value put in by the program, or a number text.
+    bool isNumber() const;
     // True when the text is blank or a number.
     bool hasValidNumber() const;
 
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &pattern) { m_displayFormat = pattern; }
 
+    // Most characters the user may type (0: no limit).
+    int typingLimit() const { return m_typingLimit; }
+    void setTypingLimit(int limit) { m_typingLimit = qMax(0, limit); }
+    // Hides QLineEdit's: a numeric edit's length limit is a typing limit only, so that a value
+    // put in by the program is never cut.
+    int maxLength() const { return m_typingLimit; }
+    void setMaxLength(int limit) { setTypingLimit(limit); }
+
+protected:
+    // The user's edits: keys, input-method commits, the context menu's paste, a drop and the
+    // middle-button paste. Only these are held to the typing limit.
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
+    friend class TNumericValidator;
+    struct UserEdit;
     bool parse(double *value) const;
 
     QString m_displayFormat;
+    double m_value = 0;
+    bool m_hasValue = false;  // m_value stands for the shown text
+    bool m_setting = false;   // the program is putting a value in
+    bool m_userEditing = false;
+    int m_typingLimit = 0;
+    int m_shownLength = 0;    // length of the text before the change being checked
 };

@@ -42,7 +42,7 @@ QString FirstMoneyKey(const QString &account)
 
 double ReadFirstMoney(const QString &myIni, const QString &account)
 {
-    return ReadIniFloat(myIni, kSection, FirstMoneyKey(account), 0);
+    return qBound(MinFirstMoney, ReadIniFloat(myIni, kSection, FirstMoneyKey(account), 0), MaxFirstMoney);
 }
 
 void WriteFirstMoney(const QString &myIni, const QString &account, double value)

@@ -33,7 +33,13 @@ constexpr const char *FirstMoneySection = "trans_firstmoney";
 // The accounts of list.ini [trans_fromkind], in list order.
 QStringList Accounts(const QString &listIni);
 
+// The range of an opening balance, as the opening-balance window's field takes it.
+constexpr double MinFirstMoney = -99999999.0;
+constexpr double MaxFirstMoney = 999999999999.0001;
+
 QString FirstMoneyKey(const QString &account);
+// The account's opening balance, 0 when the key is absent or holds no number; a value outside
+// the field's range (a hand-edited my.ini) is read as the nearest end of the range.
 double ReadFirstMoney(const QString &myIni, const QString &account);
 void WriteFirstMoney(const QString &myIni, const QString &account, double value);
 

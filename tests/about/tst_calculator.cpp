@@ -141,6 +141,7 @@ private slots:
         main.launcherCalc->TimeOut = 20;
         main.Action("actFuncCalc")->trigger();
         QTRY_COMPARE(Msg::shownTexts(), QStringList{QStringLiteral("在调用windows自带计算器程序时发生超时错误。")});
+        QVERIFY(Msg::shownMessages().first().onTop);
         m_alive = false;
         QTest::qWait(50);
         QVERIFY(!main.Action("actFuncCalc")->isEnabled());

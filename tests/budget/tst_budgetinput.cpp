@@ -88,6 +88,7 @@ private Q_SLOTS:
         Msg::clearShown();
         w->btnSaveQuit->click(); // blank amount counts as 0
         QCOMPARE(Msg::shownTexts(), QStringList{TfrmBudgetInput::ZeroBudgetMessage()});
+        QVERIFY(Msg::shownMessages().first().onTop);
         QCOMPARE(Msg::shownMessages().at(0).icon, Msg::Warning);
         QCOMPARE(QApplication::focusWidget(), w->txtMoneyBudget);
 

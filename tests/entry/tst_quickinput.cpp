@@ -71,6 +71,7 @@ private Q_SLOTS:
         w->txtSZFastInputNote->setText(QStringLiteral("午餐"));
         QTest::mouseClick(w->btnSZFastInputSave, Qt::LeftButton);
         QCOMPARE(Msg::shownTexts(), QStringList{"收支快速输入已经保存。"});
+        QVERIFY(Msg::shownMessages().first().onTop);
         QCOMPARE(ReadIniString(CurrentUser->MyIni, "szfastinput", "count", "?"), QStringLiteral("1"));
         QCOMPARE(Slot(0), QStringLiteral("支出,餐饮,现金, ,本人,午餐"));
         QCOMPARE(w->SlotButtons().size(), 1);

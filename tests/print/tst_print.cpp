@@ -225,6 +225,7 @@ private Q_SLOTS:
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
         QCOMPARE(FileDialogs::askedDirs(), QStringList{AppMain->AppDir + QStringLiteral("shouzhi_101213.csv")});
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
+        QVERIFY(Msg::shownMessages().first().onTop);
         QTemporaryDir data;
         const QByteArray expected = TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
         QVERIFY(!expected.isEmpty());

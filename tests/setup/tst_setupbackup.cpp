@@ -224,6 +224,34 @@ private Q_SLOTS:
         QCOMPARE(f.Count(), 1);
     }
 
+    // A copy failing half way: the error is shown, and the files already replaced are put
+    // back from the copy made before, so nothing is left half restored.
+    void aFailedCopyPutsTheFilesBack()
+    {
+        TBackupFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QStringLiteral("备份前"));
+        const QString backup = f.BackUpAt(kMoment);
+        f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
+        WriteIniString(CurrentUser->MyIni, QStringLiteral("test"), QStringLiteral("after"), QStringLiteral("1"));
+        // plan.ini, listed after zi.vudeva, my.ini, list.ini and chart.ini, cannot be written.
+        QVERIFY(QFile::remove(TBackupFixture::User("plan.ini")));
+        QVERIFY(QDir().mkdir(TBackupFixture::User("plan.ini")));
+        AppMain->NeedReload = false;
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, kRestoreQuestion);
+        QCOMPARE(shown[1].icon, Msg::Critical);
+        QVERIFY2(shown[1].text.contains(QStringLiteral("plan.ini")), qPrintable(shown[1].text));
+        QVERIFY(!AppMain->NeedReload);
+        QVERIFY(!f.w->Restored);
+        QVERIFY(MoneyShouZhi->IsConnected());
+        QCOMPARE(f.Stored(QStringLiteral("note")), (QStringList{QStringLiteral("备份前"), QStringLiteral("备份后")}));
+        QCOMPARE(ReadIniString(CurrentUser->MyIni, QStringLiteral("test"), QStringLiteral("after"), QString()),
+                 QStringLiteral("1"));
+    }
+
     // A backup that lists an unsafe name neither copies it out nor back.
     void namesOutsideTheUserFolderAreIgnored()
     {

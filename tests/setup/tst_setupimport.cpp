@@ -281,6 +281,8 @@ private Q_SLOTS:
             QVERIFY(!f.w->btnImport->isEnabled());
             QVERIFY(!f.w->btnOpenCSV->isEnabled());
             QVERIFY(!f.w->btnClose->isEnabled());
+            for (int i = 0; i < f.w->pageSetup->count(); ++i)
+                QCOMPARE(f.w->pageSetup->isTabEnabled(i), f.w->pageSetup->widget(i) == f.w->tabImport);
             f.w->close();
             QVERIFY(f.w->isVisible());
             QTest::keyClick(f.w, Qt::Key_Escape);
@@ -291,6 +293,8 @@ private Q_SLOTS:
         QVERIFY(!f.w->Importing());
         QVERIFY(f.w->btnImport->isEnabled());
         QVERIFY(f.w->btnClose->isEnabled());
+        for (int i = 0; i < f.w->pageSetup->count(); ++i)
+            QVERIFY(f.w->pageSetup->isTabEnabled(i));
         QCOMPARE(f.Count(), 1);
         f.w->close();
         QVERIFY(!f.w->isVisible());

@@ -287,8 +287,11 @@ private Q_SLOTS:
         QCOMPARE(shown[0].text, kRenameQuestion);
         QCOMPARE(shown[0].icon, Msg::Question);
         QCOMPARE(shown[0].defaultButton, Msg::Yes);
+        QVERIFY(shown[0].onTop);
         QCOMPARE(shown[1].text, kRenameDone);
         QCOMPARE(shown[1].icon, Msg::Information);
+        QVERIFY(shown[1].onTop);
+        QVERIFY(!shown[2].onTop);
         QCOMPARE(shown[2].text, kSaved);
 
         QStringList expected = accounts;

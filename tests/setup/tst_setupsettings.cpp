@@ -94,6 +94,7 @@ private Q_SLOTS:
         TSetupFixture f;
         for (QLineEdit *edit : {f.w->txtPassword, f.w->txtRePassword}) {
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            QVERIFY(edit->styleSheet().contains(QStringLiteral("lineedit-password-character: 42"))); // "*"
             QCOMPARE(edit->maxLength(), 16);
             QTest::keyClicks(edit, QStringLiteral("abcdefghijklmnopq")); // 17 typed
             QCOMPARE(edit->text(), QStringLiteral("abcdefghijklmnop"));

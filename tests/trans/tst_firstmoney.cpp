@@ -99,6 +99,7 @@ private Q_SLOTS:
             QVERIFY(w.isVisible()); // stays open for the next account
         });
         QCOMPARE(Msg::shownTexts(), QStringList{"转账期初金额输入完成。"});
+        QVERIFY(Msg::shownMessages().first().onTop);
         QCOMPARE(ReadIniString(CurrentUser->MyIni, kSection, QStringLiteral("信用卡"), QStringLiteral("-")), stored);
         RunWindow(f, [&](TfrmTransInputFirstMoney &w) {
             Select(w, 2);
