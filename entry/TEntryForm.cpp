@@ -119,12 +119,7 @@ bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const Q
 bool TEntryForm::SaveThroughEngine(TMoney *engine, bool setupColumns)
 {
     return RunCommand([engine, setupColumns] {
-        if (engine->EditMode == emAdd)
-            engine->InsertFromForm();
-        else if (engine->EditMode == emModify)
-            engine->UpdateFromForm();
-        engine->BuildSelect();
-        engine->OpenQuery();
+        engine->SaveFormAndReopen();
         if (setupColumns)
             engine->SetupGridColumns();
     });

@@ -201,6 +201,17 @@ void TfrmShouZhiInput::BuildMainGroup()
     lstNoteMatch->setGeometry(8 + 72, 6 + 120 + 24, 404, 0);
     lstNoteMatch->hide();
     connect(lstNoteMatch, &QListWidget::itemDoubleClicked, this, [this] { lstNoteMatchPick(); });
+    // The suggestions search the whole ledger: they wait until typing pauses, so that no key
+    // waits for them.
+    tmrNoteMatch = new QTimer(this);
+    tmrNoteMatch->setObjectName(QStringLiteral("tmrNoteMatch"));
+    tmrNoteMatch->setSingleShot(true);
+    tmrNoteMatch->setInterval(NotePauseMs);
+    connect(tmrNoteMatch, &QTimer::timeout, this, [this] {
+        if (txtNote->hasFocus())
+            txtNoteKeyUp();
+    });
+    connect(txtNote, &QLineEdit::textChanged, this, [this] { txtNoteChange(); });
 }
 
 void TfrmShouZhiInput::BuildExtraGroups()
@@ -572,6 +583,7 @@ void TfrmShouZhiInput::ResetForNextEntry()
 void TfrmShouZhiInput::FormClose()
 {
     txtSource->clear();
+    tmrNoteMatch->stop();
     lstNoteMatch->hide();
     RunCommand([this] {
         WriteIniBool(myIni(), kShouZhi, QStringLiteral("showextendwin"), ExtendWin);
@@ -694,6 +706,19 @@ void TfrmShouZhiInput::FormKeyDown(QKeyEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Note suggestions
 
+void TfrmShouZhiInput::txtNoteChange()
+{
+    // Only what the user types: texts the window sets itself come while the field has no focus.
+    if (!txtNote->hasFocus())
+        return;
+    if (txtNote->text().isEmpty()) {
+        tmrNoteMatch->stop();
+        lstNoteMatch->hide();
+        return;
+    }
+    tmrNoteMatch->start();
+}
+
 void TfrmShouZhiInput::txtNoteKeyUp()
 {
     if (txtNote->text().isEmpty()) {
@@ -734,9 +759,7 @@ bool TfrmShouZhiInput::eventFilter(QObject *watched, QEvent *event)
         RunCommand([this] { txtGoodsCountKeyUp(); });
     // Keys reach the field that has the focus.
     if (watched == txtNote && txtNote->hasFocus()) {
-        if (event->type() == QEvent::KeyRelease) {
-            txtNoteKeyUp();
-        } else if (event->type() == QEvent::KeyPress
+        if (event->type() == QEvent::KeyPress
                    && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !lstNoteMatch->isHidden()) {
             lstNoteMatch->setFocus();
             if (lstNoteMatch->count() > 0)

@@ -28,6 +28,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTimer;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -130,7 +131,11 @@ public:
     QList<QPushButton *> SlotButtons() const { return m_slotButtons; }
     QList<QLabel *> SlotLabels() const { return m_slotLabels; }
 
+    // The suggestions for the note as it stands (hidden for an empty note). Typing in the note
+    // field (keys and input-method commits alike) runs it once typing pauses for NotePauseMs.
     void txtNoteKeyUp();
+    static constexpr int NotePauseMs = 150;
+    QTimer *tmrNoteMatch;
     // Takes the selected suggestion into the note field.
     void lstNoteMatchPick();
 
@@ -170,6 +175,8 @@ private:
     void RemoveSlotControls();
     void ResetForNextEntry();
     void ShowNoteMatches();
+
+    void txtNoteChange();
 
     QList<QPushButton *> m_slotButtons;
     QList<QLabel *> m_slotLabels;

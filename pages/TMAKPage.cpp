@@ -162,6 +162,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
     Main()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析") : QStringLiteral("墨蕨账簿-支出年度分析"));
 
     TMAK *m = MoneyMAK;
+    m->EnsureMonthSumIndex(); // outside the rebuild: a failure there must not end it
     // The analysis table is rebuilt whole or not at all.
     TTransaction rebuild(m->Conn);
     if (m->TableExists(QStringLiteral("mak")))

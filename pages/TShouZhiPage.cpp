@@ -438,10 +438,9 @@ void TShouZhiPage::actFuncShouZhiExecute()
     TMoney *m = MoneyShouZhi;
     OpenEngine(m, QStringLiteral("shouzhi"), frmShouZhiInput, grdShouZhi);
     Colors.ReadSettings(CurrentUser->MyIni);
-    m->BuildSelect();
-    m->OpenQuery();
     main->ShowPage(this);
     main->SetRecordActionsEnabled(true);
+    // The view below reads the rows once (no load of its own here).
     if (m->QueryCode == qcDateRange)
         actShouZhiQueryThisMonthExecute(btnSZDR_OK);
     else

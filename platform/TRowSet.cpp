@@ -2,6 +2,7 @@
 
 #include "platform/ValueText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,25 +21,176 @@ int TRowSet::columnIndex(const QString &name) const
 
 void TRowSet::reserve(int rows, qsizetype textBytes)
 {
-    m_cells.reserve(size_t(rows) * size_t(m_columns));
+    m_values.reserve(size_t(rows) / kChunkRows + 1);
+    m_types.reserve(size_t(rows) / kChunkRows + 1);
     if (textBytes > 0)
-        m_text.reserve(size_t(textBytes));
+        m_text.reserve(size_t(textBytes) / kTextBlock + 1);
+}
+
+void TRowSet::addChunk()
+{
+    const size_t per = kChunkCells(m_columns);
+    m_values.push_back(std::shared_ptr<Value[]>(new Value[per]));
+    m_types.push_back(std::shared_ptr<quint8[]>(new quint8[per]));
+}
+
+void TRowSet::appendBytes(CellType type, const void *data, int bytes)
+{
+    const size_t length = size_t(qMax(0, bytes));
+    // A text goes whole into one block: the last one while it has room, else a new one (as large
+    // as the text when the text is larger than a block).
+    if (m_text.empty() || m_text.back()->size() + length > kTextBlock) {
+        if (m_text.size() >= 1024)
+            throwTooLarge();
+        m_text.push_back(std::make_shared<std::string>());
+    }
+    std::string &block = *m_text.back();
+    if (block.capacity() < block.size() + length) {
+        const size_t wanted = qMax(block.size() + length, qMin(kTextBlock, qMax<size_t>(4096, block.capacity() * 2)));
+        block.reserve(wanted);
+    }
+    Value &v = newCell(type);
+    v.s.offset = quint32((m_text.size() - 1) << 22 | block.size());
+    v.s.length = quint32(length);
+    if (length > 0)
+        block.append(static_cast<const char *>(data), length);
+}
+
+void TRowSet::appendRowOf(const TRowSet &other, int row)
+{
+    for (int c = 0; c < m_columns; ++c) {
+        switch (other.type(row, c)) {
+        case Null:
+            appendNull();
+            break;
+        case Integer:
+            appendInteger(other.value(other.cellIndex(row, c)).i);
+            break;
+        case Real:
+            appendReal(other.value(other.cellIndex(row, c)).d);
+            break;
+        case Text:
+        case Blob: {
+            const QByteArrayView b = other.bytes(row, c);
+            appendBytes(other.type(row, c), b.data(), int(b.size()));
+            break;
+        }
+        }
+    }
+    endRow();
+}
+
+void TRowSet::ownLastChunk()
+{
+    if (m_values.empty() || m_values.back().use_count() == 1)
+        return;
+    const size_t per = kChunkCells(m_columns);
+    std::shared_ptr<Value[]> values(new Value[per]);
+    std::shared_ptr<quint8[]> types(new quint8[per]);
+    std::copy_n(m_values.back().get(), per, values.get());
+    std::copy_n(m_types.back().get(), per, types.get());
+    m_values.back() = std::move(values);
+    m_types.back() = std::move(types);
+}
+
+void TRowSet::ownLastTextBlock()
+{
+    // A shared block is never written: new texts go into a block of this row set's own.
+    if (!m_text.empty() && m_text.back().use_count() > 1) {
+        if (m_text.size() >= 1024)
+            throwTooLarge();
+        m_text.push_back(std::make_shared<std::string>());
+    }
+}
+
+void TRowSet::writeCell(size_t n, const TRowSet &other, int otherRow, int column)
+{
+    const CellType t = other.type(otherRow, column);
+    const size_t per = kChunkCells(m_columns);
+    m_types[n / per][n % per] = quint8(t);
+    Value &v = m_values[n / per][n % per];
+    switch (t) {
+    case Null:
+        v.i = 0;
+        break;
+    case Integer:
+    case Real:
+        v = other.value(other.cellIndex(otherRow, column));
+        break;
+    case Text:
+    case Blob: {
+        const QByteArrayView b = other.bytes(otherRow, column);
+        const size_t length = size_t(b.size());
+        if (m_text.empty() || m_text.back()->size() + length > kTextBlock) {
+            if (m_text.size() >= 1024)
+                throwTooLarge();
+            m_text.push_back(std::make_shared<std::string>());
+        }
+        std::string &block = *m_text.back();
+        v.s.offset = quint32((m_text.size() - 1) << 22 | block.size());
+        v.s.length = quint32(length);
+        block.append(b.data(), length);
+        break;
+    }
+    }
+}
+
+std::shared_ptr<TRowSet> TRowSet::withRowReplaced(int row, const TRowSet &other, int otherRow) const
+{
+    if (other.columnNames() != m_names || row < 0 || row >= m_rows || otherRow < 0 || otherRow >= other.rowCount()
+        || m_text.size() >= 1000)
+        return nullptr;
+    auto copy = std::make_shared<TRowSet>(*this);
+    const size_t per = kChunkCells(m_columns);
+    const size_t first = copy->cellIndex(row, 0);
+    const size_t chunk = first / per;
+    if (m_columns > 0) {
+        std::shared_ptr<Value[]> values(new Value[per]);
+        std::shared_ptr<quint8[]> types(new quint8[per]);
+        std::copy_n(m_values[chunk].get(), per, values.get());
+        std::copy_n(m_types[chunk].get(), per, types.get());
+        copy->m_values[chunk] = std::move(values);
+        copy->m_types[chunk] = std::move(types);
+    }
+    copy->ownLastTextBlock();
+    for (int c = 0; c < m_columns; ++c)
+        copy->writeCell(first + size_t(c), other, otherRow, c);
+    return copy;
+}
+
+std::shared_ptr<TRowSet> TRowSet::withRowAppended(const TRowSet &other, int otherRow) const
+{
+    if (other.columnNames() != m_names || otherRow < 0 || otherRow >= other.rowCount() || m_text.size() >= 1000)
+        return nullptr;
+    auto copy = std::make_shared<TRowSet>(*this);
+    if (m_columns > 0 && copy->m_cellCount % kChunkCells(m_columns) != 0)
+        copy->ownLastChunk();
+    copy->ownLastTextBlock();
+    for (int c = 0; c < m_columns; ++c) {
+        copy->newCell(Null);
+        copy->writeCell(copy->m_cellCount - 1, other, otherRow, c);
+    }
+    copy->endRow();
+    return copy;
 }
 
 void TRowSet::throwTooLarge() { throw std::length_error("result set too large"); }
 
 QByteArrayView TRowSet::bytes(int row, int column) const
 {
-    const Cell &c = cell(row, column);
-    if (c.type != Text && c.type != Blob)
+    const size_t n = cellIndex(row, column);
+    const CellType t = typeAt(n);
+    if (t != Text && t != Blob)
         return {};
-    return QByteArrayView(m_text.data() + c.s.offset, qsizetype(c.s.length));
+    const Value &v = value(n);
+    return QByteArrayView(textData(v), qsizetype(v.s.length));
 }
 
 QVariant TRowSet::value(int row, int column) const
 {
-    const Cell &c = cell(row, column);
-    switch (c.type) {
+    const size_t n = cellIndex(row, column);
+    const Value &c = value(n);
+    switch (typeAt(n)) {
     case Null:
         return NullValue();
     case Integer:
@@ -46,17 +198,18 @@ QVariant TRowSet::value(int row, int column) const
     case Real:
         return QVariant(c.d);
     case Text:
-        return QVariant(QString::fromUtf8(m_text.data() + c.s.offset, qsizetype(c.s.length)));
+        return QVariant(QString::fromUtf8(textData(c), qsizetype(c.s.length)));
     case Blob:
-        return QVariant(QByteArray(m_text.data() + c.s.offset, qsizetype(c.s.length)));
+        return QVariant(QByteArray(textData(c), qsizetype(c.s.length)));
     }
     return {};
 }
 
 QString TRowSet::text(int row, int column) const
 {
-    const Cell &c = cell(row, column);
-    switch (c.type) {
+    const size_t n = cellIndex(row, column);
+    const Value &c = value(n);
+    switch (typeAt(n)) {
     case Null:
         return QString();
     case Integer:
@@ -65,23 +218,24 @@ QString TRowSet::text(int row, int column) const
         return FloatToText(c.d);
     case Text:
     case Blob:
-        return QString::fromUtf8(m_text.data() + c.s.offset, qsizetype(c.s.length));
+        return QString::fromUtf8(textData(c), qsizetype(c.s.length));
     }
     return QString();
 }
 
-bool TRowSet::toNumber(int row, int column, double *value) const
+bool TRowSet::toNumber(int row, int column, double *number) const
 {
-    const Cell &c = cell(row, column);
-    switch (c.type) {
+    const size_t n = cellIndex(row, column);
+    const Value &c = value(n);
+    switch (typeAt(n)) {
     case Integer:
-        *value = double(c.i);
+        *number = double(c.i);
         return true;
     case Real:
-        *value = c.d;
+        *number = c.d;
         return true;
     case Text:
-        return ParseNumberText(text(row, column), value);
+        return ParseNumberText(text(row, column), number);
     default:
         return false;
     }
@@ -89,8 +243,10 @@ bool TRowSet::toNumber(int row, int column, double *value) const
 
 int TRowSet::compare(int rowA, int rowB, int column) const
 {
-    const Cell &a = cell(rowA, column);
-    const Cell &b = cell(rowB, column);
+    const size_t na = cellIndex(rowA, column), nb = cellIndex(rowB, column);
+    const Value &a = value(na);
+    const Value &b = value(nb);
+    const CellType ta = typeAt(na), tb = typeAt(nb);
     auto rank = [](CellType t) {
         switch (t) {
         case Null:
@@ -105,23 +261,23 @@ int TRowSet::compare(int rowA, int rowB, int column) const
         }
         return 4;
     };
-    const int ra = rank(a.type), rb = rank(b.type);
+    const int ra = rank(ta), rb = rank(tb);
     if (ra != rb)
         return ra < rb ? -1 : 1;
     switch (ra) {
     case 0:
         return 0;
     case 1:
-        if (a.type == Integer && b.type == Integer)
+        if (ta == Integer && tb == Integer)
             return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
         else {
-            const double x = a.type == Integer ? double(a.i) : a.d;
-            const double y = b.type == Integer ? double(b.i) : b.d;
+            const double x = ta == Integer ? double(a.i) : a.d;
+            const double y = tb == Integer ? double(b.i) : b.d;
             return x < y ? -1 : (x > y ? 1 : 0);
         }
     default: {
         const quint32 n = qMin(a.s.length, b.s.length);
-        const int r = n ? std::memcmp(m_text.data() + a.s.offset, m_text.data() + b.s.offset, n) : 0;
+        const int r = n ? std::memcmp(textData(a), textData(b), n) : 0;
         if (r != 0)
             return r;
         return a.s.length < b.s.length ? -1 : (a.s.length > b.s.length ? 1 : 0);
@@ -131,5 +287,8 @@ int TRowSet::compare(int rowA, int rowB, int column) const
 
 qsizetype TRowSet::memoryUsed() const
 {
-    return qsizetype(m_cells.capacity() * sizeof(Cell) + m_text.capacity());
+    qsizetype bytes = qsizetype(m_values.size() * kChunkCells(m_columns) * (sizeof(Value) + 1));
+    for (const auto &block : m_text)
+        bytes += qsizetype(block->capacity());
+    return bytes;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,12 @@ public:
     int columnIndex(const QString &name) const;
 
     // ---- filling: one row after the other, every column of a row in order ----
+    // Storage grows in chunks (4096 rows of cells, texts in blocks of up to 4 MB): filling never
+    // copies what is already held. reserve() only sizes the lists of chunks.
     void reserve(int rows, qsizetype textBytes = 0);
-    void appendNull() { m_cells.push_back(Cell{{0}, Null}); }
-    void appendInteger(qint64 v) { m_cells.push_back(Cell{{v}, Integer}); }
-    void appendReal(double v)
-    {
-        Cell c{{0}, Real};
-        c.d = v;
-        m_cells.push_back(c);
-    }
+    void appendNull() { newCell(Null).i = 0; }
+    void appendInteger(qint64 v) { newCell(Integer).i = v; }
+    void appendReal(double v) { newCell(Real).d = v; }
     void appendText(const char *utf8, int bytes) { appendBytes(Text, utf8, bytes); }
     void appendBlob(const void *data, int bytes) { appendBytes(Blob, data, bytes); }
     // Ends the row just filled; every column must have been appended.
@@ -42,13 +40,24 @@ public:
     // Replaces one cell of a filled row set (a copy being prepared for showing) by a number.
     void setReal(int row, int column, double v)
     {
-        Cell &c = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
-        c.type = Real;
-        c.d = v;
+        const size_t n = cellIndex(row, column);
+        m_types[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)] = Real;
+        value(n).d = v;
     }
+    // Appends a copy of one row of another row set with the same columns.
+    void appendRowOf(const TRowSet &other, int row);
+
+    // ---- copies that differ in one row ----
+    // The copy shares every chunk of cells and every text block with this row set except the
+    // chunk it changes, so it costs a few thousand cells whatever the number of rows. Both return
+    // nullptr when `other` has other columns (or the copy cannot be made; read the rows anew).
+    // This row set with row `row` replaced by row `otherRow` of `other`.
+    std::shared_ptr<TRowSet> withRowReplaced(int row, const TRowSet &other, int otherRow) const;
+    // This row set with row `otherRow` of `other` appended.
+    std::shared_ptr<TRowSet> withRowAppended(const TRowSet &other, int otherRow) const;
 
     // ---- reading ----
-    CellType type(int row, int column) const { return cell(row, column).type; }
+    CellType type(int row, int column) const { return typeAt(cellIndex(row, column)); }
     bool isNull(int row, int column) const { return type(row, column) == Null; }
     // The value as a QVariant: null (std::nullptr_t), qlonglong, double, QString or QByteArray.
     QVariant value(int row, int column) const;
@@ -66,37 +75,51 @@ public:
     qsizetype memoryUsed() const;
 
 private:
-    struct Cell {
-        union {
-            qint64 i;
-            double d;
-            struct {
-                quint32 offset;
-                quint32 length;
-            } s;
-        };
-        CellType type;
+    union Value {
+        qint64 i;
+        double d;
+        struct {
+            quint32 offset; // block << 22 | position in the block
+            quint32 length;
+        } s;
     };
-    const Cell &cell(int row, int column) const
+    static constexpr int kChunkRows = 4096;
+    static constexpr size_t kTextBlock = size_t(1) << 22;
+    static constexpr size_t kChunkCells(int columns) { return size_t(kChunkRows) * size_t(columns > 0 ? columns : 1); }
+    size_t cellIndex(int row, int column) const
     {
-        return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
+        // Chunks hold whole rows, so a row never straddles two chunks.
+        return size_t(row) * size_t(m_columns) + size_t(column);
     }
-    void appendBytes(CellType type, const void *data, int bytes)
+    Value &value(size_t n) { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
+    const Value &value(size_t n) const { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
+    CellType typeAt(size_t n) const { return CellType(m_types[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]); }
+    const char *textData(const Value &v) const { return m_text[v.s.offset >> 22]->data() + (v.s.offset & (kTextBlock - 1)); }
+    Value &newCell(CellType type)
     {
-        if (m_text.size() + size_t(bytes) > 0xffffffffu)
-            throwTooLarge();
-        Cell c{{0}, type};
-        c.s.offset = quint32(m_text.size());
-        c.s.length = quint32(bytes);
-        if (bytes > 0)
-            m_text.append(static_cast<const char *>(data), size_t(bytes));
-        m_cells.push_back(c);
+        const size_t per = kChunkCells(m_columns);
+        const size_t at = m_cellCount % per;
+        if (at == 0)
+            addChunk();
+        m_types.back()[at] = quint8(type);
+        ++m_cellCount;
+        return m_values.back()[at];
     }
+    void addChunk();
+    // The last chunk of cells and the last text block made this row set's own (copied when shared).
+    void ownLastChunk();
+    void ownLastTextBlock();
+    void writeCell(size_t n, const TRowSet &other, int otherRow, int column);
+    void appendBytes(CellType type, const void *data, int bytes);
     [[noreturn]] static void throwTooLarge();
 
     QStringList m_names;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<Cell> m_cells;
-    std::string m_text;
+    size_t m_cellCount = 0;
+    // Chunks and blocks may be shared with copies (withRow...); a row set only ever writes into
+    // ones it owns alone.
+    std::vector<std::shared_ptr<Value[]>> m_values;
+    std::vector<std::shared_ptr<quint8[]>> m_types;
+    std::vector<std::shared_ptr<std::string>> m_text;
 };

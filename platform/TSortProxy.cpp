@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <utility>
 
 TSortProxy::TSortProxy(QObject *parent) : QAbstractProxyModel(parent) {}
 
@@ -106,12 +108,104 @@ void TSortProxy::applySort()
     Q_EMIT layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 }
 
+namespace {
+
+// Dense ranks of one column: rank[row] orders the rows as TRowSet::compare does (null, numbers
+// by value, texts and blobs byte by byte), equal cells sharing a rank. Returns the number of ranks.
+quint32 DenseRanks(const TRowSet &rows, int column, std::vector<quint32> &rank)
+{
+    const int n = rows.rowCount();
+    bool nulls = false;
+    std::vector<int> numbers;
+    std::vector<std::pair<std::string_view, int>> texts[2]; // texts, blobs
+    bool allReal = true, allInteger = true;
+    for (int r = 0; r < n; ++r) {
+        switch (rows.type(r, column)) {
+        case TRowSet::Null:
+            nulls = true;
+            rank[size_t(r)] = 0;
+            break;
+        case TRowSet::Integer:
+            allReal = false;
+            numbers.push_back(r);
+            break;
+        case TRowSet::Real:
+            allInteger = false;
+            numbers.push_back(r);
+            break;
+        case TRowSet::Text:
+        case TRowSet::Blob: {
+            const QByteArrayView b = rows.bytes(r, column);
+            texts[rows.type(r, column) == TRowSet::Blob].emplace_back(std::string_view(b.data(), size_t(b.size())), r);
+            break;
+        }
+        }
+    }
+    quint32 next = nulls ? 1 : 0;
+    // Numbers: by value (whole numbers exactly, mixed kinds as TRowSet::compare has them).
+    if (!numbers.empty()) {
+        if (allReal || allInteger) {
+            std::vector<std::pair<double, int>> keyed;
+            std::vector<std::pair<qint64, int>> whole;
+            if (allReal) {
+                keyed.reserve(numbers.size());
+                for (int r : numbers) {
+                    double d = 0;
+                    rows.toNumber(r, column, &d);
+                    keyed.emplace_back(d, r);
+                }
+                std::sort(keyed.begin(), keyed.end());
+                for (size_t i = 0; i < keyed.size(); ++i) {
+                    if (i > 0 && keyed[i].first != keyed[i - 1].first)
+                        ++next;
+                    rank[size_t(keyed[i].second)] = next;
+                }
+            } else {
+                whole.reserve(numbers.size());
+                for (int r : numbers)
+                    whole.emplace_back(rows.value(r, column).toLongLong(), r);
+                std::sort(whole.begin(), whole.end());
+                for (size_t i = 0; i < whole.size(); ++i) {
+                    if (i > 0 && whole[i].first != whole[i - 1].first)
+                        ++next;
+                    rank[size_t(whole[i].second)] = next;
+                }
+            }
+        } else {
+            std::sort(numbers.begin(), numbers.end(),
+                      [&](int a, int b) { return rows.compare(a, b, column) < 0; });
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                if (i > 0 && rows.compare(numbers[i - 1], numbers[i], column) != 0)
+                    ++next;
+                rank[size_t(numbers[i])] = next;
+            }
+        }
+        ++next;
+    }
+    // Texts, then blobs: byte by byte, the shorter first when one begins the other (as
+    // std::string_view orders them: its characters compare as unsigned bytes).
+    for (auto &group : texts) {
+        if (group.empty())
+            continue;
+        std::sort(group.begin(), group.end());
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (i > 0 && group[i].first != group[i - 1].first)
+                ++next;
+            rank[size_t(group[i].second)] = next;
+        }
+        ++next;
+    }
+    return next;
+}
+
+} // namespace
+
 std::vector<int> TSortProxy::sortedRows(const TRowSet &rows, const QList<TSortKey> &keys)
 {
     const int n = rows.rowCount();
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    if (keys.isEmpty())
+    if (keys.isEmpty() || n < 2)
         return order;
     // Rows equal on every key keep their result-set order: the row number decides last, so
     // the order is total and any sort is stable.
@@ -127,16 +221,40 @@ std::vector<int> TSortProxy::sortedRows(const TRowSet &rows, const QList<TSortKe
     // sort only the others (entered late) and merge the two.
     std::vector<int> kept, late;
     kept.reserve(size_t(n));
-    for (int r = 0; r < n; ++r) {
+    bool mostlyInOrder = true;
+    for (int r = 0; r < n && mostlyInOrder; ++r) {
         if (kept.empty() || !less(r, kept.back()))
             kept.push_back(r);
         else
             late.push_back(r);
+        // Checked once a good part has been seen: most rows out of order is a sort of its own.
+        mostlyInOrder = r < 1024 || late.size() * 4 <= size_t(r);
     }
-    if (late.empty())
-        return kept;
-    std::sort(late.begin(), late.end(), less);
-    std::merge(kept.begin(), kept.end(), late.begin(), late.end(), order.begin(), less);
+    if (mostlyInOrder) {
+        if (late.empty())
+            return kept;
+        std::sort(late.begin(), late.end(), less);
+        std::merge(kept.begin(), kept.end(), late.begin(), late.end(), order.begin(), less);
+        return order;
+    }
+    // Otherwise one stable counting sort per key on the key's ranks, the last key first: the
+    // same order, in time linear in the rows but for ranking each column's values.
+    std::vector<quint32> rank(static_cast<size_t>(n));
+    std::vector<int> sorted(static_cast<size_t>(n));
+    for (auto k = keys.crbegin(); k != keys.crend(); ++k) {
+        const quint32 count = DenseRanks(rows, k->column, rank);
+        if (k->order == Qt::DescendingOrder)
+            for (quint32 &x : rank)
+                x = count - 1 - x;
+        std::vector<size_t> start(size_t(count) + 1, 0);
+        for (int r = 0; r < n; ++r)
+            ++start[size_t(rank[size_t(r)]) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (int r : order)
+            sorted[start[rank[size_t(r)]]++] = r;
+        order.swap(sorted);
+    }
     return order;
 }
 

@@ -268,6 +268,22 @@ int TSqlConnection::execute(const QString &sql, const QVariantList &values)
     return sqlite3_changes(m_db);
 }
 
+qint64 TSqlConnection::lastInsertId() const
+{
+    return m_db ? qint64(sqlite3_last_insert_rowid(m_db)) : 0;
+}
+
+qint64 TSqlConnection::totalChanges() const
+{
+    return m_db ? qint64(sqlite3_total_changes64(m_db)) : 0;
+}
+
+qint64 TSqlConnection::dataVersion()
+{
+    const auto rows = select(QStringLiteral("pragma data_version"));
+    return rows->rowCount() > 0 ? rows->value(0, 0).toLongLong() : 0;
+}
+
 QString QuoteIdent(const QString &name)
 {
     QString quoted = name;

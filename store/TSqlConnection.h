@@ -56,6 +56,13 @@ public:
     // the result is the number of rows it changed.
     int execute(const QString &sql, const QVariantList &values = {});
 
+    // The rowid of the last row this connection inserted (0 when none).
+    qint64 lastInsertId() const;
+    // Rows changed by this connection since it opened.
+    qint64 totalChanges() const;
+    // Changes with every commit made by another connection on the same file.
+    qint64 dataVersion();
+
     // Every open connection of the program, oldest first.
     static QList<TSqlConnection *> OpenConnections();
 

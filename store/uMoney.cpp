@@ -162,8 +162,10 @@ const LedgerIndex kIndexSubkind{"ix_shouzhi_subkind", {"subkind", "kind", "money
 const LedgerIndex kIndexPaymode{"ix_shouzhi_paymode", {"paymode", "cartype", "kind", "money"}};
 const LedgerIndex kIndexApplyto{"ix_shouzhi_applyto", {"applyto", "subkind", "kind", "money"}};
 const LedgerIndex kIndexCurrency{"ix_shouzhi_currency", {"currencymark", "subkind", "kind", "money"}};
+// The month sums of one sub-kind (yearly analysis, budget progress): one seek per month.
+const LedgerIndex kIndexSubkindDate{"ix_shouzhi_subkind_date", {"subkind", "date", "money", nullptr}};
 const LedgerIndex *const kLedgerIndexes[] = {&kIndexDate, &kIndexSubkind, &kIndexPaymode, &kIndexApplyto,
-                                             &kIndexCurrency};
+                                             &kIndexCurrency, &kIndexSubkindDate};
 
 QStringList IndexColumns(const LedgerIndex &index)
 {
@@ -319,6 +321,7 @@ void TMoney::OpenDatabase()
         QObject::connect(query, &TSqlQuery::activeChanged, source, [query, source] { source->setRows(query->rows()); });
     }
     Conn->close();
+    m_monthIndexConn = nullptr;
     Conn->DatabaseName = DatabaseName.trimmed();
     Conn->open(DatabasePath());
 }
@@ -613,11 +616,100 @@ void TMoney::BuildSelect()
     sql += where.clause();
     if (OrderByMoney)
         sql += QStringLiteral(" order by \"money\"");
+    // Without a condition or an order the rows come in rowid order, which is id order when the
+    // first column is the table's integer primary key.
+    const TRField &first = FieldDefs[1];
+    m_selectWholeTable = where.texts.isEmpty() && !OrderByMoney && FieldCount >= 1 && first.Visible
+                         && first.ColumnName == QLatin1String("id")
+                         && first.ColumnType.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
+                         && first.Attr1.compare(QLatin1String("primary key"), Qt::CaseInsensitive) == 0;
     SqlText = sql;
     Query->setSql(sql, where.values);
 }
 
-void TMoney::OpenQuery() { CheckedQuery()->open(); }
+void TMoney::OpenQuery()
+{
+    TSqlQuery *query = CheckedQuery();
+    const auto before = query->rows();
+    query->open();
+    if (query->rows() != before) {
+        m_loadedRows = query->rows();
+        m_loadedChanges = Conn ? Conn->totalChanges() : -1;
+        m_loadedDataVersion = Conn ? Conn->dataVersion() : -1;
+    }
+}
+
+void TMoney::SaveFormAndReopen()
+{
+    TSqlQuery *query = CheckedQuery();
+    ReusedShownRows = false;
+    auto shown = query->rows();
+    const QString shownSql = query->sql();
+    const QVariantList shownValues = query->values();
+    // The rows on show are what the database holds: read by the last opening, and no row
+    // written since, by this connection or any other.
+    const bool current = shown && shown == m_loadedRows.lock() && m_selectWholeTable && Conn
+                         && Conn->totalChanges() == m_loadedChanges && Conn->dataVersion() == m_loadedDataVersion;
+    qint64 id = -1;
+    if (EditMode == emAdd) {
+        InsertFromForm();
+        id = Conn->lastInsertId();
+    } else if (EditMode == emModify) {
+        UpdateFromForm();
+        id = IntegerText(FieldDefs[1].CurrentValue).toLongLong();
+    }
+    BuildSelect();
+    if (current && id >= 0 && m_selectWholeTable && query->sql() == shownSql && query->values() == shownValues) {
+        if (auto rows = RowsWithWritten(*shown, id, EditMode == emAdd)) {
+            query->replaceRows(rows);
+            ReusedShownRows = true;
+            m_loadedRows = rows;
+            m_loadedChanges = Conn->totalChanges();
+            return;
+        }
+    }
+    shown.reset(); // not held while the rows are read anew
+    OpenQuery();
+}
+
+std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qint64 id, bool added) const
+{
+    const int idColumn = shown.columnIndex(QStringLiteral("id"));
+    if (idColumn < 0)
+        return nullptr;
+    const auto written = RunHelper(SqlText + QStringLiteral(" where \"id\" = ?"), {id});
+    if (written->rowCount() != 1)
+        return nullptr;
+    const int n = shown.rowCount();
+    bool ordered = true;
+    auto idAt = [&](int r) -> qint64 {
+        if (shown.type(r, idColumn) != TRowSet::Integer) {
+            ordered = false;
+            return 0;
+        }
+        return shown.value(r, idColumn).toLongLong();
+    };
+    if (added) {
+        // A new id is larger than every id before it: the row comes last, as a reading puts it.
+        if (n > 0 && (idAt(n - 1) >= id || !ordered))
+            return nullptr;
+        return shown.withRowAppended(*written, 0);
+    }
+    int low = 0, high = n - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const qint64 at = idAt(mid);
+        if (!ordered)
+            return nullptr;
+        if (at == id)
+            return shown.withRowReplaced(mid, *written, 0);
+        if (at < id)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
 
 void TMoney::SetDateRangeFilter()
 {
@@ -808,6 +900,20 @@ int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
     return int(std::nearbyint(d)); // halves to even
 }
 
+void TMoney::EnsureMonthSumIndex()
+{
+    if (!Conn || m_monthIndexConn == Conn.data())
+        return;
+    m_monthIndexConn = Conn.data();
+    try {
+        if (TableExists(QStringLiteral("shouzhi")))
+            EnsureLedgerIndex(Conn, kIndexSubkindDate);
+    } catch (const EDatabaseError &) {
+        // Only slower without it (a read-only file, a ledger without those columns): the sums
+        // themselves report what is wrong.
+    }
+}
+
 void TMoney::BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget,
                             double &Real, double &Percent)
 {
@@ -818,6 +924,7 @@ void TMoney::BudgetProgress(const QString &Year, const QString &Month, const QSt
     if (!okYear || !okMonth || !first.isValid())
         throw EConvertError(QStringLiteral("“%1”年“%2”月不是有效的年月。").arg(Year, Month));
     const QDate last = first.addMonths(1).addDays(-1);
+    EnsureMonthSumIndex();
     const qint64 units = SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), QStringLiteral("subkind"), SubKind,
                                   QStringLiteral("\"date\" >= ? and \"date\" <= ?"),
                                   {first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd"))});

@@ -170,6 +170,14 @@ public:
     void LoadRowFromGrid();
     void ShowRowInForm();
     void DeleteById(int Id);
+    // Writes the entry window's values (an insert in emAdd, an update in emModify) and shows the
+    // result: the select rebuilt and reopened. Where the grid shows the whole table in id order
+    // and nothing else has written to the database since the rows were read, only the written
+    // row is read and the other rows on show are kept: the same rows in the same order as a
+    // full reading.
+    void SaveFormAndReopen();
+    // Whether the last SaveFormAndReopen kept the rows on show (read only the written row).
+    bool ReusedShownRows = false;
 
     // ---- select, filters, grid ----
     void BuildSelect();
@@ -194,6 +202,9 @@ public:
                     const QString &KeyValue, const QString &Condition, const QVariantList &Values = {});
     // Column "count" of the first row, rounded half to even; 0 for null, "" or no row.
     int QueryCount(const QString &Sql, const QVariantList &Values = {});
+    // Makes the ledger's (subkind, date, money) index when the ledger lacks it (once per
+    // connection; a failure only leaves the sums slower). The month sums of a sub-kind use it.
+    void EnsureMonthSumIndex();
     void BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget,
                         double &Real, double &Percent);
     // Up to 12 distinct values of Field containing Text, most recent date first, on the data
@@ -206,6 +217,13 @@ public:
     void ExecHelper(const QString &Sql, const QVariantList &Values = {}) const;
 
 private:
+    const TSqlConnection *m_monthIndexConn = nullptr;
+    // What the last OpenQuery read, and the state of the database then.
+    bool m_selectWholeTable = false;
+    std::weak_ptr<const TRowSet> m_loadedRows;
+    qint64 m_loadedChanges = -1;
+    qint64 m_loadedDataVersion = -1;
+    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, qint64 id, bool added) const;
     void TakeValuesFromForm();
     void RunOnQuery(const QString &sql, const QVariantList &values);
     void InsertCurrentValues();

@@ -9,6 +9,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -123,6 +126,103 @@ private Q_SLOTS:
         for (const QString &row : grid.shownRows().mid(0, 4))
             ids << row.section('|', 0, 0);
         QCOMPARE(ids, (QStringList{"1", "3", "4", "5"}));
+    }
+
+    // Sorting a large result set (most rows out of order) gives exactly a stable sort on the
+    // cell order: nulls, numbers by value (whole and fractional alike), texts and blobs byte by
+    // byte, the shorter first; equal rows in result-set order.
+    void largeSortsEqualAStableSortOnTheCellOrder_data()
+    {
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QList<int>>("descending");
+        QTest::newRow("reals") << QList<int>{0} << QList<int>{};
+        QTest::newRow("texts, descending") << QList<int>{1} << QList<int>{1};
+        QTest::newRow("every kind of cell") << QList<int>{2} << QList<int>{};
+        QTest::newRow("whole numbers") << QList<int>{3} << QList<int>{3};
+        QTest::newRow("texts then reals") << QList<int>{1, 0} << QList<int>{0};
+        QTest::newRow("three keys") << QList<int>{2, 1, 0} << QList<int>{1};
+    }
+    void largeSortsEqualAStableSortOnTheCellOrder()
+    {
+        QFETCH(QList<int>, columns);
+        QFETCH(QList<int>, descending);
+        QRandomGenerator rng(7);
+        TRowSet rows({"real", "text", "mixed", "whole"});
+        const QList<QByteArray> words{"a", "ab", "abc", "b", "\xe6\x94\xaf\xe5\x87\xba", "\xe6\x94\xb6", "", "Z"};
+        for (int r = 0; r < 6000; ++r) {
+            if (rng.bounded(20) == 0)
+                rows.appendNull();
+            else
+                rows.appendReal(double(rng.bounded(400)) / 4 - 20);
+            const QByteArray w = words.at(int(rng.bounded(words.size()))) + QByteArray::number(rng.bounded(3));
+            rows.appendText(w.constData(), int(w.size()));
+            switch (rng.bounded(5)) {
+            case 0:
+                rows.appendNull();
+                break;
+            case 1:
+                rows.appendInteger(rng.bounded(30));
+                break;
+            case 2:
+                rows.appendReal(double(rng.bounded(60)) / 2);
+                break;
+            case 3:
+                rows.appendText(w.constData(), int(w.size()));
+                break;
+            default:
+                rows.appendBlob(w.constData(), int(w.size()));
+            }
+            rows.appendInteger(qint64(rng.bounded(50)) - 25);
+            rows.endRow();
+        }
+        QList<TSortKey> keys;
+        for (int column : columns)
+            keys << TSortKey{column, descending.contains(column) ? Qt::DescendingOrder : Qt::AscendingOrder};
+        std::vector<int> expected(6000);
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const TSortKey &k : keys) {
+                const int c = rows.compare(a, b, k.column);
+                if (c != 0)
+                    return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
+        QVERIFY(TSortProxy::sortedRows(rows, keys) == expected);
+    }
+
+    // A copy with one row replaced or added shares the rest and leaves the original as it was,
+    // on either side of a chunk boundary.
+    void copiesDifferInOneRow()
+    {
+        TRowSet rows({"id", "note"});
+        for (int r = 0; r < 4096; ++r) {
+            rows.appendInteger(r);
+            const QByteArray note = "n" + QByteArray::number(r);
+            rows.appendText(note.constData(), int(note.size()));
+            rows.endRow();
+        }
+        auto written = makeRows({"id", "note"}, {{7, "改过的说明"}});
+        auto replaced = rows.withRowReplaced(4095, *written, 0);
+        QVERIFY(replaced);
+        QCOMPARE(replaced->rowCount(), 4096);
+        QCOMPARE(replaced->text(4095, 1), QStringLiteral("改过的说明"));
+        QCOMPARE(replaced->value(4095, 0).toLongLong(), 7);
+        QCOMPARE(replaced->text(4094, 1), QStringLiteral("n4094"));
+        QCOMPARE(rows.text(4095, 1), QStringLiteral("n4095"));
+        auto appended = replaced->withRowAppended(*written, 0);
+        QVERIFY(appended);
+        QCOMPARE(appended->rowCount(), 4097);
+        QCOMPARE(appended->text(4096, 1), QStringLiteral("改过的说明"));
+        QCOMPARE(appended->text(4095, 1), QStringLiteral("改过的说明"));
+        QCOMPARE(appended->text(0, 1), QStringLiteral("n0"));
+        QCOMPARE(replaced->rowCount(), 4096);
+        auto again = appended->withRowReplaced(0, *written, 0);
+        QCOMPARE(again->text(0, 1), QStringLiteral("改过的说明"));
+        QCOMPARE(appended->text(0, 1), QStringLiteral("n0"));
+        QCOMPARE(again->text(4096, 1), QStringLiteral("改过的说明"));
+        // Other columns: no copy.
+        QVERIFY(!rows.withRowAppended(*makeRows({"id"}, {{1}}), 0));
     }
 
     void headingClicksSortAndReverse()

@@ -121,7 +121,7 @@ private Q_SLOTS:
         TMoney m;
         fx.open(m, "shouzhi");
         const QStringList indexes{"ix_shouzhi_applyto", "ix_shouzhi_currency", "ix_shouzhi_date", "ix_shouzhi_paymode",
-                                  "ix_shouzhi_subkind"};
+                                  "ix_shouzhi_subkind", "ix_shouzhi_subkind_date"};
         const QString list = "select name from sqlite_master where type = 'index' and tbl_name = 'shouzhi' order by 1";
         QCOMPARE(fx.rows(list), indexes);
         QCOMPARE(m.SqlText.left(22), QStringLiteral("CREATE TABLE \"shouzhi\""));
@@ -135,6 +135,22 @@ private Q_SLOTS:
         QCOMPARE(fx.rows(list), indexes);
         const QString plan = fx.rows("explain query plan " + szk.SqlText, szk.WhereValues).join('\n');
         QVERIFY2(plan.contains("COVERING INDEX ix_shouzhi_applyto") && !plan.contains("TEMP B-TREE"), qPrintable(plan));
+
+        // The month sums of a sub-kind (budget progress, the yearly analysis) seek their month.
+        fx.db().execute("drop index ix_shouzhi_subkind_date");
+        fx.db().execute("insert into shouzhi (date, kind, subkind, money) values ('2010-03-02', '支出', '早餐', 12.5)");
+        TMoney budget;
+        fx.open(budget, "budget");
+        double real = 0, percent = 0;
+        budget.BudgetProgress("2010", "3", "早餐", 50, real, percent);
+        QCOMPARE(real, 12.5);
+        QCOMPARE(fx.rows(list), indexes);
+        const QString sums = fx.rows("explain query plan select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
+                                     "and (\"date\" >= ? and \"date\" <= ?)",
+                                     {"早餐", "2010-03-01", "2010-03-31"})
+                                 .join('\n');
+        QVERIFY2(sums.contains("COVERING INDEX ix_shouzhi_subkind_date (subkind=? AND date>? AND date<?)"),
+                 qPrintable(sums));
     }
 
     void tableExistsComparesLetterCase()

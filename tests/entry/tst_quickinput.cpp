@@ -9,11 +9,13 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -212,7 +214,9 @@ private Q_SLOTS:
         TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
         w->txtNote->setFocus();
         TLedgerFixture::TypeText(w->txtNote, QStringLiteral("饭"));
-        QVERIFY(!w->lstNoteMatch->isHidden());
+        // The list comes once typing pauses.
+        QVERIFY(w->lstNoteMatch->isHidden());
+        QTRY_VERIFY(!w->lstNoteMatch->isHidden());
         QCOMPARE(w->lstNoteMatch->count(), 12);
         QStringList items;
         for (int i = 0; i < w->lstNoteMatch->count(); ++i)
@@ -221,7 +225,7 @@ private Q_SLOTS:
                                      "饭5", "饭4"}));
         QCOMPARE(w->lstNoteMatch->height(), 130);
         QTest::keyClick(w->txtNote, Qt::Key_1);
-        QCOMPARE(w->lstNoteMatch->count(), 6); // 饭1, 饭10 .. 饭14
+        QTRY_COMPARE(w->lstNoteMatch->count(), 6); // 饭1, 饭10 .. 饭14
         QCOMPARE(w->lstNoteMatch->height(), 90);
 
         QTest::keyClick(w->txtNote, Qt::Key_Down);
@@ -236,7 +240,7 @@ private Q_SLOTS:
         // Backspace in the list hides it and gives the note field the focus back.
         w->txtNote->setFocus();
         QTest::keyClick(w->txtNote, Qt::Key_Backspace);
-        QVERIFY(!w->lstNoteMatch->isHidden());
+        QTRY_VERIFY(!w->lstNoteMatch->isHidden());
         QTest::keyClick(w->txtNote, Qt::Key_Down);
         QTest::keyClick(w->lstNoteMatch, Qt::Key_Backspace);
         QVERIFY(w->lstNoteMatch->isHidden());
@@ -249,10 +253,40 @@ private Q_SLOTS:
         QVERIFY(w->lstNoteMatch->isHidden());
         // A double click takes a note too.
         TLedgerFixture::TypeText(w->txtNote, QStringLiteral("车"));
-        QCOMPARE(w->lstNoteMatch->count(), 1);
+        QTRY_COMPARE(w->lstNoteMatch->count(), 1);
         w->lstNoteMatch->setCurrentRow(0);
         Q_EMIT w->lstNoteMatch->itemDoubleClicked(w->lstNoteMatch->item(0));
         QCOMPARE(w->txtNote->text(), QStringLiteral("车费"));
+        w->reject();
+    }
+
+    // Suggestions follow every change the user makes, keys and input-method commits alike, and
+    // wait for a pause: a burst of typing searches once, for the text as it ends up.
+    void noteSuggestionsWaitForAPause()
+    {
+        TLedgerFixture f(false);
+        f.Open();
+        f.AddRow("2010-03-01", "支出", 1, QStringLiteral("超市购物"));
+        f.AddRow("2010-03-02", "支出", 1, QStringLiteral("超市2"));
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        w->txtNote->setFocus();
+        for (const QString &text : {QStringLiteral("超"), QStringLiteral("市")}) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(w->txtNote, &commit);
+        }
+        QTest::keyClick(w->txtNote, Qt::Key_2);
+        QCOMPARE(w->txtNote->text(), QStringLiteral("超市2"));
+        QVERIFY(w->tmrNoteMatch->isActive());
+        QVERIFY(w->lstNoteMatch->isHidden());
+        QTRY_VERIFY(!w->lstNoteMatch->isHidden());
+        QCOMPARE(w->lstNoteMatch->count(), 1);
+        QCOMPARE(w->lstNoteMatch->item(0)->text(), QStringLiteral("超市2"));
+        // A text the window sets itself brings no list.
+        w->lstNoteMatch->hide();
+        w->cboKind->setFocus();
+        w->txtNote->setText(QStringLiteral("超市"));
+        QVERIFY(!w->tmrNoteMatch->isActive());
         w->reject();
     }
 };

@@ -5,6 +5,7 @@
 #include "TLedgerFixture.h"
 #include "platform/TDBGrid.h"
 #include "platform/TNumericEdit.h"
+#include "store/TSqlConnection.h"
 
 #include <QAction>
 #include <QFrame>
@@ -110,6 +111,66 @@ private Q_SLOTS:
         QCOMPARE(f.page->grdShouZhi->shownHeadings().at(0), QStringLiteral("序号"));
         QVERIFY(f.main->Action("actEditRecord")->isEnabled());
         QVERIFY(f.main->Action("actDeleteRecord")->isEnabled());
+    }
+
+    // Saving in the all-rows view reads only the written row where the rows on show are still
+    // what the database holds: the rows, their order (also under a heading's sort, whose ties
+    // keep the reading order) and the sums are those of a full reading. A row written by anyone
+    // else since the rows were read makes it read them all.
+    void savingShowsWhatAFullReadingShows_data()
+    {
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<int>("elsewhere"); // 0 nothing, 1 this connection, 2 another connection
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("add") << false << 0 << true;
+        QTest::newRow("modify") << true << 0 << true;
+        QTest::newRow("add after a write on the same connection") << false << 1 << false;
+        QTest::newRow("modify after a write on another connection") << true << 2 << false;
+    }
+    void savingShowsWhatAFullReadingShows()
+    {
+        QFETCH(bool, modify);
+        QFETCH(int, elsewhere);
+        QFETCH(bool, reused);
+        TLedgerFixture f;
+        f.Today(QDate(2010, 3, 5));
+        f.AddRow("2010-03-04", "支出", 20, "b");
+        f.AddRow("2010-03-02", "收入", 500, "a", "工资");
+        f.AddRow("2010-03-04", "支出", 20, "c");
+        f.AddRow("2010-03-01", "支出", 7.25, "d");
+        f.AddRow("2010-03-04", "支出", 3, "e");
+        f.Open();
+        TDBGrid *grid = f.page->grdShouZhi;
+        QCOMPARE(grid->model()->rowCount(), 5);
+        if (elsewhere == 1) {
+            f.AddRow("2010-03-03", "支出", 20, "f");
+        } else if (elsewhere == 2) {
+            TSqlConnection other;
+            other.open(CurrentUser->UserDir + "zi.vudeva");
+            other.execute("update shouzhi set money = 20, note = 'g' where id = 4");
+        }
+        grid->setCurrentShownRow(3);
+        TLedgerFixture::WhileModal([&] { f.main->RunAction(modify ? "actEditRecord" : "actInsertRecord"); },
+                                   [&] {
+                                       frmShouZhiInput->txtMoney->setText(QStringLiteral("20"));
+                                       frmShouZhiInput->txtNote->setText(QStringLiteral("改"));
+                                       frmShouZhiInput->btnSaveQuit->click();
+                                   });
+        QCOMPARE(MoneyShouZhi->ReusedShownRows, reused);
+        const int money = grid->fieldColumn("money");
+        auto shown = [&] {
+            QStringList texts = grid->shownRows();
+            grid->sortByColumn(money, Qt::AscendingOrder);
+            texts << grid->shownRows();
+            MoneyShouZhi->DefaultSort();
+            return texts << f.Caption("panShouru") << f.Caption("panZhichu") << f.Caption("panYuE");
+        };
+        const QStringList afterSave = shown();
+        const int rows = 5 + (elsewhere == 1 ? 1 : 0) + (modify ? 0 : 1);
+        QCOMPARE(afterSave.size(), 2 * rows + 3);
+        f.Open();
+        QCOMPARE(shown(), afterSave);
+        QVERIFY(afterSave.join('\n').contains(QStringLiteral("|改|")));
     }
 
     void deletingAPlanCopyAsksTwice()
