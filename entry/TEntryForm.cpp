@@ -1,10 +1,10 @@
 #include "entry/TEntryForm.h"
 
-#include "entry/TPickLists.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/ValueText.h"
 #include "platform/TPickCombo.h"
@@ -112,7 +112,7 @@ bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const Q
         return false;
     AppMain->AppendListItem(text, prefix, key, CurrentUser->ListIni);
     if (reload)
-        LoadListToCombo(combo, prefix, key, CurrentUser->ListIni, false);
+        FillCombo(combo, TMain::ListItems(prefix, key, CurrentUser->ListIni), false);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "entry/uPriceInput.h"
 
-#include "entry/TPickLists.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
@@ -152,8 +152,8 @@ void TfrmPriceInput::FormShow()
     RunCommand([this] {
         datDate->setFocus();
         const QString list = CurrentUser->ListIni;
-        LoadListToCombo(cboGoodsName, kGoods, kGoodsName, list, true);
-        LoadListToCombo(cboUnitName, kGoods, kUnitName, list, true);
+        FillCombo(cboGoodsName, TMain::ListItems(kGoods, kGoodsName, list), true);
+        FillCombo(cboUnitName, TMain::ListItems(kGoods, kUnitName, list), true);
         if (MoneyPrice->EditMode == emAdd)
             ShowAdd();
         else if (MoneyPrice->EditMode == emModify)

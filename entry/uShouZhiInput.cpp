@@ -1,6 +1,5 @@
 #include "entry/uShouZhiInput.h"
 
-#include "entry/TPickLists.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -409,14 +408,14 @@ void TfrmShouZhiInput::ShowAdd()
 {
     datDate->setDate(Clock::today());
     datDate->setFocus();
-    LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
-    LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
-    LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), true);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), true);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), true);
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
     cboKind->SelectItemNoCase(kExpense);
-    LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+    FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("zhichu"), listIni()), true);
     btnBudget->setEnabled(true);
     cboPaymodeClick();
     txtMoney->setValue(0);
@@ -433,10 +432,10 @@ void TfrmShouZhiInput::ShowAdd()
 void TfrmShouZhiInput::ShowModify()
 {
     datDate->setFocus();
-    LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
-    LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
-    LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), false);
     LoadRowUnderCursor(MoneyShouZhi);
     MoneyShouZhi->ShowRowInForm();
     LoadSubKindsByKind();
@@ -461,10 +460,10 @@ void TfrmShouZhiInput::LoadSubKindsByKind()
 {
     const QString kind = cboKind->currentText();
     if (kind == kIncome) {
-        LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("shouru"), listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("shouru"), listIni()), true);
         btnBudget->setEnabled(false);
     } else if (kind == kExpense) {
-        LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("zhichu"), listIni()), true);
         btnBudget->setEnabled(true);
     }
 }
@@ -489,7 +488,7 @@ void TfrmShouZhiInput::cboPaymodeClick()
         return;
     lblCardType->show();
     cboCardType->show();
-    LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
 }
 
 void TfrmShouZhiInput::cboSubKindNotInList(TPickCombo *combo, const QString &text)
@@ -908,8 +907,8 @@ void TfrmShouZhiInput::btnPrincModeClick()
     } else {
         panelPrice->raise();
         panelPrice->show();
-        LoadListToCombo(cboGoodsName, QStringLiteral("goods"), QStringLiteral("goodsname"), listIni(), true);
-        LoadListToCombo(cboUnitName, QStringLiteral("goods"), QStringLiteral("unitname"), listIni(), true);
+        FillCombo(cboGoodsName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("goodsname"), listIni()), true);
+        FillCombo(cboUnitName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("unitname"), listIni()), true);
         txtGoodsPrice->clear();
         txtGoodsPrice->setFocus();
         txtGoodsCount->clear();

@@ -6,7 +6,7 @@
 //   non-empty text that equals none of the items, ignoring letter case; it comes after the
 //   field's own exit handlers (event filters run before the box's focus-out);
 // - "no item selected" keeps a typed text: SelectNone() leaves the text in place, where
-//   QComboBox would empty it (the pick-list load TMain::LoadListToCombo keeps it the same way);
+//   QComboBox would empty it (the pick-list load FillCombo keeps it the same way);
 // - a user edit selects the item equal to the typed text (ignoring case) or none, so that
 //   HasSelectedItem() tells a picked item from a typed new value;
 // - Enter does not pick an item (the entry windows move to the next field instead), and a

@@ -57,7 +57,8 @@ public:
     void LoadPlugins();
 
     // The items of a pick list in order (none for a missing list). List boxes and combo boxes
-    // are filled from it by the window layers (platform/TListWidgets.h, entry/TPickLists.h).
+    // are filled from it by the window layers: FillCombo(combo, TMain::ListItems(...), selectFirst)
+    // and FillListBox (platform/TListWidgets.h).
     static QStringList ListItems(const QString &prefix, const QString &key, const QString &listFile);
     void LoadListToStrings(QStringList &list, const QString &prefix, const QString &key, const QString &listFile) const;
     // Writes "count" first, then s1..sN in the list's order.

@@ -2,7 +2,6 @@
 #include "TestMain.h"
 
 #include "platform/Errors.h"
-#include "entry/TPickLists.h"
 #include "platform/GbkCodec.h"
 #include "platform/TListWidgets.h"
 #include "store/Tools.h"
@@ -137,7 +136,7 @@ private Q_SLOTS:
         combo.setCurrentIndex(1);
         if (editable)
             combo.setEditText("typed");
-        LoadListToCombo(&combo, "shouzhi", section, m_list, selectFirst);
+        FillCombo(&combo, TMain::ListItems("shouzhi", section, m_list), selectFirst);
         QStringList got;
         for (int i = 0; i < combo.count(); ++i)
             got << combo.itemText(i);
