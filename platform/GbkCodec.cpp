@@ -9,7 +9,7 @@
 namespace {
 
 // Fallback when Qt was built without ICU: glibc's iconv knows GBK.
-QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
+QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -22,13 +22,16 @@ QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
     size_t dstLeft = size_t(out.size());
     while (srcLeft > 0) {
         if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (dstLeft < 4)
+            if (dstLeft < size_t(replacement.size()))
                 break;
-            // Skip one unconvertible input unit and write a replacement.
-            *dst++ = '?';
-            --dstLeft;
+            // Skip one unconvertible input unit (or one byte of a cut-off sequence) and write
+            // a replacement.
+            for (const char c : replacement)
+                *dst++ = c;
+            dstLeft -= size_t(replacement.size());
             ++src;
             --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     out.resize(int(dst - out.data()));
@@ -82,16 +85,22 @@ QByteArray encode(const QString &text)
 {
     QStringEncoder encoder("GBK");
     if (encoder.isValid())
-        return encoder.encode(text);
-    return iconvConvert("GBK//TRANSLIT", "UTF-8", text.toUtf8());
+        return encoder.encode(text); // a character GBK lacks, a lone surrogate too, becomes "?"
+    return iconvConvert("GBK", "UTF-8", text.toUtf8(), QByteArray("?"));
 }
 
 QString decode(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK");
-    if (decoder.isValid())
-        return decoder.decode(bytes);
-    return QString::fromUtf8(iconvConvert("UTF-8", "GBK", bytes));
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        // A sequence cut off at the end waits in the decoder for more bytes: a line end, which
+        // no sequence can take, makes it come out as U+FFFD.
+        text += decoder.decode(QByteArrayView("\n", 1));
+        text.chop(1);
+        return text;
+    }
+    return QString::fromUtf8(iconvConvert("UTF-8", "GBK", bytes, QStringLiteral("\ufffd").toUtf8()));
 }
 
 } // namespace GbkCodec

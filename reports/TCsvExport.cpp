@@ -2,12 +2,12 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QSaveFile>
 
 namespace {
 
@@ -40,9 +40,9 @@ QByteArray TCsvExport::GridText(const TDBGrid *grid)
 
 void TCsvExport::Write(const TDBGrid *grid, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GridText(grid)) < 0 || !file.commit())
-        throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+    QString reason;
+    if (!SafeSave::replace(path, GridText(grid), &reason))
+        throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, reason));
 }
 
 QString TCsvExport::ProposedName(const QDate &date)

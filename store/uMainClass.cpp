@@ -25,7 +25,8 @@ QString itemKey(int n) { return QStringLiteral("s") + QString::number(n); }
 
 int TMain::GetUserCount() const
 {
-    return ReadIniInteger(UsersIni, QStringLiteral("User"), QStringLiteral("UserCount"), 0);
+    // A damaged negative count means no user: the first registration is offered.
+    return qMax(0, ReadIniInteger(UsersIni, QStringLiteral("User"), QStringLiteral("UserCount"), 0));
 }
 
 void TMain::SetUserCount(int count) const
@@ -82,10 +83,14 @@ QStringList TMain::ListItems(const QString &prefix, const QString &key, const QS
 void TMain::SaveListFromStrings(const QStringList &items, const QString &prefix, const QString &key,
                                 const QString &listFile) const
 {
+    // The count and every item in one save: a crash leaves the old list or the new one.
     const QString section = listSection(prefix, key);
-    WriteIniInteger(listFile, section, CountKey, int(items.size()));
+    // The count and every item in one save: a crash leaves the old list or the new one.
+    TIniBatch ini(listFile);
+    ini.WriteInteger(section, CountKey, int(items.size()));
     for (int i = 0; i < items.size(); ++i)
-        WriteIniString(listFile, section, itemKey(i + 1), items.at(i));
+        ini.WriteString(section, itemKey(i + 1), items.at(i));
+    ini.Save();
 }
 
 void TMain::LoadListToStrings(QStringList &list, const QString &prefix, const QString &key,
@@ -99,6 +104,8 @@ void TMain::AppendListItem(const QString &value, const QString &prefix, const QS
 {
     const QString section = listSection(prefix, key);
     const int count = qBound(0, ReadIniInteger(listFile, section, CountKey, 0), MaxListItems);
-    WriteIniString(listFile, section, itemKey(count + 1), value);
-    WriteIniInteger(listFile, section, CountKey, count + 1);
+    TIniBatch ini(listFile);
+    ini.WriteString(section, itemKey(count + 1), value);
+    ini.WriteInteger(section, CountKey, count + 1);
+    ini.Save();
 }

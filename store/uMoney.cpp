@@ -1,6 +1,7 @@
 #include "store/uMoney.h"
 
 #include "platform/Errors.h"
+#include "platform/FormatFloat.h"
 #include "platform/TGridModel.h"
 #include "platform/TSortProxy.h"
 #include "platform/TRowSet.h"
@@ -875,7 +876,8 @@ qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QSt
         sql += QStringLiteral(" and (") + Condition + QLatin1Char(')');
     const auto rows = RunHelper(sql, QVariantList{KeyValue} + Values);
     const double total = rows->rowCount() > 0 ? rows->value(0, 0).toDouble() : 0.0;
-    return std::llround(total * 10000.0);
+    return ToTenThousandths(total); // clamped at the ends of the range, never wrapped
+
 }
 
 int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
