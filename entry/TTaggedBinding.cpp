@@ -12,6 +12,22 @@
 
 namespace {
 
+// The dynamic property of a combo box without typing that holds a stored value which is none
+// of its items (see TPickCombo::KeepText).
+const char *const KeptTextProperty = "keptText";
+
+// The value of a combo box: its text; in modify, a box without typing and with no item
+// selected gives the stored value it keeps.
+QString ComboValue(const QComboBox *combo, bool modify)
+{
+    if (modify && combo->currentIndex() < 0 && !combo->isEditable()) {
+        const QVariant kept = combo->property(KeptTextProperty);
+        if (kept.isValid())
+            return kept.toString();
+    }
+    return combo->currentText();
+}
+
 bool IsNumericEdit(const QObject *object)
 {
     if (!qobject_cast<const QLineEdit *>(object))
@@ -39,7 +55,7 @@ QDate DateOf(const QVariant &v)
 
 } // namespace
 
-bool TTaggedBinding::ReadBoundValue(int tag, QVariant &value) const
+bool TTaggedBinding::ReadBoundValue(int tag, QVariant &value, bool modify) const
 {
     QObject *control = FindComponentByTag(m_window, tag);
     if (!control)
@@ -47,7 +63,7 @@ bool TTaggedBinding::ReadBoundValue(int tag, QVariant &value) const
     if (auto *dateEdit = qobject_cast<QDateTimeEdit *>(control))
         value = dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
     else if (auto *combo = qobject_cast<QComboBox *>(control))
-        value = combo->currentText();
+        value = ComboValue(combo, modify);
     else if (IsNumericEdit(control))
         value = control->property("value").toDouble();
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
@@ -67,11 +83,21 @@ void TTaggedBinding::WriteBoundValue(int tag, const QVariant &v)
         if (!blank)
             dateEdit->setDate(DateOf(v));
     } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        // No matching item: no item and no text (a value missing from the pick list).
-        const int index = combo->findText(ValueToText(v), Qt::MatchFixedString);
+        // A value that is none of the items (an item removed from the pick list since, or
+        // renamed) is never lost by showing it: a box that allows typing shows it as typed
+        // text with no item selected; a box without typing keeps it until the user picks.
+        const QString text = ValueToText(v);
+        const int index = combo->findText(text, Qt::MatchFixedString);
+        // Emptying the placeholder of a box with no item selects its first item: first.
+        combo->setProperty(KeptTextProperty, QVariant());
+        combo->setPlaceholderText(QString());
         combo->setCurrentIndex(index);
-        if (index < 0 && combo->isEditable())
-            combo->setEditText(QString());
+        if (index < 0 && combo->isEditable()) {
+            combo->setEditText(text);
+        } else if (index < 0 && !text.isEmpty()) {
+            combo->setProperty(KeptTextProperty, text);
+            combo->setPlaceholderText(text);
+        }
     } else if (IsNumericEdit(control)) {
         // The number itself goes in, so that the field gives back exactly what is stored
         // whatever its display format shows.

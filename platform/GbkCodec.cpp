@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <vector>
 #include <iconv.h>
 
 namespace {
@@ -77,6 +78,56 @@ QString iconvGb18030(const QByteArray &in)
     return out;
 }
 
+// The characters of the basic plane that the GBK encoder drops without a trace (soft hyphen,
+// zero-width and direction marks, variation selectors and the other ignorable characters),
+// found once by asking the encoder itself.
+const std::vector<bool> &droppedByEncoder()
+{
+    static const std::vector<bool> dropped = [] {
+        std::vector<bool> d(0x10000, false);
+        QStringEncoder encoder("GBK");
+        if (!encoder.isValid())
+            return d;
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char16_t unit = char16_t(c);
+            const QByteArray out = encoder.encode(QStringView(&unit, 1));
+            d[c] = out.isEmpty();
+        }
+        return d;
+    }();
+    return dropped;
+}
+
+// The text with every character GBK cannot hold and the encoder would drop made "?": lone
+// surrogates, characters beyond the basic plane (GBK has none) and the ignorable characters.
+QString withoutDroppedCharacters(const QString &text)
+{
+    const std::vector<bool> &dropped = droppedByEncoder();
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        bool replace = dropped[c.unicode()];
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            replace = true;
+            if (out.isNull())
+                out = text.left(i);
+            out += QLatin1Char('?');
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            replace = true;
+        if (replace && out.isNull())
+            out = text.left(i);
+        if (!out.isNull())
+            out += replace ? QChar(QLatin1Char('?')) : c;
+    }
+    return out.isNull() ? text : out;
+}
+
 } // namespace
 
 namespace GbkCodec {
@@ -85,7 +136,7 @@ QByteArray encode(const QString &text)
 {
     QStringEncoder encoder("GBK");
     if (encoder.isValid())
-        return encoder.encode(text); // a character GBK lacks, a lone surrogate too, becomes "?"
+        return encoder.encode(withoutDroppedCharacters(text)); // what GBK lacks becomes "?"
     return iconvConvert("GBK", "UTF-8", text.toUtf8(), QByteArray("?"));
 }
 

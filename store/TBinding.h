@@ -18,8 +18,9 @@ class TFieldBinding {
 public:
     virtual ~TFieldBinding() = default;
     // The value the control carrying `tag` gives; false (value untouched) when no control of a
-    // kind that gives values carries it.
-    virtual bool ReadBoundValue(int tag, QVariant &value) const = 0;
+    // kind that gives values carries it. `modify`: the record is being modified (a control may
+    // then give back a stored value it keeps).
+    virtual bool ReadBoundValue(int tag, QVariant &value, bool modify) const = 0;
     // Shows the value in the control carrying `tag`; nothing when there is none. EConvertError
     // when the value does not fit the control (a text in an amount field).
     virtual void WriteBoundValue(int tag, const QVariant &value) = 0;

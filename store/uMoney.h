@@ -27,7 +27,7 @@
 //     were created; the first match wins. Give a tag to one control per column only: controls
 //     that carry no column (the goods-price panel of the income/expense window) get no tag.
 //   - which kinds of control give and take what: entry/TTaggedBinding.h (dates as YYYY-MM-DD,
-//     pick lists by their text, amounts as numbers, edits as texts; other kinds are skipped).
+//     pick lists by their text (a stored value that is no item is kept), amounts as numbers, edits as texts; other kinds are skipped).
 //
 // Values (TRField::CurrentValue) are QVariants: invalid = empty (never set), NullValue() =
 // the database NULL, QString, double or qlonglong, QDate/QDateTime.
@@ -205,8 +205,13 @@ public:
     // Makes the ledger's (subkind, date, money) index when the ledger lacks it (once per
     // connection; a failure only leaves the sums slower). The month sums of a sub-kind use it.
     void EnsureMonthSumIndex();
+    // Percent is Real × 100 / Budget worked out on the ten-thousandths counts of both, so that
+    // a quotient such as 100.5 comes out exactly.
     void BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget,
                         double &Real, double &Percent);
+    // The whole percentage real × 100 / budget of two ten-thousandths counts, rounded exactly
+    // (halves to even); 0 when the budget is 0.
+    static qint64 WholePercent(qint64 realUnits, qint64 budgetUnits);
     // Up to 12 distinct values of Field containing Text, most recent date first, on the data
     // module's db1 (the entry window shows them with ShowSuggestions, platform/TListWidgets.h).
     QStringList SuggestValues(const QString &Table, const QString &Field, const QString &Text);

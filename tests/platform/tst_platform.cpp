@@ -27,6 +27,8 @@ private Q_SLOTS:
         QTest::newRow("not in gbk") << QStringLiteral("a😀") << QByteArray("a?");
         QTest::newRow("lone surrogates") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))
                                          << QByteArray("a?b?");
+        QTest::newRow("lone surrogate at the end") << (QStringLiteral("a") + QChar(0xD800)) << QByteArray("a?");
+        QTest::newRow("ignorable characters") << QStringLiteral("a\u200Bb\u00AD\uFFF7") << QByteArray("a?b??");
     }
     void gbk()
     {
