@@ -4,6 +4,7 @@
 #include "pages/TMAKPage.h"
 #include "pages/TTransPage.h"
 #include "pages/TPricePage.h"
+#include "pages/TPlanPage.h"
 #include "pages/TSZKindPage.h"
 
 #include "reports/TCsvExport.h"
@@ -318,6 +319,7 @@ void TfrmMain::CreatePages()
     AddPage(new TTransPage(this));
     AddPage(new TBudgetPage(this));
     AddPage(new TPricePage(this));
+    AddPage(new TPlanPage(this));
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -611,8 +613,9 @@ void TfrmMain::ReopenUserPages()
 {
     if (Services.PointPlanObjects)
         Services.PointPlanObjects();
-    if (Services.GetPlanCount && Services.GetPlanCount() > 0)
-        RunAction(QStringLiteral("actFuncPlan"));
+    // The opener itself: the plan command is enabled only later, by UpdatePlanActions.
+    if (Services.GetPlanCount && Services.GetPlanCount() > 0 && Services.OpenPlanPage)
+        Services.OpenPlanPage();
     RunAction(QStringLiteral("actFuncPrice"));
     RunAction(QStringLiteral("actFuncShouZhi"));
     RunAction(QStringLiteral("actShouZhiSort"));

@@ -48,6 +48,7 @@ struct TMainServices {
     std::function<void()> PointPlanObjects;      // plan objects onto the user's plan.ini / my.ini
     std::function<int()> GetPlanCount;           // number of the user's plans
     std::function<void()> UpdatePlanActions;     // enabling of the plan commands
+    std::function<void()> OpenPlanPage;          // the plan page's opener (sign-in with plans)
     std::function<void()> ApplyDefaultDateRange; // ledger: my.ini [daterange] or this month
     std::function<void()> AutoCheckUpdate;       // automatic update check
     std::function<void()> ShowSetup;             // settings window frmSetup, modal

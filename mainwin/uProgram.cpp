@@ -9,6 +9,8 @@
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "plans/uPlanInput.h"
+#include "plans/uPlanWindow.h"
 #include "platform/TSingleInstance.h"
 #include "store/uDbMain.h"
 
@@ -53,6 +55,8 @@ TfrmMain *CreateStartupWindows()
     frmShouZhiInput = new TfrmShouZhiInput(frmMain);
     frmTransInput = new TfrmTransInput(frmMain);
     frmBudgetInput = new TfrmBudgetInput(frmMain);
+    frmPlan = new TfrmPlan(frmMain);
+    frmPlanInput = new TfrmPlanInput(frmMain);
     frmPriceInput = new TfrmPriceInput(frmMain);
     AttachCommandWindows(frmMain);
     return frmMain;

@@ -18,6 +18,11 @@ void TRecordPage::AfterEntry()
     RecordEngine()->DefaultSort();
 }
 
+void TRecordPage::DeleteRow(int id)
+{
+    RecordEngine()->DeleteById(id);
+}
+
 bool TRecordPage::MayDelete(int sourceRow)
 {
     Q_UNUSED(sourceRow)
@@ -56,7 +61,7 @@ void TRecordPage::DeleteRecord(int module)
         return;
     if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
         return;
-    m->DeleteById(id);
+    DeleteRow(id);
     ReloadRecords();
     Main()->RefreshStatusBar();
     Msg::information(QStringLiteral("记录已经删除"), Main());

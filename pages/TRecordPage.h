@@ -13,7 +13,9 @@
 // and may override:
 //   AfterEntry()     run when the entry window has closed (default: the engine's default sort);
 //   MayDelete(row)   asked before the delete question with the source row under the cursor;
-//                    false ends the delete without a word (the ledger asks about plan copies).
+//                    false ends the delete without a word (the ledger asks about plan copies);
+//   DeleteRow(id)    the delete itself (default: the engine's DeleteById; the plan page deletes
+//                    the plan record's ledger copy with it).
 //
 // The commands, for the page's module only (other modules of the page are left alone):
 //   add, modify  alert 35000 (floating panels hide), the engine's edit mode, the entry window
@@ -50,6 +52,7 @@ protected:
     virtual void ReloadRecords() = 0;
     virtual void AfterEntry();
     virtual bool MayDelete(int sourceRow);
+    virtual void DeleteRow(int id);
 
 private:
     int m_recordModule;

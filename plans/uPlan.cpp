@@ -1,8 +1,11 @@
 #include "plans/uPlan.h"
 
 #include "platform/Clock.h"
+#include "platform/GbkCodec.h"
+#include "platform/IniFile.h"
 #include "store/Tools.h"
 
+#include <QSet>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -35,23 +38,27 @@ qint32 ReadCounter(const QString &file, const QString &section, const QString &k
     return qMax(0, ReadIniInteger(file, section, key, 0));
 }
 
-// The opening amount: the stored number times 10000, rounded; 0 when it does not fit.
+// The opening amount: the stored number in ten-thousandths; 0 when it does not fit.
 qint64 ReadMoney(const QString &file, const QString &section, const QString &key)
 {
-    const double scaled = ReadIniFloat(file, section, key, 0) * 10000.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
-        return 0;
-    return std::llround(scaled);
+    return MoneyToUnits(ReadIniFloat(file, section, key, 0));
 }
+
+const QRegularExpression &PlanSectionPattern()
+{
+    static const QRegularExpression name(QStringLiteral("^plan(\\d{1,9})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name;
+}
+
+bool IsPlanSectionName(const QString &section) { return PlanSectionPattern().match(section.trimmed()).hasMatch(); }
 
 // Highest n of the [plan<n>] sections that hold keys.
 qint32 HighestPlanSection(const QString &file)
 {
-    static const QRegularExpression name(QStringLiteral("^plan(\\d{1,9})$"),
-                                         QRegularExpression::CaseInsensitiveOption);
     qint32 highest = 0;
     for (const QString &section : ReadIniSectionNames(file)) {
-        const QRegularExpressionMatch match = name.match(section.trimmed());
+        const QRegularExpressionMatch match = PlanSectionPattern().match(section.trimmed());
         if (match.hasMatch() && IniSectionExists(file, section))
             highest = qMax(highest, match.captured(1).toInt());
     }
@@ -60,6 +67,14 @@ qint32 HighestPlanSection(const QString &file)
 
 } // namespace
 
+qint64 MoneyToUnits(double amount)
+{
+    const double scaled = amount * 10000.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
+        return 0;
+    return qint64(std::nearbyint(scaled)); // halves to even, as the currency type rounds
+}
+
 double DateTimeToDays(const QDateTime &moment)
 {
     return double(kDayZero.daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / kMsecsPerDay;
@@ -67,14 +82,73 @@ double DateTimeToDays(const QDateTime &moment)
 
 QDateTime DaysToDateTime(double days)
 {
-    const double whole = std::floor(days);
-    const int msecs = int(std::llround((days - whole) * kMsecsPerDay));
-    return QDateTime(kDayZero.addDays(qint64(whole)), QTime(0, 0)).addMSecs(msecs);
+    // The date and the time of day are taken apart: adding the fraction as a duration would be
+    // an hour off on the days the clocks change.
+    double whole = std::floor(days);
+    qint64 msecs = std::llround((days - whole) * kMsecsPerDay);
+    if (msecs >= qint64(kMsecsPerDay)) {
+        whole += 1;
+        msecs = 0;
+    }
+    return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 QString PlanTableNameAt(const QDateTime &moment)
 {
     return QStringLiteral("plan") + moment.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+bool IsPlanTableName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^plan[0-9]{14}$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString NewPlanTableName(const QDateTime &moment, const QString &myIni,
+                         const std::function<bool(const QString &)> &tableExists)
+{
+    QSet<QString> taken;
+    for (const QString &section : ReadIniSectionNames(myIni))
+        if (IsPlanSectionName(section))
+            taken.insert(ReadIniString(myIni, section, QStringLiteral("TableName"), QString()));
+    // Each step passes one taken name at most, so the loop ends.
+    QDateTime at = moment;
+    QString name = PlanTableNameAt(at);
+    while (taken.contains(name) || (tableExists && tableExists(name))) {
+        taken.insert(name);
+        at = at.addSecs(1);
+        name = PlanTableNameAt(at);
+    }
+    return name;
+}
+
+QStringList PlanTableUsers(const QString &myIni, const QString &tableName)
+{
+    QStringList sections;
+    for (const QString &section : ReadIniSectionNames(myIni))
+        if (IsPlanSectionName(section) && IniSectionExists(myIni, section)
+            && ReadIniString(myIni, section, QStringLiteral("TableName"), QString()) == tableName)
+            sections << section;
+    return sections;
+}
+
+QString PlanNameAsStored(const QString &name)
+{
+    QString v = name;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    v = GbkCodec::decode(GbkCodec::encode(v)).trimmed();
+    if (v.size() >= 2) {
+        const QChar first = v.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && v.back() == first)
+            v = v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+bool ListFitsIniValue(const QStringList &items)
+{
+    return JoinWithSemicolons(items).size() <= IniFile::MaxValueLength;
 }
 
 void TPlanTemplate::LoadTemplate(quint16 n)
@@ -121,11 +195,14 @@ void TPlan::LoadPlan(qint32 n)
 
 void TPlan::SavePlan(qint32 Count, qint32 N, qint32 Mode)
 {
-    if (Mode == pmNewFromTemplate) {
-        WriteIniInteger(IniFile, kPlan, kCount, Count);
-        WriteIniInteger(IniFile, kPlan, kLastID, N);
-    }
+    // The plan's own section first, the counters last: a write that fails half-way never
+    // leaves a counter naming a plan that is not there.
     const QString section = PlanSection(N);
+    if (Mode == pmNewFromTemplate && !IniSectionExists(IniFile, kPlan)) {
+        // A first plan: [Plan] goes above the plan sections, with the counts as they stand.
+        WriteIniInteger(IniFile, kPlan, kCount, 0);
+        WriteIniInteger(IniFile, kPlan, kLastID, 0);
+    }
     WriteIniInteger(IniFile, section, QStringLiteral("ID"), N);
     WriteIniString(IniFile, section, QStringLiteral("PlanName"), PlanName);
     WriteIniString(IniFile, section, QStringLiteral("Note"), Note);
@@ -140,6 +217,10 @@ void TPlan::SavePlan(qint32 Count, qint32 N, qint32 Mode)
     WriteIniFloat(IniFile, section, QStringLiteral("FirstMoney"), double(FirstMoney) / 10000.0);
     WriteIniFloat(IniFile, section, QStringLiteral("CreateDate"), CreateDate);
     WriteIniString(IniFile, section, QStringLiteral("TableName"), TableName);
+    if (Mode == pmNewFromTemplate) {
+        WriteIniInteger(IniFile, kPlan, kCount, Count);
+        WriteIniInteger(IniFile, kPlan, kLastID, N);
+    }
 }
 
 qint32 TPlanManage::GetTemplateCount()

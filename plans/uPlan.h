@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Date-time as days since 30 December 1899, time of day as the fraction (local wall time).
 double DateTimeToDays(const QDateTime &moment);
@@ -27,6 +28,22 @@ QDateTime DaysToDateTime(double days);
 
 // The name of a plan's own table: "plan" followed by the moment as YYYYMMDDHHMMSS.
 QString PlanTableNameAt(const QDateTime &moment);
+// Whether a name is one the plans give their tables ("plan" and 14 digits). A TableName read
+// from my.ini is used in a statement only when it is.
+bool IsPlanTableName(const QString &name);
+// The table name of a plan created at moment, taken by no [plan<n>] section of myIni and by no
+// table of the database (tableExists); a taken name moves on by one second.
+QString NewPlanTableName(const QDateTime &moment, const QString &myIni,
+                         const std::function<bool(const QString &)> &tableExists);
+// The [plan<n>] sections of myIni whose TableName is tableName.
+QStringList PlanTableUsers(const QString &myIni, const QString &tableName);
+// A plan name as my.ini gives it back after it was written: line breaks as blanks, what GBK
+// cannot hold replaced, blanks around it and one pair of enclosing quotes removed.
+QString PlanNameAsStored(const QString &name);
+// Whether the items joined with ";" come back whole from an INI read (at most 2047 characters).
+bool ListFitsIniValue(const QStringList &items);
+// An amount in ten-thousandths, rounded half to even; 0 when it does not fit.
+qint64 MoneyToUnits(double amount);
 
 // Common part of a template and a plan.
 class TCustomPlan {

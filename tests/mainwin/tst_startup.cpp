@@ -138,6 +138,8 @@ private Q_SLOTS:
         };
         main.Services.GetPlanCount = [&] { log << "GetPlanCount"; return 1; };
         main.Services.UpdatePlanActions = note("UpdatePlanActions");
+        // The plan page is opened by its opener: its command is enabled only by UpdatePlanActions.
+        main.Services.OpenPlanPage = note("OpenPlanPage");
         main.Services.ApplyDefaultDateRange = [&] {
             log << "ApplyDefaultDateRange";
             QCOMPARE(ReadIniString(UsersIni(), "login", "lastlogin", ""), QStringLiteral("Alpha"));
@@ -151,7 +153,7 @@ private Q_SLOTS:
         TModalScript script;
         ShowAndRun(main);
         QVERIFY(script.Run().isEmpty());
-        QCOMPARE(log, (QStringList{"ApplyPendingRestore", "PointPlanObjects", "GetPlanCount", "actFuncPlan",
+        QCOMPARE(log, (QStringList{"ApplyPendingRestore", "PointPlanObjects", "GetPlanCount", "OpenPlanPage",
                                    "actFuncPrice", "actFuncShouZhi", "actShouZhiSort", "UpdatePlanActions",
                                    "ApplyDefaultDateRange", "AutoCheckUpdate"}));
         QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon); // layout restored last

@@ -8,6 +8,7 @@
 #include "store/Tools.h"
 
 #include <QTemporaryDir>
+#include <ctime>
 
 namespace {
 
@@ -215,8 +216,18 @@ private Q_SLOTS:
         QTest::newRow("erased section: defaults, created now")
             << QByteArray("[Plan]\nCount=0\nLastID=1\n") << 0 << "" << QStringList{} << qint64(0) << now << "" << false;
         QTest::newRow("negative opening amount")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00005\nAddFirstMoney=7\n")
+            << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00015\nAddFirstMoney=7\n")
             << 1 << "" << QStringList{} << qint64(-1) << now << "" << true;
+        // Halves of a ten-thousandth go to the even neighbour, as the currency type rounds.
+        QTest::newRow("half rounds down to even")
+            << QByteArray("[plan1]\nID=1\nFirstMoney=0.00025\n") << 1 << "" << QStringList{} << qint64(2) << now << ""
+            << false;
+        QTest::newRow("half rounds up to even")
+            << QByteArray("[plan1]\nID=1\nFirstMoney=0.00035\n") << 1 << "" << QStringList{} << qint64(4) << now << ""
+            << false;
+        QTest::newRow("negative half rounds to even")
+            << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00125\n") << 1 << "" << QStringList{} << qint64(-12) << now
+            << "" << false;
         QTest::newRow("opening amount beyond the currency")
             << QByteArray("[plan1]\nID=1\nFirstMoney=1e300\n") << 1 << "" << QStringList{} << qint64(0) << now << "" << false;
         QTest::newRow("damaged values read as defaults")
@@ -389,6 +400,124 @@ private Q_SLOTS:
         QCOMPARE(DateTimeToDays(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
         QCOMPARE(DaysToDateTime(40152.75), QDateTime(QDate(2009, 12, 5), QTime(18, 0)));
         QCOMPARE(DaysToDateTime(DateTimeToDays(moment)), moment);
+    }
+
+    // The date and the time of day are taken apart: exact on the days the clocks change.
+    void daysAreExactOnClockChangeDays_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("spring forward") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29) << true;
+        QTest::newRow("fall back") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25) << true;
+        QTest::newRow("no change") << QByteArray("Asia/Shanghai") << QDate(2026, 3, 29) << false;
+    }
+    void daysAreExactOnClockChangeDays()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const QByteArray old = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const double whole = double(QDate(1899, 12, 30).daysTo(day));
+        // The zone is in force: the offset changes during that day.
+        QTEST(QDateTime(day, QTime(1, 0)).offsetFromUtc() != QDateTime(day, QTime(12, 0)).offsetFromUtc(), "changes");
+        QCOMPARE(DaysToDateTime(whole + 0.75), QDateTime(day, QTime(18, 0)));
+        QCOMPARE(DaysToDateTime(whole + 0.5), QDateTime(day, QTime(12, 0)));
+        QCOMPARE(DateTimeToDays(QDateTime(day, QTime(18, 0))), whole + 0.75);
+        QCOMPARE(DaysToDateTime(whole + 0.9999999999), QDateTime(day.addDays(1), QTime(0, 0)));
+        qputenv("TZ", old);
+        tzset();
+    }
+
+    // Two plans in one second get different tables; a name a table or another plan holds moves on.
+    void tableNamesAreUnique()
+    {
+        const QDateTime moment(QDate(2009, 12, 5), QTime(14, 37, 12));
+        QCOMPARE(NewPlanTableName(moment, m_myIni, {}), QStringLiteral("plan20091205143712"));
+        FillPlan(m_plan, "一");
+        m_plan.TableName = NewPlanTableName(moment, m_myIni, {});
+        m_plan.SavePlan(1, 1, pmNewFromTemplate);
+        const QString second = NewPlanTableName(moment, m_myIni, {});
+        QCOMPARE(second, QStringLiteral("plan20091205143713"));
+        QVERIFY(IsPlanTableName(second));
+        // A table of the database with the next name counts as taken too.
+        const QString third = NewPlanTableName(moment, m_myIni, [](const QString &t) {
+            return t == QStringLiteral("plan20091205143713") || t == QStringLiteral("plan20091205143714");
+        });
+        QCOMPARE(third, QStringLiteral("plan20091205143715"));
+        QCOMPARE(PlanTableUsers(m_myIni, "plan20091205143712"), QStringList{"plan1"});
+        QCOMPARE(PlanTableUsers(m_myIni, second), QStringList{});
+    }
+
+    void planTableNamePattern_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("made by the plans") << "plan20091205143712" << true;
+        QTest::newRow("the ledger") << "shouzhi" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("13 digits") << "plan2009120514371" << false;
+        QTest::newRow("15 digits") << "plan200912051437120" << false;
+        QTest::newRow("quote") << "plan2009120514371\"" << false;
+        QTest::newRow("upper case") << "PLAN20091205143712" << false;
+        QTest::newRow("trailing text") << "plan20091205143712;drop" << false;
+        QTest::newRow("full-width digits") << QString("plan２００９１２０５１４３７１２") << false;
+    }
+    void planTableNamePattern()
+    {
+        QFETCH(QString, name);
+        QTEST(IsPlanTableName(name), "accepted");
+    }
+
+    // Names compare as my.ini gives them back.
+    void planNamesAsStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "房贷" << "房贷";
+        QTest::newRow("blanks around") << " 房贷 " << "房贷";
+        QTest::newRow("quotes") << "\"房贷\"" << "房贷";
+        QTest::newRow("single quotes, blanks") << "  '房贷'" << "房贷";
+        QTest::newRow("one quote only") << "\"房贷" << "\"房贷";
+        QTest::newRow("line break inside") << "房\r\n贷" << "房  贷";
+        QTest::newRow("case kept") << "Fd" << "Fd";
+    }
+    void planNamesAsStored()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(PlanNameAsStored(typed), stored);
+        // It is what the file really gives back.
+        WriteIniString(m_myIni, "plan1", "PlanName", typed);
+        QCOMPARE(ReadIniString(m_myIni, "plan1", "PlanName", "?"), stored);
+    }
+
+    // A detail-kind list that the file could not give back whole is refused before saving.
+    void longDetailListsDoNotFit()
+    {
+        QStringList items;
+        for (int i = 0; i < 600; ++i)
+            items << QString::number(1000 + i);
+        QVERIFY(!ListFitsIniValue(items)); // 600 items of 4 digits: 2999 characters
+        m_plan.DetailKindZhichu = items;
+        m_plan.DetailKindZhichuCount = 600;
+        m_plan.SavePlan(1, 1, pmNewFromTemplate);
+        m_plan.LoadPlan(1);
+        QVERIFY(m_plan.DetailKindZhichu.count(QString()) > 0); // what the window must never save
+        items.resize(409);
+        QVERIFY(ListFitsIniValue(items)); // 409 × 5 − 1 = 2044
+        items << "123";
+        QVERIFY(!ListFitsIniValue(items));
+    }
+
+    // The counters come after the plan's own section, and [Plan] stays at the top of a new file.
+    void planSectionIsWrittenBeforeTheCounters()
+    {
+        CreatePlan("装修");
+        const QString text = GbkCodec::decode(TestEnv::readFile(m_myIni));
+        QVERIFY(text.indexOf("[Plan]") >= 0);
+        QVERIFY(text.indexOf("[Plan]") < text.indexOf("[plan1]"));
     }
 };
 

@@ -1,0 +1,542 @@
+#include "plans/uPlanInput.h"
+
+#include "plans/TPlanMirror.h"
+#include "plans/uPlan.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/TApplication.h"
+#include "platform/TDateEdit.h"
+#include "platform/TFieldExit.h"
+#include "platform/TNumericEdit.h"
+#include "platform/TPickCombo.h"
+#include "platform/ValueText.h"
+#include "store/Tools.h"
+#include "store/uMainClass.h"
+#include "store/uMoney.h"
+#include "store/uUser.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+TfrmPlanInput *frmPlanInput = nullptr;
+
+namespace {
+
+const QString kShouZhi = QStringLiteral("shouzhi");
+const QString kIncome = QStringLiteral("收入");
+const QString kExpense = QStringLiteral("支出");
+const QString kCash = QStringLiteral("现金");
+
+QString listIni() { return CurrentUser->ListIni; }
+
+QString CardListOf(const QString &paymode)
+{
+    if (paymode == QStringLiteral("信用卡"))
+        return QStringLiteral("crcard");
+    if (paymode == QStringLiteral("借记卡"))
+        return QStringLiteral("decard");
+    if (paymode == QStringLiteral("消费卡"))
+        return QStringLiteral("prepaycard");
+    return QString();
+}
+
+// Selects the item equal to text; a value that is no item of a box without typing is added to
+// the box (not to the pick list), and a box with typing shows it, so a stored value stays.
+void ShowValue(TPickCombo *combo, const QString &text)
+{
+    if (combo->SelectItemNoCase(text) || text.isEmpty())
+        return;
+    if (combo->isEditable()) {
+        combo->setEditText(text);
+        return;
+    }
+    combo->addItem(text);
+    combo->setCurrentIndex(combo->count() - 1);
+}
+
+QString ValueOfColumn(const TMoney *m, int column)
+{
+    if (column < 1 || column > m->FieldCount)
+        return QString();
+    return ValueToText(m->FieldDefs[column].CurrentValue);
+}
+
+} // namespace
+
+QString TfrmPlanInput::StaticNote()
+{
+    return QStringLiteral("这里的输入方式和收支输入基本一致，\r\n\"细类\"中如果输入的是新的类别内容，\r\n也会自动保存。\r\n"
+                          "增加或者修改的记录会在收支记录中\r\n同步保存和修改。\r\n");
+}
+
+TfrmPlanInput::~TfrmPlanInput()
+{
+    if (frmPlanInput == this)
+        frmPlanInput = nullptr;
+}
+
+TfrmPlanInput::TfrmPlanInput(QWidget *parent) : TEntryForm(parent)
+{
+    setObjectName(QStringLiteral("frmPlanInput"));
+    setWindowTitle(QStringLiteral("收支方案"));
+    BuildControls();
+    SetTabOrder();
+
+    BindColumn(datDate, 1002);
+    BindColumn(cboKind, 1003);
+    BindColumn(cboSubKind, 1004);
+    BindColumn(cboDetailKind, 1005);
+    BindColumn(txtMoney, 1006);
+    BindColumn(cboPaymode, 1007);
+    BindColumn(cboCardType, 1008);
+    BindColumn(txtNote, 1009);
+    BindColumn(cboCurrencyMark, 1010);
+    BindColumn(txtExchangeRate, 1011);
+    BindColumn(txtForeignCurrency, 1012);
+    BindColumn(cboApplyTo, 1013);
+
+    for (QWidget *f : {static_cast<QWidget *>(txtNote), static_cast<QWidget *>(cboCardType),
+                       static_cast<QWidget *>(txtMoney), static_cast<QWidget *>(txtForeignCurrency),
+                       static_cast<QWidget *>(cboCurrencyMark), static_cast<QWidget *>(cboApplyTo),
+                       static_cast<QWidget *>(cboDetailKind)})
+        WatchExit(f);
+    connect(this, &TEntryForm::fieldExit, this, &TfrmPlanInput::FieldExit);
+    for (TPickCombo *c : {cboCurrencyMark, cboCardType, cboApplyTo, cboDetailKind})
+        connect(c, &TPickCombo::notInList, this, [this, c](const QString &t) { RunCommand([&] { NotInList(c, t); }); });
+    connect(cboPaymode, &TPickCombo::click, this, [this] { RunCommand([this] { cboPaymodeClick(); }); });
+
+    FinishSetup();
+    setFixedSize(511, 470);
+}
+
+void TfrmPlanInput::BuildControls()
+{
+    groupPlanInput = new QGroupBox(QStringLiteral("收支方案记录"), this);
+    groupPlanInput->setObjectName(QStringLiteral("groupPlanInput"));
+    groupPlanInput->setGeometry(8, 6, 494, 186);
+    QWidget *g = groupPlanInput;
+
+    MakeLabel(QStringLiteral("日期："), g, 6, 24);
+    datDate = new TDateEdit(g);
+    datDate->setObjectName(QStringLiteral("datDate"));
+    datDate->setGeometry(72, 24, 150, 24);
+    MakeLabel(QStringLiteral("类别："), g, 250, 24);
+    cboKind = MakeCombo(g, QStringLiteral("cboKind"), false);
+    cboKind->setGeometry(316, 24, 160, 24);
+    cboKind->setEnabled(false); // the plan's kind
+
+    MakeLabel(QStringLiteral("子类："), g, 6, 56);
+    cboSubKind = MakeCombo(g, QStringLiteral("cboSubKind"), false);
+    cboSubKind->setGeometry(72, 56, 150, 24);
+    cboSubKind->setEnabled(false); // the plan's sub-kind
+    MakeLabel(QStringLiteral("细类："), g, 250, 56);
+    cboDetailKind = MakeCombo(g, QStringLiteral("cboDetailKind"), true, 40);
+    cboDetailKind->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
+    cboDetailKind->setGeometry(316, 56, 160, 24);
+
+    MakeLabel(QStringLiteral("金额："), g, 6, 88);
+    txtMoney = MakeAmount(g, QStringLiteral("txtMoney"));
+    txtMoney->setDisplayFormat(QStringLiteral(",#.###"));
+    txtMoney->setGeometry(72, 88, 150, 24);
+    MakeLabel(QStringLiteral("支付方式："), g, 240, 88, 74);
+    cboPaymode = MakeCombo(g, QStringLiteral("cboPaymode"), false);
+    cboPaymode->setGeometry(316, 88, 160, 24);
+
+    lblCardType = MakeLabel(QStringLiteral("卡种："), g, 6, 120);
+    lblCardType->setObjectName(QStringLiteral("lblCardType"));
+    cboCardType = MakeCombo(g, QStringLiteral("cboCardType"), true, 40);
+    cboCardType->setGeometry(72, 120, 150, 24);
+
+    MakeLabel(QStringLiteral("说明："), g, 6, 152);
+    txtNote = MakeEdit(g, QStringLiteral("txtNote"), 80);
+    txtNote->setGeometry(72, 152, 404, 24);
+
+    groupForeignCurrency = new QGroupBox(QStringLiteral("外币输入"), this);
+    groupForeignCurrency->setObjectName(QStringLiteral("groupForeignCurrency"));
+    groupForeignCurrency->setGeometry(8, 196, 494, 60);
+    QWidget *f = groupForeignCurrency;
+    MakeLabel(QStringLiteral("货币单位："), f, 0, 24, 70);
+    cboCurrencyMark = MakeCombo(f, QStringLiteral("cboCurrencyMark"), true);
+    cboCurrencyMark->setGeometry(72, 24, 80, 24);
+    MakeLabel(QStringLiteral("汇率："), f, 152, 24, 50);
+    txtExchangeRate = MakeAmount(f, QStringLiteral("txtExchangeRate"));
+    txtExchangeRate->setDisplayFormat(QStringLiteral(",#.####"));
+    txtExchangeRate->setGeometry(204, 24, 90, 24);
+    MakeLabel(QStringLiteral("外币金额："), f, 296, 24, 70);
+    txtForeignCurrency = MakeAmount(f, QStringLiteral("txtForeignCurrency"));
+    txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
+    txtForeignCurrency->setGeometry(368, 24, 108, 24);
+
+    groupAdvance = new QGroupBox(QStringLiteral("高级"), this);
+    groupAdvance->setObjectName(QStringLiteral("groupAdvance"));
+    groupAdvance->setGeometry(8, 260, 494, 60);
+    MakeLabel(QStringLiteral("分配到："), groupAdvance, 6, 24);
+    cboApplyTo = MakeCombo(groupAdvance, QStringLiteral("cboApplyTo"), true, 40);
+    cboApplyTo->setGeometry(72, 24, 150, 24);
+
+    lblNote = MakeNote(QString(StaticNote()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setGeometry(16, 326, 480, 84);
+
+    btnSaveQuit = new QPushButton(QStringLiteral("增加后关闭"), this);
+    btnSaveQuit->setObjectName(QStringLiteral("btnSaveQuit"));
+    btnSaveQuit->setGeometry(150, 426, 110, 30);
+    btnSaveRecord = new QPushButton(QStringLiteral("继续增加"), this);
+    btnSaveRecord->setObjectName(QStringLiteral("btnSaveRecord"));
+    btnSaveRecord->setGeometry(270, 426, 110, 30);
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setGeometry(390, 426, 110, 30);
+    connect(btnSaveQuit, &QPushButton::clicked, this, [this] { btnSaveRecordClick(btnSaveQuit); });
+    connect(btnSaveRecord, &QPushButton::clicked, this, [this] { btnSaveRecordClick(btnSaveRecord); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The note suggestions, under the note field and over everything else.
+    lstNoteMatch = new QListWidget(this);
+    lstNoteMatch->setObjectName(QStringLiteral("lstNoteMatch"));
+    lstNoteMatch->setGeometry(8 + 72, 6 + 152 + 24, 404, 0);
+    lstNoteMatch->hide();
+    connect(lstNoteMatch, &QListWidget::itemDoubleClicked, this, [this] { lstNoteMatchPick(); });
+}
+
+void TfrmPlanInput::SetTabOrder()
+{
+    const QList<QWidget *> order{datDate,         cboDetailKind,   txtMoney,           cboPaymode,
+                                 cboCardType,     txtNote,         cboCurrencyMark,    txtExchangeRate,
+                                 txtForeignCurrency, btnSaveQuit,  btnSaveRecord,      btnClose,
+                                 lstNoteMatch,    cboApplyTo};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+QString TfrmPlanInput::Caption(int mode) const
+{
+    return EntryCaption(QStringLiteral("收支方案-") + CurrentPlan->PlanName, mode, RecordCounter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Show
+
+void TfrmPlanInput::FormShow()
+{
+    lstNoteMatch->hide();
+    RunCommand([this] {
+        if (MoneyPlan->EditMode == emAdd)
+            ShowAdd();
+        else if (MoneyPlan->EditMode == emModify)
+            ShowModify();
+    });
+}
+
+void TfrmPlanInput::FillDetailKinds()
+{
+    const TPlan &p = *CurrentPlan;
+    const QString typed = cboDetailKind->currentText();
+    cboDetailKind->clear();
+    cboDetailKind->addItems(p.Kind == kIncome ? p.DetailKindShouru : p.DetailKindZhichu);
+    cboDetailKind->setCurrentIndex(-1);
+    cboDetailKind->setEditText(typed);
+}
+
+void TfrmPlanInput::ShowAdd()
+{
+    const TPlan &p = *CurrentPlan;
+    datDate->setDate(Clock::today());
+    datDate->setFocus();
+    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
+    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
+    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
+    cboCurrencyMark->setCurrentIndex(-1);
+    cboCurrencyMark->setEditText(QString());
+    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
+    ShowValue(cboKind, p.Kind);
+    cboSubKind->clear();
+    if (p.Kind == kExpense || p.Kind == kIncome)
+        AppMain->LoadListToCombo(cboSubKind, kShouZhi, p.Kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"),
+                                 listIni(), false);
+    ShowValue(cboSubKind, p.SubKind);
+    cboDetailKind->setEditText(QString());
+    FillDetailKinds();
+    if (cboDetailKind->count() > 0)
+        cboDetailKind->setCurrentIndex(0);
+    ShowValue(cboPaymode, p.Paymode);
+    cboPaymodeClick();
+    if (!cboCardType->isHidden())
+        ShowValue(cboCardType, p.CardType);
+    txtMoney->setValue(0);
+    txtExchangeRate->setValue(0);
+    txtForeignCurrency->setValue(0);
+    txtNote->clear();
+    RecordCounter = 1;
+    PlanRecordId = 0;
+    ShouZhiId = 0;
+    setWindowTitle(Caption(emAdd));
+    btnSaveQuit->setText(QStringLiteral("增加后确认"));
+    btnSaveRecord->setText(QStringLiteral("继续增加"));
+    btnSaveRecord->setVisible(true);
+}
+
+void TfrmPlanInput::ShowModify()
+{
+    datDate->setFocus();
+    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
+    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
+    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
+    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
+    cboDetailKind->setEditText(QString());
+    FillDetailKinds();
+    LoadRowUnderCursor(MoneyPlan);
+    MoneyPlan->ShowRowInForm();
+    const QVariant id = MoneyPlan->FieldDefs[1].CurrentValue;
+    PlanRecordId = IsEmptyValue(id) || IsNullValue(id) ? 0 : id.toInt();
+    ShouZhiId = PlanRecordId > 0 ? TPlanMirror::CopyIdOf(MoneyPlan, PlanRecordId) : 0;
+    // Shown through the boxes' own rules: a stored value missing from a list is kept.
+    ShowValue(cboKind, ValueOfColumn(MoneyPlan, 3));
+    cboSubKind->clear();
+    const QString kind = cboKind->currentText();
+    if (kind == kExpense || kind == kIncome)
+        AppMain->LoadListToCombo(cboSubKind, kShouZhi, kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"),
+                                 listIni(), true);
+    ShowValue(cboSubKind, ValueOfColumn(MoneyPlan, 4));
+    ShowValue(cboPaymode, ValueOfColumn(MoneyPlan, 7));
+    cboPaymodeClick();
+    MoneyPlan->ShowRowInForm();
+    const struct { TPickCombo *box; int column; } combos[] = {
+        {cboKind, 3}, {cboSubKind, 4}, {cboDetailKind, 5}, {cboPaymode, 7},
+        {cboCardType, 8}, {cboCurrencyMark, 10}, {cboApplyTo, 13},
+    };
+    for (const auto &c : combos)
+        ShowValue(c.box, ValueOfColumn(MoneyPlan, c.column));
+    setWindowTitle(Caption(emModify));
+    btnSaveQuit->setText(QStringLiteral("修改后确认"));
+    btnSaveRecord->setVisible(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+void TfrmPlanInput::cboPaymodeClick()
+{
+    const QString mode = cboPaymode->currentText();
+    if (mode == kCash) {
+        lblCardType->hide();
+        cboCardType->hide();
+        cboCardType->setCurrentIndex(-1);
+        cboCardType->setEditText(QString());
+        return;
+    }
+    const QString list = CardListOf(mode);
+    if (list.isEmpty())
+        return;
+    lblCardType->show();
+    cboCardType->show();
+    AppMain->LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+}
+
+bool TfrmPlanInput::CurrencyChosen() const
+{
+    return cboCurrencyMark->HasSelectedItem();
+}
+
+void TfrmPlanInput::NotInList(TPickCombo *combo, const QString &text)
+{
+    if (text.contains(QLatin1Char('\'')))
+        return;
+    if (combo == cboCurrencyMark) {
+        AppendToPickList(combo, text, kShouZhi, QStringLiteral("currencymark"));
+    } else if (combo == cboCardType) {
+        AppendToPickList(combo, text, kShouZhi, CardListOf(cboPaymode->currentText()));
+    } else if (combo == cboApplyTo) {
+        AppendToPickList(combo, text, kShouZhi, QStringLiteral("applyto"));
+    } else if (combo == cboDetailKind) {
+        // A ";" would split the stored list; such a text is ignored like one holding "'".
+        if (text.contains(QLatin1Char(';')))
+            return;
+        TPlan &p = *CurrentPlan;
+        const QString file = PlanManage->PlanListIni;
+        const QString section = QStringLiteral("plan") + QString::number(p.ID);
+        if (p.ID <= 0 || !IniSectionExists(file, section))
+            return;
+        QStringList items;
+        for (int i = 0; i < cboDetailKind->count(); ++i)
+            items << cboDetailKind->itemText(i);
+        items << text;
+        if (!ListFitsIniValue(items))
+            return;
+        const QString list = JoinWithSemicolons(items);
+        const QString kind = cboKind->currentText();
+        if (kind == kExpense) {
+            WriteIniInteger(file, section, QStringLiteral("DetailKindZhichuCount"), p.DetailKindZhichuCount + 1);
+            WriteIniString(file, section, QStringLiteral("DetailKindZhichu"), list);
+        } else if (kind == kIncome) {
+            WriteIniInteger(file, section, QStringLiteral("DetailKindShouruCount"), p.DetailKindShouruCount + 1);
+            WriteIniString(file, section, QStringLiteral("DetailKindShouru"), list);
+        } else {
+            return;
+        }
+        p.LoadPlan(p.ID);
+        FillDetailKinds();
+        cboDetailKind->setEditText(text);
+    }
+}
+
+void TfrmPlanInput::FieldExit(QWidget *field)
+{
+    MoneyPlan->InputValid = true;
+    if (ShowApostropheRefusal(field))
+        MoneyPlan->InputValid = false;
+    if (field == txtForeignCurrency && CurrencyChosen())
+        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
+    if (!MoneyPlan->InputValid)
+        TFieldExit::ReturnFocus(field);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Note suggestions
+
+void TfrmPlanInput::txtNoteKeyUp()
+{
+    if (txtNote->text().isEmpty()) {
+        lstNoteMatch->hide();
+        return;
+    }
+    lstNoteMatch->move(txtNote->mapTo(this, QPoint(0, txtNote->height())));
+    lstNoteMatch->setFixedWidth(txtNote->width());
+    lstNoteMatch->show();
+    lstNoteMatch->raise();
+    RunCommand([this] {
+        MoneyPlan->SuggestValues(lstNoteMatch, TPlanMirror::CheckedTable(MoneyPlan), QStringLiteral("note"),
+                                 txtNote->text());
+    });
+}
+
+void TfrmPlanInput::lstNoteMatchPick()
+{
+    QListWidgetItem *item = lstNoteMatch->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    txtNote->setText(item->text());
+    lstNoteMatch->hide();
+    cboCurrencyMark->setFocus();
+}
+
+bool TfrmPlanInput::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtNote && txtNote->hasFocus()) {
+        if (event->type() == QEvent::KeyRelease) {
+            txtNoteKeyUp();
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down
+                   && !lstNoteMatch->isHidden()) {
+            lstNoteMatch->setFocus();
+            if (lstNoteMatch->count() > 0)
+                lstNoteMatch->setCurrentRow(0);
+            return true;
+        }
+    } else if (watched == lstNoteMatch && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lstNoteMatchPick();
+            return true;
+        }
+        if (key == Qt::Key_Backspace) {
+            lstNoteMatch->hide();
+            txtNote->setFocus();
+            txtNote->deselect();
+            return true;
+        }
+    }
+    return TEntryForm::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save
+
+void TfrmPlanInput::btnSaveRecordClick(QPushButton *sender)
+{
+    if (CurrencyChosen()) {
+        if (txtExchangeRate->value() == 0.0) {
+            Msg::information(QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。"), this);
+            txtExchangeRate->setFocus();
+            return;
+        }
+        if (txtForeignCurrency->value() == 0.0) {
+            Msg::information(QStringLiteral("您选择了外币种类，但是没有输入外币金额，\r\n请输入外币金额，\r\n"
+                                            "或者设置外币种类为空，取消外币输入。"),
+                             this);
+            txtForeignCurrency->setFocus();
+            return;
+        }
+        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
+    }
+    if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
+        return;
+    // A cleared date would be stored as no date at all: the record is of today then.
+    if (datDate->isCleared())
+        datDate->setDate(Clock::today());
+    // Rounded once, here, so that the plan row and its copy hold the same amount.
+    txtMoney->setValue(TPlanMirror::CopyAmount(txtMoney->value()));
+    TPlanMirror::Copy copy;
+    copy.Date = datDate->text();
+    copy.Kind = cboKind->currentText();
+    copy.SubKind = cboSubKind->currentText();
+    copy.DetailKind = cboDetailKind->currentText();
+    copy.Money = txtMoney->value();
+    copy.Paymode = cboPaymode->currentText();
+    copy.CardType = cboCardType->currentText();
+    copy.Note = txtNote->text();
+    copy.CurrencyMark = cboCurrencyMark->currentText();
+    copy.ExchangeRate = txtExchangeRate->value();
+    copy.ForeignCurrency = txtForeignCurrency->value();
+    copy.ApplyTo = cboApplyTo->currentText();
+    copy.Source = CurrentPlan->PlanName;
+    const bool adding = MoneyPlan->EditMode == emAdd;
+    const bool saved = RunCommand([&] {
+        if (adding)
+            TPlanMirror::AddRecord(MoneyPlan, copy, PlanRecordId, ShouZhiId);
+        else
+            TPlanMirror::ModifyRecord(MoneyPlan, copy, ShouZhiId);
+    });
+    // The grid shows what is stored, also after a failed save.
+    RunCommand([] {
+        MoneyPlan->BuildSelect();
+        MoneyPlan->OpenQuery();
+        MoneyPlan->SetupGridColumns();
+    });
+    if (!saved)
+        return; // the window stays open with its contents
+    if (sender == btnSaveQuit || !adding) {
+        accept();
+        return;
+    }
+    ResetForNextEntry();
+}
+
+void TfrmPlanInput::ResetForNextEntry()
+{
+    datDate->setFocus();
+    txtMoney->setValue(0);
+    txtNote->clear();
+    cboCurrencyMark->setCurrentIndex(-1);
+    cboCurrencyMark->setEditText(QString());
+    txtExchangeRate->setValue(0);
+    txtForeignCurrency->setValue(0);
+    ++RecordCounter;
+    setWindowTitle(Caption(emAdd));
+}
+
+void TfrmPlanInput::FormClose()
+{
+    lstNoteMatch->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services of the main window
+
+void TfrmPlanInput::AddFirstMoneyRecord()
+{
+    TPlanMirror::AddFirstMoneyRecord(MoneyPlan, *CurrentPlan, Clock::today());
+}

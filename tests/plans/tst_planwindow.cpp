@@ -1,0 +1,382 @@
+// The plan window: new plans from templates, modifying and deleting plans with their tables
+// and ledger copies.
+#include "TestMain.h"
+#include "TPlanFixture.h"
+
+#include "platform/GbkCodec.h"
+#include "platform/TNumericEdit.h"
+#include "platform/TPickCombo.h"
+
+#include <QLineEdit>
+
+class TestPlanWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TPlanFixture> fx;
+
+    TfrmPlan *w() const { return frmPlan; }
+
+    // The plan window in a mode, with `inside` as the user's part.
+    void RunPlanWindow(int mode, const std::function<void()> &inside)
+    {
+        fx->main->Services.UpdatePlanActions();
+        fx->WithModal(
+            [&] {
+                QVERIFY(fx->main->RunAction(mode == pmNewFromTemplate ? "actPlanNew" : "actPlanEdit"));
+            },
+            [&](QDialog &) { inside(); });
+    }
+
+    // A new plan named `name` from the first template, with an opening amount.
+    void CreateThroughWindow(const QString &name, const QString &money = QString())
+    {
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            EntryInput::Type(w()->txtPlanName, name);
+            if (!money.isEmpty())
+                EntryInput::Type(w()->txtMoney, money);
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+        });
+    }
+
+    // Mirrored records of a plan as the plan page's entry would write them.
+    void AddMirrored(const QString &planName, int count)
+    {
+        CurrentPlan->LoadPlan(TfrmPlan::FindPlanIdByName(planName));
+        TPlanMirror::EnsureConnected(MoneyPlan);
+        MoneyPlan->AltTableName = CurrentPlan->TableName;
+        if (!MoneyPlan->TableExists(CurrentPlan->TableName))
+            MoneyPlan->CreateTable();
+        for (int i = 0; i < count; ++i) {
+            TPlanMirror::Copy copy;
+            copy.Date = "2026-03-04";
+            copy.Kind = "支出";
+            copy.SubKind = "住房";
+            copy.Money = 10 + i;
+            copy.Note = "记录" + QString::number(i);
+            copy.Source = planName;
+            for (int c = 2; c <= MoneyPlan->FieldCount; ++c)
+                MoneyPlan->FieldDefs[c].CurrentValue = QVariant();
+            MoneyPlan->FieldDefs[2].CurrentValue = copy.Date;
+            MoneyPlan->FieldDefs[6].CurrentValue = copy.Money;
+            int planId = 0, copyId = 0;
+            MoneyPlan->InputForm = nullptr;
+            TPlanMirror::AddRecord(MoneyPlan, copy, planId, copyId);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        TLedgerFixture::Today(QDate(2026, 3, 4));
+        fx = std::make_unique<TPlanFixture>();
+        Msg::clearShown();
+    }
+    void cleanup() { fx.reset(); }
+
+    // A new plan from a template: the template's values, the opening amount, a unique table.
+    void newPlanFromTemplate()
+    {
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            QCOMPARE(w()->windowTitle(), QStringLiteral("墨蕨账簿-收支计划-根据模板增加"));
+            QVERIFY(w()->btnPlanDelete->isHidden() && !w()->cboKind->isEnabled());
+            QCOMPARE(w()->cboName->currentText(), QStringLiteral("家庭装修"));
+            QCOMPARE(w()->lstDetailKind->count(), 6);
+            EntryInput::Pick(w()->cboName, "外出旅游");
+            QCOMPARE(w()->cboSubKind->currentText(), QStringLiteral("娱乐"));
+            QCOMPARE(w()->lstDetailKind->item(0)->text(), QStringLiteral("交通"));
+            EntryInput::Type(w()->txtPlanName, "云南游");
+            EntryInput::Type(w()->txtMoney, "3000.12345");
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(!w()->isVisible());
+        });
+        QCOMPARE(Msg::shownTexts().last(), TfrmPlan::NewPlanSavedMessage());
+        TPlan p;
+        p.IniFile = fx->MyIni();
+        p.LoadPlan(1);
+        QCOMPARE(p.PlanName, QStringLiteral("云南游"));
+        QCOMPARE(p.Kind, QStringLiteral("支出"));
+        QCOMPARE(p.DetailKindZhichu, (QStringList{"交通", "住宿", "餐饮", "门票", "购物", "保险"}));
+        QCOMPARE(p.DetailKindShouru, QStringList{});
+        QCOMPARE(p.FirstMoney, qint64(30001234)); // 3000.12345 → half to even
+        QCOMPARE(p.TableName, QStringLiteral("plan20260304100000"));
+        QCOMPARE(p.CreateDate, DateTimeToDays(QDateTime(QDate(2026, 3, 4), QTime(10, 0))));
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", 0), 1);
+        QVERIFY(!IniValueExists(fx->MyIni(), "plan1", "AddFirstMoney"));
+        // The plan commands follow the count.
+        QVERIFY(fx->main->Action("actFuncPlan")->isEnabled());
+        QVERIFY(fx->main->Action("actPlanEdit")->isEnabled());
+    }
+
+    // Two plans created in the same second get different tables.
+    void twoPlansInOneSecond()
+    {
+        CreateThroughWindow("一");
+        CreateThroughWindow("二");
+        TPlan a, b;
+        a.IniFile = b.IniFile = fx->MyIni();
+        a.LoadPlan(1);
+        b.LoadPlan(2);
+        QCOMPARE(a.TableName, QStringLiteral("plan20260304100000"));
+        QCOMPARE(b.TableName, QStringLiteral("plan20260304100001"));
+        // A table of that name already in the database is passed over too.
+        ExecSql(MoneyShouZhi, "create table \"plan20260304100002\" (id integer)");
+        CreateThroughWindow("三");
+        TPlan c;
+        c.IniFile = fx->MyIni();
+        c.LoadPlan(3);
+        QCOMPARE(c.TableName, QStringLiteral("plan20260304100003"));
+    }
+
+    // Empty and duplicate names, compared as my.ini gives them back; my.ini stays as it was.
+    void namesAreCheckedAsStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same name") << "房贷" << TfrmPlan::DuplicateNameMessage();
+        QTest::newRow("blanks around") << " 房贷 " << TfrmPlan::DuplicateNameMessage();
+        QTest::newRow("in quotes") << "\"房贷\"" << TfrmPlan::DuplicateNameMessage();
+        QTest::newRow("empty") << "" << TfrmPlan::EmptyNameMessage();
+        QTest::newRow("blanks only") << "   " << TfrmPlan::EmptyNameMessage();
+        QTest::newRow("another name") << "房贷A" << QString();
+        QTest::newRow("other letter case") << "Fd" << QString();
+    }
+    void namesAreCheckedAsStored()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        fx->AddPlan("房贷");
+        fx->AddPlan("fd");
+        const QByteArray before = TestEnv::readFile(fx->MyIni());
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            EntryInput::Type(w()->txtPlanName, name);
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QCOMPARE(w()->isVisible(), !message.isEmpty());
+            if (w()->isVisible())
+                QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        if (message.isEmpty()) {
+            QCOMPARE(TfrmPlan::PlanNames().last(), name);
+        } else {
+            QVERIFY(Msg::shownTexts().contains(message));
+            QCOMPARE(TestEnv::readFile(fx->MyIni()), before);
+        }
+    }
+
+    // Detail kinds that could not be stored whole are refused; empty ones are dropped.
+    void detailKindsThatWouldBreakTheListAreRefused()
+    {
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            EntryInput::Type(w()->txtPlanName, "列表");
+            QTest::mouseClick(w()->btnListAdd, Qt::LeftButton);
+            w()->lstDetailKind->item(w()->lstDetailKind->count() - 1)->setText("早;晚");
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QCOMPARE(Msg::shownTexts().last(), TfrmPlan::SemicolonMessage());
+            QVERIFY(w()->isVisible());
+
+            w()->lstDetailKind->item(w()->lstDetailKind->count() - 1)->setText("");
+            for (int i = 0; i < 600; ++i)
+                w()->lstDetailKind->addItem(QString::number(1000 + i));
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QCOMPARE(Msg::shownTexts().last(), TfrmPlan::ListTooLongMessage());
+            QVERIFY(w()->isVisible());
+
+            while (w()->lstDetailKind->count() > 6)
+                delete w()->lstDetailKind->takeItem(6);
+            w()->lstDetailKind->addItem("");
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(!w()->isVisible());
+        });
+        TPlan p;
+        p.IniFile = fx->MyIni();
+        p.LoadPlan(1);
+        QCOMPARE(p.DetailKindZhichu.size(), 6);
+        QCOMPARE(int(p.DetailKindZhichuCount), 6);
+        QVERIFY(!p.DetailKindZhichu.contains(QString()));
+    }
+
+    // Modify: the chosen plan shown, saved into its own section; AddFirstMoney stays.
+    void modifyAPlan()
+    {
+        fx->AddPlan("一");
+        fx->AddPlan("二", "支出", 1230000);
+        WriteIniBool(fx->MyIni(), "plan2", "AddFirstMoney", true);
+        RunPlanWindow(pmModify, [&] {
+            QCOMPARE(w()->windowTitle(), QStringLiteral("墨蕨账簿-收支计划-修改"));
+            QVERIFY(w()->txtPlanName->isReadOnly() && w()->btnPlanDelete->isVisible());
+            EntryInput::Pick(w()->cboName, "二");
+            QCOMPARE(w()->txtPlanName->text(), QStringLiteral("二"));
+            QCOMPARE(w()->txtMoney->value(), 123.0);
+            EntryInput::Type(w()->txtPlanNote, "新说明");
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+        });
+        QCOMPARE(Msg::shownTexts().last(), QStringLiteral("收支方案修改完成。"));
+        QCOMPARE(ReadIniString(fx->MyIni(), "plan2", "Note", ""), QStringLiteral("新说明"));
+        QVERIFY(ReadIniBool(fx->MyIni(), "plan2", "AddFirstMoney", false));
+        QCOMPARE(ReadIniString(fx->MyIni(), "plan1", "Note", "x"), QString());
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", 0), 2);
+    }
+
+    // Closing with changes asks; "No" keeps the window open.
+    void closingWithChangesAsks()
+    {
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            EntryInput::Type(w()->txtPlanName, "改过");
+            Msg::queueAnswer(Msg::No);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+            QCOMPARE(Msg::shownTexts().last(), TfrmPlan::CloseQuestion());
+            QVERIFY(w()->isVisible());
+            Msg::queueAnswer(Msg::Yes);
+            QTest::keyClick(w(), Qt::Key_Escape);
+            QVERIFY(!w()->isVisible());
+        });
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", 0), 0);
+    }
+
+    // Delete with Yes, Yes: the table and the plan's copies go, other ledger rows stay.
+    // With No at the second question the copies stay as ordinary ledger rows.
+    void deleteAPlan_data()
+    {
+        QTest::addColumn<bool>("copiesToo");
+        QTest::newRow("copies deleted") << true;
+        QTest::newRow("copies kept") << false;
+    }
+    void deleteAPlan()
+    {
+        QFETCH(bool, copiesToo);
+        const int own = fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddPlan("装修", "支出", 5000000);
+        fx->AddPlan("旅游");
+        AddMirrored("装修", 2);
+        TPlanMirror::AddFirstMoneyRecord(MoneyPlan, *CurrentPlan, QDate(2026, 3, 4));
+        AddMirrored("旅游", 1);
+        const QString table = ReadIniString(fx->MyIni(), "plan1", "TableName", "");
+        QCOMPARE(fx->Copies("source").size(), 4);
+        Msg::clearShown();
+        RunPlanWindow(pmModify, [&] {
+            QCOMPARE(w()->cboName->currentText(), QStringLiteral("装修"));
+            Msg::queueAnswer(Msg::Yes);
+            Msg::queueAnswer(Msg::Ok); // "收支方案数据库删除成功。"
+            Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QVERIFY(w()->isVisible());
+            QCOMPARE(w()->cboName->count(), 1);
+            QCOMPARE(w()->cboName->currentText(), QStringLiteral("旅游"));
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QStringList expected{TfrmPlan::DeleteQuestion(), "收支方案数据库删除成功。", TfrmPlan::CopiesQuestion()};
+        if (copiesToo)
+            expected << "收支记录中同步的收支方案记录已经删除。";
+        expected << "收支方案删除成功。";
+        QCOMPARE(Msg::shownTexts(), expected);
+        QVERIFY(!MoneyPlan->TableExists(table));
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", -1), 1);
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "LastID", -1), 2);
+        if (copiesToo)
+            QCOMPARE(fx->Copies("note, source"), (QStringList{"早餐|", "记录0()|旅游"}));
+        else
+            QCOMPARE(fx->Copies("note, source"), (QStringList{"早餐|", "记录0()|", "记录1()|", "记录0()|旅游"}));
+        QCOMPARE(fx->Copies("id").first(), QString::number(own));
+        // The other plan keeps its table and its copy.
+        QCOMPARE(fx->main->RunAction("actFuncPlan"), true);
+        QCOMPARE(CurrentPlan->PlanName, QStringLiteral("旅游"));
+        QCOMPARE(fx->PlanRows().size(), 1);
+    }
+
+    // A plan without a table is deleted with no database step; the last one leaves Count at 0,
+    // the delete disabled, and another delete changes nothing.
+    void deletingTheLastPlan()
+    {
+        fx->AddPlan("唯一");
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QCOMPARE(Msg::shownTexts(), (QStringList{TfrmPlan::DeleteQuestion(), "收支方案删除成功。"}));
+            QCOMPARE(w()->cboName->count(), 0);
+            QVERIFY(!w()->btnPlanDelete->isEnabled());
+            QVERIFY(!w()->btnSaveQuit->isEnabled());
+            w()->btnPlanDeleteClick(); // even called directly it does nothing
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", -1), 0);
+        QCOMPARE(Msg::shownTexts().size(), 2);
+        // Back on the ledger page, the plan commands disabled except "新建收支方案".
+        QCOMPARE(AppMain->CurrentModule, int(mdShouZhi));
+        QCOMPARE(fx->main->windowTitle(), QStringLiteral("墨蕨账簿-收支"));
+        QVERIFY(!fx->main->Action("actFuncPlan")->isEnabled());
+        QVERIFY(!fx->main->Action("actPlanEdit")->isEnabled());
+        QVERIFY(fx->main->Action("actPlanNew")->isEnabled());
+    }
+
+    // A tampered TableName never reaches a statement: the ledger stays whole.
+    void tamperedTableNameIsNeverDropped()
+    {
+        fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddPlan("坏", "支出", 0, {"a"}, "shouzhi");
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QVERIFY(Msg::shownTexts().contains(TfrmPlan::BadTableMessage("shouzhi")));
+        QVERIFY(MoneyShouZhi->TableExists("shouzhi"));
+        QCOMPARE(fx->Count(), 1);
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
+    }
+
+    // A table another plan still names is not dropped with the deleted plan.
+    void sharedTableIsKept()
+    {
+        fx->AddPlan("甲", "支出", 0, {"a"}, "plan20260101000000");
+        fx->AddPlan("乙", "支出", 0, {"a"}, "plan20260101000000");
+        AddMirrored("乙", 1);
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            Msg::queueAnswer(Msg::Ok);
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QVERIFY(MoneyPlan->TableExists("plan20260101000000"));
+        // Only copies whose source is the deleted plan go; 乙's copy stays.
+        QCOMPARE(fx->Copies("source"), QStringList{"乙"});
+    }
+
+    // A template sub-kind missing from the user's list is added to that list.
+    void templateSubKindJoinsTheList()
+    {
+        WriteIniString(CurrentUser->PlanIni, "PT1", "SubKind", "新装修");
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            QCOMPARE(w()->cboSubKind->currentText(), QStringLiteral("新装修"));
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        const int count = ReadIniInteger(CurrentUser->ListIni, "shouzhi_zhichu", "count", 0);
+        QCOMPARE(ReadIniString(CurrentUser->ListIni, "shouzhi_zhichu", "s" + QString::number(count), ""),
+                 QStringLiteral("新装修"));
+    }
+
+    // The plan on show stays the page's after a new plan was created meanwhile.
+    void newPlanDoesNotTakeOverTheShownPlan()
+    {
+        fx->AddPlan("甲", "支出", 0, {"a"});
+        fx->OpenPlanPage();
+        QCOMPARE(CurrentPlan->PlanName, QStringLiteral("甲"));
+        CreateThroughWindow("乙");
+        QCOMPARE(CurrentPlan->PlanName, QStringLiteral("甲"));
+        QCOMPARE(CurrentPlan->ID, 1);
+        QCOMPARE(fx->planPage->cboPlan->count(), 1); // listed from the next opening
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &) {
+                          EntryInput::Type(frmPlanInput->txtMoney, "5");
+                          EntryInput::Type(frmPlanInput->cboDetailKind, "新细类");
+                          EntryInput::Leave(frmPlanInput->cboDetailKind);
+                          QTest::mouseClick(frmPlanInput->btnSaveQuit, Qt::LeftButton);
+                      });
+        QCOMPARE(fx->Copies("source"), QStringList{"甲"});
+        QCOMPARE(ReadIniString(fx->MyIni(), "plan1", "DetailKindZhichu", ""), QStringLiteral("a;新细类"));
+        QCOMPARE(ReadIniString(fx->MyIni(), "plan2", "DetailKindZhichu", "").split(';').size(), 6);
+    }
+};
+
+MOJUE_TEST_MAIN(TestPlanWindow)
+#include "tst_planwindow.moc"
