@@ -7,6 +7,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
+#include "store/uVendor.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -33,6 +34,8 @@ QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent)
 
 QLabel *MakeLinkLabel(const QString &name, const QString &url, const QString &text, QWidget *parent)
 {
+    if (url.isEmpty())
+        return MakeLabel(name, QString(), parent); // not set: no link at all
     auto *label = MakeLabel(name, QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()),
                             parent);
     label->setTextFormat(Qt::RichText);
@@ -104,17 +107,17 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
 QString TfrmAbout::WebSiteUrl()
 {
-    return QStringLiteral("https://www.mojue.example.com/");
+    return Vendor::SiteUrl().toString();
 }
 
 QString TfrmAbout::MailUrl()
 {
-    return QStringLiteral("mailto:support@mojue.example.com");
+    return Vendor::MailUrl().toString();
 }
 
 QString TfrmAbout::WeiboUrl()
 {
-    return QStringLiteral("https://weibo.com/mojue");
+    return Vendor::WeiboUrl().toString();
 }
 
 void TfrmAbout::FillSystemInfo(const TSystemInfo &info)

@@ -18,7 +18,7 @@ public:
     // A logo that cannot be read raises EInOutError before anything is shown.
     static void Execute(QWidget *parent);
 
-    // The vendor's addresses.
+    // The vendor's addresses, from main.ini [Vendor] (empty when not set; the label then shows no link).
     static QString WebSiteUrl();
     static QString MailUrl();
     static QString WeiboUrl();
@@ -42,5 +42,5 @@ private:
     void btnCloseClick();
 };
 
-// A link label "<a href=url>text</a>" whose click is handed to ShellOpen.
+// A link label "<a href=url>text</a>" whose click is handed to ShellOpen; an empty label for no url.
 QLabel *MakeLinkLabel(const QString &name, const QString &url, const QString &text, QWidget *parent);

@@ -12,6 +12,8 @@
 #include "mainwin/TGroupBar.h"
 #include "pages/TModulePage.h"
 #include "mainwin/TToolbarLayout.h"
+#include "mainwin/TUpdateCheck.h"
+#include "pages/TRssPage.h"
 #include "mainwin/TUserFileSync.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uNewUser.h"
@@ -33,6 +35,7 @@
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
+#include "store/uVendor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +90,11 @@ TfrmMain::TfrmMain(QWidget *parent)
             PointPlanObjectsAt(CurrentUser->PlanIni, CurrentUser->MyIni);
     };
     Services.GetPlanCount = [] { return PlanManage ? PlanManage->GetPlanCount() : 0; };
+    updateCheck = new TUpdateCheck(this);
+    Services.AutoCheckUpdate = [this] { updateCheck->AutoCheckUpdate(); };
+    QAction *checkUpdate = Action(QStringLiteral("actFuncCheckUpdate"));
+    connect(checkUpdate, &QAction::triggered, this, [this] { RunCommand([this] { updateCheck->actFuncCheckUpdateExecute(); }); });
+    checkUpdate->setEnabled(true);
     CreatePages();
     UpdateServiceActions();
 }
@@ -139,6 +147,8 @@ void TfrmMain::FormCreate()
     AppMain->Script = nullptr; // no script engine: nothing ever runs a script
     InitSZKindTable();
 
+    // The vendor's site decides whether the internet indicator looks anywhere at all.
+    InternetState::SetVendorSite(Vendor::SiteUrl());
     tmrCheckInternetTimer();
     tmrCheckInternet->start();
 }
@@ -197,8 +207,8 @@ void TfrmMain::CreateActions()
     MakeAction(QStringLiteral("actFuncCalc"), QStringLiteral("计算器"), &TfrmMain::actFuncCalcExecute);
     launcherCalc = new TLauncher(this);
     launcherCalc->setObjectName(QStringLiteral("launcherCalc"));
-    launcherCalc->Programs = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
-                              QStringLiteral("xcalc")};
+    launcherCalc->Programs = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
+                              QStringLiteral("galculator"), QStringLiteral("xcalc")};
     launcherCalc->TimeOut = -1;
     connect(launcherCalc, &TLauncher::Finished, this, [this] { RunCommand([this] { launcherCalcFinished(); }); });
     connect(launcherCalc, &TLauncher::Timeout, this, [this] { RunCommand([this] { launcherCalcTimeout(); }); });
@@ -320,6 +330,7 @@ void TfrmMain::CreatePages()
     AddPage(new TBudgetPage(this));
     AddPage(new TPricePage(this));
     AddPage(new TPlanPage(this));
+    AddPage(new TRssPage(this));
 }
 
 void TfrmMain::changeEvent(QEvent *event)

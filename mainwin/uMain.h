@@ -31,6 +31,7 @@ class TLauncher;
 class TModulePage;
 class TSession;
 class TMoney;
+class TUpdateCheck;
 class TUser;
 
 // One entry of the module table: the module's table engine and table name.
@@ -98,6 +99,7 @@ public:
     void PrintGrid(int module, bool preview);
     TGridReport *gridReport = nullptr;
     TLauncher *launcherCalc = nullptr; // the desktop's calculator
+    TUpdateCheck *updateCheck = nullptr; // the manual and automatic update checks
     void RefreshStatusBar();
     void SetRecordActionsEnabled(bool enabled);
     void UpdateRecordActions();

@@ -2,21 +2,32 @@
 // Whether the computer has an internet connection, for the status-bar indicator and the
 // questions asked before network actions.
 //
-// The program has no vendor host configured by default, and without one it reports "not
-// connected". With a host configured it reports whether a network interface other than the
-// loopback is up; that is read from the local system, and nothing is ever sent.
+// Without a vendor site configured (the default) the answer is "not connected" and nothing is
+// looked at or sent. With a site, the system's own network state answers where Qt has a backend
+// for it (QNetworkInformation: read locally, nothing sent). Otherwise the site is tried: a TCP
+// connection to its host and port, started without waiting, at most one at a time, given up
+// after ProbeTimeoutMs; Connected() answers with the last finished try.
 // Tests fix the answer with SetTestState.
-#include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace InternetState {
 
-QString VendorHost();
-void SetVendorHost(const QString &host);
+constexpr int ProbeTimeoutMs = 2500;
+
+QUrl VendorSite();
+// The site whose reachability counts; an empty or non-web address means none.
+void SetVendorSite(const QUrl &site);
 
 bool Connected();
 
-// Tests: a fixed answer; std::nullopt returns to the real rule.
+// ---- tests ----
+// A fixed answer; std::nullopt returns to the real rule.
 void SetTestState(std::optional<bool> connected);
+// false: never use the system's network state, always try the site.
+void SetSystemStateAllowed(bool allowed);
+// Connection tries started since the start or the last reset.
+int ProbeCount();
+void ResetProbeCount();
 
 } // namespace InternetState

@@ -51,6 +51,10 @@ enum TUpdateCheckMode : int {
     ucAuto = 37101,
 };
 
+// The program's version number, compared with the update information file's, and its date.
+constexpr int ProgramVersionNumber = 3012;
+constexpr const char *ProgramVersionDate = "2010-12-13";
+
 // Alerts of the main window.
 enum TAlertId : int {
     alHidePanels = 35000,

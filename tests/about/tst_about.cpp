@@ -9,6 +9,7 @@
 #include "platform/Modal.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "store/Tools.h"
 
 #include <QAction>
 #include <QFile>
@@ -168,23 +169,45 @@ private slots:
         QVERIFY(main.Action(qPrintable(action))->isEnabled()); // the command works again later
     }
 
+    void contactLinksOpenWithTheDesktop_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::newRow("set in main.ini") << true;
+        QTest::newRow("not set: no links") << false;
+    }
+
     void contactLinksOpenWithTheDesktop()
     {
+        QFETCH(bool, set);
         TestEnv::ProgramFolder folder;
+        if (set) {
+            const QString ini = folder.file("main.ini");
+            WriteIniString(ini, "Vendor", "SiteUrl", "https://www.mojue.example.org/");
+            WriteIniString(ini, "Vendor", "Email", "support@mojue.example.org");
+            WriteIniString(ini, "Vendor", "WeiboUrl", "https://weibo.com/mojue");
+            QCOMPARE(TfrmAbout::MailUrl(), QStringLiteral("mailto:support@mojue.example.org"));
+        }
         TfrmAbout about;
         const struct { const char *label; QString url; } links[] = {
             {"lblWebSite", TfrmAbout::WebSiteUrl()},
             {"lblEmail", TfrmAbout::MailUrl()},
             {"lblWeibo", TfrmAbout::WeiboUrl()},
         };
+        QList<QUrl> expected;
         for (const auto &l : links) {
             auto *label = about.tabContact->findChild<QLabel *>(QString::fromLatin1(l.label));
             QVERIFY2(label, l.label);
+            QCOMPARE(l.url.isEmpty(), !set);
+            if (!set) {
+                QVERIFY(label->text().isEmpty());
+                continue;
+            }
             QVERIFY(label->text().contains(l.url));
             emit label->linkActivated(l.url);
+            expected << QUrl(l.url);
         }
-        QCOMPARE(Shell::openedUrls(), (QList<QUrl>{QUrl(TfrmAbout::WebSiteUrl()), QUrl(TfrmAbout::MailUrl()),
-                                                   QUrl(TfrmAbout::WeiboUrl())}));
+        QCOMPARE(Shell::openedUrls(), expected);
+        QVERIFY(Msg::shownTexts().isEmpty());
         QVERIFY(about.tabContact->findChild<QLabel *>("lblDedication")->text().contains(
             QStringLiteral("仅以此软件献给关心和包容我的家人和朋友们。\n\n也纪念自己的青春岁月！")));
     }

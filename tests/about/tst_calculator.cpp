@@ -58,6 +58,8 @@ private slots:
         QTest::newRow("all four") << QStringList{"xcalc", "galculator", "kcalc", "gnome-calculator"} << QStringList{}
                                   << "gnome-calculator";
         QTest::newRow("kcalc before xcalc") << QStringList{"xcalc", "kcalc"} << QStringList{} << "kcalc";
+        QTest::newRow("mate-calc before galculator") << QStringList{"galculator", "xcalc", "mate-calc"} << QStringList{}
+                                                     << "mate-calc";
         QTest::newRow("only xcalc") << QStringList{"xcalc"} << QStringList{} << "xcalc";
         QTest::newRow("a file that cannot run is passed over")
             << QStringList{"galculator"} << QStringList{"gnome-calculator"} << "galculator";

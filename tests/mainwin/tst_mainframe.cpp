@@ -107,8 +107,10 @@ private Q_SLOTS:
         QCOMPARE(main.Action("actFuncExit")->text(), QStringLiteral("退出"));
         // Commands whose windows are not built here are disabled.
         for (const char *name : {"actFuncSetup", "actFuncAbout", "actFuncThanks",
-                                 "actFuncCheckUpdate", "actInsertRecord", "actEditRecord", "actDeleteRecord"})
+                                 "actInsertRecord", "actEditRecord", "actDeleteRecord"})
             QVERIFY2(!main.Action(name)->isEnabled(), name);
+        QVERIFY(main.Action("actFuncCheckUpdate")->isEnabled());
+        QVERIFY(main.Action("actFuncRss")->isEnabled());
         QVERIFY(main.Action("actFuncExit")->isEnabled());
         QVERIFY(main.Action("actFuncNewUser")->isEnabled());
         QVERIFY(main.Action("actFuncShouZhi")->isEnabled()); // the ledger page is built

@@ -7,6 +7,7 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 class TestPlanWindow : public QObject {
@@ -160,6 +161,31 @@ private Q_SLOTS:
             QVERIFY(Msg::shownTexts().contains(message));
             QCOMPARE(TestEnv::readFile(fx->MyIni()), before);
         }
+    }
+
+    // A name committed by an input method is checked the same way.
+    void nameFromAnInputMethod()
+    {
+        fx->AddPlan("房贷");
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            w()->txtPlanName->setFocus();
+            QInputMethodEvent preedit(QStringLiteral("fang dai"), {});
+            QCoreApplication::sendEvent(w()->txtPlanName, &preedit);
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral(" 房贷"));
+            QCoreApplication::sendEvent(w()->txtPlanName, &commit);
+            QCOMPARE(w()->txtPlanName->text(), QStringLiteral(" 房贷"));
+            QVERIFY(w()->Modified);
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QCOMPARE(Msg::shownTexts().last(), TfrmPlan::DuplicateNameMessage());
+            QCOMPARE(w()->txtPlanName->selectedText(), QStringLiteral(" 房贷")); // selected for retyping
+            QInputMethodEvent more;
+            more.setCommitString(QStringLiteral("房贷二"));
+            QCoreApplication::sendEvent(w()->txtPlanName, &more);
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(!w()->isVisible());
+        });
+        QCOMPARE(TfrmPlan::PlanNames(), (QStringList{"房贷", "房贷二"}));
     }
 
     // Detail kinds that could not be stored whole are refused; empty ones are dropped.
