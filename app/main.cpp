@@ -15,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The feedback window's embedded browser needs shared GL contexts, set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     TApplication::setApplicationName(TfrmMain::ProgramTitle());
     TApplication::setApplicationVersion(Program::Version());

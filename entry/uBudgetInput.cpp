@@ -134,7 +134,7 @@ void TfrmBudgetInput::BuildFields()
         cboMonth->addItem(QString::number(m));
 
     FieldLabel(QStringLiteral("类别："), g, 6, 56);
-    cboSubKind = MakeCombo(g, QStringLiteral("cboSubKind"), true, 40);
+    cboSubKind = MakeCombo(g, QStringLiteral("cboSubKind"), true);
     cboSubKind->setGeometry(106, 56, 218, 24);
 
     FieldLabel(QStringLiteral("预算金额："), g, 6, 88);

@@ -584,8 +584,10 @@ void TfrmShouZhiInput::FormClose()
     tmrNoteMatch->stop();
     lstNoteMatch->hide();
     RunCommand([this] {
-        WriteIniBool(myIni(), kShouZhi, QStringLiteral("showextendwin"), ExtendWin);
-        WriteIniBool(myIni(), kShouZhi, QStringLiteral("showadvancedinput"), AdvancedInput);
+        TIniBatch ini(myIni());
+        ini.WriteBool(kShouZhi, QStringLiteral("showextendwin"), ExtendWin);
+        ini.WriteBool(kShouZhi, QStringLiteral("showadvancedinput"), AdvancedInput);
+        ini.Save();
     });
     RemoveSlotControls();
     panBudget->hide();
@@ -668,8 +670,10 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
     const QString value = QStringList{cboKind->currentText(), cboSubKind->currentText(), paymode, card,
                                       cboApplyTo->currentText(), description}
                               .join(QLatin1Char(','));
-    WriteIniInteger(myIni(), kFastInput, QStringLiteral("count"), count);
-    WriteIniString(myIni(), kFastInput, QStringLiteral("slot") + QString::number(slot), value);
+    TIniBatch ini(myIni());
+    ini.WriteInteger(kFastInput, QStringLiteral("count"), count);
+    ini.WriteString(kFastInput, QStringLiteral("slot") + QString::number(slot), value);
+    ini.Save();
     SlotCount = count;
     Msg::information(QStringLiteral("收支快速输入已经保存。"), this, Msg::KeepOnTop);
     txtMoney->setFocus();

@@ -25,10 +25,11 @@ const QString kTrans = QStringLiteral("trans");
 const QString kFromKind = QStringLiteral("fromkind");
 const QString kTitle = QStringLiteral("转账");
 
-// An account field: the pick list trans_fromkind, typing allowed, at most 40 characters.
-TPickCombo *makeAccountCombo(QWidget *parent, const QString &name)
+// An account field: the pick list trans_fromkind, typing allowed, at most maxLength typed
+// characters (0: no limit).
+TPickCombo *makeAccountCombo(QWidget *parent, const QString &name, int maxLength)
 {
-    TPickCombo *combo = TEntryForm::MakeCombo(parent, name, true, 40);
+    TPickCombo *combo = TEntryForm::MakeCombo(parent, name, true, maxLength);
     combo->setToolTip(QStringLiteral("直接输入新项目，软件会自动记录。"));
     return combo;
 }
@@ -57,11 +58,11 @@ TfrmTransInput::TfrmTransInput(QWidget *parent) : TEntryForm(parent)
     datDate->setGeometry(66, 24, 140, 24);
 
     MakeLabel(QStringLiteral("转出："), g, 6, 56, 56);
-    cboFromKind = makeAccountCombo(g, QStringLiteral("cboFromKind"));
+    cboFromKind = makeAccountCombo(g, QStringLiteral("cboFromKind"), 0);
     cboFromKind->setGeometry(66, 56, 140, 24);
 
     MakeLabel(QStringLiteral("转入："), g, 212, 56, 56);
-    cboToKind = makeAccountCombo(g, QStringLiteral("cboToKind"));
+    cboToKind = makeAccountCombo(g, QStringLiteral("cboToKind"), 40);
     cboToKind->setGeometry(272, 56, 140, 24);
 
     MakeLabel(QStringLiteral("金额："), g, 6, 88, 56);

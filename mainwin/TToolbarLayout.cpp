@@ -54,10 +54,12 @@ void Save(const QToolBar *toolbar, const QString &iniFile)
 {
     const QString section = toolbar->objectName();
     const QStringList controls = Controls(toolbar);
-    WriteIniInteger(iniFile, section, QStringLiteral("TextOptions"), TextOption(toolbar));
-    WriteIniInteger(iniFile, section, QStringLiteral("Count"), int(controls.size()));
+    TIniBatch ini(iniFile);
+    ini.WriteInteger(section, QStringLiteral("TextOptions"), TextOption(toolbar));
+    ini.WriteInteger(section, QStringLiteral("Count"), int(controls.size()));
     for (int i = 0; i < controls.size(); ++i)
-        WriteIniString(iniFile, section, QStringLiteral("Control%1").arg(i), controls[i]);
+        ini.WriteString(section, QStringLiteral("Control%1").arg(i), controls[i]);
+    ini.Save();
 }
 
 void Place(QToolBar *toolbar, const QString &name, int index, bool visible)

@@ -117,6 +117,6 @@ void TUpdateCheck::NewerVersionFound(int mode, const TUpdateInfo &info)
 
 void TUpdateCheck::CheckFailed(int mode)
 {
-    Q_UNUSED(mode)
-    Msg::warning(QStringLiteral("检查新版本时候碰到错误。"), m_main);
+    // The automatic check's warning stays on top of every window; the manual check's is the same text.
+    Msg::warning(QStringLiteral("检查新版本时候碰到错误。"), m_main, mode == ucAuto ? Msg::KeepOnTop : Msg::NoFlag);
 }

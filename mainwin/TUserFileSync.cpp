@@ -2,11 +2,11 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "store/Tools.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -29,9 +29,9 @@ QList<QByteArray> SplitLines(const QByteArray &bytes)
 
 void WriteWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!SafeSave::replace(path, bytes))
         throw EIniWriteError(QStringLiteral("Unable to write to %1").arg(path));
+    SafeSave::removeOrphanedTemporaries(path);
 }
 
 } // namespace
@@ -43,8 +43,8 @@ void CopyFileAtomic(const QString &source, const QString &destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         CopyError(source, destination);
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
+    SafeSave::Writer out(destination);
+    if (!out.open())
         CopyError(source, destination);
     char block[2048];
     for (;;) {
@@ -53,11 +53,12 @@ void CopyFileAtomic(const QString &source, const QString &destination)
             CopyError(source, destination);
         if (got == 0)
             break;
-        if (out.write(block, got) != got)
+        if (!out.write(block, got))
             CopyError(source, destination);
     }
     if (!out.commit())
         CopyError(source, destination);
+    SafeSave::removeOrphanedTemporaries(destination);
 }
 
 void BindMerge(const QString &templateFile, const QString &userFile)
@@ -89,8 +90,10 @@ void Sync(const QString &copyFileIni, const QString &configDir, const QString &u
 {
     const QString section = QStringLiteral("user_file");
     const int count = ReadIniInteger(copyFileIni, section, QStringLiteral("filecount"), 0);
-    for (int i = 1; i <= count; ++i) {
-        const QString name = ReadIniString(copyFileIni, section, QStringLiteral("file%1").arg(i), QString());
+    // Only the entries the file holds: a damaged count costs nothing (a missing entry reads as
+    // an empty name, which is skipped anyway).
+    for (const auto &entry : ReadIniNumberedKeys(copyFileIni, section, QStringLiteral("file"), count)) {
+        const QString &name = entry.second;
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot < 0 || name.mid(dot) != QLatin1String(".ini") || !IsPlainFileName(name))
             continue;

@@ -43,6 +43,7 @@
 #include <QDir>
 #include <QProgressDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QLineEdit>
@@ -77,6 +78,15 @@ TfrmMain::TfrmMain(QWidget *parent)
     CreateGroupBar();
     CreateStatusBar();
     CreateTray();
+
+    Button1 = new QPushButton(QStringLiteral("Button1"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->hide();
+    connect(Button1, &QPushButton::clicked, this, [this] { if (Services.ShowBackup) RunCommand(Services.ShowBackup); });
+    Button2 = new QPushButton(QStringLiteral("Button2"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->hide();
+    connect(Button2, &QPushButton::clicked, this, [this] { if (Services.ApplyPendingRestore) RunCommand(Services.ApplyPendingRestore); });
 
     tmrCheckInternet = new QTimer(this);
     tmrCheckInternet->setObjectName(QStringLiteral("tmrCheckInternet"));
@@ -218,6 +228,8 @@ void TfrmMain::CreateActions()
     MakeAction(QStringLiteral("actFuncThanks"), QStringLiteral("致谢"), &TfrmMain::actFuncThanksExecute);
     MakeAction(QStringLiteral("actFuncExit"), QStringLiteral("退出"), &TfrmMain::actFuncExitExecute);
     MakeAction(QStringLiteral("actFuncAbout"), QStringLiteral("关于本软件"), &TfrmMain::actFuncAboutExecute);
+    // On no menu, toolbar or group bar, and without a shortcut.
+    MakeAction(QStringLiteral("actFuncFeedback"), QStringLiteral("错误和建议反馈"), &TfrmMain::actFuncFeedbackExecute);
 
     QAction *help = MakeAction(QStringLiteral("actFuncHelp"), QStringLiteral("帮助"), &TfrmMain::actFuncHelpExecute);
     help->setToolTip(QStringLiteral("点击后，会出现带有问号的\r帮助光标，再点击窗口上您\r需要了解内容的区域。"));
@@ -412,6 +424,7 @@ void TfrmMain::UpdateServiceActions()
     Action(QStringLiteral("actFuncSetup"))->setEnabled(bool(Services.ShowSetup));
     Action(QStringLiteral("actFuncAbout"))->setEnabled(bool(Services.ShowAbout));
     Action(QStringLiteral("actFuncThanks"))->setEnabled(bool(Services.ShowThanks));
+    Action(QStringLiteral("actFuncFeedback"))->setEnabled(bool(Services.ShowFeedback));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,8 +608,10 @@ void TfrmMain::FormShow()
         return; // nobody signed in: there is no my.ini to write to
     const QString myIni = CurrentUser->MyIni;
     if (!IniValueExists(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"))) {
-        WriteIniBool(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), true);
-        WriteIniInteger(myIni, QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
+        TIniBatch ini(myIni);
+        ini.WriteBool(QStringLiteral("shouzhi"), QStringLiteral("showbigcolor"), true);
+        ini.WriteInteger(QStringLiteral("shouzhi"), QStringLiteral("showbig"), 1000);
+        ini.Save();
     }
     if (Services.AutoCheckUpdate)
         Services.AutoCheckUpdate();
@@ -604,8 +619,9 @@ void TfrmMain::FormShow()
 
 void TfrmMain::RunUserStartup()
 {
+    // A failing restore is reported and the start-up goes on.
     if (Services.ApplyPendingRestore)
-        Services.ApplyPendingRestore();
+        RunCommand(Services.ApplyPendingRestore);
     panUsername->setText(QStringLiteral("当前用户: ") + CurrentUser->NickName);
     alertMainAlert(alShowUseCount);
     SyncUserConfigFiles();
@@ -672,8 +688,10 @@ void TfrmMain::UpgradePaymodeList()
     const QString section = QStringLiteral("shouzhi_paymode");
     if (ReadIniInteger(list, section, QStringLiteral("count"), 0) != 3)
         return;
-    WriteIniString(list, section, QStringLiteral("s4"), QStringLiteral("消费卡"));
-    WriteIniInteger(list, section, QStringLiteral("count"), 4);
+    TIniBatch ini(list);
+    ini.WriteString(section, QStringLiteral("s4"), QStringLiteral("消费卡"));
+    ini.WriteInteger(section, QStringLiteral("count"), 4);
+    ini.Save();
 }
 
 void TfrmMain::RestoreToolbarLayouts()
@@ -714,6 +732,12 @@ void TfrmMain::actFuncAboutExecute()
 {
     if (Services.ShowAbout)
         Services.ShowAbout();
+}
+
+void TfrmMain::actFuncFeedbackExecute()
+{
+    if (Services.ShowFeedback)
+        Services.ShowFeedback();
 }
 
 void TfrmMain::actFuncThanksExecute()

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
@@ -55,6 +56,8 @@ struct TMainServices {
     std::function<void()> ShowSetup;             // settings window frmSetup, modal
     std::function<void()> ShowAbout;             // about window, modal, freed afterwards
     std::function<void()> ShowThanks;            // thanks window, modal, freed afterwards
+    std::function<void()> ShowFeedback;          // feedback window, modal, freed afterwards
+    std::function<void()> ShowBackup;            // second backup window frmBackup
 };
 
 class TfrmMain : public QMainWindow {
@@ -118,6 +121,7 @@ public:
     void actFuncSetupExecute();
     void actFuncAboutExecute();
     void actFuncThanksExecute();
+    void actFuncFeedbackExecute();
     void actFuncCalcExecute();
     void launcherCalcFinished();
     void launcherCalcTimeout();
@@ -142,6 +146,9 @@ public:
     QLabel *panInternet = nullptr;
     QLabel *panMessage = nullptr;
     QTimer *tmrCheckInternet = nullptr;
+    // Never shown: Button1 opens the second backup window, Button2 applies a staged restore.
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
 
 Q_SIGNALS:
     // The main window closed: the program ends.

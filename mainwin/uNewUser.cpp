@@ -2,6 +2,7 @@
 
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
+#include "platform/Clock.h"
 #include "platform/TInputValidator.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 TfrmNewUser *frmNewUser = nullptr;
 
@@ -131,12 +134,25 @@ void TfrmNewUser::CopyTemplates(const QString &userDir)
 {
     const QString list = AppMain->CopyFileIni;
     const int count = ReadIniInteger(list, QStringLiteral("user_file"), QStringLiteral("filecount"), 0);
-    for (int i = 1; i <= count; ++i) {
-        const QString name = ReadIniString(list, QStringLiteral("user_file"), QStringLiteral("file%1").arg(i), QString());
+    // Only the entries the file holds: a damaged count costs nothing.
+    for (const auto &entry : ReadIniNumberedKeys(list, QStringLiteral("user_file"), QStringLiteral("file"), count)) {
+        const QString &name = entry.second;
         if (!IsPlainFileName(name) || !QFileInfo(AppMain->ConfigDir + name).isFile())
             continue; // names without a template are skipped without a message
         CopyFileBlocks(AppMain->ConfigDir + name, userDir + name);
     }
+}
+
+bool TfrmNewUser::MoveAsideLeftover(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder + QStringLiteral(".incomplete-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
+        aside = folder + QStringLiteral(".incomplete-") + stamp + QStringLiteral("-%1").arg(n);
+    return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
 }
 
 void TfrmNewUser::btnNewUserOKClick()
@@ -160,9 +176,16 @@ void TfrmNewUser::btnNewUserOKClick()
     user.Password = txtPassword->text();
     DigestString(259, user.Password, user.PwdMD5);
     user.Password.clear(); // the clear password is not kept once its digest exists
-    user.UserID = AppMain->GetUserCount() + 1;
+    const int count = AppMain->GetUserCount();
+    if (count == std::numeric_limits<int>::max()) {
+        Msg::warning(QStringLiteral("创建用户路径错误。"), this);
+        return;
+    }
+    user.UserID = count + 1;
     user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(user.UserID);
-    if (QFileInfo::exists(user.UserDir)) {
+    // The number is above the count, so no registered user has it: a folder found there was
+    // left by a registration that was interrupted. It is moved aside, never deleted.
+    if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir)) {
         Msg::warning(QStringLiteral("用户路径已经存在。"), this);
         return;
     }
@@ -173,21 +196,14 @@ void TfrmNewUser::btnNewUserOKClick()
     }
     user.MyIni = user.UserDir + QStringLiteral("my.ini");
 
-    const QString section = QStringLiteral("user%1").arg(user.UserID);
-    bool registered = false;
     try {
         CopyTemplates(user.UserDir);
         user.SaveToMyIni();
-        registered = true;
-        user.SaveToUsersIni(AppMain->UsersIni);
-        AppMain->SetUserCount(AppMain->GetUserCount() + 1);
+        // The user's section and the raised count in one save: a crash before it leaves only a
+        // folder that the next registration moves aside; after it, the user is registered.
+        user.SaveToUsersIni(AppMain->UsersIni, count + 1);
     } catch (...) {
-        // Leave nothing half-registered behind, so the next try gets the same number again.
-        try {
-            if (registered)
-                EraseIniSection(AppMain->UsersIni, section);
-        } catch (...) {
-        }
+        // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
         QDir(user.UserDir).removeRecursively();
         throw;
     }

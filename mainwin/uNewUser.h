@@ -56,6 +56,8 @@ protected:
 private:
     void Refuse(const QString &message, QLineEdit *field);
     void CopyTemplates(const QString &userDir);
+    // Renames a leftover user folder to "<folder>.incomplete-<yyyyMMdd-HHmmss>"; false when it cannot.
+    static bool MoveAsideLeftover(const QString &userDir);
 
     TUser *m_user = nullptr;
     bool m_shownBefore = false;

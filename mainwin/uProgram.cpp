@@ -1,6 +1,8 @@
 #include "mainwin/uProgram.h"
 
 #include "admin/uAbout.h"
+#include "admin/uBackup.h"
+#include "admin/uFeedback.h"
 #include "admin/uThanks.h"
 #include "admin/uSetup.h"
 #include "entry/uBudgetInput.h"
@@ -11,6 +13,7 @@
 #include "mainwin/uNewUser.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
+#include "platform/Modal.h"
 #include "platform/TSingleInstance.h"
 #include "store/uDbMain.h"
 
@@ -58,6 +61,12 @@ TfrmMain *CreateStartupWindows()
     frmPlan = new TfrmPlan(frmMain);
     frmPlanInput = new TfrmPlanInput(frmMain);
     frmPriceInput = new TfrmPriceInput(frmMain);
+    frmBackup = new TfrmBackup(frmMain);
+    frmMain->Services.ApplyPendingRestore = [] { TfrmBackup::ApplyPendingRestore(); };
+    frmMain->Services.ShowBackup = [] {
+        if (frmBackup)
+            Modal::Exec(*frmBackup);
+    };
     AttachCommandWindows(frmMain);
     return frmMain;
 }
@@ -66,6 +75,7 @@ void AttachCommandWindows(TfrmMain *frmMain)
 {
     frmMain->Services.ShowAbout = [frmMain] { TfrmAbout::Execute(frmMain); };
     frmMain->Services.ShowThanks = [frmMain] { TfrmThanks::Execute(frmMain); };
+    frmMain->Services.ShowFeedback = [frmMain] { TfrmFeedback::Execute(frmMain); };
     frmMain->UpdateServiceActions();
 }
 

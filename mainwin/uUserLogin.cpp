@@ -2,6 +2,7 @@
 
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "store/Tools.h"
@@ -91,12 +92,15 @@ void TfrmUserLogin::btnUserLoginOKClick()
 
     user.Status = usNotLoggedIn;
     int id = 0;
+    // users.ini is read once; the loop visits the sections user1..user<count> that exist, so a
+    // damaged count costs nothing. A number without a section is no registered user.
+    const IniFile registry(usersIni);
     const int count = AppMain->GetUserCount();
-    for (int i = 1; i <= count; ++i) {
+    for (const int i : registry.numberedSections(QStringLiteral("user"), count)) {
         const QString section = QStringLiteral("user%1").arg(i);
-        if (ReadIniString(usersIni, section, QStringLiteral("NickName"), QString()) != name)
+        if (registry.value(section, QStringLiteral("NickName")).value_or(QString()) != name)
             continue;
-        if (!SkipLoginMode && ReadIniString(usersIni, section, QStringLiteral("PwdMD5"), QString()) != digest) {
+        if (!SkipLoginMode && registry.value(section, QStringLiteral("PwdMD5")).value_or(QString()) != digest) {
             user.Status = usNotLoggedIn;
             continue;
         }
@@ -113,9 +117,9 @@ void TfrmUserLogin::btnUserLoginOKClick()
     const QString section = QStringLiteral("user%1").arg(id);
     user.NickName = name;
     // In skip mode nothing was typed: the record keeps the stored digest, not that of an empty field.
-    user.PwdMD5 = SkipLoginMode ? ReadIniString(usersIni, section, QStringLiteral("PwdMD5"), QString()) : digest;
+    user.PwdMD5 = SkipLoginMode ? registry.value(section, QStringLiteral("PwdMD5")).value_or(QString()) : digest;
     user.UserID = id;
-    user.Email = ReadIniString(usersIni, section, QStringLiteral("Email"), QString());
+    user.Email = registry.value(section, QStringLiteral("Email")).value_or(QString());
     user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(id);
     user.MyIni = user.UserDir + QStringLiteral("my.ini");
     user.ListIni = user.UserDir + QStringLiteral("list.ini");

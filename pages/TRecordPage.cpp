@@ -34,6 +34,9 @@ void TRecordPage::InsertRecord(int module, bool modify)
     QDialog *window = RecordWindow();
     if (module != m_recordModule || !window)
         return;
+    // Modify acts on the highlighted row only: without one there is nothing to modify.
+    if (modify && RecordGrid()->currentSourceRow() < 0)
+        return;
     RunEntryWindow(RecordEngine(), window, modify);
     AfterEntry();
     FinishView();

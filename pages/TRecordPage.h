@@ -18,7 +18,8 @@
 //                    the plan record's ledger copy with it).
 //
 // The commands, for the page's module only (other modules of the page are left alone):
-//   add, modify  alert 35000 (floating panels hide), the engine's edit mode, the entry window
+//   add, modify  modify only with a row highlighted under the cursor (else nothing);
+//                alert 35000 (floating panels hide), the engine's edit mode, the entry window
 //                shown modally, the grid's columns set up again, AfterEntry(), status-bar totals,
 //                modify and delete enabled by the rows on show;
 //   delete       alert 35000; nothing without a row under the cursor; MayDelete(row); the id of

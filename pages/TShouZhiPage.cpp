@@ -606,11 +606,13 @@ void TShouZhiPage::btnSZDR_SetDefaultClick()
 {
     actShouZhiQueryThisMonthExecute(btnSZDR_SetDefault);
     const QString my = CurrentUser->MyIni;
-    WriteIniBool(my, kDateRange, QStringLiteral("daterange"), true);
-    WriteIniFloat(my, kDateRange, QStringLiteral("year"), spinShouzhiYear->value());
-    WriteIniFloat(my, kDateRange, QStringLiteral("month"), spinShouzhiMonth->value());
-    WriteIniFloat(my, kDateRange, QStringLiteral("begindate"), DateToSerial(dateShouZhiBegin->date()));
-    WriteIniFloat(my, kDateRange, QStringLiteral("enddate"), DateToSerial(dateShouZhiEnd->date()));
+    TIniBatch ini(my);
+    ini.WriteBool(kDateRange, QStringLiteral("daterange"), true);
+    ini.WriteFloat(kDateRange, QStringLiteral("year"), spinShouzhiYear->value());
+    ini.WriteFloat(kDateRange, QStringLiteral("month"), spinShouzhiMonth->value());
+    ini.WriteFloat(kDateRange, QStringLiteral("begindate"), DateToSerial(dateShouZhiBegin->date()));
+    ini.WriteFloat(kDateRange, QStringLiteral("enddate"), DateToSerial(dateShouZhiEnd->date()));
+    ini.Save();
     Msg::information(QStringLiteral("日期范围已经保存。"), Main());
 }
 

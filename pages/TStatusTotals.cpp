@@ -90,13 +90,20 @@ TStatusTotals *TStatusTotals::Of(const QWidget *mainWindow)
 
 qint64 TStatusTotals::ToCents(double amount)
 {
+    // Half away from zero; the ends of the range (amounts clamped when read) stay in range.
     const qint64 t = ToTenThousandths(amount);
-    return t >= 0 ? (t + 50) / 100 : -((-t + 50) / 100);
+    const qint64 whole = t / 100;
+    const qint64 rest = t % 100;
+    if (rest >= 50)
+        return whole + 1;
+    if (rest <= -50)
+        return whole - 1;
+    return whole;
 }
 
 QString TStatusTotals::BalanceCaption(qint64 incomeCents, qint64 expenseCents)
 {
-    const qint64 cents = incomeCents - expenseCents;
+    const qint64 cents = SaturatingSub(incomeCents, expenseCents);
     return kYuEPrefix + FormatFloatPattern(double(cents) / 100.0, QStringLiteral(",#0.00;-,#0.00;0.00"));
 }
 

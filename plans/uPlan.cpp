@@ -195,32 +195,30 @@ void TPlan::LoadPlan(qint32 n)
 
 void TPlan::SavePlan(qint32 Count, qint32 N, qint32 Mode)
 {
-    // The plan's own section first, the counters last: a write that fails half-way never
-    // leaves a counter naming a plan that is not there.
-    const QString section = PlanSection(N);
-    if (Mode == pmNewFromTemplate && !IniSectionExists(IniFile, kPlan)) {
-        // A first plan: [Plan] goes above the plan sections, with the counts as they stand.
-        WriteIniInteger(IniFile, kPlan, kCount, 0);
-        WriteIniInteger(IniFile, kPlan, kLastID, 0);
-    }
-    WriteIniInteger(IniFile, section, QStringLiteral("ID"), N);
-    WriteIniString(IniFile, section, QStringLiteral("PlanName"), PlanName);
-    WriteIniString(IniFile, section, QStringLiteral("Note"), Note);
-    WriteIniString(IniFile, section, QStringLiteral("Kind"), Kind);
-    WriteIniString(IniFile, section, QStringLiteral("SubKind"), SubKind);
-    WriteIniInteger(IniFile, section, QStringLiteral("DetailKindZhiChuCount"), DetailKindZhichuCount);
-    WriteIniString(IniFile, section, QStringLiteral("DetailKindZhichu"), JoinWithSemicolons(DetailKindZhichu));
-    WriteIniInteger(IniFile, section, QStringLiteral("DetailKindShouruCount"), DetailKindShouruCount);
-    WriteIniString(IniFile, section, QStringLiteral("DetailKindShouru"), JoinWithSemicolons(DetailKindShouru));
-    WriteIniString(IniFile, section, QStringLiteral("Paymode"), Paymode);
-    WriteIniString(IniFile, section, QStringLiteral("CardType"), CardType);
-    WriteIniFloat(IniFile, section, QStringLiteral("FirstMoney"), double(FirstMoney) / 10000.0);
-    WriteIniFloat(IniFile, section, QStringLiteral("CreateDate"), CreateDate);
-    WriteIniString(IniFile, section, QStringLiteral("TableName"), TableName);
+    // The counters and the whole record in one save: a crash or a failed write leaves the old
+    // plan or the new one, never a mix of both, and never a counter naming a missing plan. A
+    // first plan's [Plan] goes above the plan sections.
+    TIniBatch ini(IniFile);
     if (Mode == pmNewFromTemplate) {
-        WriteIniInteger(IniFile, kPlan, kCount, Count);
-        WriteIniInteger(IniFile, kPlan, kLastID, N);
+        ini.WriteInteger(kPlan, kCount, Count);
+        ini.WriteInteger(kPlan, kLastID, N);
     }
+    const QString section = PlanSection(N);
+    ini.WriteInteger(section, QStringLiteral("ID"), N);
+    ini.WriteString(section, QStringLiteral("PlanName"), PlanName);
+    ini.WriteString(section, QStringLiteral("Note"), Note);
+    ini.WriteString(section, QStringLiteral("Kind"), Kind);
+    ini.WriteString(section, QStringLiteral("SubKind"), SubKind);
+    ini.WriteInteger(section, QStringLiteral("DetailKindZhiChuCount"), DetailKindZhichuCount);
+    ini.WriteString(section, QStringLiteral("DetailKindZhichu"), JoinWithSemicolons(DetailKindZhichu));
+    ini.WriteInteger(section, QStringLiteral("DetailKindShouruCount"), DetailKindShouruCount);
+    ini.WriteString(section, QStringLiteral("DetailKindShouru"), JoinWithSemicolons(DetailKindShouru));
+    ini.WriteString(section, QStringLiteral("Paymode"), Paymode);
+    ini.WriteString(section, QStringLiteral("CardType"), CardType);
+    ini.WriteFloat(section, QStringLiteral("FirstMoney"), double(FirstMoney) / 10000.0);
+    ini.WriteFloat(section, QStringLiteral("CreateDate"), CreateDate);
+    ini.WriteString(section, QStringLiteral("TableName"), TableName);
+    ini.Save();
 }
 
 qint32 TPlanManage::GetTemplateCount()

@@ -369,15 +369,18 @@ void TfrmPlanInput::NotInList(TPickCombo *combo, const QString &text)
             return;
         const QString list = JoinWithSemicolons(items);
         const QString kind = cboKind->currentText();
+        // The count and the list in one save, so that they always agree.
+        TIniBatch ini(file);
         if (kind == kExpense) {
-            WriteIniInteger(file, section, QStringLiteral("DetailKindZhichuCount"), p.DetailKindZhichuCount + 1);
-            WriteIniString(file, section, QStringLiteral("DetailKindZhichu"), list);
+            ini.WriteInteger(section, QStringLiteral("DetailKindZhichuCount"), p.DetailKindZhichuCount + 1);
+            ini.WriteString(section, QStringLiteral("DetailKindZhichu"), list);
         } else if (kind == kIncome) {
-            WriteIniInteger(file, section, QStringLiteral("DetailKindShouruCount"), p.DetailKindShouruCount + 1);
-            WriteIniString(file, section, QStringLiteral("DetailKindShouru"), list);
+            ini.WriteInteger(section, QStringLiteral("DetailKindShouruCount"), p.DetailKindShouruCount + 1);
+            ini.WriteString(section, QStringLiteral("DetailKindShouru"), list);
         } else {
             return;
         }
+        ini.Save();
         p.LoadPlan(p.ID);
         FillDetailKinds();
         cboDetailKind->setEditText(text);

@@ -615,8 +615,13 @@ void TfrmPlan::btnPlanDeleteClick()
     if (!table.isEmpty())
         DeletePlanTable(table, CurrentPlan->PlanName, ownSection);
     if (n > 0 && IniSectionExists(myIni(), ownSection)) {
-        EraseIniSection(myIni(), ownSection);
-        PlanManage->SetPlanCount(PlanManage->GetPlanCount() - 1);
+        // The section and the lowered count in one save: the count never names a missing plan.
+        const int count = qMax(0, PlanManage->GetPlanCount() - 1);
+        TIniBatch ini(myIni());
+        ini.EraseSection(ownSection);
+        ini.WriteInteger(QStringLiteral("Plan"), QStringLiteral("Count"), count);
+        ini.Save();
+        PlanManage->PlanCount = count;
     }
     Msg::information(QStringLiteral("收支方案删除成功。"), this);
     ShowPlanList();

@@ -181,10 +181,28 @@ bool allZero(const QString &digits)
 
 qint64 ToTenThousandths(double value)
 {
+    if (std::isnan(value))
+        return 0;
     const double scaled = value * 10000.0;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         return value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     return std::llround(scaled);
+}
+
+qint64 SaturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return sum;
+}
+
+qint64 SaturatingSub(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b > 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return difference;
 }
 
 QString FormatFloatPattern(double value, const QString &pattern)

@@ -23,4 +23,8 @@ QString FormatFloatPattern(double value, const QString &pattern);
 
 // Rounding helpers shared by the amounts of the program.
 // Half away from zero to a whole number of ten-thousandths (the currency unit).
+// Beyond the 64-bit range (and for infinities) the value is clamped to the nearest end; NaN is 0.
 qint64 ToTenThousandths(double value);
+// Sums and differences of amounts that stop at the ends of the 64-bit range instead of wrapping.
+qint64 SaturatingAdd(qint64 a, qint64 b);
+qint64 SaturatingSub(qint64 a, qint64 b);

@@ -4,12 +4,13 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <vector>
 #include <iconv.h>
 
 namespace {
 
 // Fallback when Qt was built without ICU: glibc's iconv knows GBK.
-QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
+QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in, const QByteArray &replacement)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -22,13 +23,16 @@ QByteArray iconvConvert(const char *to, const char *from, const QByteArray &in)
     size_t dstLeft = size_t(out.size());
     while (srcLeft > 0) {
         if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (dstLeft < 4)
+            if (dstLeft < size_t(replacement.size()))
                 break;
-            // Skip one unconvertible input unit and write a replacement.
-            *dst++ = '?';
-            --dstLeft;
+            // Skip one unconvertible input unit (or one byte of a cut-off sequence) and write
+            // a replacement.
+            for (const char c : replacement)
+                *dst++ = c;
+            dstLeft -= size_t(replacement.size());
             ++src;
             --srcLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     out.resize(int(dst - out.data()));
@@ -74,6 +78,56 @@ QString iconvGb18030(const QByteArray &in)
     return out;
 }
 
+// The characters of the basic plane that the GBK encoder drops without a trace (soft hyphen,
+// zero-width and direction marks, variation selectors and the other ignorable characters),
+// found once by asking the encoder itself.
+const std::vector<bool> &droppedByEncoder()
+{
+    static const std::vector<bool> dropped = [] {
+        std::vector<bool> d(0x10000, false);
+        QStringEncoder encoder("GBK");
+        if (!encoder.isValid())
+            return d;
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char16_t unit = char16_t(c);
+            const QByteArray out = encoder.encode(QStringView(&unit, 1));
+            d[c] = out.isEmpty();
+        }
+        return d;
+    }();
+    return dropped;
+}
+
+// The text with every character GBK cannot hold and the encoder would drop made "?": lone
+// surrogates, characters beyond the basic plane (GBK has none) and the ignorable characters.
+QString withoutDroppedCharacters(const QString &text)
+{
+    const std::vector<bool> &dropped = droppedByEncoder();
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        bool replace = dropped[c.unicode()];
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            replace = true;
+            if (out.isNull())
+                out = text.left(i);
+            out += QLatin1Char('?');
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            replace = true;
+        if (replace && out.isNull())
+            out = text.left(i);
+        if (!out.isNull())
+            out += replace ? QChar(QLatin1Char('?')) : c;
+    }
+    return out.isNull() ? text : out;
+}
+
 } // namespace
 
 namespace GbkCodec {
@@ -82,16 +136,22 @@ QByteArray encode(const QString &text)
 {
     QStringEncoder encoder("GBK");
     if (encoder.isValid())
-        return encoder.encode(text);
-    return iconvConvert("GBK//TRANSLIT", "UTF-8", text.toUtf8());
+        return encoder.encode(withoutDroppedCharacters(text)); // what GBK lacks becomes "?"
+    return iconvConvert("GBK", "UTF-8", text.toUtf8(), QByteArray("?"));
 }
 
 QString decode(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK");
-    if (decoder.isValid())
-        return decoder.decode(bytes);
-    return QString::fromUtf8(iconvConvert("UTF-8", "GBK", bytes));
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        // A sequence cut off at the end waits in the decoder for more bytes: a line end, which
+        // no sequence can take, makes it come out as U+FFFD.
+        text += decoder.decode(QByteArrayView("\n", 1));
+        text.chop(1);
+        return text;
+    }
+    return QString::fromUtf8(iconvConvert("UTF-8", "GBK", bytes, QStringLiteral("\ufffd").toUtf8()));
 }
 
 } // namespace GbkCodec

@@ -1,6 +1,7 @@
 #pragma once
 // The one text codec of the program's files: Simplified Chinese GBK (code page 936).
-// Characters GBK cannot hold become "?"; undecodable bytes become U+FFFD.
+// Encoding: characters GBK cannot hold (a lone surrogate among them) become "?". Decoding: an
+// invalid sequence and a sequence cut off at the end become U+FFFD; nothing is dropped.
 #include <QByteArray>
 #include <QString>
 

@@ -2,15 +2,24 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QMutex>
+#include <QSet>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -28,46 +37,274 @@ QString oneLine(QString text)
 
 QString valueAsRead(const QString &rawValue)
 {
-    QString v = rawValue.trimmed();
+    // Views, not copies: a value of many megabytes costs only the characters returned.
+    QStringView v = QStringView(rawValue).trimmed();
     if (v.size() >= 2) {
         const QChar first = v.front();
         if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && v.back() == first)
             v = v.mid(1, v.size() - 2);
     }
     if (v.size() > IniFile::MaxValueLength)
-        v.truncate(IniFile::MaxValueLength);
-    return v;
+        v = v.left(IniFile::MaxValueLength);
+    return v.toString();
+}
+
+// The numbers of the names "prefix<n>" with n in 1..max, ascending, each once.
+QList<int> numbersOf(const QStringList &names, const QString &prefix, int max)
+{
+    QList<int> numbers;
+    if (max <= 0)
+        return numbers;
+    const QString folded = fold(prefix);
+    for (const QString &name : names) {
+        const QString n = name.toCaseFolded();
+        if (!n.startsWith(folded))
+            continue;
+        const QStringView digits = QStringView(n).mid(folded.size());
+        if (digits.isEmpty() || digits.size() > 10 || digits.front() == QLatin1Char('0'))
+            continue;
+        bool plain = true;
+        for (const QChar c : digits)
+            plain = plain && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const qlonglong value = plain ? digits.toLongLong() : 0;
+        if (value >= 1 && value <= max)
+            numbers.append(int(value));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 } // namespace
+
+// ---- the cache of parsed files ----
+//
+// A read costs a lookup when the file is the one parsed last time: same device, inode, size,
+// modification and change times (nanoseconds). The change time moves with every write, rename
+// or permission change and cannot be set by a program. A file whose change time lies within
+// two seconds of the moment it was last read (timestamps are coarse) is compared byte for byte
+// with the cached text before it is trusted. Our own saves put what they wrote in the cache.
+struct IniFile::Cache {
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        timespec ctime{};
+        bool operator==(const Stamp &o) const
+        {
+            return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+                && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+                && ctime.tv_nsec == o.ctime.tv_nsec;
+        }
+    };
+    struct Entry {
+        QString path;
+        Stamp stamp;
+        QList<Line> lines;
+        qint64 bytes = 0;
+        qint64 verifiedAtNs = 0; // when the cached text was last known to be the file's
+    };
+
+    static constexpr int MaxEntries = 32;
+    static constexpr qint64 MaxBytes = 256LL * 1024 * 1024;
+    static constexpr qint64 RacyNs = 2'000'000'000LL;
+
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QList<Entry> &entries() // most recently used last
+    {
+        static QList<Entry> e;
+        return e;
+    }
+
+    static qint64 nowNs()
+    {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+    }
+    static qint64 ns(const timespec &ts) { return qint64(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec; }
+
+    static std::optional<Stamp> stampOf(const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        Stamp s;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        s.ctime = st.st_ctim;
+        return s;
+    }
+
+    static bool sameText(const QList<Line> &lines, const QByteArray &data)
+    {
+        qsizetype at = 0;
+        const auto matches = [&](const QByteArray &part) {
+            if (data.size() - at < part.size() || std::memcmp(data.constData() + at, part.constData(), size_t(part.size())) != 0)
+                return false;
+            at += part.size();
+            return true;
+        };
+        for (const Line &line : lines) {
+            if (!matches(line.bytes) || !matches(line.end))
+                return false;
+        }
+        return at == data.size();
+    }
+
+    static int find(const QString &path)
+    {
+        const QList<Entry> &e = entries();
+        for (int i = int(e.size()) - 1; i >= 0; --i)
+            if (e[i].path == path)
+                return i;
+        return -1;
+    }
+
+    static void store(Entry entry)
+    {
+        QList<Entry> &e = entries();
+        const int old = find(entry.path);
+        if (old >= 0)
+            e.removeAt(old);
+        if (entry.bytes > MaxBytes)
+            return;
+        e.append(std::move(entry));
+        qint64 total = 0;
+        for (const Entry &x : std::as_const(e))
+            total += x.bytes;
+        while (e.size() > MaxEntries || (e.size() > 1 && total > MaxBytes)) {
+            total -= e.first().bytes;
+            e.removeFirst();
+        }
+    }
+
+    static void forget(const QString &path)
+    {
+        const int i = find(path);
+        if (i >= 0)
+            entries().removeAt(i);
+    }
+
+    // Fills the file's lines, from the cache when the file has not changed.
+    static void load(IniFile &ini)
+    {
+        const QString &path = ini.m_path;
+        const qint64 startNs = nowNs();
+        const std::optional<Stamp> stamp = stampOf(path);
+        QMutexLocker lock(&mutex());
+        if (!stamp) {
+            forget(path);
+            lock.unlock();
+            ini.readUncached();
+            return;
+        }
+        const int i = find(path);
+        if (i >= 0 && entries()[i].stamp == *stamp
+            && ns(stamp->ctime) + RacyNs < entries()[i].verifiedAtNs) {
+            Entry entry = entries().takeAt(i);
+            ini.m_lines = entry.lines;
+            entries().append(std::move(entry));
+            return;
+        }
+        lock.unlock();
+        QByteArray data;
+        if (!ini.readBytes(data))
+            return;
+        lock.relock();
+        const int j = find(path);
+        if (j >= 0 && entries()[j].stamp == *stamp && sameText(entries()[j].lines, data)) {
+            Entry entry = entries().takeAt(j);
+            entry.verifiedAtNs = startNs;
+            ini.m_lines = entry.lines;
+            entries().append(std::move(entry));
+            return;
+        }
+        lock.unlock();
+        ini.m_lines = parseAll(data);
+        lock.relock();
+        store(Entry{path, *stamp, ini.m_lines, data.size(), startNs});
+    }
+
+    // After a save: the file holds exactly these lines.
+    static void saved(const QString &path, const QList<Line> &lines, qint64 bytes, qint64 beforeNs)
+    {
+        const std::optional<Stamp> stamp = stampOf(path);
+        QMutexLocker lock(&mutex());
+        if (!stamp) {
+            forget(path);
+            return;
+        }
+        store(Entry{path, *stamp, lines, bytes, beforeNs});
+    }
+};
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     if (path.isEmpty())
         return;
-    QFile file(path);
+    Cache::load(*this);
+}
+
+bool IniFile::readBytes(QByteArray &data)
+{
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_unreadable = file.exists();
-        return;
+        return false;
     }
-    const QByteArray data = file.readAll();
+    data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_unreadable = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+void IniFile::readUncached()
+{
+    QByteArray data;
+    if (readBytes(data))
+        m_lines = parseAll(data);
+}
+
+namespace {
+std::atomic<qint64> g_parsedFiles{0};
+}
+
+qint64 IniFile::parsedFiles() { return g_parsedFiles.load(); }
+
+QList<IniFile::Line> IniFile::parseAll(const QByteArray &data)
+{
+    ++g_parsedFiles;
+    QList<Line> lines;
     qsizetype start = 0;
     while (start < data.size()) {
         const qsizetype lf = data.indexOf('\n', start);
         if (lf < 0) {
-            m_lines.append(parseLine(data.mid(start), QByteArray()));
+            lines.append(parseLine(data.mid(start), QByteArray()));
             break;
         }
         qsizetype contentEnd = lf;
         if (contentEnd > start && data[contentEnd - 1] == '\r')
             --contentEnd;
-        m_lines.append(parseLine(data.mid(start, contentEnd - start), data.mid(contentEnd, lf + 1 - contentEnd)));
+        lines.append(parseLine(data.mid(start, contentEnd - start), data.mid(contentEnd, lf + 1 - contentEnd)));
         start = lf + 1;
     }
+    return lines;
+}
+
+void IniFile::clearCache()
+{
+    QMutexLocker lock(&Cache::mutex());
+    Cache::entries().clear();
 }
 
 IniFile::Line IniFile::parseLine(const QByteArray &bytes, const QByteArray &end)
@@ -129,10 +366,10 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
 QStringList IniFile::sectionNames() const
 {
     QStringList names;
-    QStringList folded;
+    QSet<QString> folded;
     for (const Line &line : m_lines) {
         if (line.kind == Kind::Section && !folded.contains(line.folded)) {
-            folded.append(line.folded);
+            folded.insert(line.folded);
             names.append(line.name);
         }
     }
@@ -142,10 +379,10 @@ QStringList IniFile::sectionNames() const
 QStringList IniFile::sectionKeys(const QString &section) const
 {
     QStringList keys;
-    QStringList folded;
+    QSet<QString> folded;
     forEachLineOf(fold(section), [&](int, const Line &line) {
         if (line.kind == Kind::Key && !folded.contains(line.folded)) {
-            folded.append(line.folded);
+            folded.insert(line.folded);
             keys.append(line.name);
         }
     });
@@ -167,6 +404,16 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
         any = any || (line.kind == Kind::Key && line.folded == k);
     });
     return any;
+}
+
+QList<int> IniFile::numberedSections(const QString &prefix, int max) const
+{
+    return numbersOf(sectionNames(), prefix, max);
+}
+
+QList<int> IniFile::numberedKeys(const QString &section, const QString &prefix, int max) const
+{
+    return numbersOf(sectionKeys(section), prefix, max);
 }
 
 void IniFile::endLastLine()
@@ -248,9 +495,14 @@ void IniFile::save() const
     QByteArray data;
     for (const Line &line : m_lines)
         data += line.bytes + line.end;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    const qint64 beforeNs = Cache::nowNs();
+    if (!SafeSave::replace(m_path, data)) {
+        QMutexLocker lock(&Cache::mutex());
+        Cache::forget(m_path);
         throw EIniWriteError(error);
+    }
+    Cache::saved(m_path, m_lines, data.size(), beforeNs);
+    SafeSave::removeOrphanedTemporaries(m_path);
 }
 
 QString IniFile::writeErrorText(const QString &path)

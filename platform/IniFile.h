@@ -12,8 +12,12 @@
 // - Writing: an existing key keeps its line (and its stored spelling); a new key goes after the last
 //   key line of the first matching section; a new section is appended. Every other line is kept
 //   byte for byte. New lines end in CRLF. CR and LF in keys and values become blanks. The file is
-//   replaced atomically (QSaveFile); the folder must exist. Any failure throws
-//   EIniWriteError("Unable to write to <path>").
+//   replaced whole (platform/SafeSave.h): a full disk or a crash leaves the old file as it was;
+//   temporary files an earlier crash left beside it are removed. The folder must exist. Any
+//   failure throws EIniWriteError("Unable to write to <path>").
+// - Parsed files are kept in a small cache keyed by path, device, inode, size and the
+//   modification and change times, and refreshed by our own saves: repeated one-shot reads of
+//   an unchanged file cost a lookup. Every read still sees what is on disk.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -41,6 +45,11 @@ public:
     // True when the section holds at least one key.
     bool sectionHasKeys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
+    // The numbers n in 1..max, ascending, for which the section prefix<n> (or the key prefix<n>
+    // of a section) stands in the file as a read of prefix<n> finds it (decimal, no leading
+    // zero). A loop over a count read from a file visits these, so a damaged count costs nothing.
+    QList<int> numberedSections(const QString &prefix, int max) const;
+    QList<int> numberedKeys(const QString &section, const QString &prefix, int max) const;
 
     // Changes the loaded text; save() puts it on disk. Throws EIniWriteError for a name that
     // cannot be stored (a key containing "=" or starting with "[" or ";", an empty name).
@@ -49,6 +58,11 @@ public:
     bool removeSection(const QString &section);
     // Writes the file atomically; throws EIniWriteError.
     void save() const;
+
+    // Forgets every parsed file (tests; a later read parses again).
+    static void clearCache();
+    // How many times a file's text has been parsed in this process (tests and benchmarks).
+    static qint64 parsedFiles();
 
     // The write error of a file.
     static QString writeErrorText(const QString &path);
@@ -79,7 +93,11 @@ private:
         QString rawValue; // key lines: the text after the first "=", untrimmed
     };
 
+    struct Cache;
     static Line parseLine(const QByteArray &bytes, const QByteArray &end);
+    static QList<Line> parseAll(const QByteArray &data);
+    bool readBytes(QByteArray &data);
+    void readUncached();
     static Line makeLine(const QString &text);
     // Calls visit(index, line) for every line inside the headers of the section, headers included.
     template <typename Visit> void forEachLineOf(const QString &folded, Visit visit) const;

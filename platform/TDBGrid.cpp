@@ -28,7 +28,30 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(t
                 header->moveSection(header->visualIndex(logical), logical);
             header->resizeSection(logical, header->defaultSectionSize());
         }
+        m_fresh = true;
+        showFirstRow();
     });
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_fresh)
+            showFirstRow();
+    });
+}
+
+void TDBGrid::showFirstRow()
+{
+    if (m_proxy->rowCount() == 0)
+        return;
+    m_placing = true;
+    setCurrentIndex(m_proxy->index(0, 0)); // the whole row highlighted with it
+    m_placing = false;
+    scrollToTop();
+}
+
+void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_placing)
+        m_fresh = false;
 }
 
 void TDBGrid::setDataSource(TGridModel *source) { m_proxy->setGridModel(source); }
@@ -49,10 +72,10 @@ int TDBGrid::fieldColumn(const QString &name) const
 
 int TDBGrid::currentSourceRow() const
 {
-    if (m_proxy->rowCount() == 0)
-        return -1;
     const QModelIndex current = currentIndex();
-    return m_proxy->sourceRow(current.isValid() ? current.row() : 0);
+    if (m_proxy->rowCount() == 0 || !current.isValid() || !selectionModel()->isSelected(current))
+        return -1;
+    return m_proxy->sourceRow(current.row());
 }
 
 void TDBGrid::setCurrentShownRow(int row)

@@ -28,8 +28,10 @@ public:
     // Logical column of the field named exactly `name`, -1 when none.
     int fieldColumn(const QString &name) const;
 
-    // The result-set row under the cursor: the current row, or the first shown row when
-    // there is no current index; -1 when the grid has no rows.
+    // The result-set row under the cursor: the current row while it is highlighted (selected);
+    // -1 when no row is highlighted or the grid has no rows. Every new result set puts the
+    // cursor on the first shown row and highlights it; so does a sort that follows before the
+    // user has moved the cursor (the default sort after a reload).
     int currentSourceRow() const;
     // Puts the cursor on the shown row (0-based).
     void setCurrentShownRow(int row);
@@ -61,13 +63,17 @@ public:
 protected:
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void headingClicked(int column);
     void syncFixedColumns();
     void placeFixedView();
+    void showFirstRow();
 
     TSortProxy *m_proxy;
     QTableView *m_fixed = nullptr;
     int m_fixedCount = 0;
+    bool m_fresh = false;   // a new result set, and the user has not moved the cursor since
+    bool m_placing = false; // the grid itself is moving the cursor
 };

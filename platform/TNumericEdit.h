@@ -15,12 +15,11 @@
 //   ("-", "-.", ",") is not a value: `isNumber()` is false and `value()` gives 0.
 // - `displayFormat` (a FormatFloatPattern pattern, empty by default) is how setValue()
 //   writes the number; with no format the shortest decimal text is written ("12.5").
-// - The typing limit (`setTypingLimit`, also set by `setMaxLength`) limits what the user
-//   types or pastes; a value the program puts in is shown whole however long its text is.
-//   Over the limit, the user can delete but not add.
-#include <QLineEdit>
+// - The length limit is a typing limit only (TLimitedEdit): a value the program puts in is
+//   shown whole however long its text is.
+#include "platform/TLimitedEdit.h"
 
-class TNumericEdit : public QLineEdit {
+class TNumericEdit : public TLimitedEdit {
     Q_OBJECT
     Q_PROPERTY(double value READ value WRITE setValue USER true)
     Q_PROPERTY(bool blank READ isBlank)
@@ -40,33 +39,14 @@ public:
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &pattern) { m_displayFormat = pattern; }
 
-    // Most characters the user may type (0: no limit).
-    int typingLimit() const { return m_typingLimit; }
-    void setTypingLimit(int limit) { m_typingLimit = qMax(0, limit); }
-    // Hides QLineEdit's: a numeric edit's length limit is a typing limit only, so that a value
-    // put in by the program is never cut.
-    int maxLength() const { return m_typingLimit; }
-    void setMaxLength(int limit) { setTypingLimit(limit); }
-
 protected:
-    // The user's edits: keys, input-method commits, the context menu's paste, a drop and the
-    // middle-button paste. Only these are held to the typing limit.
-    void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool acceptsText(const QString &text) const override;
 
 private:
-    friend class TNumericValidator;
-    struct UserEdit;
     bool parse(double *value) const;
 
     QString m_displayFormat;
     double m_value = 0;
-    bool m_hasValue = false;  // m_value stands for the shown text
-    bool m_setting = false;   // the program is putting a value in
-    bool m_userEditing = false;
-    int m_typingLimit = 0;
-    int m_shownLength = 0;    // length of the text before the change being checked
+    bool m_hasValue = false; // m_value stands for the shown text
+    bool m_setting = false;  // the program is putting a value in
 };

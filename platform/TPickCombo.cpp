@@ -1,6 +1,7 @@
 #include "platform/TPickCombo.h"
 
 #include "platform/TFieldExit.h"
+#include "platform/TLimitedEdit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -12,13 +13,29 @@ TPickCombo::TPickCombo(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(16);
     connect(this, &QComboBox::activated, this, [this](int) { Q_EMIT click(); });
+    // A value kept for a box without typing (see KeepText) lasts until an item is selected.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            KeepText(QString());
+    });
+}
+
+void TPickCombo::KeepText(const QString &text)
+{
+    setProperty(KeptTextProperty, text.isEmpty() ? QVariant() : QVariant(text));
+    setPlaceholderText(text);
+}
+
+QString TPickCombo::KeptText() const
+{
+    return property(KeptTextProperty).toString();
 }
 
 void TPickCombo::SetTyping(bool typing, int maxLength)
 {
     if (typing == isEditable()) {
-        if (typing && maxLength > 0)
-            lineEdit()->setMaxLength(maxLength);
+        if (auto *edit = qobject_cast<TLimitedEdit *>(lineEdit()))
+            edit->setTypingLimit(maxLength);
         return;
     }
     const QString text = currentText();
@@ -26,8 +43,11 @@ void TPickCombo::SetTyping(bool typing, int maxLength)
     setInsertPolicy(QComboBox::NoInsert);
     if (!typing)
         return;
-    if (maxLength > 0)
-        lineEdit()->setMaxLength(maxLength);
+    // The limit holds for typing only: a stored value longer than it is shown whole.
+    auto *edit = new TLimitedEdit(this);
+    edit->setTypingLimit(maxLength);
+    setLineEdit(edit);
+    setInsertPolicy(QComboBox::NoInsert);
     lineEdit()->setText(text);
     // QComboBox picks the item equal to the text when the edit is finished and reports that as
     // activated(); here only the user picks.

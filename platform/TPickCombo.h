@@ -7,6 +7,11 @@
 //   field's own exit handlers (event filters run before the box's focus-out);
 // - "no item selected" keeps a typed text: SelectNone() leaves the text in place, where
 //   QComboBox would empty it (the pick-list load TMain::LoadListToCombo keeps it the same way);
+// - a box without typing can keep a value that is none of its items (KeepText: a stored value
+//   opened for modify); it is shown greyed while no item is selected and given up as soon as
+//   an item is; the table engine writes it back through the dynamic property "keptText";
+// - the length limit of a box that allows typing holds for typing only (TLimitedEdit), so a
+//   stored value longer than it is shown whole;
 // - a user edit selects the item equal to the typed text (ignoring case) or none, so that
 //   HasSelectedItem() tells a picked item from a typed new value;
 // - Enter does not pick an item (the entry windows move to the next field instead), and a
@@ -28,6 +33,10 @@ public:
     bool SelectItemNoCase(const QString &text);
     int FindItemNoCase(const QString &text) const;
     bool HasSelectedItem() const { return currentIndex() >= 0; }
+    // A value that is none of the items, kept while no item is selected ("" gives it up).
+    static constexpr const char *KeptTextProperty = "keptText";
+    void KeepText(const QString &text);
+    QString KeptText() const;
 
 Q_SIGNALS:
     void click();

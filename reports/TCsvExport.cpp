@@ -2,13 +2,13 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TSortProxy.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
-#include <QSaveFile>
 
 namespace {
 
@@ -71,19 +71,18 @@ QByteArray TCsvExport::GridText(const TDBGrid *grid)
 
 bool TCsvExport::Write(const TDBGrid *grid, const QString &path, const TProgressFunc &progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
-    bool failed = false;
-    const bool whole = EmitText(grid, [&](const QByteArray &block) {
-        failed = file.write(block) != block.size();
-        return !failed;
+    // The text is made a block of rows at a time (progress told after each), then saved whole.
+    QByteArray bytes;
+    const bool whole = EmitText(grid, [&bytes](const QByteArray &block) {
+        bytes += block;
+        return true;
     }, progress);
-    if (failed || (whole && !file.commit()))
-        throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
     if (!whole)
-        file.cancelWriting();
-    return whole;
+        return false; // stopped: no file written
+    QString reason;
+    if (!SafeSave::replace(path, bytes, &reason))
+        throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, reason));
+    return true;
 }
 
 QString TCsvExport::ProposedName(const QDate &date)

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -135,6 +136,55 @@ QStringList ReadIniSectionNames(const QString &file)
 QStringList ReadIniSectionKeys(const QString &file, const QString &section)
 {
     return IniFile(file).sectionKeys(section);
+}
+
+TIniBatch::TIniBatch(const QString &file) : m_ini(std::make_unique<IniFile>(file)) {}
+
+TIniBatch::~TIniBatch() = default;
+
+void TIniBatch::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    m_ini->setValue(section, key, value);
+}
+
+void TIniBatch::WriteInteger(const QString &section, const QString &key, int value)
+{
+    m_ini->setValue(section, key, QString::number(value));
+}
+
+void TIniBatch::WriteBool(const QString &section, const QString &key, bool value)
+{
+    m_ini->setValue(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniBatch::WriteFloat(const QString &section, const QString &key, double value)
+{
+    m_ini->setValue(section, key, IniFile::fromFloat(value));
+}
+
+void TIniBatch::WriteDateTime(const QString &section, const QString &key, const QDateTime &value)
+{
+    m_ini->setValue(section, key, IniFile::fromDateTime(value));
+}
+
+void TIniBatch::EraseSection(const QString &section)
+{
+    m_ini->removeSection(section);
+}
+
+void TIniBatch::Save()
+{
+    m_ini->save();
+}
+
+QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section,
+                                                   const QString &prefix, int count)
+{
+    QList<std::pair<int, QString>> found;
+    const IniFile ini(file);
+    for (const int n : ini.numberedKeys(section, prefix, count))
+        found.append({n, ini.value(section, prefix + QString::number(n)).value_or(QString())});
+    return found;
 }
 
 // ---- files and folders ----
@@ -279,10 +329,14 @@ QString JoinWithSemicolons(const QStringList &items)
 
 void SplitSemicolons(const QString &text, int count, QStringList &list)
 {
+    // Words 1..count over {";"} in one pass over the text (a run of ";" separates like one),
+    // then "" for each word the text does not have.
     list.clear();
-    const TCharSet semicolon{';'};
-    for (int i = 1; i <= count; ++i)
-        list.append(GetNthWord(i, text, semicolon));
+    if (count <= 0)
+        return;
+    const QStringList words = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (int i = 0; i < count; ++i)
+        list.append(i < words.size() ? words.at(i) : QString());
 }
 
 void ListBoxDeleteSelected(QListWidget *box)

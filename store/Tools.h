@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class IniFile;
 class QListWidget;
 class QObject;
 class QWidget;
@@ -34,6 +36,37 @@ void EraseIniSection(const QString &file, const QString &section);
 // Section names in file order (duplicate headers once), and a section's key names in file order.
 QStringList ReadIniSectionNames(const QString &file);
 QStringList ReadIniSectionKeys(const QString &file, const QString &section);
+
+// Several keys of one file written as one record: the file is read once, every change is made
+// in memory, and Save() replaces the file once (platform/SafeSave.h). A crash or a full disk
+// leaves either all the old values or all the new ones. Values are stored as the one-shot
+// writes above store them.
+class TIniBatch {
+public:
+    explicit TIniBatch(const QString &file);
+    ~TIniBatch();
+    TIniBatch(const TIniBatch &) = delete;
+    TIniBatch &operator=(const TIniBatch &) = delete;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+    void WriteFloat(const QString &section, const QString &key, double value);
+    void WriteDateTime(const QString &section, const QString &key, const QDateTime &value);
+    void EraseSection(const QString &section);
+    // Throws EIniWriteError("Unable to write to <path>"); the file is then as it was.
+    void Save();
+
+private:
+    std::unique_ptr<IniFile> m_ini;
+};
+
+// Numbered keys prefix1..prefix<count> of a section, read with the file read once and the
+// loop bounded by the keys the file holds (a damaged count costs nothing): the numbers n in
+// 1..count for which the key prefix<n> exists, ascending, with their values as a read returns
+// them. A missing key would read as "", so callers that skip empty values see the same list.
+QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section,
+                                                   const QString &prefix, int count);
 
 // ---- files and folders ----
 // Copies a file in blocks of 2048 bytes, creating or replacing the destination. Throws

@@ -27,7 +27,8 @@ QString itemKey(int n) { return QStringLiteral("s") + QString::number(n); }
 
 int TMain::GetUserCount() const
 {
-    return ReadIniInteger(UsersIni, QStringLiteral("User"), QStringLiteral("UserCount"), 0);
+    // A damaged negative count means no user: the first registration is offered.
+    return qMax(0, ReadIniInteger(UsersIni, QStringLiteral("User"), QStringLiteral("UserCount"), 0));
 }
 
 void TMain::SetUserCount(int count) const
@@ -88,10 +89,13 @@ void TMain::LoadListToListBox(QListWidget *box, const QString &prefix, const QSt
 void TMain::SaveListFromListBox(QListWidget *box, const QString &prefix, const QString &key,
                                 const QString &listFile) const
 {
+    // The count and every item in one save: a crash leaves the old list or the new one.
     const QString section = listSection(prefix, key);
-    WriteIniInteger(listFile, section, CountKey, box->count());
+    TIniBatch ini(listFile);
+    ini.WriteInteger(section, CountKey, box->count());
     for (int i = 0; i < box->count(); ++i)
-        WriteIniString(listFile, section, itemKey(i + 1), box->item(i)->text());
+        ini.WriteString(section, itemKey(i + 1), box->item(i)->text());
+    ini.Save();
 }
 
 void TMain::LoadListToStrings(QStringList &list, const QString &prefix, const QString &key,
@@ -124,6 +128,8 @@ void TMain::AppendListItem(const QString &value, const QString &prefix, const QS
 {
     const QString section = listSection(prefix, key);
     const int count = qBound(0, ReadIniInteger(listFile, section, CountKey, 0), MaxListItems);
-    WriteIniString(listFile, section, itemKey(count + 1), value);
-    WriteIniInteger(listFile, section, CountKey, count + 1);
+    TIniBatch ini(listFile);
+    ini.WriteString(section, itemKey(count + 1), value);
+    ini.WriteInteger(section, CountKey, count + 1);
+    ini.Save();
 }

@@ -49,7 +49,7 @@ public:
     QString BakLogIni;
     QString MainIni;
 
-    // users.ini [User] UserCount, 0 when missing.
+    // users.ini [User] UserCount, 0 when missing or negative.
     int GetUserCount() const;
     // Writes users.ini [User] UserCount; users.ini is kept owner-only.
     void SetUserCount(int count) const;

@@ -1,6 +1,7 @@
 #include "store/uMoney.h"
 
 #include "platform/Errors.h"
+#include "platform/FormatFloat.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TRowSet.h"
@@ -52,6 +53,22 @@ QStringList CommaWords(const QString &text, int most = MaxFieldCount)
     for (int i = 1; i <= n; ++i)
         words << GetNthWord(i, text, comma);
     return words;
+}
+
+// The dynamic property of a combo box without typing that holds a stored value which is none
+// of its items (see TPickCombo::KeepText).
+const char *const KeptTextProperty = "keptText";
+
+// The value of a combo box: its text; in modify, a box without typing and with no item
+// selected gives the stored value it keeps.
+QString ComboValue(const QComboBox *combo, bool modify)
+{
+    if (modify && combo->currentIndex() < 0 && !combo->isEditable()) {
+        const QVariant kept = combo->property(KeptTextProperty);
+        if (kept.isValid())
+            return kept.toString();
+    }
+    return combo->currentText();
 }
 
 bool IsNumericEdit(const QObject *object)
@@ -508,7 +525,7 @@ void TMoney::TakeValuesFromForm()
         if (auto *dateEdit = qobject_cast<QDateTimeEdit *>(control))
             f.CurrentValue = dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
         else if (auto *combo = qobject_cast<QComboBox *>(control))
-            f.CurrentValue = combo->currentText();
+            f.CurrentValue = ComboValue(combo, EditMode == emModify);
         else if (IsNumericEdit(control))
             f.CurrentValue = control->property("value").toDouble();
         else if (auto *edit = qobject_cast<QLineEdit *>(control))
@@ -630,11 +647,21 @@ void TMoney::ShowRowInForm()
             if (!blank)
                 dateEdit->setDate(DateOf(v));
         } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-            // No matching item: no item and no text (a value missing from the pick list).
-            const int index = combo->findText(ValueToText(v), Qt::MatchFixedString);
+            // A value that is none of the items (an item removed from the pick list since, or
+            // renamed) is never lost by showing it: a box that allows typing shows it as typed
+            // text with no item selected; a box without typing keeps it until the user picks.
+            const QString text = ValueToText(v);
+            const int index = combo->findText(text, Qt::MatchFixedString);
+            // Emptying the placeholder of a box with no item selects its first item: first.
+            combo->setProperty(KeptTextProperty, QVariant());
+            combo->setPlaceholderText(QString());
             combo->setCurrentIndex(index);
-            if (index < 0 && combo->isEditable())
-                combo->setEditText(QString());
+            if (index < 0 && combo->isEditable()) {
+                combo->setEditText(text);
+            } else if (index < 0 && !text.isEmpty()) {
+                combo->setProperty(KeptTextProperty, text);
+                combo->setPlaceholderText(text);
+            }
         } else if (IsNumericEdit(control)) {
             // The number itself goes in, so that the field gives back exactly what is stored
             // whatever its display format shows.
@@ -942,7 +969,8 @@ qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QSt
         sql += QStringLiteral(" and (") + Condition + QLatin1Char(')');
     const auto rows = RunHelper(sql, QVariantList{KeyValue} + Values);
     const double total = rows->rowCount() > 0 ? rows->value(0, 0).toDouble() : 0.0;
-    return std::llround(total * 10000.0);
+    return ToTenThousandths(total); // clamped at the ends of the range, never wrapped
+
 }
 
 int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)

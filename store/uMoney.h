@@ -29,7 +29,10 @@
 //   - kinds, tested in this order:
 //       QDateTimeEdit (QDateEdit): gives its date as "YYYY-MM-DD", receives a YYYY-MM-DD text;
 //       QComboBox: gives its text (chosen or typed); receives by selecting the item whose text
-//                  equals the value without regard to letter case, or no item and no text;
+//                  equals the value without regard to letter case; a value that is no item
+//                  is shown as typed text with no item selected in a box that allows typing,
+//                  and kept (dynamic property "keptText", shown greyed) by a box without
+//                  typing, which gives it back in modify until an item is selected;
 //       numeric edit: a QLineEdit whose class has a Q_PROPERTY "value" of type double
 //                  (TNumericEdit, platform/TNumericEdit.h): gives the number (0 when blank),
 //                  receives the number, or blank for an empty or null value;

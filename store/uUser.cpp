@@ -44,21 +44,31 @@ void TUser::CreateUserDir()
     Status = created ? usDirCreated : usDirFailed;
 }
 
-void TUser::saveTo(const QString &file, const QString &section) const
+void TUser::saveTo(const QString &file, const QString &section, std::optional<int> userCount) const
 {
     IniFile::makeOwnerOnly(file);
-    WriteIniInteger(file, section, QStringLiteral("UserID"), UserID);
-    WriteIniString(file, section, QStringLiteral("NickName"), NickName);
-    WriteIniString(file, section, QStringLiteral("PwdMD5"), PwdMD5);
-    WriteIniString(file, section, QStringLiteral("Email"), Email);
+    // One record, one save: a crash leaves the whole old record or the whole new one.
+    TIniBatch batch(file);
+    batch.WriteInteger(section, QStringLiteral("UserID"), UserID);
+    batch.WriteString(section, QStringLiteral("NickName"), NickName);
+    batch.WriteString(section, QStringLiteral("PwdMD5"), PwdMD5);
+    batch.WriteString(section, QStringLiteral("Email"), Email);
+    if (userCount)
+        batch.WriteInteger(QStringLiteral("User"), QStringLiteral("UserCount"), *userCount);
+    batch.Save();
 }
 
 void TUser::SaveToMyIni() const
 {
-    saveTo(MyIni, QStringLiteral("user"));
+    saveTo(MyIni, QStringLiteral("user"), std::nullopt);
 }
 
 void TUser::SaveToUsersIni(const QString &usersIniPath) const
 {
-    saveTo(usersIniPath, QStringLiteral("user") + QString::number(UserID));
+    saveTo(usersIniPath, QStringLiteral("user") + QString::number(UserID), std::nullopt);
+}
+
+void TUser::SaveToUsersIni(const QString &usersIniPath, int userCount) const
+{
+    saveTo(usersIniPath, QStringLiteral("user") + QString::number(UserID), userCount);
 }

@@ -7,6 +7,7 @@
 #include "store/uConst.h"
 
 #include <QString>
+#include <optional>
 
 class TUser {
 public:
@@ -31,9 +32,12 @@ public:
     // Writes my.ini [user] and users.ini [user<UserID>]: UserID, NickName, PwdMD5, Email.
     void SaveToMyIni() const;
     void SaveToUsersIni(const QString &usersIniPath) const;
+    // The same, with [User] UserCount := userCount in the same save: a registration is recorded
+    // whole or not at all.
+    void SaveToUsersIni(const QString &usersIniPath, int userCount) const;
 
 private:
-    void saveTo(const QString &file, const QString &section) const;
+    void saveTo(const QString &file, const QString &section, std::optional<int> userCount) const;
 };
 
 // The one user record, created and freed by the main window.

@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QLocale>
 
+#include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 bool copyTree(const QString &from, const QString &to)
@@ -38,6 +44,11 @@ namespace TestEnv {
 
 void beforeApp()
 {
+    // The embedded browser's engine shares its GL contexts; it refuses its sandbox as root,
+    // which only the tests (never the program) turn off.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Keep the tests away from the developer's own settings.
@@ -105,6 +116,59 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+int runInChild(const std::function<int()> &body)
+{
+    std::fflush(nullptr); // nothing buffered is written twice
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0) {
+        int code = 250;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        ::_exit(code & 0xff);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -3;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 1000 + WTERMSIG(status);
+    return -4;
+}
+
+int runUnprivileged(const std::function<int(const QString &folder)> &body)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return -5;
+    const QString folder = dir.path();
+    const bool root = ::geteuid() == 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (root) {
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            return -1;
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        if (::chown(QFile::encodeName(folder).constData(), uid, gid) != 0)
+            return -6;
+    }
+    return runInChild([&]() -> int {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
+                     || ::setresuid(uid, uid, uid) != 0 || ::geteuid() == 0))
+            return 249;
+        return body(folder);
+    });
 }
 
 } // namespace TestEnv

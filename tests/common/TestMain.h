@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace TestEnv {
@@ -34,6 +35,17 @@ QString copyFixture(const QString &name, QTemporaryDir &into);
 // A file's bytes ("" when it cannot be read), and writing a file whole (false when it cannot).
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs body in a forked child process and returns how the child ended: its exit code
+// (body's result, 0..255) when it returned, 1000 + the signal number when a signal ended it.
+// The child never returns into the test: it ends with _exit. An exception out of body is 250.
+int runInChild(const std::function<int()> &body);
+
+// Runs body(folder) in a child process as an unprivileged user, so that file permissions bind
+// even when the suite runs as root: as root the child drops to the user "nobody" and folder is
+// a fresh temporary folder owned by that user; otherwise the child keeps the user and folder is
+// a fresh temporary folder. Returns as runInChild; -1 when no unprivileged user exists.
+int runUnprivileged(const std::function<int(const QString &folder)> &body);
 
 // With MOJUE_SCREENSHOT_DIR set, saves the widget there as <name>.png; otherwise nothing.
 void Shot(QWidget *widget, const char *name);

@@ -146,7 +146,9 @@ private Q_SLOTS:
         m.LoadRowFromGrid();
         m.ShowRowInForm();
         QCOMPARE(form.date->date(), QDate(2009, 1, 5));
-        QCOMPARE(form.subkind->currentText(), QStringLiteral("")); // 早餐 is not in the pick list
+        // 早餐 is not in the pick list: shown as typed text, no item selected.
+        QCOMPARE(form.subkind->currentText(), QStringLiteral("早餐"));
+        QCOMPARE(form.subkind->currentIndex(), -1);
         QCOMPARE(form.note->text(), QStringLiteral("包子"));
         form.subkind->setEditText("午餐");
         m.UpdateFromForm();
@@ -295,8 +297,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("editable, other case") << true << "abc" << 0 << "ABC";
         QTest::newRow("drop-down, other case") << false << "def" << 1 << "DEF";
-        QTest::newRow("editable, not in list") << true << "xyz" << -1 << "";
+        QTest::newRow("editable, not in list") << true << "xyz" << -1 << "xyz";
         QTest::newRow("drop-down, not in list") << false << "xyz" << -1 << "";
+        QTest::newRow("editable, empty") << true << "" << -1 << "";
+        QTest::newRow("drop-down, empty") << false << "" << -1 << "";
     }
     void showRowInComboBoxes()
     {
@@ -315,6 +319,24 @@ private Q_SLOTS:
         m.ShowRowInForm();
         QCOMPARE(combo->currentIndex(), index);
         QCOMPARE(combo->currentText(), text);
+        // A modify writes back the stored value as long as the user has not picked an item.
+        fx.db().execute("insert into shouzhi (date, subkind) values ('2009-01-05', 'old')");
+        auto modifyAndRead = [&] {
+            m.EditMode = emModify;
+            m.FieldDefs[1].CurrentValue = 1;
+            m.UpdateFromForm();
+            return fx.rows("select subkind from shouzhi where id = 1").value(0);
+        };
+        QCOMPARE(modifyAndRead(), index < 0 ? stored : text);
+        if (index < 0 && !editable && !stored.isEmpty()) {
+            QCOMPARE(combo->placeholderText(), stored); // shown greyed
+            // Not in an insert, and not once an item is picked.
+            m.EditMode = emAdd;
+            m.InsertFromForm();
+            QCOMPARE(fx.rows("select subkind from shouzhi where id = 2").value(0), QString());
+            combo->setCurrentIndex(0);
+            QCOMPARE(modifyAndRead(), QStringLiteral("ABC"));
+        }
     }
 
     void showRowInNumericAndDateEdits_data()

@@ -233,6 +233,33 @@ private Q_SLOTS:
         QCOMPARE(f.Stored(QStringLiteral("note")), (QStringList{"五号", "一号"}));
     }
 
+    // Ctrl+T reloads the month: its first shown row is highlighted, and Ctrl+D deletes that row,
+    // the one the user sees highlighted.
+    void aReloadHighlightsTheRowTheCommandsActOn()
+    {
+        TLedgerFixture f(false);
+        f.Today(QDate(2010, 3, 20));
+        f.Open();
+        f.AddRow("2010-02-27", "支出", 1, "二月");
+        f.AddRow("2010-03-05", "支出", 2, "五号");
+        f.AddRow("2010-03-01", "支出", 3, "一号");
+        f.Open();
+        f.ShowMain();
+        TDBGrid *grid = f.page->grdShouZhi;
+        grid->setCurrentShownRow(2);
+        QTest::keyClick(f.main.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(f.ShownDates(), (QStringList{"2010-03-01", "2010-03-05"}));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(grid->selectionModel()->isRowSelected(0, QModelIndex()));
+        Msg::queueAnswer(Msg::Yes);
+        QTest::keyClick(f.main.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(Msg::shownTexts(), (QStringList{"请确认是否要删除该记录？", "记录已经删除"}));
+        QCOMPARE(f.Stored(QStringLiteral("note")), (QStringList{"二月", "五号"}));
+        // The reload after the delete highlights the next first row.
+        QVERIFY(grid->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCOMPARE(f.ShownColumn(grid, QStringLiteral("note")), QStringList{"五号"});
+    }
+
     void doubleClickModifiesARealRow()
     {
         TLedgerFixture f(false);

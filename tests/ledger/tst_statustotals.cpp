@@ -13,6 +13,9 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Points an engine at the signed-in user's database with a fresh table of its definitions.
@@ -84,6 +87,26 @@ private Q_SLOTS:
             f.AddRow("2010-03-02", "支出", v);
         f.Open();
         QCOMPARE((QStringList{f.Caption("panShouru"), f.Caption("panZhichu"), f.Caption("panYuE")}), captions);
+    }
+
+    // An amount beyond the fixed-point range (1e308 stored in the database) is clamped where it
+    // is read, and the sums saturate: the balance keeps its sign instead of wrapping around.
+    void amountsBeyondTheRangeSaturate()
+    {
+        constexpr qint64 top = 92233720368547758; // the largest amount in ten-thousandths, in cents
+        QCOMPARE(TStatusTotals::ToCents(1e308), top);
+        QCOMPARE(TStatusTotals::ToCents(-1e308), -top);
+        QCOMPARE(TStatusTotals::ToCents(std::numeric_limits<double>::infinity()), top);
+        QCOMPARE(TStatusTotals::ToCents(std::nan("")), qint64(0));
+        QVERIFY(!TStatusTotals::BalanceCaption(std::numeric_limits<qint64>::max(), -5).contains('-'));
+        QVERIFY(TStatusTotals::BalanceCaption(std::numeric_limits<qint64>::min(), 5).contains('-'));
+
+        TLedgerFixture f;
+        f.AddRow("2010-03-01", "收入", 1e308, QString(), "工资");
+        f.AddRow("2010-03-01", "收入", 50, QString(), "工资");
+        f.AddRow("2010-03-02", "支出", -1e308);
+        f.Open();
+        QVERIFY(f.Caption("panYuE").startsWith(QStringLiteral("余额: 1,844,674,407,370,955.")));
     }
 
     void panesAndHints()

@@ -6,14 +6,31 @@
 #include "platform/TInputValidator.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/SafeSave.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
 #include <QLabel>
 
+#include <csignal>
+
 using namespace Fixture;
+
+namespace {
+
+// The child of the kill test stops itself at its n-th step of a file replacement.
+int g_killAtStep = 0;
+int g_stepsTaken = 0;
+void KillAtStep(SafeSave::Step, const QString &)
+{
+    if (++g_stepsTaken == g_killAtStep)
+        std::raise(SIGKILL);
+}
+
+} // namespace
 
 class TestNewUser : public QObject {
     Q_OBJECT
@@ -176,7 +193,6 @@ private Q_SLOTS:
         QTest::newRow("bad name") << "abc" << "abcd" << "a@b.c" << false << "用户名不规范，请重新输入。" << "txtNickName";
         QTest::newRow("bad password") << "Gamma" << "ab" << "a@b.c" << false << "密码不合规范，请重新输入。" << "txtPassword";
         QTest::newRow("bad email") << "Gamma" << "abcd" << "x@" << false << "电子邮件格式不规范，请重新输入。" << "txtEmail";
-        QTest::newRow("leftover folder") << "Gamma" << "abcd" << "a@b.c" << true << "用户路径已经存在。" << "";
     }
     void refusalsWriteNothing()
     {
@@ -235,6 +251,72 @@ private Q_SLOTS:
         QCOMPARE(CurrentUser->NickName, QStringLiteral("Alpha"));
         QVERIFY(ReadBytes(UsersIni()).contains("NickName=Alpha\r\n"));
         QVERIFY(ReadBytes(UsersIni()).contains("Email=a@b.c\r\n"));
+    }
+
+    // A folder left by an interrupted registration (its number is above the count, so no
+    // registered user has it) is moved aside, never deleted, and the registration goes on.
+    void aLeftoverFolderIsMovedAsideAndTheRegistrationGoesOn()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(12, 5, 6)));
+        MakeUsers(T, {{"Alpha"}, {"Beta"}});
+        WriteBytes(T + "users/user3/zi.vudeva", "half a registration");
+        const QByteArray user2 = ReadBytes(T + "users/user2/list.ini");
+        Fill("Gamma", "abcd", "g@h.i");
+        m_dlg->btnNewUserOK->click();
+        Clock::setFixed(QDateTime());
+        QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+        QCOMPARE(CurrentUser->UserID, 3);
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 3);
+        QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "NickName", ""), QStringLiteral("Gamma"));
+        QVERIFY(!QFile::exists(T + "users/user3/zi.vudeva"));
+        QCOMPARE(ReadBytes(T + "users/user3.incomplete-20260304-120506/zi.vudeva"), QByteArray("half a registration"));
+        QCOMPARE(ReadBytes(T + "users/user2/list.ini"), user2); // a registered user's folder stays
+    }
+
+    // A registration killed at any step of its writes leaves users.ini with the old users only
+    // or with the new user whole, and the next registration goes through either way.
+    void aKillAtAnyStepOfARegistrationNeverBlocksTheNext()
+    {
+        MakeUsers(T, {{"Alpha"}, {"Beta"}});
+        const QByteArray before = ReadBytes(UsersIni());
+        int killed = 0;
+        for (int step = 1;; ++step) {
+            QVERIFY(step < 100);
+            WriteBytes(UsersIni(), before);
+            for (const QString &name : QDir(T + "users").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (name != QLatin1String("user1") && name != QLatin1String("user2"))
+                    QDir(T + "users/" + name).removeRecursively();
+            Fill("Gamma", "abcd", "g@h.i");
+            const int end = TestEnv::runInChild([&] {
+                g_killAtStep = step;
+                g_stepsTaken = 0;
+                SafeSave::setStepHook(KillAtStep);
+                m_dlg->btnNewUserOK->click();
+                return CurrentUser->Status == usNewUserCreated ? 0 : 1;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const int count = ReadIniInteger(UsersIni(), "User", "UserCount", 0);
+            if (count == 2) {
+                QCOMPARE(ReadBytes(UsersIni()), before);
+            } else {
+                QCOMPARE(count, 3);
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "NickName", ""), QStringLiteral("Gamma"));
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "PwdMD5", ""), kAbcd);
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "Email", ""), QStringLiteral("g@h.i"));
+            }
+            // The next registration goes through and gets the next free number.
+            Msg::clearShown();
+            Fill("Delta", "abcd", "d@e.f");
+            m_dlg->btnNewUserOK->click();
+            QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+            QCOMPARE(CurrentUser->UserID, count + 1);
+            QCOMPARE(ReadIniString(UsersIni(), QStringLiteral("user%1").arg(count + 1), "NickName", ""),
+                     QStringLiteral("Delta"));
+            if (end == 0)
+                break;
+            ++killed;
+        }
+        QVERIFY(killed >= 8); // both files' replacements, every step
     }
 
     void failedRegistrationLeavesNothingBehind()

@@ -247,6 +247,50 @@ private Q_SLOTS:
         QVERIFY(!IniValueExists(MyIni(), "shouzhi", "showbig"));
     }
 
+    // Counts read from users.ini and copyfile.ini drive no loop by themselves: a damaged count
+    // signs in at once (one pass per counted number took hours), a negative one means no user.
+    void damagedCountsSignInAtOnce_data()
+    {
+        QTest::addColumn<QString>("userCount");
+        QTest::addColumn<QString>("fileCount");
+        QTest::newRow("user count at the 32-bit maximum") << "2147483647" << "4";
+        QTest::newRow("file count at the 32-bit maximum") << "1" << "2147483647";
+        QTest::newRow("both") << "2147483647" << "2147483647";
+    }
+    void damagedCountsSignInAtOnce()
+    {
+        QFETCH(QString, userCount);
+        QFETCH(QString, fileCount);
+        MakeUsers(T, {{"Alpha"}});
+        WriteBytes(UsersIni(), QByteArray(ReadBytes(UsersIni())).replace("UserCount=1", QByteArray("UserCount=" + userCount.toLatin1())));
+        const QString copyFileIni = T + "config/copyfile.ini";
+        WriteBytes(copyFileIni, QByteArray(ReadBytes(copyFileIni)).replace("filecount=4", QByteArray("filecount=" + fileCount.toLatin1())));
+        QFile::remove(T + "users/user1/chart.ini"); // the sync copies it again from the template
+        TModalScript script;
+        script.Then(SignInAs("Alpha", "abcd"));
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->UserID, 1);
+        QVERIFY(QFile::exists(T + "users/user1/chart.ini"));
+    }
+
+    void aNegativeUserCountOffersTheFirstRegistration()
+    {
+        WriteText(UsersIni(), "[User]\nUserCount=-3\n");
+        TModalScript script;
+        script.Then(Register("Alpha", "abcd", "a@b.c")).Then(SignIn("abcd", "Alpha"));
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), (QStringList{"frmNewUser", "frmUserLogin"}));
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->UserID, 1);
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 1);
+        QVERIFY(main.isVisible());
+    }
+
     void leavingTheSignInEndsTheProgram()
     {
         MakeUsers(T, {{"Alpha"}});

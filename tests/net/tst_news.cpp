@@ -168,8 +168,10 @@ private Q_SLOTS:
 
         Read();
         QTEST(Msg::shownTexts(), "boxes");
-        for (const Msg::Shown &s : Msg::shownMessages())
+        for (const Msg::Shown &s : Msg::shownMessages()) {
             QCOMPARE(s.icon, Msg::Information);
+            QVERIFY(s.onTop);
+        }
         QCOMPARE(Lines(), before);
         if (kind >= 5)
             QCOMPARE(TNetFetch::RequestCount(), 1); // only the first, good reading
@@ -209,6 +211,7 @@ private Q_SLOTS:
                  QStringLiteral("读取墨蕨账簿最新消息需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                 "点击\"是\"继续读取墨蕨账簿最新消息，\r\n点击\"否\"退出。"));
         QCOMPARE(Msg::shownMessages()[0].defaultButton, Msg::No);
+        QVERIFY(Msg::shownMessages()[0].onTop);
         QCOMPARE(m_server->Hits("/feed"), answer == Msg::Yes ? 1 : 0);
         QCOMPARE(Lines().size(), answer == Msg::Yes ? 4 : 0);
     }

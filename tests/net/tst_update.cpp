@@ -233,8 +233,10 @@ private Q_SLOTS:
         QTEST(InfoHits(), "requests");
         QTEST(PanMessage()->text(), "pane");
         QTEST(Msg::shownTexts(), "boxes");
-        if (!Msg::shownMessages().isEmpty())
+        if (!Msg::shownMessages().isEmpty()) {
             QCOMPARE(Msg::shownMessages()[0].icon, Msg::Warning);
+            QVERIFY(Msg::shownMessages()[0].onTop);
+        }
         if (nextDays == 99)
             QVERIFY(!IniValueExists(MyIni(), "CheckUpdate", "NextCheckDate"));
         else

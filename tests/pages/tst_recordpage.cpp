@@ -184,6 +184,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, modify);
         TRecordPageFixture f;
+        f.AddPrice(QStringLiteral("苹果"), 1);
+        f.test->Show();
         int mode = 0;
         Modal::SetTestRunner([&](QDialog &) {
             mode = MoneyPrice->EditMode;
@@ -196,6 +198,36 @@ private Q_SLOTS:
         // Not the page's module: nothing runs.
         f.test->InsertRecord(mdShouZhi, false);
         QCOMPARE(Modal::RunDialogs().size(), 1);
+    }
+
+    // After every reload the first shown row is highlighted; modify and delete act on the
+    // highlighted row only, and do nothing while no row is highlighted.
+    void theCommandsActOnTheHighlightedRowOnly()
+    {
+        TRecordPageFixture f;
+        Modal::SetTestRunner([&](QDialog &) { return int(QDialog::Rejected); });
+        f.AddPrice(QStringLiteral("苹果"), 1);
+        f.AddPrice(QStringLiteral("香蕉"), 2);
+        f.test->Show();
+        MoneyPrice->DefaultSort();
+        QCOMPARE(f.test->grid->currentIndex().row(), 0);
+        QVERIFY(f.test->grid->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCOMPARE(f.test->grid->currentSourceRow(), 0);
+        // The highlight taken away (a Ctrl+click on the row): no command acts on the row.
+        const QRect cell = f.test->grid->visualRect(f.test->grid->model()->index(0, 2));
+        QTest::mouseClick(f.test->grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+        QVERIFY(!f.test->grid->selectionModel()->hasSelection());
+        QCOMPARE(f.test->grid->currentSourceRow(), -1);
+        f.test->InsertRecord(mdPrice, true);
+        f.test->DoubleClick(mdPrice);
+        Msg::queueAnswer(Msg::Yes);
+        f.test->DeleteRecord(mdPrice);
+        QVERIFY(Modal::RunDialogs().isEmpty());
+        QVERIFY(Msg::shownMessages().isEmpty());
+        QCOMPARE(f.Goods(), (QStringList{QStringLiteral("苹果"), QStringLiteral("香蕉")}));
+        // A reload highlights the first shown row again.
+        f.test->Show();
+        QCOMPARE(f.test->grid->currentSourceRow(), 0);
     }
 
     void doubleClickModifiesOnlyOnARow()

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "TPlanFixture.h"
 
+#include "mainwin/uProgram.h"
 #include "platform/TPickCombo.h"
 
 #include <QLabel>
@@ -142,6 +143,28 @@ private Q_SLOTS:
         QCOMPARE(AppMain->CurrentModule, int(mdShouZhi));
         QVERIFY(fx->main->Action("actFuncPlan")->isEnabled());
         QVERIFY(fx->main->Action("actPlanEdit")->isEnabled());
+    }
+
+    // The program block makes the plan windows with the other windows kept for the whole run,
+    // after the budget entry window and before the price entry window.
+    void programMakesThePlanWindows()
+    {
+        fx.reset();
+        TestEnv::ProgramFolder folder;
+        {
+            std::unique_ptr<TfrmMain> main(Program::CreateStartupWindows());
+            QVERIFY(frmPlan && frmPlanInput);
+            QCOMPARE(frmPlan->parent(), main.get());
+            QCOMPARE(frmPlanInput->parent(), main.get());
+            QStringList order;
+            for (QObject *child : main->children())
+                if (child->objectName().startsWith("frm"))
+                    order << child->objectName();
+            QVERIFY(order.indexOf("frmBudgetInput") < order.indexOf("frmPlan"));
+            QVERIFY(order.indexOf("frmPlan") < order.indexOf("frmPlanInput"));
+            QVERIFY(order.indexOf("frmPlanInput") < order.indexOf("frmPriceInput"));
+        }
+        QVERIFY(!frmPlan && !frmPlanInput);
     }
 
     // Without plans the plan command and the edit command are off, the new command on.

@@ -5,10 +5,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "store/Tools.h"
 
 #include <QTemporaryDir>
 #include <ctime>
+
+#include <csignal>
 
 namespace {
 
@@ -22,6 +25,29 @@ QStringList ListItems(const QString &listIni, const QString &section)
     for (int i = 1; i <= count; ++i)
         items << ReadIniString(listIni, section, "s" + QString::number(i), "");
     return items;
+}
+
+// The child of the kill test stops itself at its n-th step of a file replacement.
+int g_killAtStep = 0;
+int g_stepsTaken = 0;
+void KillAtStep(SafeSave::Step, const QString &)
+{
+    if (++g_stepsTaken == g_killAtStep)
+        std::raise(SIGKILL);
+}
+
+// Everything a reader of one plan sees, with the plan counters.
+QStringList PlanAsRead(const QString &myIni, int n)
+{
+    TPlan plan;
+    plan.IniFile = myIni;
+    plan.LoadPlan(n);
+    return QStringList{QString::number(plan.ID), plan.PlanName, plan.Note, plan.Kind, plan.SubKind,
+                       plan.DetailKindZhichu.join('|'), plan.DetailKindShouru.join('|'), plan.Paymode,
+                       plan.CardType, QString::number(plan.FirstMoney), QString::number(plan.CreateDate, 'g', 17),
+                       plan.TableName, QString::number(plan.AddFirstMoney),
+                       QString::number(ReadIniInteger(myIni, "Plan", "Count", -1)),
+                       QString::number(ReadIniInteger(myIni, "Plan", "LastID", -1))};
 }
 
 } // namespace
@@ -313,6 +339,69 @@ private Q_SLOTS:
         back.LoadPlan(1);
         QCOMPARE(back.PlanName, QStringLiteral("新房装修"));
         QCOMPARE(back.AddFirstMoney, true);
+    }
+
+    // A save killed at any step of its file replacements leaves the whole old plan or the whole
+    // new one, with counters that match it; the other plans stay as they were.
+    void aKillAtAnyStepOfASaveLeavesAWholePlan_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("new plan") << true;
+        QTest::newRow("modified plan") << false;
+    }
+    void aKillAtAnyStepOfASaveLeavesAWholePlan()
+    {
+        QFETCH(bool, create);
+        CreatePlan("装修");
+        WriteIniBool(m_myIni, "plan1", "AddFirstMoney", true);
+        CreatePlan("旅行");
+        const QByteArray before = TestEnv::readFile(m_myIni);
+        const int n = create ? 3 : 2;
+        const QStringList oldPlan = PlanAsRead(m_myIni, n);
+        const QStringList firstPlan = PlanAsRead(m_myIni, 1);
+
+        TPlan changed;
+        changed.IniFile = m_myIni;
+        FillPlan(changed, create ? QStringLiteral("新车") : QStringLiteral("旅行 2"));
+        changed.Kind = kIncome;
+        changed.DetailKindShouru = QStringList{"奖金", "分红"};
+        changed.DetailKindShouruCount = 2;
+        changed.FirstMoney = 99990000;
+        changed.CreateDate = 40200.5;
+        changed.TableName = QStringLiteral("plan20100123120000");
+        const auto save = [&] { changed.SavePlan(3, n, create ? pmNewFromTemplate : pmModify); };
+
+        // The whole new state, from a save that ran to its end.
+        save();
+        const QStringList newPlan = PlanAsRead(m_myIni, n);
+        QVERIFY(newPlan != oldPlan);
+
+        int killed = 0;
+        for (int step = 1;; ++step) {
+            QVERIFY(TestEnv::writeFile(m_myIni, before));
+            const int end = TestEnv::runInChild([&] {
+                g_killAtStep = step;
+                g_stepsTaken = 0;
+                SafeSave::setStepHook(KillAtStep);
+                save();
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const QStringList after = PlanAsRead(m_myIni, n);
+            QVERIFY2(after == oldPlan || after == newPlan,
+                     qPrintable(QStringLiteral("killed at step %1: %2").arg(step).arg(after.join(", "))));
+            QCOMPARE(PlanAsRead(m_myIni, 1).mid(0, 13), firstPlan.mid(0, 13));
+            if (end == 0) {
+                QCOMPARE(after, newPlan); // the save ran to its end before this step
+                break;
+            }
+            ++killed;
+            QVERIFY(step < 200);
+        }
+        QVERIFY(killed >= 4); // every step of the replacement was interrupted once
+        // The next write removes what a killed save left beside the file.
+        save();
+        QCOMPARE(QDir(m_dir.path()).entryList(QStringList{"my.ini.*"}, QDir::Files), QStringList());
     }
 
     void managerCounters_data()

@@ -21,6 +21,10 @@ private Q_SLOTS:
         QTest::newRow("ascii") << QStringLiteral("abc=1") << QByteArray("abc=1");
         QTest::newRow("chinese") << QStringLiteral("现金") << QByteArray::fromHex("cfd6bdf0");
         QTest::newRow("not in gbk") << QStringLiteral("a😀") << QByteArray("a?");
+        QTest::newRow("lone surrogates") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00))
+                                         << QByteArray("a?b?");
+        QTest::newRow("lone surrogate at the end") << (QStringLiteral("a") + QChar(0xD800)) << QByteArray("a?");
+        QTest::newRow("ignorable characters") << QStringLiteral("a\u200Bb\u00AD\uFFF7") << QByteArray("a?b??");
     }
     void gbk()
     {
@@ -29,6 +33,24 @@ private Q_SLOTS:
         QCOMPARE(GbkCodec::encode(text), bytes);
         if (!bytes.contains('?'))
             QCOMPARE(GbkCodec::decode(bytes), text);
+    }
+
+    // Bytes that are no GBK text never vanish: each bad or cut-off sequence gives U+FFFD.
+    void gbkDecodesBadBytesAsReplacements_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cut off at the end") << QByteArray::fromHex("61b0") << QStringLiteral("a\ufffd");
+        QTest::newRow("pair, then a cut-off lead") << QByteArray::fromHex("cfd6bd") << QStringLiteral("现\ufffd");
+        QTest::newRow("lead alone") << QByteArray::fromHex("81") << QStringLiteral("\ufffd");
+        QTest::newRow("lead before a blank") << QByteArray::fromHex("812062") << QStringLiteral("\ufffd b");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void gbkDecodesBadBytesAsReplacements()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(GbkCodec::decode(bytes), text);
     }
 
     void gb18030_data()

@@ -140,7 +140,7 @@ private Q_SLOTS:
     }
 
     // The modify command through the page: the row under the cursor is shown and updated; a goods
-    // no longer in its pick list shows empty.
+    // no longer in its pick list is shown as typed text and kept.
     void modifyThroughThePage()
     {
         TPriceFixture f;
@@ -168,10 +168,13 @@ private Q_SLOTS:
         f.pricePage->grdPrice->setCurrentShownRow(1);
         TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actEditRecord")); }, [&] {
             TfrmPriceInput *w = frmPriceInput;
-            QVERIFY(w->cboGoodsName->currentText().isEmpty());
+            const QString goods = w->cboGoodsName->currentText();
+            const int index = w->cboGoodsName->currentIndex();
             w->btnSaveQuit->click();
+            QCOMPARE(goods, QStringLiteral("火龙果"));
+            QCOMPARE(index, -1);
         });
-        QCOMPARE(f.Prices().at(1), QStringLiteral("2010-01-03||斤|8|"));
+        QCOMPARE(f.Prices().at(1), QStringLiteral("2010-01-03|火龙果|斤|8|"));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -250,34 +251,85 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path) || !TestEnv::readFile(path).contains("v"));
     }
 
+    // Permission checks run in a child process as an unprivileged user (as root, permissions
+    // would not bind and the checks could not fail).
     void eraseOnAMissingFolderFailsOnlyWhenThereIsSomethingToErase()
     {
         const QString missing = m_dir.filePath(QStringLiteral("nofolder/x.ini"));
         EraseIniSection(missing, "s"); // nothing to remove: no write, no error
-        const QString dir = m_dir.filePath(QStringLiteral("ro"));
-        QVERIFY(QDir().mkpath(dir));
-        const QString f = dir + QStringLiteral("/r.ini");
-        WriteIniString(f, "s", "k", "1");
-        QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(dir).isWritable()) // running as root: permissions do not bind
-            QSKIP("folder permissions are not enforced for this user");
-        QCOMPARE(writeError([&] { EraseIniSection(f, "s"); }), QStringLiteral("Unable to write to ") + f);
-        QCOMPARE(ReadIniString(f, "s", "k", ""), QStringLiteral("1"));
-        QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const int result = TestEnv::runUnprivileged([](const QString &folder) -> int {
+            const QString dir = folder + QStringLiteral("/ro");
+            if (!QDir().mkpath(dir))
+                return 10;
+            const QString f = dir + QStringLiteral("/r.ini");
+            WriteIniString(f, "s", "k", "1");
+            QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(dir).isWritable())
+                return 11; // the permissions do not bind
+            if (writeError([&] { EraseIniSection(f, "s"); }) != QStringLiteral("Unable to write to ") + f)
+                return 12;
+            if (ReadIniString(f, "s", "k", "") != QStringLiteral("1"))
+                return 13;
+            QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            return 0;
+        });
+        if (result == -1)
+            QSKIP("no unprivileged user to run the check as");
+        QCOMPARE(result, 0);
     }
 
     void anUnreadableFileIsNeverReplaced()
     {
-        const QString f = file(QStringLiteral("locked.ini"));
-        WriteIniString(f, "User", "UserCount", "2");
-        WriteIniString(f, "user1", "NickName", "Alpha");
-        QFile(f).setPermissions(QFileDevice::WriteOwner);
-        if (QFile(f).open(QIODevice::ReadOnly)) // running as root: permissions do not bind
-            QSKIP("file permissions are not enforced for this user");
-        QCOMPARE(writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); }),
-                 QStringLiteral("Unable to write to ") + f);
-        QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(ReadIniString(f, "user1", "NickName", ""), QStringLiteral("Alpha"));
+        const int result = TestEnv::runUnprivileged([](const QString &folder) -> int {
+            const QString f = folder + QStringLiteral("/locked.ini");
+            WriteIniString(f, "User", "UserCount", "2");
+            WriteIniString(f, "user1", "NickName", "Alpha");
+            QFile(f).setPermissions(QFileDevice::WriteOwner);
+            if (QFile(f).open(QIODevice::ReadOnly))
+                return 10; // the permissions do not bind
+            if (writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); }) != QStringLiteral("Unable to write to ") + f)
+                return 11;
+            QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (ReadIniString(f, "user1", "NickName", "") != QStringLiteral("Alpha"))
+                return 12;
+            return 0;
+        });
+        if (result == -1)
+            QSKIP("no unprivileged user to run the check as");
+        QCOMPARE(result, 0);
+    }
+
+    // Repeated one-shot reads of an unchanged file parse it once; our own writes keep the
+    // parsed file; a change made behind our back is always seen, even one that keeps the size
+    // and the modification time.
+    void parsedFilesAreCachedAndEveryChangeIsSeen()
+    {
+        const QString f = file(QStringLiteral("cache.ini"));
+        QVERIFY(TestEnv::writeFile(f, "[Plan]\r\nCount=1\r\nLastID=1\r\n"));
+        const qint64 before = IniFile::parsedFiles();
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(ReadIniInteger(f, "plan", "lastid", 0), 1);
+        QCOMPARE(IniFile::parsedFiles() - before, qint64(1));
+
+        WriteIniInteger(f, "Plan", "LastID", 2); // parsed once more for the write, not after it
+        QCOMPARE(ReadIniInteger(f, "Plan", "LastID", 0), 2);
+        QVERIFY(IniSectionExists(f, "plan"));
+        QCOMPARE(IniFile::parsedFiles() - before, qint64(1));
+
+        // Another program writes the same number of bytes and puts the old times back.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(f).constData(), &st), 0);
+        QVERIFY(TestEnv::writeFile(f, "[Plan]\r\nCount=1\r\nLastID=7\r\n"));
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f).constData(), times, 0), 0);
+        QCOMPARE(ReadIniInteger(f, "Plan", "LastID", 0), 7);
+
+        // Replaced, removed, unreadable: each is seen at the next read.
+        QVERIFY(TestEnv::writeFile(f + ".new", "[Plan]\r\nLastID=8\r\n"));
+        QVERIFY(::rename(QFile::encodeName(f + ".new").constData(), QFile::encodeName(f).constData()) == 0);
+        QCOMPARE(ReadIniInteger(f, "Plan", "LastID", 0), 8);
+        QVERIFY(QFile::remove(f));
+        QCOMPARE(ReadIniInteger(f, "Plan", "LastID", 0), 0);
     }
 
     void ownerOnlyFilesStayOwnerOnly()

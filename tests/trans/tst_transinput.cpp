@@ -3,6 +3,7 @@
 
 #include "EntryInput.h"
 #include "TTransFixture.h"
+#include "platform/TLimitedEdit.h"
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
@@ -51,7 +52,9 @@ private Q_SLOTS:
         QCOMPARE(w->btnClose->text(), QStringLiteral("关闭"));
         QCOMPARE(w->groupShouZhiInput->title(), QStringLiteral("转账记录"));
         QCOMPARE(w->cboToKind->toolTip(), QStringLiteral("直接输入新项目，软件会自动记录。"));
-        QCOMPARE(w->cboToKind->lineEdit()->maxLength(), 40);
+        // The to-account takes 40 typed characters; the from-account has no limit.
+        QCOMPARE(qobject_cast<TLimitedEdit *>(w->cboToKind->lineEdit())->typingLimit(), 40);
+        QCOMPARE(qobject_cast<TLimitedEdit *>(w->cboFromKind->lineEdit())->typingLimit(), 0);
         QCOMPARE(w->txtMoney->maxLength(), 12);
         QCOMPARE(w->txtNote->maxLength(), 80);
         QVERIFY(!w->btnSaveQuit->autoDefault() && !w->btnClose->autoDefault());
@@ -217,8 +220,9 @@ private Q_SLOTS:
         QVERIFY(w->btnSaveRecord->isHidden());
         QCOMPARE(QApplication::focusWidget(), w->datDate);
         QCOMPARE(w->datDate->date(), QDate(2010, 1, 3));
-        // An account that is no item of the list any more shows empty.
-        QCOMPARE(w->cboFromKind->currentText(), QString());
+        // An account that is no item of the list any more is shown as typed text.
+        QCOMPARE(w->cboFromKind->currentText(), QStringLiteral("旧账户"));
+        QCOMPARE(w->cboFromKind->currentIndex(), -1);
         QCOMPARE(w->cboToKind->currentText(), QStringLiteral("信用卡"));
         QCOMPARE(w->txtMoney->value(), 50.0);
         QCOMPARE(w->txtNote->text(), QStringLiteral("二"));
@@ -227,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
         // What the fields show is written; the columns without a control keep their values.
         QCOMPARE(f.StoredTransfers(QStringLiteral("date, fromkind, tokind, money, note, applyto")),
-                 (QStringList{"2010-01-02|现金|银行存款|100|一|本人", "2010-01-03||信用卡|60|二|本人"}));
+                 (QStringList{"2010-01-02|现金|银行存款|100|一|本人", "2010-01-03|旧账户|信用卡|60|二|本人"}));
     }
 };
 

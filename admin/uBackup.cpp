@@ -1,0 +1,349 @@
+#include "admin/uBackup.h"
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/FileDialogs.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "platform/TApplication.h"
+#include "store/Tools.h"
+#include "store/uDbMain.h"
+#include "store/uMainClass.h"
+#include "store/TSqlConnection.h"
+#include "store/uUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <vector>
+
+TfrmBackup *frmBackup = nullptr;
+
+namespace {
+
+QString AppDir()
+{
+    return AppMain && !AppMain->AppDir.isEmpty() ? AppMain->AppDir : GetAppDir();
+}
+
+QString MainIni()
+{
+    return AppMain && !AppMain->MainIni.isEmpty() ? AppMain->MainIni : AppDir() + QStringLiteral("main.ini");
+}
+
+QString DefaultBackupDir()
+{
+    return AppMain && !AppMain->BackupDir.isEmpty() ? AppMain->BackupDir : AppDir() + QStringLiteral("backup/");
+}
+
+QString BakLogIni()
+{
+    return AppMain && !AppMain->BakLogIni.isEmpty() ? AppMain->BakLogIni : DefaultBackupDir() + QStringLiteral("baklog.ini");
+}
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Removes a folder completely: to the trash, or, where there is no usable trash, for good (it
+// holds only copies). True when it is gone.
+bool RemoveFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(path);
+    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
+        return true;
+    if (!Shell::moveToTrash(folder)) {
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        else
+            QDir(folder).removeRecursively();
+    }
+    return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
+}
+
+void CopyFolderInto(const QString &source, const QString &destination)
+{
+    QString error;
+    if (!QFileInfo(source).isDir() || QFileInfo(source).isSymLink())
+        throw EInOutError(QStringLiteral("找不到文件夹：%1").arg(source));
+    if (!Shell::copyInto(source, destination, &error))
+        throw EInOutError(error);
+}
+
+// Whether path lies inside folder (or is it).
+bool IsInside(const QString &path, const QString &folder)
+{
+    const QString p = WithSlash(QFileInfo(path).absoluteFilePath());
+    const QString f = WithSlash(QFileInfo(folder).absoluteFilePath());
+    return p.startsWith(f);
+}
+
+void ResetRestoreFlags()
+{
+    WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), false);
+    WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("LastRestore"), true);
+}
+
+QLabel *Label(const QString &text, QWidget *parent)
+{
+    return new QLabel(text, parent);
+}
+
+QPushButton *Button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    if (!name.isEmpty())
+        b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+TfrmBackup::TfrmBackup(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmBackup"));
+    setWindowTitle(QStringLiteral("数据备份和恢复"));
+
+    auto *backup = new QGroupBox(QStringLiteral("数据备份"), this);
+    auto *backupLayout = new QGridLayout(backup);
+    lblLocalBackupDir = new QLabel(backup);
+    lblLocalBackupDir->setObjectName(QStringLiteral("lblLocalBackupDir"));
+    lblLocalBackupDir->setTextFormat(Qt::PlainText);
+    btnBackupLocal = Button(QStringLiteral("btnBackupLocal"), QStringLiteral("在本机生成数据备份..."), backup);
+    btnSetupBackupDir = Button(QStringLiteral("btnSetupBackupDir"), QStringLiteral("设定本机备份路径..."), backup);
+    btn1 = Button(QStringLiteral("btn1"), QStringLiteral("生成数据备份到指定路径..."), backup);
+    backupLayout->addWidget(Label(QStringLiteral("本地备份路径："), backup), 0, 0);
+    backupLayout->addWidget(lblLocalBackupDir, 0, 1, 1, 2);
+    backupLayout->addWidget(btnBackupLocal, 1, 0);
+    backupLayout->addWidget(btnSetupBackupDir, 1, 1);
+    backupLayout->addWidget(btn1, 1, 2);
+
+    auto *restore = new QGroupBox(QStringLiteral("数据还原"), this);
+    auto *restoreLayout = new QGridLayout(restore);
+    lstBackupDirs = new QListWidget(restore);
+    lstBackupDirs->setObjectName(QStringLiteral("lstBackupDirs"));
+    btnRestoreLocal = Button(QStringLiteral("btnRestoreLocal"), QStringLiteral("恢复选中的本机数据备份"), restore);
+    restoreLayout->addWidget(Label(QStringLiteral("数据备份日期："), restore), 0, 0);
+    restoreLayout->addWidget(lstBackupDirs, 1, 0, 5, 1);
+    restoreLayout->addWidget(btnRestoreLocal, 1, 1);
+    restoreLayout->addWidget(Button(QString(), QStringLiteral("检查选中的本机数据备份"), restore), 2, 1);
+    restoreLayout->addWidget(Button(QString(), QStringLiteral("删除选中的本机数据备份"), restore), 3, 1);
+    restoreLayout->addWidget(Button(QString(), QStringLiteral("恢复U盘的数据备份..."), restore), 4, 1);
+    restoreLayout->addWidget(Button(QString(), QStringLiteral("检查U盘的数据备份..."), restore), 5, 1);
+
+    auto *state = new QGroupBox(QStringLiteral("备份和恢复状态"), this);
+    auto *stateLayout = new QGridLayout(state);
+    stateLayout->addWidget(Label(QStringLiteral("当前操作路径："), state), 0, 0);
+    stateLayout->addWidget(Label(QStringLiteral("操作状态："), state), 1, 0);
+    stateLayout->setColumnStretch(1, 1);
+
+    btnClose = Button(QStringLiteral("btnClose"), QStringLiteral("关闭"), this);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnBackupLocal, &QPushButton::clicked, this, [this] { RunCommand([this] { btnBackupLocalClick(); }); });
+    connect(btnSetupBackupDir, &QPushButton::clicked, this, [this] { RunCommand([this] { btnSetupBackupDirClick(); }); });
+    connect(btnRestoreLocal, &QPushButton::clicked, this, [this] { RunCommand([this] { btnRestoreLocalClick(); }); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(backup);
+    layout->addWidget(restore, 1);
+    layout->addWidget(state);
+    layout->addLayout(buttons);
+    resize(520, 440);
+
+    // Creation never stops the program's start: a backup folder or baklog.ini that cannot be
+    // read leaves the list empty.
+    try {
+        FormCreate();
+    } catch (const std::exception &) {
+    }
+}
+
+TfrmBackup::~TfrmBackup()
+{
+    if (frmBackup == this)
+        frmBackup = nullptr;
+}
+
+QString TfrmBackup::StageDir()
+{
+    return AppDir() + QStringLiteral("tempRestore/");
+}
+
+bool TfrmBackup::IsBackupEntry(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QStringList TfrmBackup::ReadBakLog() const
+{
+    QStringList names;
+    QFile file(BakLogIni());
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QString name = QString::fromLatin1(line).trimmed();
+        if (IsBackupEntry(name))
+            names.append(name);
+    }
+    return names;
+}
+
+void TfrmBackup::WriteBakLog(const QStringList &names) const
+{
+    const QString path = BakLogIni();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(path));
+    for (const QString &name : names)
+        file.write(name.toLatin1() + "\r\n");
+    if (!file.flush())
+        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(path));
+}
+
+void TfrmBackup::FormCreate()
+{
+    m_backupDir = DefaultBackupDir();
+    QString shown = m_backupDir;
+    if (CurrentUser && !CurrentUser->MyIni.isEmpty())
+        shown = ReadIniString(CurrentUser->MyIni, QStringLiteral("Backup"), QStringLiteral("LocalPath"), m_backupDir);
+    lblLocalBackupDir->setText(shown);
+
+    const bool logExists = QFileInfo::exists(BakLogIni());
+    m_names.clear();
+    lstBackupDirs->clear();
+    for (const QString &name : ReadBakLog()) {
+        if (QFileInfo(m_backupDir + name).isDir()) {
+            m_names.append(name);
+            lstBackupDirs->addItem(name);
+        }
+    }
+    if (logExists)
+        WriteBakLog(m_names);
+}
+
+void TfrmBackup::btnSetupBackupDirClick()
+{
+    const QString chosen = FileDialogs::getExistingDirectory(this, QString(), m_backupDir);
+    if (chosen.isEmpty())
+        return;
+    m_backupDir = WithSlash(chosen);
+    if (CurrentUser && CurrentUser->Status == usLoggedIn)
+        WriteIniString(CurrentUser->MyIni, QStringLiteral("Backup"), QStringLiteral("LocalPath"), m_backupDir);
+    lblLocalBackupDir->setText(m_backupDir);
+    Msg::plain(QStringLiteral("setup dir ok"), this);
+}
+
+void TfrmBackup::btnBackupLocalClick()
+{
+    if (QFileInfo(m_backupDir).isDir()) {
+        Msg::plain(QStringLiteral("backup dir exist"), this);
+    } else if (QDir().mkpath(m_backupDir)) {
+        Msg::plain(QStringLiteral("create backup dir sucess"), this);
+    } else {
+        Msg::plain(QStringLiteral("create backup dir error"), this);
+        return;
+    }
+    try {
+        const QString name = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString target = m_backupDir + name;
+        const QString app = AppDir();
+        // A backup folder inside what is copied would copy itself.
+        if (IsInside(m_backupDir, app + QStringLiteral("config")) || IsInside(m_backupDir, app + QStringLiteral("users")))
+            throw EInOutError(m_backupDir);
+        if (!QDir().mkpath(target))
+            throw EInOutError(target);
+        CopyFolderInto(app + QStringLiteral("config"), target);
+        CopyFolderInto(app + QStringLiteral("users"), target);
+        Msg::plain(QStringLiteral("copy dir ok"), this);
+        QStringList names = ReadBakLog();
+        names.append(name);
+        WriteBakLog(names);
+        Msg::plain(QStringLiteral("backup ok"), this);
+    } catch (const std::exception &) {
+        Msg::plain(QStringLiteral("copy error"), this);
+    }
+}
+
+void TfrmBackup::btnRestoreLocalClick()
+{
+    if (lstBackupDirs->count() == 0) {
+        Msg::plain(QStringLiteral("no backups"), this);
+        return;
+    }
+    QListWidgetItem *item = lstBackupDirs->currentItem();
+    if (!item || !item->isSelected()) {
+        Msg::plain(QStringLiteral("you chose nothing"), this);
+        return;
+    }
+    try {
+        const QString source = m_backupDir + item->text();
+        const QString stage = StageDir();
+        // What an earlier staging left must be gone, or it would be applied with this one.
+        if (!RemoveFolder(stage) || !QDir().mkpath(stage))
+            throw EInOutError(stage);
+        CopyFolderInto(source + QStringLiteral("/config"), stage);
+        CopyFolderInto(source + QStringLiteral("/users"), stage);
+        WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
+        Msg::plain(QStringLiteral("restore to temp restore ok, you need to restart program"), this);
+    } catch (const std::exception &) {
+        Msg::plain(QStringLiteral("restore error"), this);
+    }
+}
+
+void TfrmBackup::ApplyPendingRestore()
+{
+    try {
+        if (!ReadIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), false))
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    bool ok = false;
+    try {
+        const QString stage = StageDir();
+        const QString app = AppDir();
+        if (!QFileInfo(stage).isDir())
+            throw EInOutError(stage);
+        {
+            // No connection stays open on a database file of users/ while it is replaced.
+            std::vector<std::unique_ptr<TDatabaseFileRelease>> released;
+            QStringList done;
+            for (TSqlConnection *c : TSqlConnection::OpenConnections()) {
+                const QString file = c->filePath();
+                if (done.contains(file) || !IsInside(file, app + QStringLiteral("users")))
+                    continue;
+                done.append(file);
+                released.push_back(std::make_unique<TDatabaseFileRelease>(file));
+            }
+            CopyFolderInto(stage + QStringLiteral("users"), app);
+            CopyFolderInto(stage + QStringLiteral("config"), app);
+            for (auto &r : released)
+                r->Reopen();
+        }
+        if (!RemoveFolder(stage))
+            throw EInOutError(stage);
+        ok = true;
+    } catch (const std::exception &) {
+    }
+    try {
+        ResetRestoreFlags();
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    Msg::plain(ok ? QStringLiteral("restore ok") : QStringLiteral("restore error"));
+}

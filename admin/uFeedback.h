@@ -1,0 +1,33 @@
+#pragma once
+// The feedback window frmFeedback: the vendor's error-and-suggestion form, a web page shown in
+// an embedded browser (webFeedback). The form's address is the vendor site's page "viewform"
+// (main.ini [Vendor] SiteUrl and FeedbackKey); with no site set, the window says so instead of
+// loading anything. Created by its command, shown modally and freed when it closes.
+#include <QDialog>
+#include <QUrl>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class TWebBrowser;
+
+class TfrmFeedback : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmFeedback(QWidget *parent = nullptr);
+
+    // Creates the window and runs it: offline, the user is asked first, and "否" ends it before
+    // anything is shown or loaded. The window is freed in every case.
+    static void Execute(QWidget *parent);
+
+    // The opening: the question when offline (false when the user declines), then the form's
+    // address loaded, or the note that no site is set.
+    bool FormShow();
+    void webFeedbackDocumentComplete(bool ok);
+
+    QStackedWidget *panWeb = nullptr;
+    TWebBrowser *webFeedback = nullptr;
+    QLabel *lblNoSite = nullptr;
+    QLabel *lblFeedbackTip = nullptr;
+    QPushButton *btnClose = nullptr;
+};

@@ -1,0 +1,315 @@
+// The second backup window and the pending restore: backups of the whole config/ and users/,
+// a restore staged in the program folder's tempRestore/, and its application at the next sign-in.
+#include "TestMain.h"
+
+#include "TLedgerFixture.h"
+#include "admin/uBackup.h"
+#include "mainwin/uMain.h"
+#include "mainwin/uProgram.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "store/Tools.h"
+#include "store/TSqlConnection.h"
+#include "store/uMainClass.h"
+#include "store/uUser.h"
+#include "tests/mainwin/MainwinFixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+using Fixture::ReadBytes;
+using Fixture::WriteBytes;
+
+namespace {
+
+QStringList PlainTexts()
+{
+    QStringList out;
+    for (const Msg::Shown &s : Msg::shownMessages()) {
+        if (s.icon == Msg::NoIcon && s.caption == Msg::programTitle())
+            out << s.text;
+        else
+            out << QStringLiteral("<not plain> ") + s.text;
+    }
+    return out;
+}
+
+// "NeedRestore|LastRestore" of main.ini, "-" for a missing key.
+QString Flags(const QString &mainIni)
+{
+    auto value = [&](const char *key) {
+        return IniValueExists(mainIni, "Restore", key) ? ReadIniString(mainIni, "Restore", key, "") : QStringLiteral("-");
+    };
+    return value("NeedRestore") + QLatin1Char('|') + value("LastRestore");
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv::ProgramFolder> m_folder;
+    QString T;
+
+    QString Stage() const { return T + "tempRestore/"; }
+    QString MainIni() const { return T + "main.ini"; }
+    // A program folder with the window's paths, as the main window's creation sets them.
+    std::unique_ptr<TfrmMain> MakeMain() { return std::make_unique<TfrmMain>(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TestEnv::ProgramFolder>();
+        T = m_folder->path();
+        Msg::clearShown();
+        Shell::clearOpened();
+    }
+    void cleanup()
+    {
+        m_folder.reset();
+        Clock::setFixed(QDateTime());
+    }
+
+    // ---- pending restore ----
+
+    void pendingRestore_data()
+    {
+        QTest::addColumn<QString>("need");   // NeedRestore as stored, "-" missing
+        QTest::addColumn<int>("staging");    // 0 none, 1 complete, 2 users only (config missing)
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("usersCopied");
+        QTest::newRow("staged") << "1" << 1 << QStringList{"restore ok"} << "0|1" << true;
+        QTest::newRow("not staged") << "-" << 1 << QStringList{} << "-|-" << false;
+        QTest::newRow("flag off") << "0" << 1 << QStringList{} << "0|-" << false;
+        QTest::newRow("staging folder gone") << "1" << 0 << QStringList{"restore error"} << "0|1" << false;
+        QTest::newRow("error in the middle") << "1" << 2 << QStringList{"restore error"} << "0|1" << true;
+    }
+
+    void pendingRestore()
+    {
+        QFETCH(QString, need);
+        QFETCH(int, staging);
+        QFETCH(bool, usersCopied);
+        auto main = MakeMain();
+        WriteBytes(T + "users/user1/my.ini", "old my");
+        WriteBytes(T + "users/user1/keep.txt", "kept");
+        WriteBytes(T + "users/user2/my.ini", "user2");
+        const QByteArray oldUsersIni = ReadBytes(T + "config/users.ini");
+        if (need != "-")
+            WriteIniString(MainIni(), "Restore", "NeedRestore", need);
+        if (staging >= 1)
+            WriteBytes(Stage() + "users/user1/my.ini", "X");
+        if (staging == 1)
+            WriteBytes(Stage() + "config/users.ini", "Y");
+
+        TfrmBackup::ApplyPendingRestore();
+
+        QTEST(PlainTexts(), "boxes");
+        QTEST(Flags(MainIni()), "flags");
+        QCOMPARE(ReadBytes(T + "users/user1/my.ini"), usersCopied ? QByteArray("X") : QByteArray("old my"));
+        QCOMPARE(ReadBytes(T + "config/users.ini"), staging == 1 && need == "1" ? QByteArray("Y") : oldUsersIni);
+        QCOMPARE(ReadBytes(T + "users/user1/keep.txt"), QByteArray("kept")); // a merge: other files stay
+        QCOMPARE(ReadBytes(T + "users/user2/my.ini"), QByteArray("user2"));
+        if (need == "1" && staging == 1)
+            QVERIFY(!QFileInfo::exists(Stage()));
+    }
+
+    void restoreAtSignInThenTheStartUpGoesOn_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("restore ok") << false;
+        QTest::newRow("restore error") << true;
+    }
+
+    void restoreAtSignInThenTheStartUpGoesOn()
+    {
+        QFETCH(bool, broken);
+        Fixture::MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=1\nlastlogin=Alpha\n");
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        QDir().mkpath(Stage() + "users/user1");
+        QVERIFY(QFile::copy(T + "users/user1/list.ini", Stage() + "users/user1/list.ini"));
+        WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        if (!broken) {
+            QDir().mkpath(Stage() + "config");
+            QVERIFY(QFile::copy(T + "config/users.ini", Stage() + "config/users.ini"));
+        }
+        TfrmMain *main = Program::CreateStartupWindows();
+        std::unique_ptr<TfrmMain> owner(main);
+        QVERIFY(frmBackup);
+        main->show();
+        QTRY_COMPARE(CurrentUser->Status, int(usLoggedIn));
+        QTRY_COMPARE(main->windowTitle(), QStringLiteral("墨蕨账簿-收支")); // the pages opened after it
+        QCOMPARE(PlainTexts(), QStringList{broken ? "restore error" : "restore ok"});
+        QCOMPARE(ReadIniString(CurrentUser->ListIni, "shouzhi_applyto", "s1", ""), QStringLiteral("恢复的"));
+        QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
+        QCOMPARE(main->panUsername->text(), QStringLiteral("当前用户: Alpha"));
+        owner.reset();
+        QVERIFY(!frmBackup);
+    }
+
+    void openConnectionsAreClosedWhileTheDatabaseIsReplaced()
+    {
+        // A user signed in with the ledger open; the staged database holds one row, the current
+        // one two. After the restore the ledger's engine works on the restored file: a row
+        // written then is in the file that is on disk.
+        TLedgerFixture f;
+        T = f.folder.path(); // the fixture's own program folder
+        f.AddRow("2024-01-01", "支出", 1);
+        const QString db = CurrentUser->UserDir + "zi.vudeva";
+        QDir().mkpath(Stage() + "users/user1");
+        QDir().mkpath(Stage() + "config");
+        {
+            // The staged copy, taken while the connection is idle.
+            QVERIFY(QFile::copy(db, Stage() + "users/user1/zi.vudeva"));
+        }
+        f.AddRow("2024-01-02", "支出", 2);
+        QCOMPARE(f.Count(), 2);
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        const int open = int(TSqlConnection::OpenConnections().size());
+        QVERIFY(open >= 1);
+
+        TfrmBackup::ApplyPendingRestore();
+
+        QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+        QCOMPARE(int(TSqlConnection::OpenConnections().size()), open); // reopened
+        QCOMPARE(f.Count(), 1);
+        f.AddRow("2024-01-03", "支出", 3);
+        TSqlConnection fresh;
+        fresh.open(db);
+        QCOMPARE(fresh.select("select count(*) from shouzhi")->text(0, 0), QStringLiteral("2"));
+    }
+
+    // ---- the window ----
+
+    void creationPrunesTheBackupList()
+    {
+        QDir().mkpath(T + "backup/20240101120000");
+        WriteBytes(T + "backup/baklog.ini", "20240101120000\r\n20230101120000\r\n../x\r\n..\r\n/etc\r\n");
+        auto main = MakeMain();
+        TfrmBackup w(main.get());
+        QCOMPARE(w.windowTitle(), QStringLiteral("数据备份和恢复"));
+        QCOMPARE(w.BackupNames(), QStringList{"20240101120000"});
+        QCOMPARE(w.lstBackupDirs->count(), 1);
+        QCOMPARE(ReadBytes(T + "backup/baklog.ini"), QByteArray("20240101120000\r\n"));
+        QCOMPARE(w.lblLocalBackupDir->text(), T + "backup/");
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    void creationWithoutBackupFolderWritesNothing()
+    {
+        auto main = MakeMain();
+        TfrmBackup w(main.get());
+        QCOMPARE(w.lstBackupDirs->count(), 0);
+        QVERIFY(!QFileInfo::exists(T + "backup"));
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    void backupCopiesBothFolders_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("backup folder made") << false;
+        QTest::newRow("backup folder there") << true;
+    }
+
+    void backupCopiesBothFolders()
+    {
+        QFETCH(bool, folderExists);
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        if (folderExists)
+            QDir().mkpath(T + "backup");
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        auto main = MakeMain();
+        TfrmBackup w(main.get());
+        QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+        QCOMPARE(PlainTexts(), (QStringList{folderExists ? "backup dir exist" : "create backup dir sucess", "copy dir ok",
+                                            "backup ok"}));
+        const QString b = T + "backup/20240305070809/";
+        QCOMPARE(ReadBytes(b + "config/users.ini"), ReadBytes(T + "config/users.ini"));
+        QVERIFY(!QFileInfo::exists(b + "users.ini"));
+        QCOMPARE(ReadBytes(b + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        QCOMPARE(ReadBytes(T + "backup/baklog.ini"), QByteArray("20240305070809\r\n"));
+        QVERIFY(!QFileInfo::exists(b + "backup")); // the backups are not copied into themselves
+    }
+
+    void backupIntoCopiedFolderIsRefused()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        auto main = MakeMain();
+        TfrmBackup w(main.get());
+        FileDialogs::queueAnswer(T + "users/user1/bk");
+        QDir().mkpath(T + "users/user1/bk");
+        QTest::mouseClick(w.btnSetupBackupDir, Qt::LeftButton);
+        QCOMPARE(w.BackupDir(), T + "users/user1/bk/");
+        QCOMPARE(w.lblLocalBackupDir->text(), T + "users/user1/bk/");
+        Msg::clearShown();
+        QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+        QCOMPARE(PlainTexts(), (QStringList{"backup dir exist", "copy error"}));
+        QCOMPARE(QDir(T + "users/user1/bk").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    void stagingFromTheList()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        auto main = MakeMain();
+        {
+            TfrmBackup w(main.get());
+            QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+            QCOMPARE(PlainTexts(), QStringList{"no backups"});
+            QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton); // the list is not refreshed
+        }
+        // A stale staging with a user that is not in the backup.
+        WriteBytes(Stage() + "users/user3/my.ini", "stale");
+        Msg::clearShown();
+        TfrmBackup w(main.get());
+        QCOMPARE(w.lstBackupDirs->count(), 1);
+        w.lstBackupDirs->clearSelection();
+        w.lstBackupDirs->setCurrentItem(nullptr);
+        QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+        QCOMPARE(PlainTexts(), QStringList{"you chose nothing"});
+        QCOMPARE(Flags(MainIni()), QStringLiteral("-|-"));
+        QCOMPARE(ReadBytes(Stage() + "users/user3/my.ini"), QByteArray("stale"));
+
+        Msg::clearShown();
+        w.lstBackupDirs->setCurrentRow(0);
+        QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+        QCOMPARE(PlainTexts(), QStringList{"restore to temp restore ok, you need to restart program"});
+        QCOMPARE(Flags(MainIni()), QStringLiteral("1|-"));
+        QCOMPARE(ReadBytes(Stage() + "config/users.ini"), ReadBytes(T + "config/users.ini"));
+        QCOMPARE(ReadBytes(Stage() + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        QVERIFY(!QFileInfo::exists(Stage() + "users/user3")); // the old staging is gone first
+    }
+
+    void stagingFromABrokenBackupMarksNothing()
+    {
+        QDir().mkpath(T + "backup/20240101120000/config"); // no users/ in it
+        WriteBytes(T + "backup/baklog.ini", "20240101120000\r\n");
+        auto main = MakeMain();
+        TfrmBackup w(main.get());
+        w.lstBackupDirs->setCurrentRow(0);
+        QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+        QCOMPARE(PlainTexts(), QStringList{"restore error"});
+        QCOMPARE(Flags(MainIni()), QStringLiteral("-|-"));
+    }
+
+    void hiddenButtonsOfTheMainWindow()
+    {
+        TfrmMain *main = Program::CreateStartupWindows();
+        std::unique_ptr<TfrmMain> owner(main);
+        QVERIFY(main->Button1 && main->Button2);
+        QVERIFY(main->Button1->isHidden());
+        QVERIFY(main->Button2->isHidden());
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        main->Button2->click();
+        QCOMPARE(PlainTexts(), QStringList{"restore error"}); // nothing staged
+        QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
+    }
+};
+
+MOJUE_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"
