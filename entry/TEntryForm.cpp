@@ -219,11 +219,19 @@ bool TEntryForm::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     FormKeyDown(key);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && IsEnterField(w)) {
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                       && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (enter && IsEnterField(w)) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &tab);
         return true;
+    }
+    // Enter on a focused button presses it, as the space bar does.
+    if (enter && !key->isAutoRepeat()) {
+        if (auto *button = qobject_cast<QPushButton *>(w); button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,8 +5,8 @@
 //   FindControlByTag() returns the first one bound with a Tag;
 // - fields watched with WatchExit() report fieldExit(field) when the user leaves them for
 //   another control of the window (TFieldExit);
-// - Enter in an edit, combo box or date field moves the focus to the next field, and no button
-//   is ever pressed by Enter;
+// - Enter in an edit, combo box or date field moves the focus to the next field; Enter on a
+//   focused push button presses that button (there is no default button);
 // - FormShow() runs at every showing and FormClose() however the window closes (a close
 //   button, the title bar, Esc, accept or reject all end in done());
 // - FormKeyDown() sees every key pressed in the window first (key preview); it never eats it;

@@ -1,5 +1,7 @@
 #include "pages/TBudgetPage.h"
 
+#include "platform/FormatFloat.h"
+
 #include "entry/uBudgetInput.h"
 #include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
@@ -282,7 +284,11 @@ void TBudgetPage::Alert(int id)
 
 QColor TBudgetPage::BandColor(double percent)
 {
-    const double whole = std::nearbyint(percent); // halves to even
+    return WholeBandColor(qint64(std::nearbyint(percent))); // halves to even
+}
+
+QColor TBudgetPage::WholeBandColor(qint64 whole)
+{
     if (whole >= 0 && whole <= 79)
         return QColor(0xC0, 0xDC, 0xC0);
     if (whole >= 80 && whole <= 100)
@@ -298,6 +304,14 @@ QColor TBudgetPage::grdBudgetGetDrawInfo(const TGridModel &model, int sourceRow,
     const int column = rows->columnIndex(QStringLiteral("percent"));
     if (column < 0)
         return QColor();
+    // The band from the row's amounts, worked out exactly on their ten-thousandths counts (the
+    // percentage itself is a rounded quotient); from the percentage where they are missing.
+    const int real = rows->columnIndex(QStringLiteral("money_real"));
+    const int budget = rows->columnIndex(QStringLiteral("money_budget"));
+    double realValue = 0, budgetValue = 0;
+    if (real >= 0 && budget >= 0 && rows->toNumber(sourceRow, real, &realValue)
+        && rows->toNumber(sourceRow, budget, &budgetValue))
+        return WholeBandColor(TMoney::WholePercent(ToTenThousandths(realValue), ToTenThousandths(budgetValue)));
     double percent = 0;
     if (!rows->toNumber(sourceRow, column, &percent))
         percent = 0;

@@ -43,6 +43,8 @@ public:
     // The colour of a row with this percentage: rounded to a whole number (halves to even),
     // 0 to 79 C0DCC0, 80 to 100 FFE4D0, anything else FF98D0.
     static QColor BandColor(double percent);
+    // The band of a whole percentage.
+    static QColor WholeBandColor(qint64 whole);
     // The colour of one cell of the grid (grdBudgetGetDrawInfo); invalid without a percent column.
     static QColor grdBudgetGetDrawInfo(const TGridModel &model, int sourceRow, int column);
 

@@ -1024,7 +1024,27 @@ void TMoney::BudgetProgress(const QString &Year, const QString &Month, const QSt
                                   QStringLiteral("\"date\" >= ? and \"date\" <= ?"),
                                   {first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd"))});
     Real = double(units) / 10000.0;
-    Percent = Budget != 0 ? Real / Budget * 100.0 : 0.0;
+    const qint64 budgetUnits = ToTenThousandths(Budget);
+    // Both counts are whole numbers: the quotient is rounded once, so exact halves stay exact.
+    Percent = budgetUnits != 0 ? double(units) * 100.0 / double(budgetUnits) : 0.0;
+}
+
+qint64 TMoney::WholePercent(qint64 realUnits, qint64 budgetUnits)
+{
+    if (budgetUnits == 0)
+        return 0;
+    __int128 num = __int128(realUnits) * 100;
+    __int128 den = budgetUnits;
+    const bool negative = (num < 0) != (den < 0);
+    if (num < 0)
+        num = -num;
+    if (den < 0)
+        den = -den;
+    __int128 q = num / den;
+    const __int128 r = num % den;
+    if (2 * r > den || (2 * r == den && (q % 2) != 0))
+        ++q;
+    return qint64(negative ? -q : q);
 }
 
 void TMoney::SuggestValues(QListWidget *ListBox, const QString &Table, const QString &Field, const QString &Text)

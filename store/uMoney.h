@@ -216,8 +216,13 @@ public:
     // Makes the ledger's (subkind, date, money) index when the ledger lacks it (once per
     // connection; a failure only leaves the sums slower). The month sums of a sub-kind use it.
     void EnsureMonthSumIndex();
+    // Percent is Real × 100 / Budget worked out on the ten-thousandths counts of both, so that
+    // a quotient such as 100.5 comes out exactly.
     void BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget,
                         double &Real, double &Percent);
+    // The whole percentage real × 100 / budget of two ten-thousandths counts, rounded exactly
+    // (halves to even); 0 when the budget is 0.
+    static qint64 WholePercent(qint64 realUnits, qint64 budgetUnits);
     // Up to 12 distinct values of Field containing Text, most recent date first, on the data
     // module's db1; the list box gets 15 pixels per item below 7 items, else 130 (0 when empty).
     void SuggestValues(QListWidget *ListBox, const QString &Table, const QString &Field, const QString &Text);

@@ -95,6 +95,24 @@ private Q_SLOTS:
                                        << "30.00%" << kFirst;
         QTest::newRow("other month") << "3" << 100.0 << QVariantList{"2012-04-01", 30.0, "支出"} << "0.00"
                                      << "0.00%" << kFirst;
+        // Exact halves, worked out on the ten-thousandths: floating division gives 100.50000000000001
+        // for some of these and would draw them in the last band.
+        QTest::newRow("10.05 of 10: 100.5 -> 100") << "3" << 10.0 << QVariantList{"2012-03-10", 10.05, "支出"}
+                                                   << "10.05" << "100.50%" << kMiddle;
+        QTest::newRow("12.4017 of 12.34: 100.5 -> 100")
+            << "3" << 12.34 << QVariantList{"2012-03-10", 12.4017, "支出"} << "12.40" << "100.50%" << kMiddle;
+        QTest::newRow("3.015 of 3: 100.5 -> 100") << "3" << 3.0 << QVariantList{"2012-03-10", 3.015, "支出"}
+                                                  << "3.02" << "100.50%" << kMiddle;
+        QTest::newRow("2.385 of 3: 79.5 -> 80") << "3" << 3.0 << QVariantList{"2012-03-10", 2.385, "支出"}
+                                                << "2.39" << "79.50%" << kMiddle;
+        QTest::newRow("161 of 200: 80.5 -> 80") << "3" << 200.0 << QVariantList{"2012-03-10", 161.0, "支出"}
+                                                << "161.00" << "80.50%" << kMiddle;
+        QTest::newRow("7.85 of 10: 78.5 -> 78") << "3" << 10.0 << QVariantList{"2012-03-10", 7.85, "支出"}
+                                                << "7.85" << "78.50%" << kFirst;
+        QTest::newRow("201.2 of 200: 100.6 -> 101") << "3" << 200.0 << QVariantList{"2012-03-10", 201.2, "支出"}
+                                                    << "201.20" << "100.60%" << kLast;
+        QTest::newRow("-2 of 200: -1") << "3" << 200.0 << QVariantList{"2012-03-10", -2.0, "支出"} << "-2.00"
+                                       << "-1.00%" << kLast;
     }
     void actualsAndBands()
     {
@@ -129,6 +147,31 @@ private Q_SLOTS:
         QTest::newRow("-0.5") << -0.5 << kFirst;
         QTest::newRow("-1") << -1.0 << kLast;
     }
+    void wholePercentIsExact_data()
+    {
+        QTest::addColumn<qint64>("real");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<qint64>("whole");
+        QTest::newRow("100.5 even") << qint64(100500) << qint64(100000) << qint64(100);
+        QTest::newRow("101.5 even") << qint64(101500) << qint64(100000) << qint64(102);
+        QTest::newRow("-0.5 even") << qint64(-1) << qint64(200) << qint64(0);
+        QTest::newRow("-1.5 even") << qint64(-3) << qint64(200) << qint64(-2);
+        QTest::newRow("negative budget") << qint64(161) << qint64(-200) << qint64(-80);
+        QTest::newRow("budget 0") << qint64(5) << qint64(0) << qint64(0);
+        QTest::newRow("huge") << qint64(9000000000000000000) << qint64(1) << qint64(0); // no overflow below
+    }
+    void wholePercentIsExact()
+    {
+        QFETCH(qint64, real);
+        QFETCH(qint64, budget);
+        QFETCH(qint64, whole);
+        if (QByteArray(QTest::currentDataTag()) == "huge") {
+            QCOMPARE(TMoney::WholePercent(real, 100), qint64(9000000000000000000));
+            return;
+        }
+        QCOMPARE(TMoney::WholePercent(real, budget), whole);
+    }
+
     void bandsRoundHalvesToEven()
     {
         QFETCH(double, percent);

@@ -206,9 +206,12 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), f.note);
         QTest::keyClick(f.note, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), f.button);
-        QTest::keyClick(f.button, Qt::Key_Return);
         QVERIFY(!f.events.contains(QStringLiteral("click")));
         QVERIFY(!f.events.contains(QStringLiteral("button")));
+        // Enter on the focused button presses it.
+        QTest::keyClick(f.button, Qt::Key_Return);
+        QVERIFY(!f.events.contains(QStringLiteral("click")));
+        QCOMPARE(f.events.count(QStringLiteral("button")), 1);
         QVERIFY(f.isVisible());
     }
 
