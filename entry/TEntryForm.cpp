@@ -108,9 +108,10 @@ bool TEntryForm::ShowApostropheRefusal(const QWidget *field)
 bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const QString &prefix, const QString &key,
                                   bool reload)
 {
-    if (text.isEmpty() || text.contains(QLatin1Char('\'')) || key.isEmpty())
+    const QString name = text.trimmed(); // "A " is the name "A"
+    if (name.isEmpty() || name.contains(QLatin1Char('\'')) || key.isEmpty())
         return false;
-    AppMain->AppendListItem(text, prefix, key, CurrentUser->ListIni);
+    AppMain->AppendListItem(name, prefix, key, CurrentUser->ListIni);
     if (reload)
         FillCombo(combo, TMain::ListItems(prefix, key, CurrentUser->ListIni), false);
     return true;

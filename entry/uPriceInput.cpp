@@ -215,7 +215,15 @@ void TfrmPriceInput::cboGoodsNameNotInList(TPickCombo *combo, const QString &tex
 {
     // The boxes' items stay as they are: the new name is offered from the next showing on.
     const QString key = combo == cboGoodsName ? kGoodsName : kUnitName;
-    RunCommand([&] { AppendToPickList(combo, text, kGoods, key, false); });
+    RunCommand([&] {
+        // Leaving the box again with the same new name appends nothing more: the list holds it.
+        QStringList items;
+        AppMain->LoadListToStrings(items, kGoods, key, CurrentUser->ListIni);
+        for (const QString &item : std::as_const(items))
+            if (item.compare(text, Qt::CaseInsensitive) == 0)
+                return;
+        AppendToPickList(combo, text, kGoods, key, false);
+    });
 }
 
 void TfrmPriceInput::cboGoodsNameExit(QWidget *field)
