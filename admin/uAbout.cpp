@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
 #include "platform/Modal.h"
+#include "platform/ShellOpen.h"
 #include "platform/SystemInfo.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"

@@ -14,6 +14,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDirListBox.h"
 #include "platform/TInputValidator.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
@@ -276,7 +277,7 @@ int TfrmSetup::ShownList() const
 void TfrmSetup::LoadShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->LoadListToListBox(lstEditList, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    FillListBox(lstEditList, TMain::ListItems(Text(l.Prefix), Text(l.Key), CurrentUser->ListIni));
     for (int i = 0; i < lstEditList->count(); ++i)
         MakeEditable(lstEditList->item(i));
 }
@@ -284,7 +285,7 @@ void TfrmSetup::LoadShownList()
 void TfrmSetup::SaveShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->SaveListFromListBox(lstEditList, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    AppMain->SaveListFromStrings(ListBoxTexts(lstEditList), Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
     Msg::information(QStringLiteral("修改保存成功。"), this);
 }
 
@@ -932,7 +933,7 @@ void TfrmSetup::ImportListItems(const QString &key, const QString &caption, int 
                                 const QList<rCsvRecord> &records)
 {
     const QString prefix = QStringLiteral("shouzhi");
-    AppMain->LoadListToListBox(lstImportList, prefix, key, CurrentUser->ListIni);
+    FillListBox(lstImportList, TMain::ListItems(prefix, key, CurrentUser->ListIni));
     lstImportProcess->addItem(QStringLiteral("开始导入用户的") + caption + QStringLiteral("项目..."));
     QStringList items;
     for (int i = 0; i < lstImportList->count(); ++i)
@@ -957,7 +958,7 @@ void TfrmSetup::ImportListItems(const QString &key, const QString &caption, int 
         items.append(value);
         lstImportList->addItem(value);
     }
-    AppMain->SaveListFromListBox(lstImportList, prefix, key, CurrentUser->ListIni);
+    AppMain->SaveListFromStrings(ListBoxTexts(lstImportList), prefix, key, CurrentUser->ListIni);
     lstImportProcess->addItem(QStringLiteral("用户") + caption + QStringLiteral("项目导入完毕"));
     AppMain->NeedReload = true;
 }

@@ -9,6 +9,7 @@
 // (the floor), prints the median of `runs` runs of each, their ratio and the peak memory.
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TListWidgets.h"
 #include "platform/TRowSet.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
@@ -244,7 +245,7 @@ int main(int argc, char *argv[])
     QListWidget list;
     measure(QStringLiteral("SuggestValues \"超市\""), 0,
             [&] {
-                ledger.SuggestValues(&list, QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市"));
+                ShowSuggestions(&list, ledger.SuggestValues(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市")));
                 return QList<Statement>{{frmDbMain->query1->sql(), frmDbMain->query1->values()}};
             },
             [&] { return list.count(); });

@@ -4,6 +4,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/ValueText.h"
 #include "platform/TPickCombo.h"
@@ -22,7 +23,8 @@
 
 TEntryForm::TEntryForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      TTaggedBinding(this)
 {
     setModal(true);
     m_exit = new TFieldExit(this);
@@ -106,11 +108,12 @@ bool TEntryForm::ShowApostropheRefusal(const QWidget *field)
 bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const QString &prefix, const QString &key,
                                   bool reload)
 {
-    if (text.isEmpty() || text.contains(QLatin1Char('\'')) || key.isEmpty())
+    const QString name = text.trimmed(); // "A " is the name "A"
+    if (name.isEmpty() || name.contains(QLatin1Char('\'')) || key.isEmpty())
         return false;
-    AppMain->AppendListItem(text, prefix, key, CurrentUser->ListIni);
+    AppMain->AppendListItem(name, prefix, key, CurrentUser->ListIni);
     if (reload)
-        AppMain->LoadListToCombo(combo, prefix, key, CurrentUser->ListIni, false);
+        FillCombo(combo, TMain::ListItems(prefix, key, CurrentUser->ListIni), false);
     return true;
 }
 

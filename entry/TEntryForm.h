@@ -16,6 +16,8 @@
 #include <QList>
 #include <QPointer>
 
+#include "entry/TTaggedBinding.h"
+
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -26,7 +28,8 @@ class TMoney;
 class TNumericEdit;
 class TPickCombo;
 
-class TEntryForm : public QDialog {
+// The window is the engine's binding to its controls (TTaggedBinding: InputForm = the window).
+class TEntryForm : public QDialog, public TTaggedBinding {
     Q_OBJECT
 public:
     explicit TEntryForm(QWidget *parent = nullptr);

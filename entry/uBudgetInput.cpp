@@ -5,6 +5,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
@@ -210,7 +211,7 @@ void TfrmBudgetInput::ShowAdd()
     cboYear->setCurrentIndex(cboYear->findText(QString::number(today.year())));
     cboYear->setFocus();
     cboMonth->setCurrentIndex(cboMonth->findText(QString::number(today.month())));
-    AppMain->LoadListToCombo(cboSubKind, QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni, true);
+    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni), true);
     ClearAmounts();
     RecordCounter = 1;
     setWindowTitle(EntryCaption(kTitle, emAdd, RecordCounter));
@@ -227,7 +228,7 @@ void TfrmBudgetInput::ShowModify()
         w->setEnabled(false);
     cboYear->clear();
     cboYear->addItems(YearItems());
-    AppMain->LoadListToCombo(cboSubKind, QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni, true);
+    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni), true);
     // Without a row under the grid's cursor nothing is loaded: the fields show no earlier row, and
     // a save changes nothing.
     if (!m->Grid || m->Grid->currentSourceRow() < 0) {

@@ -5,6 +5,7 @@
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
@@ -151,8 +152,8 @@ void TfrmPriceInput::FormShow()
     RunCommand([this] {
         datDate->setFocus();
         const QString list = CurrentUser->ListIni;
-        AppMain->LoadListToCombo(cboGoodsName, kGoods, kGoodsName, list, true);
-        AppMain->LoadListToCombo(cboUnitName, kGoods, kUnitName, list, true);
+        FillCombo(cboGoodsName, TMain::ListItems(kGoods, kGoodsName, list), true);
+        FillCombo(cboUnitName, TMain::ListItems(kGoods, kUnitName, list), true);
         if (MoneyPrice->EditMode == emAdd)
             ShowAdd();
         else if (MoneyPrice->EditMode == emModify)
@@ -214,7 +215,15 @@ void TfrmPriceInput::cboGoodsNameNotInList(TPickCombo *combo, const QString &tex
 {
     // The boxes' items stay as they are: the new name is offered from the next showing on.
     const QString key = combo == cboGoodsName ? kGoodsName : kUnitName;
-    RunCommand([&] { AppendToPickList(combo, text, kGoods, key, false); });
+    RunCommand([&] {
+        // Leaving the box again with the same new name appends nothing more: the list holds it.
+        QStringList items;
+        AppMain->LoadListToStrings(items, kGoods, key, CurrentUser->ListIni);
+        for (const QString &item : std::as_const(items))
+            if (item.compare(text, Qt::CaseInsensitive) == 0)
+                return;
+        AppendToPickList(combo, text, kGoods, key, false);
+    });
 }
 
 void TfrmPriceInput::cboGoodsNameExit(QWidget *field)

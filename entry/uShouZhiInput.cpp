@@ -5,6 +5,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TFieldExit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
@@ -407,14 +408,14 @@ void TfrmShouZhiInput::ShowAdd()
 {
     datDate->setDate(Clock::today());
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), true);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), true);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), true);
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
     cboKind->SelectItemNoCase(kExpense);
-    AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+    FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("zhichu"), listIni()), true);
     btnBudget->setEnabled(true);
     cboPaymodeClick();
     txtMoney->setValue(0);
@@ -431,10 +432,10 @@ void TfrmShouZhiInput::ShowAdd()
 void TfrmShouZhiInput::ShowModify()
 {
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), false);
     LoadRowUnderCursor(MoneyShouZhi);
     MoneyShouZhi->ShowRowInForm();
     LoadSubKindsByKind();
@@ -459,10 +460,10 @@ void TfrmShouZhiInput::LoadSubKindsByKind()
 {
     const QString kind = cboKind->currentText();
     if (kind == kIncome) {
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("shouru"), listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("shouru"), listIni()), true);
         btnBudget->setEnabled(false);
     } else if (kind == kExpense) {
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, QStringLiteral("zhichu"), listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("zhichu"), listIni()), true);
         btnBudget->setEnabled(true);
     }
 }
@@ -487,7 +488,7 @@ void TfrmShouZhiInput::cboPaymodeClick()
         return;
     lblCardType->show();
     cboCardType->show();
-    AppMain->LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
 }
 
 void TfrmShouZhiInput::cboSubKindNotInList(TPickCombo *combo, const QString &text)
@@ -738,7 +739,7 @@ void TfrmShouZhiInput::ShowNoteMatches()
     lstNoteMatch->show();
     lstNoteMatch->raise();
     RunCommand([this] {
-        MoneyShouZhi->SuggestValues(lstNoteMatch, kShouZhi, QStringLiteral("note"), txtNote->text());
+        ShowSuggestions(lstNoteMatch, MoneyShouZhi->SuggestValues(kShouZhi, QStringLiteral("note"), txtNote->text()));
     });
 }
 
@@ -910,8 +911,8 @@ void TfrmShouZhiInput::btnPrincModeClick()
     } else {
         panelPrice->raise();
         panelPrice->show();
-        AppMain->LoadListToCombo(cboGoodsName, QStringLiteral("goods"), QStringLiteral("goodsname"), listIni(), true);
-        AppMain->LoadListToCombo(cboUnitName, QStringLiteral("goods"), QStringLiteral("unitname"), listIni(), true);
+        FillCombo(cboGoodsName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("goodsname"), listIni()), true);
+        FillCombo(cboUnitName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("unitname"), listIni()), true);
         txtGoodsPrice->clear();
         txtGoodsPrice->setFocus();
         txtGoodsCount->clear();

@@ -5,6 +5,7 @@
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
@@ -129,7 +130,7 @@ void TfrmTransInput::FormShow()
 void TfrmTransInput::LoadAccounts(bool selectFirst)
 {
     for (TPickCombo *c : {cboFromKind, cboToKind})
-        AppMain->LoadListToCombo(c, kTrans, kFromKind, CurrentUser->ListIni, selectFirst);
+        FillCombo(c, TMain::ListItems(kTrans, kFromKind, CurrentUser->ListIni), selectFirst);
 }
 
 void TfrmTransInput::ShowAdd()

@@ -41,6 +41,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
@@ -473,7 +474,7 @@ TDBGrid *TfrmMain::PrintedGrid(int module) const
         engine = MoneyMAK;
     else if (module == mdTransBal)
         engine = MoneyTrans;
-    return engine ? engine->Grid.data() : nullptr;
+    return engine ? qobject_cast<TDBGrid *>(engine->Grid.object()) : nullptr;
 }
 
 void TfrmMain::PrintGrid(int module, bool preview)
@@ -490,7 +491,7 @@ void TfrmMain::PrintGrid(int module, bool preview)
 
 void TfrmMain::actFuncExportCSVExecute()
 {
-    TDBGrid *grid = MoneyShouZhi ? MoneyShouZhi->Grid.data() : nullptr;
+    TDBGrid *grid = MoneyShouZhi ? qobject_cast<TDBGrid *>(MoneyShouZhi->Grid.object()) : nullptr;
     if (!grid || CurrentUser->Status != usLoggedIn)
         return;
     const QString section = QStringLiteral("Export");
@@ -506,7 +507,21 @@ void TfrmMain::actFuncExportCSVExecute()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv"); // the default extension
     try {
-        TCsvExport::Write(grid, path);
+        // A large ledger takes a while: a progress window with a cancel button shows after a moment.
+        QProgressDialog progress(QStringLiteral("正在导出收支数据……"), QStringLiteral("取消"), 0,
+                                 grid->model() ? grid->model()->rowCount() : 0, this);
+        progress.setObjectName(QStringLiteral("dlgExportProgress"));
+        progress.setWindowTitle(Msg::caption());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoReset(false);
+        const bool written = TCsvExport::Write(grid, path, [&progress](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+        progress.reset();
+        if (!written)
+            return; // cancelled: no file
         Msg::information(QStringLiteral("收支数据导出成功。"), this, Msg::KeepOnTop);
         WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {

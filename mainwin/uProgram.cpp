@@ -14,6 +14,7 @@
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
 #include "platform/Modal.h"
+#include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
 #include "store/uDbMain.h"
 
@@ -54,6 +55,8 @@ TfrmMain *CreateStartupWindows()
     auto *frmMain = new TfrmMain;
     new TfrmNewUser(frmMain);
     frmDbMain = new TfrmDbMain(frmMain);
+    frmDbMain->imageMain16 = StandardImages(16);
+    frmDbMain->imageMain32 = StandardImages(32);
     TfrmSetup::Install(frmMain);
     frmShouZhiInput = new TfrmShouZhiInput(frmMain);
     frmTransInput = new TfrmTransInput(frmMain);

@@ -1,5 +1,6 @@
 #include "pages/TModulePage.h"
 
+#include "entry/TEntryForm.h"
 #include "pages/TStatusTotals.h"
 #include "mainwin/uMain.h"
 #include "platform/Modal.h"
@@ -39,7 +40,7 @@ void TModulePage::PointEngine(TMoney *engine, const QString &table, bool orderBy
     engine->LoadFieldDefs();
 }
 
-void TModulePage::OpenEngine(TMoney *m, const QString &table, QWidget *inputForm, TDBGrid *grid)
+void TModulePage::OpenEngine(TMoney *m, const QString &table, TEntryForm *inputForm, TDBGrid *grid)
 {
     PointEngine(m, table);
     if (!m->TableExists(table))

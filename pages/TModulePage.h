@@ -31,6 +31,7 @@
 
 class QDialog;
 class TDBGrid;
+class TEntryForm;
 class TfrmMain;
 class QToolButton;
 class QToolBar;
@@ -66,7 +67,7 @@ protected:
     // The shared steps of a page opening: the engine pointed at the signed-in user's database
     // (a new connection), set up on the table (TableMode 36000, OrderByMoney false), the table
     // created when missing, its entry window and grid set and the grid bound to its data source.
-    void OpenEngine(TMoney *engine, const QString &table, QWidget *inputForm, TDBGrid *grid);
+    void OpenEngine(TMoney *engine, const QString &table, TEntryForm *inputForm, TDBGrid *grid);
     // The engine part of a page opening: OpenUserDatabase, then the table in mode 36000 and its
     // column definitions read. Whether the table is then created or rebuilt is the page's business.
     void PointEngine(TMoney *engine, const QString &table, bool orderByMoney = false);

@@ -7,6 +7,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
@@ -247,17 +248,16 @@ void TfrmPlanInput::ShowAdd()
     const TPlan &p = *CurrentPlan;
     datDate->setDate(Clock::today());
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
     cboCurrencyMark->setCurrentIndex(-1);
     cboCurrencyMark->setEditText(QString());
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), true);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), true);
     ShowValue(cboKind, p.Kind);
     cboSubKind->clear();
     if (p.Kind == kExpense || p.Kind == kIncome)
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, p.Kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"),
-                                 listIni(), false);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, p.Kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"), listIni()), false);
     ShowValue(cboSubKind, p.SubKind);
     cboDetailKind->setEditText(QString());
     FillDetailKinds();
@@ -283,10 +283,10 @@ void TfrmPlanInput::ShowAdd()
 void TfrmPlanInput::ShowModify()
 {
     datDate->setFocus();
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), false);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
-    AppMain->LoadListToCombo(cboCurrencyMark, kShouZhi, QStringLiteral("currencymark"), listIni(), false);
-    AppMain->LoadListToCombo(cboApplyTo, kShouZhi, QStringLiteral("applyto"), listIni(), false);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
+    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
+    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), false);
     cboDetailKind->setEditText(QString());
     FillDetailKinds();
     LoadRowUnderCursor(MoneyPlan);
@@ -299,8 +299,7 @@ void TfrmPlanInput::ShowModify()
     cboSubKind->clear();
     const QString kind = cboKind->currentText();
     if (kind == kExpense || kind == kIncome)
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"),
-                                 listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"), listIni()), true);
     ShowValue(cboSubKind, ValueOfColumn(MoneyPlan, 4));
     ShowValue(cboPaymode, ValueOfColumn(MoneyPlan, 7));
     cboPaymodeClick();
@@ -334,7 +333,7 @@ void TfrmPlanInput::cboPaymodeClick()
         return;
     lblCardType->show();
     cboCardType->show();
-    AppMain->LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
 }
 
 bool TfrmPlanInput::CurrencyChosen() const
@@ -412,8 +411,8 @@ void TfrmPlanInput::txtNoteKeyUp()
     lstNoteMatch->show();
     lstNoteMatch->raise();
     RunCommand([this] {
-        MoneyPlan->SuggestValues(lstNoteMatch, TPlanMirror::CheckedTable(MoneyPlan), QStringLiteral("note"),
-                                 txtNote->text());
+        ShowSuggestions(lstNoteMatch, MoneyPlan->SuggestValues(TPlanMirror::CheckedTable(MoneyPlan),
+                                                               QStringLiteral("note"), txtNote->text()));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "store/Tools.h"
@@ -354,7 +355,7 @@ void TfrmPlan::LoadSubKinds()
 {
     const QString list = SubKindList(cboKind->currentText());
     if (!list.isEmpty())
-        AppMain->LoadListToCombo(cboSubKind, kShouZhi, list, listIni(), true);
+        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, list, listIni()), true);
 }
 
 void TfrmPlan::ShowTemplate(int n)
@@ -362,8 +363,8 @@ void TfrmPlan::ShowTemplate(int n)
     CurrentTemplate->LoadTemplate(quint16(qBound(0, n, 65535)));
     const TPlanTemplate &t = *CurrentTemplate;
     txtPTNote->setText(t.Note);
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), true);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), true);
     cboKind->SelectItemNoCase(t.Kind);
     LoadSubKinds();
     if (cboSubKind->FindItemNoCase(t.SubKind) < 0 && !t.SubKind.isEmpty()) {
@@ -382,7 +383,7 @@ void TfrmPlan::ShowTemplate(int n)
     for (int i = 0; i < lstDetailKind->count(); ++i)
         lstDetailKind->item(i)->setFlags(lstDetailKind->item(i)->flags() | Qt::ItemIsEditable);
     m_filling = false;
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
     ShowValue(cboPaymode, t.Paymode);
     cboPaymodeClick();
     txtMoney->setValue(0);
@@ -422,8 +423,8 @@ void TfrmPlan::ShowPlan(int n)
     const TPlan &p = *CurrentPlan;
     txtPlanName->setText(p.PlanName);
     txtPlanNote->setText(p.Note);
-    AppMain->LoadListToCombo(cboKind, kShouZhi, QStringLiteral("kind"), listIni(), true);
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), true);
+    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), true);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), true);
     ShowValue(cboKind, p.Kind);
     LoadSubKinds();
     ShowValue(cboSubKind, p.SubKind);
@@ -433,7 +434,7 @@ void TfrmPlan::ShowPlan(int n)
     for (int i = 0; i < lstDetailKind->count(); ++i)
         lstDetailKind->item(i)->setFlags(lstDetailKind->item(i)->flags() | Qt::ItemIsEditable);
     m_filling = false;
-    AppMain->LoadListToCombo(cboPaymode, kShouZhi, QStringLiteral("paymode"), listIni(), false);
+    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
     ShowValue(cboPaymode, p.Paymode);
     cboPaymodeClick();
     ShowValue(cboCardType, p.CardType);
@@ -473,7 +474,7 @@ void TfrmPlan::cboPaymodeClick()
         return;
     lblCardType->show();
     cboCardType->show();
-    AppMain->LoadListToCombo(cboCardType, kShouZhi, list, listIni(), true);
+    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
 }
 
 void TfrmPlan::NotInList(TPickCombo *combo, const QString &text)

@@ -3,6 +3,8 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 
+#include <QStyle>
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -33,4 +35,21 @@ bool RunCommand(const std::function<void()> &command)
         Msg::error(QStringLiteral("未知错误。"));
     }
     return false;
+}
+
+QList<QIcon> StandardImages(int size)
+{
+    QList<QIcon> images;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return images;
+    const QStyle::StandardPixmap pixmaps[] = {
+        QStyle::SP_FileIcon,           QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
+        QStyle::SP_TrashIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
+        QStyle::SP_DialogApplyButton,  QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxInformation,
+        QStyle::SP_ComputerIcon,       QStyle::SP_DirHomeIcon,      QStyle::SP_DialogHelpButton,
+    };
+    for (QStyle::StandardPixmap p : pixmaps)
+        images << QIcon(app->style()->standardIcon(p).pixmap(size, size));
+    return images;
 }

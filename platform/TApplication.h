@@ -3,6 +3,8 @@
 // an event handler is shown as the framework's error message box (captioned "墨蕨账簿",
 // the error's own text) and never unwinds through Qt's event loop.
 #include <QApplication>
+#include <QIcon>
+#include <QList>
 #include <functional>
 
 class TApplication : public QApplication {
@@ -17,3 +19,7 @@ bool RunCommand(const std::function<void()> &command);
 
 // The text shown for an exception caught at a command boundary.
 QString ErrorText(const std::exception &e);
+
+// The program's small image list at one size (16 or 32 pixels): the style's standard icons stand
+// in for the original images. Empty without a QApplication.
+QList<QIcon> StandardImages(int size);

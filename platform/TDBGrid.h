@@ -9,38 +9,42 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "platform/TGridBinding.h"
 #include "platform/TSortProxy.h"
 
 class TGridModel;
 
-class TDBGrid : public QTableView {
+// The engine reaches it through TGridBinding (platform/TGridBinding.h).
+class TDBGrid : public QTableView, public TGridBinding {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
 
     // Binds the grid to a data source (nullptr unbinds it).
     void setDataSource(TGridModel *source);
-    TGridModel *dataSource() const;
-    TSortProxy *sortProxy() const { return m_proxy; }
+    TGridModel *dataSource() const override;
+    TSortProxy *sortProxy() const override { return m_proxy; }
 
-    int fieldCount() const;
-    QString fieldName(int column) const;
+    int fieldCount() const override;
+    QString fieldName(int column) const override;
     // Logical column of the field named exactly `name`, -1 when none.
-    int fieldColumn(const QString &name) const;
+    int fieldColumn(const QString &name) const override;
 
     // The result-set row under the cursor: the current row while it is highlighted (selected);
     // -1 when no row is highlighted or the grid has no rows. Every new result set puts the
     // cursor on the first shown row and highlights it; so does a sort that follows before the
     // user has moved the cursor (the default sort after a reload).
-    int currentSourceRow() const;
+    int currentSourceRow() const override;
     // Puts the cursor on the shown row (0-based).
     void setCurrentShownRow(int row);
 
-    void setColumnHeading(int column, const QString &heading);
-    void setColumnDisplayFormat(int column, const QString &pattern);
+    void setColumnHeading(int column, const QString &heading) override;
+    void setColumnDisplayFormat(int column, const QString &pattern) override;
+    void setFieldWidth(int column, int width) override { setColumnWidth(column, width); }
+    void setRepaintEnabled(bool enabled) override { setUpdatesEnabled(enabled); }
     // Moves a column to a display position (0-based); nothing when the position is beyond
     // the grid's columns.
-    void moveColumnTo(int column, int position);
+    void moveColumnTo(int column, int position) override;
     // Logical columns in display order.
     QList<int> displayOrder() const;
 

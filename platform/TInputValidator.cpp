@@ -1,12 +1,23 @@
 #include "platform/TInputValidator.h"
 
-#include "store/kwStr.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
 namespace {
+
+// The text without the characters of code 32 or less at both ends.
+QString TrimControl(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 
 const QRegularExpression &NameRule()
 {
@@ -59,7 +70,7 @@ TInputValidator *TInputValidator::Email(QLineEdit *field, QLabel *label, QObject
 
 QString TInputValidator::Check(TValidatorKind kind, const TMessages &messages, const QString &text)
 {
-    const QString trimmed = TrimCtl(text);
+    const QString trimmed = TrimControl(text);
     if (trimmed.isEmpty())
         return {};
     if (kind == vkEmail)

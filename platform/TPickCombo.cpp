@@ -52,7 +52,10 @@ void TPickCombo::SetTyping(bool typing, int maxLength)
     // QComboBox picks the item equal to the text when the edit is finished and reports that as
     // activated(); here only the user picks.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &) { SyncSelectionToText(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &) {
+        m_edited = true;
+        SyncSelectionToText();
+    });
 }
 
 void TPickCombo::SelectNone()
@@ -105,6 +108,13 @@ void TPickCombo::SyncSelectionToText()
 void TPickCombo::focusOutEvent(QFocusEvent *event)
 {
     const bool left = TFieldExit::IsExit(this, event);
+    if (isEditable() && left && m_edited) {
+        // A typed name is kept without blanks at either end: "A " is the item "A".
+        m_edited = false;
+        const QString typed = lineEdit()->text();
+        if (typed != typed.trimmed())
+            lineEdit()->setText(typed.trimmed());
+    }
     if (isEditable() && left)
         SyncSelectionToText(); // an inline completion may have finished the text
     QComboBox::focusOutEvent(event);

@@ -2,11 +2,12 @@
 // The combo box of the entry, plan and settings windows. Beside QComboBox it keeps these rules:
 // - click() fires only when the user picks an item (from the list, by the arrow keys or the
 //   wheel), never when the program sets the selection;
+// - a text typed into the box loses its blanks at either end when the field is left;
 // - notInList(text) fires on a box that allows typing when the field is left (TFieldExit) with a
 //   non-empty text that equals none of the items, ignoring letter case; it comes after the
 //   field's own exit handlers (event filters run before the box's focus-out);
 // - "no item selected" keeps a typed text: SelectNone() leaves the text in place, where
-//   QComboBox would empty it (the pick-list load TMain::LoadListToCombo keeps it the same way);
+//   QComboBox would empty it (the pick-list load FillCombo keeps it the same way);
 // - a box without typing can keep a value that is none of its items (KeepText: a stored value
 //   opened for modify); it is shown greyed while no item is selected and given up as soon as
 //   an item is; the table engine writes it back through the dynamic property "keptText";
@@ -48,4 +49,6 @@ protected:
 
 private:
     void SyncSelectionToText();
+
+    bool m_edited = false; // typed into since the field was last left
 };

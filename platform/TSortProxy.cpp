@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 TSortProxy::TSortProxy(QObject *parent) : QAbstractProxyModel(parent) {}
@@ -184,16 +185,29 @@ quint32 DenseRanks(const TRowSet &rows, int column, std::vector<quint32> &rank)
     }
     // Texts, then blobs: byte by byte, the shorter first when one begins the other (as
     // std::string_view orders them: its characters compare as unsigned bytes).
+    // The distinct values are found by hashing and only they are sorted (a column of a large
+    // ledger holds few distinct texts).
     for (auto &group : texts) {
         if (group.empty())
             continue;
-        std::sort(group.begin(), group.end());
+        std::unordered_map<std::string_view, quint32> ids;
+        std::vector<std::string_view> distinct;
+        std::vector<quint32> idOf(group.size());
         for (size_t i = 0; i < group.size(); ++i) {
-            if (i > 0 && group[i].first != group[i - 1].first)
-                ++next;
-            rank[size_t(group[i].second)] = next;
+            const auto [at, added] = ids.try_emplace(group[i].first, quint32(distinct.size()));
+            if (added)
+                distinct.push_back(group[i].first);
+            idOf[i] = at->second;
         }
-        ++next;
+        std::vector<quint32> byValue(distinct.size());
+        std::iota(byValue.begin(), byValue.end(), 0u);
+        std::sort(byValue.begin(), byValue.end(), [&](quint32 a, quint32 b) { return distinct[a] < distinct[b]; });
+        std::vector<quint32> rankOfId(distinct.size());
+        for (size_t i = 0; i < byValue.size(); ++i)
+            rankOfId[byValue[i]] = next + quint32(i);
+        for (size_t i = 0; i < group.size(); ++i)
+            rank[size_t(group[i].second)] = rankOfId[idOf[i]];
+        next += quint32(distinct.size());
     }
     return next;
 }

@@ -14,7 +14,8 @@
 #include <functional>
 #include <vector>
 
-class TGridModel;
+#include "platform/TGridModel.h"
+
 class TRowSet;
 
 struct TSortKey {

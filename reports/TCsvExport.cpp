@@ -5,6 +5,7 @@
 #include "platform/SafeSave.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TSortProxy.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -19,9 +20,17 @@ QString Quoted(QString text)
 
 } // namespace
 
-QByteArray TCsvExport::GridText(const TDBGrid *grid)
+namespace {
+
+constexpr int kBlockRows = 2000;
+
+// Hands the GBK text to `sink` a block of rows at a time; false when `progress` stopped it or
+// `sink` failed.
+bool EmitText(const TDBGrid *grid, const std::function<bool(const QByteArray &)> &sink, const TProgressFunc &progress)
 {
     const QAbstractItemModel *model = grid->model();
+    const TSortProxy *proxy = grid->sortProxy();
+    const TGridModel *source = grid->dataSource();
     QList<int> columns;
     for (int logical : grid->displayOrder())
         if (!grid->horizontalHeader()->isSectionHidden(logical))
@@ -30,19 +39,50 @@ QByteArray TCsvExport::GridText(const TDBGrid *grid)
     for (int c : columns)
         text += Quoted(model->headerData(c, Qt::Horizontal).toString());
     text += QStringLiteral("\r\n");
-    for (int r = 0; r < model->rowCount(); ++r) {
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        // The shown text of each cell, as the grid's model gives it for display.
+        const int row = proxy->sourceRow(r);
         for (int c : columns)
-            text += Quoted(model->index(r, c).data().toString());
+            text += Quoted(source && row >= 0 ? source->displayText(row, c) : model->index(r, c).data().toString());
         text += QStringLiteral("\r\n");
+        if ((r + 1) % kBlockRows == 0 || r + 1 == rows) {
+            if (!sink(GbkCodec::encode(text)))
+                return false;
+            text.clear();
+            if (progress && !progress(r + 1, rows))
+                return false;
+        }
     }
-    return GbkCodec::encode(text);
+    return text.isEmpty() || sink(GbkCodec::encode(text));
 }
 
-void TCsvExport::Write(const TDBGrid *grid, const QString &path)
+} // namespace
+
+QByteArray TCsvExport::GridText(const TDBGrid *grid)
 {
+    QByteArray bytes;
+    EmitText(grid, [&bytes](const QByteArray &block) {
+        bytes += block;
+        return true;
+    }, {});
+    return bytes;
+}
+
+bool TCsvExport::Write(const TDBGrid *grid, const QString &path, const TProgressFunc &progress)
+{
+    // The text is made a block of rows at a time (progress told after each), then saved whole.
+    QByteArray bytes;
+    const bool whole = EmitText(grid, [&bytes](const QByteArray &block) {
+        bytes += block;
+        return true;
+    }, progress);
+    if (!whole)
+        return false; // stopped: no file written
     QString reason;
-    if (!SafeSave::replace(path, GridText(grid), &reason))
+    if (!SafeSave::replace(path, bytes, &reason))
         throw EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, reason));
+    return true;
 }
 
 QString TCsvExport::ProposedName(const QDate &date)

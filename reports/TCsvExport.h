@@ -8,14 +8,20 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <functional>
 
 class TDBGrid;
+
+// Told how many of the rows are done; returns false to stop the work.
+using TProgressFunc = std::function<bool(int done, int total)>;
 
 class TCsvExport {
 public:
     static QByteArray GridText(const TDBGrid *grid);
-    // Writes the file whole or not at all; EInOutError when it cannot be written.
-    static void Write(const TDBGrid *grid, const QString &path);
+    // Writes the file whole or not at all; EInOutError when it cannot be written. The text is
+    // made and written a block of rows at a time, `progress` told after each block. Returns false
+    // when `progress` stopped it (no file is then written).
+    static bool Write(const TDBGrid *grid, const QString &path, const TProgressFunc &progress = {});
     // "shouzhi_" + the date as yymmdd + ".csv": shouzhi_101213.csv for 13 December 2010.
     static QString ProposedName(const QDate &date);
 };

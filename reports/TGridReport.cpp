@@ -4,6 +4,7 @@
 #include "platform/Modal.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "reports/TPrintPreview.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -11,18 +12,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 namespace {
 
 // The report is laid out in screen pixels (96 per inch) and scaled to the printer.
 constexpr double kLayoutDpi = 96.0;
-
-struct Column {
-    int logical;
-    double width;
-};
 
 } // namespace
 
@@ -41,11 +37,9 @@ void TGridReport::Preview(TDBGrid *grid, const QString &title, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     SetUpPrinter(&printer);
-    QPrintPreviewDialog dialog(&printer, parent);
+    TPrintPreview dialog(this, grid, title, &printer, parent);
     dialog.setObjectName(QStringLiteral("dlgPrintPreview"));
     dialog.setWindowTitle(title);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-            [this, grid, title](QPrinter *target) { print(target, grid, title); });
     Modal::Exec(dialog);
 }
 
@@ -56,70 +50,91 @@ void TGridReport::Print(TDBGrid *grid, const QString &title, QWidget *parent)
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("dlgPrint"));
     if (Modal::Exec(dialog) == QDialog::Accepted)
-        print(&printer, grid, title);
+        PrintWithProgress(&printer, grid, title, parent);
 }
 
-int TGridReport::print(QPrinter *printer, const TDBGrid *grid, const QString &title) const
+int TGridReport::PrintWithProgress(QPrinter *printer, const TDBGrid *grid, const QString &title, QWidget *parent) const
 {
-    const QAbstractItemModel *model = grid->model();
-    if (!model)
-        return 0;
+    // A long report shows how far it is after a moment, with a button that stops it.
+    QProgressDialog progress(QStringLiteral("正在打印……"), QStringLiteral("取消"), 0, 1, parent);
+    progress.setObjectName(QStringLiteral("dlgPrintProgress"));
+    progress.setWindowTitle(QStringLiteral("墨蕨账簿"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    const int pages = print(printer, grid, title, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    return pages;
+}
 
-    QFont titleFont(TitleFontName);
-    titleFont.setPixelSize(TitleFontPixels);
-    titleFont.setBold(true);
-    QFont bodyFont = grid->font();
+TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
+{
+    TReportLayout l;
+    const QAbstractItemModel *model = grid->model();
+    l.titleFont = QFont(TitleFontName);
+    l.titleFont.setPixelSize(TitleFontPixels);
+    l.titleFont.setBold(true);
+    l.bodyFont = grid->font();
     // Point sizes in layout pixels: never below the smallest size.
-    const double points = qMax<double>(bodyFont.pointSizeF() > 0 ? bodyFont.pointSizeF() : MinFontSize, MinFontSize);
-    bodyFont.setPixelSize(qRound(points * kLayoutDpi / 72.0));
-    QFont headingFont = bodyFont;
-    headingFont.setBold(true);
+    const double points =
+        qMax<double>(l.bodyFont.pointSizeF() > 0 ? l.bodyFont.pointSizeF() : MinFontSize, MinFontSize);
+    l.bodyFont.setPixelSize(qRound(points * kLayoutDpi / 72.0));
+    l.headingFont = l.bodyFont;
+    l.headingFont.setBold(true);
+    l.rows = model ? model->rowCount() : 0;
 
     // The shown columns in their order, each as wide as its heading and its widest text (at
     // most 240 pixels); a list wider than the page turns the page sideways, and one wider than
-    // that is narrowed in proportion.
-    const QFontMetricsF bodyMetrics(bodyFont);
-    const QFontMetricsF headingMetrics(headingFont);
-    QList<Column> columns;
+    // that is narrowed in proportion. The texts measured are those of a sample of the rows,
+    // spread evenly from the first to the last.
+    const QFontMetricsF bodyMetrics(l.bodyFont);
+    const QFontMetricsF headingMetrics(l.headingFont);
+    QList<int> sample;
+    const int samples = qMin(l.rows, qMax(2, SampleRows));
+    for (int i = 0; i < samples; ++i)
+        sample << (samples < l.rows && samples > 1 ? int(qint64(i) * (l.rows - 1) / (samples - 1)) : i);
     double total = 0;
     const QHeaderView *header = grid->horizontalHeader();
     for (int logical : grid->displayOrder()) {
-        if (header->isSectionHidden(logical))
+        if (!model || header->isSectionHidden(logical))
             continue;
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
-        for (int r = 0; r < model->rowCount(); ++r)
+        for (int r : std::as_const(sample))
             width = qMax(width, bodyMetrics.horizontalAdvance(model->index(r, logical).data().toString()));
         width = qMin(width + 8, 240.0);
-        columns.append({logical, width});
+        l.columns.append({logical, width});
         total += width;
     }
     const double scale = printer->resolution() / kLayoutDpi;
     auto usableWidth = [&] { return printer->pageLayout().paintRectPixels(printer->resolution()).width() / scale; };
     if (total > usableWidth() && printer->pageLayout().orientation() == QPageLayout::Portrait)
         printer->setPageOrientation(QPageLayout::Landscape);
-
-    QPainter painter;
-    if (!painter.begin(printer))
-        return 0;
-    painter.scale(scale, scale);
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const double pageWidth = page.width() / scale;
-    const double pageHeight = page.height() / scale;
-    if (total > pageWidth)
-        for (Column &c : columns)
-            c.width *= pageWidth / total;
+    l.pageWidth = page.width() / scale;
+    l.pageHeight = page.height() / scale;
+    if (total > l.pageWidth)
+        for (TReportLayout::Column &c : l.columns)
+            c.width *= l.pageWidth / total;
 
-    painter.setFont(bodyFont);
-    const double rowHeight = QFontMetricsF(bodyFont).height() + 6;
-    const double titleHeight = QFontMetricsF(titleFont).height() + 10;
-    const double footHeight = QFontMetricsF(bodyFont).height() + 6;
-    const int rowsPerPage = qMax(1, int((pageHeight - titleHeight - footHeight - rowHeight) / rowHeight));
-    const int rows = model->rowCount();
-    const int pages = qMax(1, (rows + rowsPerPage - 1) / rowsPerPage);
-    const QString printedAt = DateTimeLabel + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    l.rowHeight = QFontMetricsF(l.bodyFont).height() + 6;
+    l.titleHeight = QFontMetricsF(l.titleFont).height() + 10;
+    l.footHeight = QFontMetricsF(l.bodyFont).height() + 6;
+    l.rowsPerPage = qMax(1, int((l.pageHeight - l.titleHeight - l.footHeight - l.rowHeight) / l.rowHeight));
+    l.pages = qMax(1, (l.rows + l.rowsPerPage - 1) / l.rowsPerPage);
+    l.printedAt = DateTimeLabel + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return l;
+}
 
+void TGridReport::DrawPage(QPainter &painter, const TReportLayout &l, const TDBGrid *grid, const QString &title,
+                           int p) const
+{
+    const QAbstractItemModel *model = grid->model();
     auto cell = [&](double x, double y, double width, const QString &text, int alignment, const QColor &fill) {
-        const QRectF box(x, y, width, rowHeight);
+        const QRectF box(x, y, width, l.rowHeight);
         if (fill.isValid())
             painter.fillRect(box, fill);
         painter.setPen(QColor(0x80, 0x80, 0x80));
@@ -130,37 +145,55 @@ int TGridReport::print(QPrinter *printer, const TDBGrid *grid, const QString &ti
         painter.drawText(inside, alignment | Qt::AlignVCenter, shown);
     };
 
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0)
-            printer->newPage();
-        painter.setFont(titleFont);
-        painter.drawText(QRectF(0, 0, pageWidth, titleHeight), Qt::AlignHCenter | Qt::AlignVCenter, title);
-        double y = titleHeight;
-        painter.setFont(headingFont);
-        double x = 0;
-        for (const Column &c : columns) {
-            cell(x, y, c.width, model->headerData(c.logical, Qt::Horizontal).toString(), Qt::AlignHCenter,
-                 QColor(0xE0, 0xE0, 0xE0));
+    painter.setFont(l.titleFont);
+    painter.drawText(QRectF(0, 0, l.pageWidth, l.titleHeight), Qt::AlignHCenter | Qt::AlignVCenter, title);
+    double y = l.titleHeight;
+    painter.setFont(l.headingFont);
+    double x = 0;
+    for (const TReportLayout::Column &c : l.columns) {
+        cell(x, y, c.width, model->headerData(c.logical, Qt::Horizontal).toString(), Qt::AlignHCenter,
+             QColor(0xE0, 0xE0, 0xE0));
+        x += c.width;
+    }
+    y += l.rowHeight;
+    painter.setFont(l.bodyFont);
+    for (int r = p * l.rowsPerPage; r < qMin(l.rows, (p + 1) * l.rowsPerPage); ++r) {
+        x = 0;
+        for (const TReportLayout::Column &c : l.columns) {
+            const QModelIndex index = model->index(r, c.logical);
+            const QVariant align = index.data(Qt::TextAlignmentRole);
+            const int horizontal = align.isValid() ? (align.toInt() & Qt::AlignHorizontal_Mask) : int(Qt::AlignLeft);
+            cell(x, y, c.width, index.data().toString(), horizontal, index.data(Qt::BackgroundRole).value<QColor>());
             x += c.width;
         }
-        y += rowHeight;
-        painter.setFont(bodyFont);
-        for (int r = p * rowsPerPage; r < qMin(rows, (p + 1) * rowsPerPage); ++r) {
-            x = 0;
-            for (const Column &c : columns) {
-                const QModelIndex index = model->index(r, c.logical);
-                const QVariant align = index.data(Qt::TextAlignmentRole);
-                const int horizontal = align.isValid() ? (align.toInt() & Qt::AlignHorizontal_Mask) : int(Qt::AlignLeft);
-                cell(x, y, c.width, index.data().toString(), horizontal,
-                     index.data(Qt::BackgroundRole).value<QColor>());
-                x += c.width;
-            }
-            y += rowHeight;
+        y += l.rowHeight;
+    }
+    const QRectF foot(0, l.pageHeight - l.footHeight, l.pageWidth, l.footHeight);
+    painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, l.printedAt);
+    painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, PageLabel + QString::number(p + 1));
+}
+
+int TGridReport::print(QPrinter *printer, const TDBGrid *grid, const QString &title,
+                       const std::function<bool(int done, int total)> &progress) const
+{
+    if (!grid->model())
+        return 0;
+    const TReportLayout layout = Layout(printer, grid);
+    QPainter painter;
+    if (!painter.begin(printer))
+        return 0;
+    const double scale = printer->resolution() / kLayoutDpi;
+    painter.scale(scale, scale);
+    for (int p = 0; p < layout.pages; ++p) {
+        if (p > 0)
+            printer->newPage();
+        DrawPage(painter, layout, grid, title, p);
+        if (progress && !progress(p + 1, layout.pages)) {
+            printer->abort();
+            painter.end();
+            return 0;
         }
-        const QRectF foot(0, pageHeight - footHeight, pageWidth, footHeight);
-        painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, printedAt);
-        painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, PageLabel + QString::number(p + 1));
     }
     painter.end();
-    return pages;
+    return layout.pages;
 }

@@ -6,18 +6,41 @@
 // Every page carries a title (the main window's caption) in "宋体", 12 pixels high, and at its
 // foot "打印时间：" with the moment of printing and "页：" with the page number. A4 paper,
 // margins left 7, right 7, top 7, bottom 15 millimetres; text never smaller than 9 points.
-// Each column is as wide as its heading and its widest text; a list wider than the page is
+// Each column is as wide as its heading and its widest text (among at most SampleRows rows spread
+// evenly over the grid, the first and the last among them); a list wider than the page is
 // printed across the page (landscape), and narrowed in proportion if it is wider still. The end-of-report and
 // record-count labels are not printed; no grid prints totals.
 //
-// print() is the one routine behind both printing and the preview.
+// print() is the one routine behind both printing and the preview: the preview (TPrintPreview)
+// lays the report out the same way and draws each page only when it comes into sight.
+#include <QFont>
+#include <QList>
 #include <QMarginsF>
 #include <QObject>
 #include <QString>
+#include <functional>
 
+class QPainter;
 class QPrinter;
 class QWidget;
 class TDBGrid;
+
+// The report laid out for one printer: columns, fonts, rows per page, the number of pages.
+// Lengths are in layout pixels (96 per inch) of the page's printable area.
+struct TReportLayout {
+    struct Column {
+        int logical;
+        double width;
+    };
+    QList<Column> columns;
+    QFont titleFont, headingFont, bodyFont;
+    double pageWidth = 0, pageHeight = 0;
+    double rowHeight = 0, titleHeight = 0, footHeight = 0;
+    int rowsPerPage = 1;
+    int rows = 0;
+    int pages = 1;
+    QString printedAt;
+};
 
 class TGridReport : public QObject {
     Q_OBJECT
@@ -31,13 +54,29 @@ public:
     int MinFontSize = 9;
     QMarginsF Margins{7, 7, 7, 15}; // millimetres: left, top, right, bottom
 
-    // The modal preview (QPrintPreviewDialog, through Modal::Exec).
+    // The modal preview (TPrintPreview, through Modal::Exec).
     void Preview(TDBGrid *grid, const QString &title, QWidget *parent);
     // The print set-up (QPrintDialog, through Modal::Exec); on OK the grid is printed.
     void Print(TDBGrid *grid, const QString &title, QWidget *parent);
 
+    // Rows whose texts set the column widths, at most.
+    int SampleRows = 2000;
+
     // Paper and margins of the report set on a printer.
     void SetUpPrinter(QPrinter *printer) const;
     // Draws the grid on the printer, as many pages as it needs; returns the number of pages.
-    int print(QPrinter *printer, const TDBGrid *grid, const QString &title) const;
+    // `progress` (when given) is told after each page and stops the printing by returning false
+    // (the print job is then abandoned, and the result is 0).
+    int print(QPrinter *printer, const TDBGrid *grid, const QString &title,
+              const std::function<bool(int done, int total)> &progress = {}) const;
+
+    // print() with a progress window that shows after a moment, whose button stops the printing.
+    int PrintWithProgress(QPrinter *printer, const TDBGrid *grid, const QString &title, QWidget *parent) const;
+
+    // The layout of the grid on the printer's page (it may turn the page sideways).
+    TReportLayout Layout(QPrinter *printer, const TDBGrid *grid) const;
+    // Draws page `page` (0-based) of the layout with `painter` in layout pixels, the printable
+    // area's top left corner at the origin.
+    void DrawPage(QPainter &painter, const TReportLayout &layout, const TDBGrid *grid, const QString &title,
+                  int page) const;
 };

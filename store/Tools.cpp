@@ -2,7 +2,6 @@
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
-#include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "store/kwStr.h"
 
@@ -10,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QUrl>
 
 #include <algorithm>
@@ -20,39 +18,6 @@
 namespace {
 
 QStringList g_listedFiles;
-
-// The row of the selected item, or -1.
-int selectedRow(const QListWidget *box)
-{
-    if (!box)
-        return -1;
-    const QList<QListWidgetItem *> selected = box->selectedItems();
-    return selected.isEmpty() ? -1 : box->row(selected.first());
-}
-
-void swapTexts(QListWidget *box, int a, int b)
-{
-    const QString text = box->item(a)->text();
-    box->item(a)->setText(box->item(b)->text());
-    box->item(b)->setText(text);
-}
-
-bool isOpenableLink(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                             || scheme == QLatin1String("mailto"));
-}
-
-bool isOpenableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    const QFileDevice::Permissions exec =
-        QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    return info.isFile() && !(info.permissions() & exec)
-        && info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) != 0;
-}
 
 } // namespace
 
@@ -233,18 +198,6 @@ QString GetAppDir()
     return dir;
 }
 
-bool ShellOpen(const QString &pathOrLink)
-{
-    const QString target = pathOrLink.trimmed();
-    if (isOpenableLink(target))
-        return Shell::openUrl(QUrl(target, QUrl::StrictMode));
-    if (!target.isEmpty() && isOpenableFile(target))
-        return Shell::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
-    Msg::warning(QStringLiteral("不能打开“%1”。\r\n只能打开 http、https 或 mailto 链接，以及已有的文档文件。")
-                     .arg(pathOrLink));
-    return false;
-}
-
 QObject *FindComponentByTag(const QObject *window, int tag)
 {
     if (!window)
@@ -286,12 +239,12 @@ const QStringList &ListFilesByExt(const QString &folder, const QString &ext)
 
 const QStringList &ListedFiles() { return g_listedFiles; }
 
-bool ShellDeleteToRecycleBin(QWidget *, const QString &path)
+bool ShellDeleteToRecycleBin(QObject *, const QString &path)
 {
     return Shell::moveToTrash(path);
 }
 
-void ShellCopyFiles(QWidget *, const QString &source, const QString &destination)
+void ShellCopyFiles(QObject *, const QString &source, const QString &destination)
 {
     QString error;
     if (!Shell::copyInto(source, destination, &error))
@@ -339,29 +292,3 @@ void SplitSemicolons(const QString &text, int count, QStringList &list)
         list.append(i < words.size() ? words.at(i) : QString());
 }
 
-void ListBoxDeleteSelected(QListWidget *box)
-{
-    const int row = selectedRow(box);
-    if (row < 0)
-        return;
-    delete box->takeItem(row);
-    box->setCurrentRow(box->count() == 0 ? -1 : qMax(0, row - 1));
-}
-
-void ListBoxMoveUp(QListWidget *box)
-{
-    const int row = selectedRow(box);
-    if (row <= 0)
-        return;
-    swapTexts(box, row, row - 1);
-    box->setCurrentRow(row - 1);
-}
-
-void ListBoxMoveDown(QListWidget *box)
-{
-    const int row = selectedRow(box);
-    if (row < 0 || row + 1 >= box->count())
-        return;
-    swapTexts(box, row, row + 1);
-    box->setCurrentRow(row + 1);
-}

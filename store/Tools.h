@@ -11,9 +11,7 @@
 #include <memory>
 
 class IniFile;
-class QListWidget;
 class QObject;
-class QWidget;
 
 // ---- INI ----
 QString ReadIniString(const QString &file, const QString &section, const QString &key, const QString &def);
@@ -75,10 +73,6 @@ QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QS
 void CopyFileBlocks(const QString &source, const QString &destination);
 // The program folder, ending in "/": MOJUE_APP_DIR when set, else the executable's folder.
 QString GetAppDir();
-// Opens an http, https or mailto link, or an existing regular non-executable file, with the
-// desktop's default program. Anything else is refused with a message box; returns whether it
-// was handed to the desktop.
-bool ShellOpen(const QString &pathOrLink);
 // The object owned by the window (any descendant, in creation order) whose integer property
 // "tag" equals tag; the first one found, or nullptr.
 QObject *FindComponentByTag(const QObject *window, int tag);
@@ -89,10 +83,10 @@ const QStringList &ListFilesByExt(const QString &folder, const QString &ext);
 // The shared file list of the last ListFilesByExt.
 const QStringList &ListedFiles();
 // Moves a file or folder to the trash; true on success.
-bool ShellDeleteToRecycleBin(QWidget *parent, const QString &path);
+bool ShellDeleteToRecycleBin(QObject *parent, const QString &path);
 // Copies a file or a folder (recursively) into the folder destination, replacing, silently.
 // Throws EInOutError on failure.
-void ShellCopyFiles(QWidget *parent, const QString &source, const QString &destination);
+void ShellCopyFiles(QObject *parent, const QString &source, const QString &destination);
 // Deletes a folder with everything in it in one call, never changing the current folder.
 // An empty path or a missing folder: nothing happens. Throws EInOutError when it cannot.
 void DeleteDirectory(const QString &path);
@@ -109,7 +103,5 @@ QString JoinWithSemicolons(const QStringList &items);
 // words (so empty items do not survive a join and split).
 void SplitSemicolons(const QString &text, int count, QStringList &list);
 
-// Editable list boxes. With no item selected they change nothing.
-void ListBoxDeleteSelected(QListWidget *box);
-void ListBoxMoveUp(QListWidget *box);
-void ListBoxMoveDown(QListWidget *box);
+// Opening a document or link with a message box for a refusal: ShellOpen (platform/ShellOpen.h).
+// Editable list boxes: platform/TListWidgets.h.

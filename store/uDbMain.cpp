@@ -5,9 +5,6 @@
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
 
-#include <QApplication>
-#include <QStyle>
-
 TfrmDbMain *frmDbMain = nullptr;
 
 TfrmDbMain::TfrmDbMain(QObject *parent)
@@ -25,21 +22,6 @@ TfrmDbMain::TfrmDbMain(QObject *parent)
     query1->setObjectName(QStringLiteral("query1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     connect(query1, &TSqlQuery::activeChanged, DataSource1, [this] { DataSource1->setRows(query1->rows()); });
-
-    // The original images are not available: the style's standard icons stand in.
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        const QStyle::StandardPixmap pixmaps[] = {
-            QStyle::SP_FileIcon,           QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
-            QStyle::SP_TrashIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
-            QStyle::SP_DialogApplyButton,  QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxInformation,
-            QStyle::SP_ComputerIcon,       QStyle::SP_DirHomeIcon,      QStyle::SP_DialogHelpButton,
-        };
-        for (QStyle::StandardPixmap p : pixmaps) {
-            const QIcon icon = app->style()->standardIcon(p);
-            imageMain16 << QIcon(icon.pixmap(16, 16));
-            imageMain32 << QIcon(icon.pixmap(32, 32));
-        }
-    }
 }
 
 TfrmDbMain::~TfrmDbMain()

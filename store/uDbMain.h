@@ -6,7 +6,8 @@
 //                       database each time; query1's statement is always replaced before use;
 //   DataSource1:        a data source over query1 (nothing shows it);
 //   imageMain16/32:     the images of the main, plan, entry and sign-in windows and of the
-//                       main window's group bar.
+//                       main window's group bar; empty until the program's start fills them
+//                       (StandardImages, platform/TApplication.h).
 // Both connections start unconnected; their DatabaseName is "zi.vudeva".
 #include <QIcon>
 #include <QList>

@@ -5,10 +5,8 @@
 #include "store/Tools.h"
 #include "store/kwStr.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 
 TMain *AppMain = nullptr;
 
@@ -77,24 +75,21 @@ QStringList TMain::readList(const QString &prefix, const QString &key, const QSt
     return items;
 }
 
-void TMain::LoadListToListBox(QListWidget *box, const QString &prefix, const QString &key,
-                              const QString &listFile) const
+QStringList TMain::ListItems(const QString &prefix, const QString &key, const QString &listFile)
 {
-    const QStringList items = readList(prefix, key, listFile);
-    box->clear();
-    box->addItems(items);
-    box->setCurrentRow(items.isEmpty() ? -1 : 0);
+    return readList(prefix, key, listFile);
 }
 
-void TMain::SaveListFromListBox(QListWidget *box, const QString &prefix, const QString &key,
+void TMain::SaveListFromStrings(const QStringList &items, const QString &prefix, const QString &key,
                                 const QString &listFile) const
 {
     // The count and every item in one save: a crash leaves the old list or the new one.
     const QString section = listSection(prefix, key);
+    // The count and every item in one save: a crash leaves the old list or the new one.
     TIniBatch ini(listFile);
-    ini.WriteInteger(section, CountKey, box->count());
-    for (int i = 0; i < box->count(); ++i)
-        ini.WriteString(section, itemKey(i + 1), box->item(i)->text());
+    ini.WriteInteger(section, CountKey, int(items.size()));
+    for (int i = 0; i < items.size(); ++i)
+        ini.WriteString(section, itemKey(i + 1), items.at(i));
     ini.Save();
 }
 
@@ -102,25 +97,6 @@ void TMain::LoadListToStrings(QStringList &list, const QString &prefix, const QS
                               const QString &listFile) const
 {
     list = readList(prefix, key, listFile);
-}
-
-void TMain::LoadListToCombo(QComboBox *combo, const QString &prefix, const QString &key, const QString &listFile,
-                            bool selectFirst) const
-{
-    const QStringList items = readList(prefix, key, listFile);
-    if (items.isEmpty())
-        return;
-    // clear() also clears the text typed into an editable combo: keep it.
-    const QString typed = combo->isEditable() ? combo->currentText() : QString();
-    combo->clear();
-    combo->addItems(items);
-    if (selectFirst) {
-        combo->setCurrentIndex(0);
-    } else {
-        combo->setCurrentIndex(-1);
-        if (combo->isEditable())
-            combo->setEditText(typed);
-    }
 }
 
 void TMain::AppendListItem(const QString &value, const QString &prefix, const QString &key,

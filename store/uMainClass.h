@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <array>
 
-class QComboBox;
-class QListWidget;
 class QObject;
 
 // One plugin descriptor: the values of lines 1 to 12 (word 2 over ":"), line 8 also as a number.
@@ -58,15 +56,14 @@ public:
     // missing line gives "", a line 8 that is not an integer gives 0. Nothing in them is run.
     void LoadPlugins();
 
-    // Replaces the box's items with the list and selects the first (none when the list is empty).
-    void LoadListToListBox(QListWidget *box, const QString &prefix, const QString &key, const QString &listFile) const;
-    // Writes "count" first, then s1..sN in the box's order.
-    void SaveListFromListBox(QListWidget *box, const QString &prefix, const QString &key, const QString &listFile) const;
+    // The items of a pick list in order (none for a missing list). List boxes and combo boxes
+    // are filled from it by the window layers: FillCombo(combo, TMain::ListItems(...), selectFirst)
+    // and FillListBox (platform/TListWidgets.h).
+    static QStringList ListItems(const QString &prefix, const QString &key, const QString &listFile);
     void LoadListToStrings(QStringList &list, const QString &prefix, const QString &key, const QString &listFile) const;
-    // Replaces the combo's items with the list. selectFirst: item 0 selected; otherwise none, an
-    // editable combo keeping its typed text. An empty list changes nothing at all.
-    void LoadListToCombo(QComboBox *combo, const QString &prefix, const QString &key, const QString &listFile,
-                         bool selectFirst) const;
+    // Writes "count" first, then s1..sN in the list's order.
+    void SaveListFromStrings(const QStringList &items, const QString &prefix, const QString &key,
+                             const QString &listFile) const;
     // Writes s(N+1) = value, then count = N + 1.
     void AppendListItem(const QString &value, const QString &prefix, const QString &key, const QString &listFile) const;
 

@@ -2,8 +2,8 @@
 
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
-#include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TSortProxy.h"
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
 #include "store/TSqlConnection.h"
@@ -12,11 +12,6 @@
 #include "store/kwStr.h"
 #include "store/uDbMain.h"
 
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMetaProperty>
 #include <cmath>
 
 TMoney *MoneyShouZhi = nullptr;
@@ -53,31 +48,6 @@ QStringList CommaWords(const QString &text, int most = MaxFieldCount)
     for (int i = 1; i <= n; ++i)
         words << GetNthWord(i, text, comma);
     return words;
-}
-
-// The dynamic property of a combo box without typing that holds a stored value which is none
-// of its items (see TPickCombo::KeepText).
-const char *const KeptTextProperty = "keptText";
-
-// The value of a combo box: its text; in modify, a box without typing and with no item
-// selected gives the stored value it keeps.
-QString ComboValue(const QComboBox *combo, bool modify)
-{
-    if (modify && combo->currentIndex() < 0 && !combo->isEditable()) {
-        const QVariant kept = combo->property(KeptTextProperty);
-        if (kept.isValid())
-            return kept.toString();
-    }
-    return combo->currentText();
-}
-
-bool IsNumericEdit(const QObject *object)
-{
-    if (!qobject_cast<const QLineEdit *>(object))
-        return false;
-    const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfProperty("value");
-    return index >= 0 && meta->property(index).metaType().id() == QMetaType::Double;
 }
 
 // The variant as a number, or nothing (texts are not numbers here).
@@ -161,22 +131,6 @@ QString InsertText(const TRField &f)
         return DateTimeText(f.CurrentValue);
     // varchar and every other type word: the plain text (a number as its shortest decimal text).
     return ValueToText(f.CurrentValue);
-}
-
-QDate DateOf(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate();
-    case QMetaType::QDateTime:
-        return v.toDateTime().date();
-    default:
-        break;
-    }
-    const QDate d = QDate::fromString(ValueToText(v).trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        throw EConvertError(QStringLiteral("“%1”不是有效的日期。").arg(ValueToText(v)));
-    return d;
 }
 
 // The where clause of the conditions that take part (each in parentheses), with their values.
@@ -513,23 +467,13 @@ void TMoney::DropTable() { RunOnQuery(QStringLiteral("DROP TABLE ") + QuotedTabl
 
 void TMoney::TakeValuesFromForm()
 {
-    if (!InputForm)
+    TFieldBinding *form = InputForm.get();
+    if (!form)
         return;
     for (int i = 1; i <= FieldCount; ++i) {
         TRField &f = FieldDefs[i];
-        if (f.isFilledByDatabase())
-            continue;
-        QObject *control = FindComponentByTag(InputForm, FieldTagBase + i);
-        if (!control)
-            continue;
-        if (auto *dateEdit = qobject_cast<QDateTimeEdit *>(control))
-            f.CurrentValue = dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
-        else if (auto *combo = qobject_cast<QComboBox *>(control))
-            f.CurrentValue = ComboValue(combo, EditMode == emModify);
-        else if (IsNumericEdit(control))
-            f.CurrentValue = control->property("value").toDouble();
-        else if (auto *edit = qobject_cast<QLineEdit *>(control))
-            f.CurrentValue = edit->text();
+        if (!f.isFilledByDatabase())
+            form->ReadBoundValue(FieldTagBase + i, f.CurrentValue, EditMode == emModify);
     }
 }
 
@@ -632,50 +576,13 @@ void TMoney::LoadRowFromGrid()
 
 void TMoney::ShowRowInForm()
 {
-    if (!InputForm)
+    TFieldBinding *form = InputForm.get();
+    if (!form)
         return;
     for (int i = 1; i <= FieldCount; ++i) {
         const TRField &f = FieldDefs[i];
-        if (f.isFilledByDatabase())
-            continue;
-        QObject *control = FindComponentByTag(InputForm, FieldTagBase + i);
-        if (!control)
-            continue;
-        const QVariant &v = f.CurrentValue;
-        const bool blank = IsEmptyValue(v) || IsNullValue(v);
-        if (auto *dateEdit = qobject_cast<QDateTimeEdit *>(control)) {
-            if (!blank)
-                dateEdit->setDate(DateOf(v));
-        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-            // A value that is none of the items (an item removed from the pick list since, or
-            // renamed) is never lost by showing it: a box that allows typing shows it as typed
-            // text with no item selected; a box without typing keeps it until the user picks.
-            const QString text = ValueToText(v);
-            const int index = combo->findText(text, Qt::MatchFixedString);
-            // Emptying the placeholder of a box with no item selects its first item: first.
-            combo->setProperty(KeptTextProperty, QVariant());
-            combo->setPlaceholderText(QString());
-            combo->setCurrentIndex(index);
-            if (index < 0 && combo->isEditable()) {
-                combo->setEditText(text);
-            } else if (index < 0 && !text.isEmpty()) {
-                combo->setProperty(KeptTextProperty, text);
-                combo->setPlaceholderText(text);
-            }
-        } else if (IsNumericEdit(control)) {
-            // The number itself goes in, so that the field gives back exactly what is stored
-            // whatever its display format shows.
-            if (blank) {
-                static_cast<QLineEdit *>(control)->clear();
-            } else {
-                double d = 0;
-                if (!NumberOf(v, &d) && !ParseNumberText(ValueToText(v), &d))
-                    throw EConvertError(QStringLiteral("“%1”不是有效的数值。").arg(ValueToText(v)));
-                control->setProperty("value", d);
-            }
-        } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-            edit->setText(ValueToText(v));
-        }
+        if (!f.isFilledByDatabase())
+            form->WriteBoundValue(FieldTagBase + i, f.CurrentValue);
     }
 }
 
@@ -832,13 +739,13 @@ void TMoney::DefaultSort()
 {
     if (!Grid)
         return;
-    Grid->setUpdatesEnabled(false);
+    Grid->setRepaintEnabled(false);
     TSortProxy *proxy = Grid->sortProxy();
     proxy->clearSortColumns();
     proxy->addSortColumn(Grid->fieldColumn(QStringLiteral("date")));
     proxy->addSortColumn(Grid->fieldColumn(QStringLiteral("id")));
     proxy->applySort();
-    Grid->setUpdatesEnabled(true);
+    Grid->setRepaintEnabled(true);
 }
 
 void TMoney::SetupGridColumns()
@@ -852,13 +759,13 @@ void TMoney::SetupGridColumns()
             if (name != QLatin1String(g.name))
                 continue;
             Grid->setColumnHeading(c, QString::fromUtf8(g.heading));
-            Grid->setColumnWidth(c, g.width);
+            Grid->setFieldWidth(c, g.width);
             if (*g.format)
                 Grid->setColumnDisplayFormat(c, QString::fromUtf8(g.format));
         }
         // Month columns of the yearly analysis: m1 .. m12.
         if (name.size() <= 3 && name.startsWith(QLatin1Char('m'))) {
-            Grid->setColumnWidth(c, 70);
+            Grid->setFieldWidth(c, 70);
             Grid->setColumnDisplayFormat(c, QStringLiteral(",#0.00"));
             if (name.size() >= 2)
                 Grid->setColumnHeading(c, name.mid(1) + QStringLiteral("月"));
@@ -1047,7 +954,7 @@ qint64 TMoney::WholePercent(qint64 realUnits, qint64 budgetUnits)
     return qint64(negative ? -q : q);
 }
 
-void TMoney::SuggestValues(QListWidget *ListBox, const QString &Table, const QString &Field, const QString &Text)
+QStringList TMoney::SuggestValues(const QString &Table, const QString &Field, const QString &Text)
 {
     if (!frmDbMain)
         throw EDatabaseError(QStringLiteral("数据模块没有创建。"));
@@ -1063,11 +970,10 @@ void TMoney::SuggestValues(QListWidget *ListBox, const QString &Table, const QSt
                    {QString(QLatin1Char('%') + Text + QLatin1Char('%'))});
     query1->open();
     const auto rows = query1->rows();
-    ListBox->clear();
+    QStringList values;
     for (int r = 0; r < rows->rowCount(); ++r)
-        ListBox->addItem(rows->text(r, 0));
-    const int n = ListBox->count();
-    ListBox->setFixedHeight(n == 0 ? 0 : (n < 7 ? 15 * n : 130));
+        values << rows->text(r, 0);
+    return values;
 }
 
 // ======================================================================================

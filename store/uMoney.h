@@ -19,25 +19,15 @@
 //   6. set InputForm and Grid; Grid->setDataSource(QuerySource);
 //   7. BuildSelect(); OpenQuery(); SetupGridColumns(); DefaultSort();
 //
-// Binding an entry window (InputForm) to the columns:
+// Binding an entry window (InputForm, a TFieldBinding of store/TBinding.h) to the columns:
 //   - the control whose integer property "tag" is FieldTagBase (1000) + i carries column i
 //     (1-based; the date, column 2, is tag 1002). Set it with setProperty("tag", 1002).
-//   - controls are found with FindComponentByTag (store/Tools.h): every object owned by the
-//     window, each before the objects inside it, siblings in the order they were created; the
-//     first match wins. Give a tag to one control per column only: controls that carry no
-//     column (the goods-price panel of the income/expense window) get no tag.
-//   - kinds, tested in this order:
-//       QDateTimeEdit (QDateEdit): gives its date as "YYYY-MM-DD", receives a YYYY-MM-DD text;
-//       QComboBox: gives its text (chosen or typed); receives by selecting the item whose text
-//                  equals the value without regard to letter case; a value that is no item
-//                  is shown as typed text with no item selected in a box that allows typing,
-//                  and kept (dynamic property "keptText", shown greyed) by a box without
-//                  typing, which gives it back in modify until an item is selected;
-//       numeric edit: a QLineEdit whose class has a Q_PROPERTY "value" of type double
-//                  (TNumericEdit, platform/TNumericEdit.h): gives the number (0 when blank),
-//                  receives the number, or blank for an empty or null value;
-//       QLineEdit: gives and receives its text.
-//     Any other kind is neither read nor written.
+//   - the entry-window layer finds controls with FindComponentByTag (store/Tools.h): every
+//     object owned by the window, each before the objects inside it, siblings in the order they
+//     were created; the first match wins. Give a tag to one control per column only: controls
+//     that carry no column (the goods-price panel of the income/expense window) get no tag.
+//   - which kinds of control give and take what: entry/TTaggedBinding.h (dates as YYYY-MM-DD,
+//     pick lists by their text (a stored value that is no item is kept), amounts as numbers, edits as texts; other kinds are skipped).
 //
 // Values (TRField::CurrentValue) are QVariants: invalid = empty (never set), NullValue() =
 // the database NULL, QString, double or qlonglong, QDate/QDateTime.
@@ -64,10 +54,9 @@
 #include "store/TSqlQuery.h"
 #include "store/uConst.h"
 
-class QListWidget;
+#include "store/TBinding.h"
+
 class QObject;
-class QWidget;
-class TDBGrid;
 class TRowSet;
 
 // Most columns a table definition holds.
@@ -112,8 +101,8 @@ public:
 
     // ---- fields ----
     QObject *Owner = nullptr;          // parent of the connection objects OpenDatabase makes
-    QPointer<TDBGrid> Grid;            // the page's grid (shows QuerySource)
-    QPointer<QWidget> InputForm;       // the module's entry window
+    TBound<TGridBinding> Grid;         // the page's grid (shows QuerySource)
+    TBound<TFieldBinding> InputForm;   // the module's entry window
     QString DatabaseName;              // "zi.vudeva"
     QString DataDir;                   // the user's folder
     QString DbIniFile;                 // DataDir + "db.ini"
@@ -224,8 +213,8 @@ public:
     // (halves to even); 0 when the budget is 0.
     static qint64 WholePercent(qint64 realUnits, qint64 budgetUnits);
     // Up to 12 distinct values of Field containing Text, most recent date first, on the data
-    // module's db1; the list box gets 15 pixels per item below 7 items, else 130 (0 when empty).
-    void SuggestValues(QListWidget *ListBox, const QString &Table, const QString &Field, const QString &Text);
+    // module's db1 (the entry window shows them with ShowSuggestions, platform/TListWidgets.h).
+    QStringList SuggestValues(const QString &Table, const QString &Field, const QString &Text);
 
     // Run a statement on a query made for the call (the grid's Query is not touched): with its
     // rows, or for a statement that returns none.

@@ -285,9 +285,9 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        const QByteArray dir = qgetenv("MOJUE_SHOTS");
+        const QByteArray dir = qgetenv("MOJUE_SCREENSHOT_DIR");
         if (dir.isEmpty())
-            QSKIP("set MOJUE_SHOTS to a folder to take screenshots");
+            QSKIP("set MOJUE_SCREENSHOT_DIR to a folder to take screenshots");
         TBudgetFixture f(QDate(2010, 3, 15));
         f.AddBudget("2010", "3", "餐饮", 500);
         f.AddBudget("2010", "3", "交通", 100);

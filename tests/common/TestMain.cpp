@@ -2,6 +2,7 @@
 
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
+#include "platform/ModalGuard.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -69,6 +70,11 @@ void afterApp()
     Msg::installTestResponder(true);
     FileDialogs::installTestResponder(true);
     Shell::installTestRecorder(true);
+    // A modal window left open fails its test within ten seconds instead of hanging it.
+    Modal::SetTestGuard(10000, [](const QString &name) {
+        const QByteArray text = "modal window \"" + name.toUtf8() + "\" left open with no runner and no timer to close it";
+        QTest::qFail(text.constData(), __FILE__, __LINE__);
+    });
 }
 
 ProgramFolder::ProgramFolder()

@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "store/TSqlQuery.h"
+#include "platform/TListWidgets.h"
 #include "store/uDbMain.h"
 
 #include <QListWidget>
@@ -134,30 +135,30 @@ private Q_SLOTS:
         fx.addLedgerRow("2008-12-01", "支出", "早餐", 1, "", "", "x3abcx");
         fx.addLedgerRow("2009-01-20", "支出", "早餐", 1, "", "", "none");
         QListWidget list;
-        m.SuggestValues(&list, "shouzhi", "note", "ABC");
+        ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "ABC"));
         QCOMPARE(list.count(), 12);
         QCOMPARE(list.item(0)->text(), QStringLiteral("x15abcx"));
         QCOMPARE(list.item(11)->text(), QStringLiteral("x4abcx"));
         QCOMPARE(list.height(), 130);
         QVERIFY(module.db1->isOpen()); // stays connected
         QCOMPARE(module.db1->filePath(), fx.userDir() + "zi.vudeva");
-        m.SuggestValues(&list, "shouzhi", "note", "1");
+        ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "1"));
         QCOMPARE(list.count(), 7); // 1, 10 .. 15
         QCOMPARE(list.height(), 130);
         for (int k = 1; k <= 6; ++k)
             fx.addLedgerRow("2009-03-01", "支出", "早餐", 1, "", "", QStringLiteral("q%1").arg(k));
-        m.SuggestValues(&list, "shouzhi", "note", "q");
+        ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "q"));
         QCOMPARE(list.count(), 6);
         QCOMPARE(list.height(), 90);
         QCOMPARE(list.item(0)->text(), QStringLiteral("q6")); // same day: the latest row first
-        m.SuggestValues(&list, "shouzhi", "note", "no");
+        ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "no"));
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.height(), 15);
-        m.SuggestValues(&list, "shouzhi", "note", "zzz");
+        ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "zzz"));
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.height(), 0);
         frmDbMain = nullptr;
-        QVERIFY(ErrorOf<EDatabaseError>([&] { m.SuggestValues(&list, "shouzhi", "note", "a"); }).contains("数据模块"));
+        QVERIFY(ErrorOf<EDatabaseError>([&] { ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "a")); }).contains("数据模块"));
     }
 
     void freeRoutines()

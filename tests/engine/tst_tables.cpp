@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "store/TSqlQuery.h"
+#include "platform/TApplication.h"
 #include "store/uDbMain.h"
 
 #include <QDirIterator>
@@ -347,8 +348,9 @@ private Q_SLOTS:
         QCOMPARE(module.db1->DatabaseName, QStringLiteral("zi.vudeva"));
         QCOMPARE(module.query1->connection(), module.db1);
         QCOMPARE(module.qryImport->connection(), module.dbImport);
-        QVERIFY(!module.imageMain16.isEmpty());
-        QCOMPARE(module.imageMain16.size(), module.imageMain32.size());
+        QVERIFY(module.imageMain16.isEmpty()); // filled by the program's start
+        QCOMPARE(StandardImages(16).size(), StandardImages(32).size());
+        QVERIFY(!StandardImages(16).isEmpty());
     }
 };
 

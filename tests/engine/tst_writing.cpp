@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "EngineFixture.h"
+#include "entry/TTaggedBinding.h"
 #include "platform/TNumericEdit.h"
 #include "store/TSqlQuery.h"
 
@@ -12,9 +13,11 @@
 
 namespace {
 
-// An entry window stand-in: controls tagged 1000 + column number, in creation order.
-class TestForm : public QWidget {
+// An entry window stand-in: controls tagged 1000 + column number, in creation order, bound to
+// the engine by their tags as the entry windows are.
+class TestForm : public QWidget, public TTaggedBinding {
 public:
+    TestForm() : TTaggedBinding(this) {}
     template <class W>
     W *add(int tag, const QString &name)
     {

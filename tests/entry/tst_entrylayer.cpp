@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
+#include "platform/TListWidgets.h"
 #include "platform/TPickCombo.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-// The pick-list load of every window (TMain::LoadListToCombo) from a list.ini of its own.
+// The pick-list load of every window (FillCombo of TMain::ListItems) from a list.ini of its own.
 void Load(QComboBox *combo, const QStringList &items, bool selectFirst)
 {
     static QTemporaryDir dir;
@@ -27,7 +28,7 @@ void Load(QComboBox *combo, const QStringList &items, bool selectFirst)
     WriteIniInteger(ini, "t_list", "count", int(items.size()));
     for (int i = 0; i < items.size(); ++i)
         WriteIniString(ini, "t_list", QStringLiteral("s%1").arg(i + 1), items[i]);
-    TMain().LoadListToCombo(combo, "t", "list", ini, selectFirst);
+    FillCombo(combo, TMain::ListItems("t", "list", ini), selectFirst);
 }
 
 // A small entry window: an edit, an editable pick combo, a plain edit and a button.

@@ -88,6 +88,39 @@ private Q_SLOTS:
         QCOMPARE(f.Stored(QStringLiteral("kind, paymode")).at(2), QStringLiteral("支出|现金"));
     }
 
+    // A typed name is trimmed before it is saved or appended: "银行存款 " is the account 银行存款.
+    void typedNamesAreTrimmed()
+    {
+        TTransFixture f;
+        TfrmTransInput *w = TTransFixture::ShowTransEntry(emAdd);
+        Type(w->cboFromKind, QStringLiteral("银行存款 "));
+        Leave(w->cboFromKind);
+        Type(w->cboToKind, QStringLiteral(" 新账户 "));
+        Leave(w->cboToKind);
+        QCOMPARE(w->cboFromKind->currentText(), QStringLiteral("银行存款"));
+        Type(w->txtMoney, QStringLiteral("10"));
+        w->btnSaveQuit->click();
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind")), QStringList{"银行存款|新账户"});
+        QCOMPARE(TTransFixture::Accounts(), TTransFixture::DefaultAccounts() + QStringList{"新账户"});
+    }
+
+    // The price window appends a new goods name once, however often the field is left.
+    void aNewGoodsIsAppendedOnce()
+    {
+        TPriceFixture f;
+        const int before = TPriceFixture::GoodsCount(QStringLiteral("goodsname"));
+        TfrmPriceInput *w = TPriceFixture::ShowPriceEntry(emAdd);
+        Type(w->cboGoodsName, QStringLiteral("苹果"));
+        for (int i = 0; i < 3; ++i) {
+            Leave(w->cboGoodsName);
+            w->cboGoodsName->setFocus();
+        }
+        Leave(w->cboGoodsName);
+        QCOMPARE(TPriceFixture::GoodsCount(QStringLiteral("goodsname")), before + 1);
+        QCOMPARE(TPriceFixture::GoodsItem(QStringLiteral("goodsname"), before + 1), QStringLiteral("苹果"));
+        w->reject();
+    }
+
     void priceGoodsAndUnit()
     {
         TPriceFixture f;

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QCOMPARE(f.main->windowTitle(), QStringLiteral("墨蕨账簿-收支"));
         QCOMPARE(f.main->PageStack()->currentWidget(), f.page);
         QCOMPARE(MoneyShouZhi->QueryCode, int(qcAll));
-        QCOMPARE(MoneyShouZhi->InputForm.data(), frmShouZhiInput);
+        QCOMPARE(MoneyShouZhi->InputForm.object(), static_cast<QObject *>(frmShouZhiInput));
         QVERIFY(f.main->Action("actInsertRecord")->isEnabled());
         QVERIFY(f.main->Action("actEditRecord")->isEnabled());
         QCOMPARE(f.Caption("lblDateRange"), QStringLiteral("日期：全部"));

@@ -30,7 +30,7 @@ public:
 
     void Open()
     {
-        OpenEngine(MoneyPrice, QStringLiteral("price"), window, grid);
+        OpenEngine(MoneyPrice, QStringLiteral("price"), nullptr, grid);
         Show();
     }
     void Show()

@@ -5,9 +5,13 @@
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
 #include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "platform/ModalGuard.h"
 #include "platform/TApplication.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -139,6 +143,21 @@ private Q_SLOTS:
         QCOMPARE(Clock::today(), QDate(2009, 3, 31));
         Clock::setFixed(QDateTime());
         QVERIFY(Clock::today().year() >= 2024);
+    }
+
+    // The last test: it replaces the guard the test start installs.
+    void modalWindowLeftOpenIsRejectedByTheGuard()
+    {
+        QStringList stuck;
+        Modal::SetTestGuard(50, [&](const QString &name) { stuck << name; });
+        QDialog forgotten;
+        forgotten.setObjectName(QStringLiteral("dlgForgotten"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(Modal::Exec(forgotten), int(QDialog::Rejected));
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(stuck, QStringList{QStringLiteral("dlgForgotten")});
+        Modal::SetTestGuard(0, {});
     }
 };
 

@@ -4,18 +4,20 @@
 
 #include "reports/TCsvExport.h"
 #include "reports/TGridReport.h"
+#include "reports/TPrintPreview.h"
 #include "pages/TMAKPage.h"
 #include "platform/FileDialogs.h"
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"
+#include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "TLedgerFixture.h"
 
 #include <QAction>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSpinBox>
 
 namespace {
 
@@ -143,7 +145,7 @@ private Q_SLOTS:
         int pages = 0;
         Modal::SetTestRunner([&](QDialog &dialog) {
             seen << dialog.objectName() + QLatin1Char('|') + dialog.windowTitle();
-            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&dialog)) {
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog)) {
                 dialog.resize(900, 700);
                 TestEnv::Shot(&dialog, "mak-preview-dialog");
                 // The preview draws through the same routine: print its pages into a file.
@@ -197,7 +199,7 @@ private Q_SLOTS:
         RunnerReset reset;
         QString text;
         Modal::SetTestRunner([&](QDialog &dialog) {
-            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(&dialog)) {
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog)) {
                 QTemporaryDir out;
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
@@ -211,6 +213,118 @@ private Q_SLOTS:
         QVERIFY2(text.contains(caption), qPrintable(text));
         QVERIFY2(text.contains(shown), qPrintable(text));
         QCOMPARE(PageCount(text), 1);
+    }
+
+    // A long export tells its progress a block of rows at a time and can be stopped: then no
+    // file is written. Whole, the file holds the grid's text as shown.
+    // The preview draws only the pages in sight: a long ledger opens at once on its first page,
+    // and another page is drawn when it is shown. Printed, the report has every page.
+    void previewDrawsThePagesInSight()
+    {
+        TLedgerFixture f;
+        {
+            TTransaction tx(MoneyShouZhi->Conn);
+            for (int i = 0; i < 1000; ++i)
+                f.AddRow(QStringLiteral("2010-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), "支出", i,
+                         QStringLiteral("说明%1").arg(i));
+            tx.commit();
+        }
+        f.Open();
+        RunnerReset reset;
+        int pages = 0, drawnAtFirst = 0, drawnAfter = 0, printed = 0;
+        QString lastPage;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            auto *preview = qobject_cast<TPrintPreview *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            dialog.resize(900, 700);
+            QCoreApplication::processEvents();
+            preview->pages()->viewport()->repaint();
+            pages = preview->pageCount();
+            drawnAtFirst = preview->pages()->pagesDrawn();
+            preview->findChild<QAction *>(QStringLiteral("actPreviewLast"))->trigger();
+            preview->pages()->viewport()->repaint();
+            drawnAfter = preview->pages()->pagesDrawn();
+            lastPage = preview->findChild<QSpinBox *>(QStringLiteral("spinPreviewPage"))->text();
+            TestEnv::Shot(&dialog, "ledger-preview-last-page");
+            QTemporaryDir out;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out.filePath(QStringLiteral("all.pdf")));
+            TGridReport().SetUpPrinter(&printer); // the preview's paper and margins
+            Q_EMIT preview->paintRequested(&printer);
+            printed = PageCount(PdfText(printer.outputFileName()));
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrintPreview")));
+        QVERIFY2(pages > 20, qPrintable(QString::number(pages)));
+        // A page or two in sight, each drawn once or twice (showing, then the repaint above).
+        QVERIFY2(drawnAtFirst >= 1 && drawnAtFirst <= 4, qPrintable(QString::number(drawnAtFirst)));
+        QVERIFY2(drawnAfter > drawnAtFirst && drawnAfter <= drawnAtFirst + 3, qPrintable(QString::number(drawnAfter)));
+        QCOMPARE(lastPage, QString::number(pages));
+        QCOMPARE(printed, pages);
+    }
+
+    // Column widths come from a bounded sample of the rows, the first and the last among them.
+    void columnWidthsComeFromASample()
+    {
+        TLedgerFixture f;
+        f.AddRow("2010-05-01", "支出", 1, "短");
+        f.AddRow("2010-05-02", "支出", 1, "一段很长很长很长很长很长很长的说明");
+        f.AddRow("2010-05-03", "支出", 1, "短");
+        f.Open();
+        TDBGrid *grid = f.page->grdShouZhi;
+        TGridReport report;
+        QPrinter printer(QPrinter::HighResolution);
+        report.SetUpPrinter(&printer);
+        auto noteWidth = [&] {
+            for (const TReportLayout::Column &c : report.Layout(&printer, grid).columns)
+                if (c.logical == grid->fieldColumn("note"))
+                    return c.width;
+            return -1.0;
+        };
+        const double all = noteWidth();
+        report.SampleRows = 2;
+        QVERIFY2(noteWidth() < all, qPrintable(QStringLiteral("%1 %2").arg(noteWidth()).arg(all)));
+        f.AddRow("2010-05-04", "支出", 1, "一段很长很长很长很长很长很长的说明");
+        f.Open();
+        QCOMPARE(noteWidth(), all); // the last row is in every sample
+    }
+
+    void csvExportTellsItsProgressAndCanBeStopped()
+    {
+        TLedgerFixture f;
+        {
+            TTransaction tx(MoneyShouZhi->Conn);
+            for (int i = 0; i < 4500; ++i)
+                f.AddRow(QStringLiteral("2010-%1-01").arg(1 + i % 12, 2, 10, QLatin1Char('0')), "支出", i,
+                         QStringLiteral("说明%1").arg(i));
+            tx.commit();
+        }
+        f.Open();
+        TDBGrid *grid = f.page->grdShouZhi;
+        QCOMPARE(grid->model()->rowCount(), 4500);
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("ledger.csv"));
+        QList<int> told;
+        QVERIFY(!TCsvExport::Write(grid, path, [&](int done, int total) {
+            told << done;
+            return total == 4500 && done < 4000;
+        }));
+        QCOMPARE(told, (QList<int>{2000, 4000}));
+        QVERIFY(!QFile::exists(path));
+        told.clear();
+        QVERIFY(TCsvExport::Write(grid, path, [&](int done, int) {
+            told << done;
+            return true;
+        }));
+        QCOMPARE(told, (QList<int>{2000, 4000, 4500}));
+        const QByteArray text = TestEnv::readFile(path);
+        QCOMPARE(text, TCsvExport::GridText(grid));
+        const QList<QByteArray> lines = text.split('\n');
+        QCOMPARE(lines.size(), 4500 + 2); // the headings, the rows, and nothing after the last CR LF
+        QCOMPARE(GbkCodec::decode(lines.at(1)), QLatin1Char('"') + grid->shownRows(QStringLiteral("\",\"")).first()
+                                                    + QStringLiteral("\",\r"));
     }
 
     void csvExportOfTheMonthView()

@@ -212,9 +212,9 @@ private Q_SLOTS:
 
     void screenshot()
     {
-        const QByteArray folder = qgetenv("MOJUE_SHOTS");
+        const QByteArray folder = qgetenv("MOJUE_SCREENSHOT_DIR");
         if (folder.isEmpty())
-            QSKIP("set MOJUE_SHOTS to a folder to take screenshots");
+            QSKIP("set MOJUE_SCREENSHOT_DIR to a folder to take screenshots");
         TChartFixture f;
         QDir().mkpath(QString::fromLocal8Bit(folder));
         f.main->resize(1000, 600);

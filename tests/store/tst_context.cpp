@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/TListWidgets.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
@@ -53,7 +54,7 @@ private Q_SLOTS:
         QVERIFY(TestEnv::writeFile(m_list, "[shouzhi_zhichu]\r\ncount=5\r\ns1=a\r\ns2=b\r\ns3=c\r\ns4=d\r\ns5=e\r\n"));
         QListWidget box;
         box.addItems({QStringLiteral("餐饮"), QStringLiteral("交通")});
-        m_main.SaveListFromListBox(&box, "shouzhi", "zhichu", m_list);
+        m_main.SaveListFromStrings(ListBoxTexts(&box), "shouzhi", "zhichu", m_list);
         QCOMPARE(TestEnv::readFile(m_list), "[shouzhi_zhichu]\r\ncount=2\r\ns1=" + GbkCodec::encode(QStringLiteral("餐饮"))
                                         + "\r\ns2=" + GbkCodec::encode(QStringLiteral("交通"))
                                         + "\r\ns3=c\r\ns4=d\r\ns5=e\r\n");
@@ -63,7 +64,7 @@ private Q_SLOTS:
 
         QListWidget loaded;
         loaded.addItem("stale");
-        m_main.LoadListToListBox(&loaded, "shouzhi", "zhichu", m_list);
+        FillListBox(&loaded, TMain::ListItems("shouzhi", "zhichu", m_list));
         QCOMPARE(loaded.count(), 2);
         QCOMPARE(loaded.currentRow(), 0);
     }
@@ -87,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(got, items);
         QListWidget box;
         box.addItem("stale");
-        m_main.LoadListToListBox(&box, "goods", "unitname", m_list);
+        FillListBox(&box, TMain::ListItems("goods", "unitname", m_list));
         QCOMPARE(box.count(), items.size());
         QCOMPARE(box.currentRow(), items.isEmpty() ? -1 : 0);
     }
@@ -135,7 +136,7 @@ private Q_SLOTS:
         combo.setCurrentIndex(1);
         if (editable)
             combo.setEditText("typed");
-        m_main.LoadListToCombo(&combo, "shouzhi", section, m_list, selectFirst);
+        FillCombo(&combo, TMain::ListItems("shouzhi", section, m_list), selectFirst);
         QStringList got;
         for (int i = 0; i < combo.count(); ++i)
             got << combo.itemText(i);

@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "platform/ShellOpen.h"
+#include "platform/TListWidgets.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
 

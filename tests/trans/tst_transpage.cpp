@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(AppMain->CurrentModule, int(mdTrans));
         QCOMPARE(f.main->PageStack()->currentWidget(), static_cast<QWidget *>(f.trans));
         QVERIFY(MoneyTrans->TableExists(QStringLiteral("trans")));
-        QCOMPARE(MoneyTrans->InputForm.data(), static_cast<QWidget *>(frmTransInput));
+        QCOMPARE(MoneyTrans->InputForm.object(), static_cast<QObject *>(frmTransInput));
         QVERIFY(f.main->Action("actInsertRecord")->isEnabled());
         QVERIFY(!f.main->Action("actEditRecord")->isEnabled()); // no rows yet
         QVERIFY(!f.main->Action("actDeleteRecord")->isEnabled());

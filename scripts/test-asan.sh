@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the tests that open no window under AddressSanitizer and UndefinedBehaviorSanitizer
+# (Debug, build-asan/) and runs them. Run after ./test.sh, which installs the packages.
+#
+# Only the window-free areas run here (core, digest, engine, store, csv): they cover the
+# engine, the SQL layer, the INI and CSV readers and the digests, where memory faults would
+# hide, and they keep the whole CI run well under its 20 minutes. The whole suite under the
+# sanitizers: cmake --preset asan && cmake --build --preset asan && ctest --preset asan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+areas=(core digest engine store csv)
+targets=()
+for area in "${areas[@]}"; do
+  for src in tests/"$area"/tst_*.cpp; do
+    [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
+  done
+done
+pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMOJUE_SANITIZE=ON
+cmake --build build-asan -j"$jobs" --target app_layout "${targets[@]}"
+cd build-asan
+# Leak reports come from the system libraries (fontconfig, Qt's plugin cache) at exit: off.
+QT_QPA_PLATFORM=offscreen \
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest -j"$jobs" -R "$pattern" --output-on-failure
