@@ -11,7 +11,8 @@
 // process (VmHWM).
 //
 // MOJUE_BENCH_LEDGER=<file> keeps the generated database in that file and takes it from there
-// on the next run (generating a million entries takes minutes).
+// on the next run (generating a million entries takes minutes). MOJUE_BENCH_TRACE_PAINTS=1
+// prints every paint event during the timed commands (widget, time it took, when it ended).
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window is
 // 1920x1050. Under Xvfb (QT_QPA_PLATFORM=xcb DISPLAY=:N) the figures include the X server.
@@ -63,13 +64,23 @@ public:
     using TApplication::TApplication;
     qint64 lastPaintNs = 0;
     int paints = 0;
+    // MOJUE_BENCH_TRACE_PAINTS=1: every paint event of a widget (class, name, time it took).
+    bool tracePaints = false;
     bool notify(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
+        const qint64 begin = tracePaints ? g_clock.nsecsElapsed() : 0;
         const bool ok = TApplication::notify(receiver, event);
         if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
             lastPaintNs = g_clock.nsecsElapsed();
             ++paints;
+            if (tracePaints && type == QEvent::Paint)
+                std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n", receiver->metaObject()->className(),
+                             qPrintable(receiver->objectName()),
+                             receiver->parent() ? receiver->parent()->metaObject()->className() : "",
+                             receiver->parent() ? qPrintable(receiver->parent()->objectName()) : "",
+                             double(lastPaintNs - begin) / 1e6,
+                             double(lastPaintNs) / 1e6);
         }
         return ok;
     }
@@ -159,6 +170,7 @@ int main(int argc, char *argv[])
     g_clock.start();
     BenchApp app(argc, argv);
     g_app = &app;
+    app.tracePaints = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_PAINTS");
     app.setQuitOnLastWindowClosed(false);
     QApplication::setCursorFlashTime(0); // no blinking caret: only the commands repaint
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -318,8 +330,12 @@ int main(int argc, char *argv[])
                 settle(now(), now(), 30);
             }
             const qint64 t0 = now();
+            if (g_app->tracePaints)
+                std::fprintf(stderr, "%s: command at %.1f ms\n", qPrintable(name), double(t0) / 1e6);
             command();
             const qint64 end = now();
+            if (g_app->tracePaints)
+                std::fprintf(stderr, "  command ended at %.1f ms\n", double(end) / 1e6);
             figure(name, g100k, g1M).ms << settle(t0, end);
         }
     };

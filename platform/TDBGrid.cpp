@@ -19,6 +19,14 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(t
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::headingClicked);
+    // The table view repaints resized columns from a timer of its own, that is after the next
+    // paint: a new result set, which sets every width again, was painted twice. Resized columns
+    // are marked for painting at once instead (with the layout the next paint comes after).
+    QObject::disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        viewport()->update();
+        scheduleDelayedItemsLayout();
+    });
     // A new result set brings new columns: no sort mark, no moves, default widths.
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
         QHeaderView *header = horizontalHeader();
@@ -42,6 +50,7 @@ void TDBGrid::showFirstRow()
     if (m_proxy->rowCount() == 0)
         return;
     m_placing = true;
+    executeDelayedItemsLayout();
     setCurrentIndex(m_proxy->index(0, 0)); // the whole row highlighted with it
     m_placing = false;
     scrollToTop();
@@ -52,6 +61,12 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
     QTableView::currentChanged(current, previous);
     if (!m_placing)
         m_fresh = false;
+}
+
+void TDBGrid::setRepaintEnabled(bool enabled)
+{
+    if (enabled)
+        executeDelayedItemsLayout();
 }
 
 void TDBGrid::setDataSource(TGridModel *source) { m_proxy->setGridModel(source); }

@@ -41,7 +41,11 @@ public:
     void setColumnHeading(int column, const QString &heading) override;
     void setColumnDisplayFormat(int column, const QString &pattern) override;
     void setFieldWidth(int column, int width) override { setColumnWidth(column, width); }
-    void setRepaintEnabled(bool enabled) override { setUpdatesEnabled(enabled); }
+    // Nothing is painted before the command that makes the changes returns to the event loop, so
+    // holding back needs nothing; enabling again lays the rows and headings out at once (not at
+    // the next turn of the event loop), so that a new result set is painted once, in its final
+    // layout.
+    void setRepaintEnabled(bool enabled) override;
     // Moves a column to a display position (0-based); nothing when the position is beyond
     // the grid's columns.
     void moveColumnTo(int column, int position) override;

@@ -1,10 +1,25 @@
 #include "platform/TRowSet.h"
 
+#include <atomic>
+
 #include "platform/ValueText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+namespace {
+std::atomic<quint64> g_nextRowSetSerial{1};
+}
+
+TRowSet::Identity::Identity() : serial(g_nextRowSetSerial.fetch_add(1, std::memory_order_relaxed)) {}
+TRowSet::Identity::Identity(const Identity &) : Identity() {}
+TRowSet::Identity &TRowSet::Identity::operator=(const Identity &)
+{
+    serial = g_nextRowSetSerial.fetch_add(1, std::memory_order_relaxed);
+    derivation = Derivation();
+    return *this;
+}
 
 TRowSet::TRowSet(const QStringList &columnNames)
     : m_names(columnNames), m_columns(int(columnNames.size()))
@@ -155,6 +170,7 @@ std::shared_ptr<TRowSet> TRowSet::withRowReplaced(int row, const TRowSet &other,
     copy->ownLastTextBlock();
     for (int c = 0; c < m_columns; ++c)
         copy->writeCell(first + size_t(c), other, otherRow, c);
+    copy->m_identity.derivation = Derivation{serial(), row, RowReplaced};
     return copy;
 }
 
@@ -171,6 +187,7 @@ std::shared_ptr<TRowSet> TRowSet::withRowAppended(const TRowSet &other, int othe
         copy->writeCell(copy->m_cellCount - 1, other, otherRow, c);
     }
     copy->endRow();
+    copy->m_identity.derivation = Derivation{serial(), copy->m_rows - 1, RowAppended};
     return copy;
 }
 

@@ -74,6 +74,19 @@ public:
     // Bytes held, for the memory figures of the benchmark.
     qsizetype memoryUsed() const;
 
+    // ---- where a row set comes from ----
+    // Every row set (and every copy) has a number of its own, never used again in the process.
+    quint64 serial() const { return m_identity.serial; }
+    // A copy made by withRowReplaced or withRowAppended tells the row set it was made from and
+    // the one row that differs, so that an order worked out on that row set can be carried over.
+    enum DerivedKind : quint8 { NotDerived, RowReplaced, RowAppended };
+    struct Derivation {
+        quint64 base = 0; // serial of the row set copied
+        int row = -1;     // the row replaced, or the new last row
+        DerivedKind kind = NotDerived;
+    };
+    const Derivation &derivation() const { return m_identity.derivation; }
+
 private:
     union Value {
         qint64 i;
@@ -113,6 +126,15 @@ private:
     void appendBytes(CellType type, const void *data, int bytes);
     [[noreturn]] static void throwTooLarge();
 
+    // A copy gets a number of its own and no derivation (the copying member sets it).
+    struct Identity {
+        quint64 serial;
+        Derivation derivation;
+        Identity();
+        Identity(const Identity &);
+        Identity &operator=(const Identity &);
+    };
+    Identity m_identity;
     QStringList m_names;
     int m_columns = 0;
     int m_rows = 0;

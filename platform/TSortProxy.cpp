@@ -96,7 +96,10 @@ void TSortProxy::applySort()
     for (const QModelIndex &i : persistent)
         persistentSource.append({m_toSource[size_t(i.row())], i.column()});
 
-    m_toSource = sortedRows(*rows, keys);
+    if (!orderFromMemo(*rows, keys, m_toSource)) {
+        m_toSource = sortedRows(*rows, keys);
+        rememberOrder(*rows, keys, m_toSource);
+    }
     m_fromSource.resize(m_toSource.size());
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
@@ -107,6 +110,69 @@ void TSortProxy::applySort()
         to.append(index(m_fromSource[size_t(p.first)], p.second));
     changePersistentIndexList(persistent, to);
     Q_EMIT layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+}
+
+bool TSortProxy::orderFromMemo(const TRowSet &rows, const QList<TSortKey> &keys, std::vector<int> &order)
+{
+    if (keys.isEmpty())
+        return false;
+    const size_t n = size_t(rows.rowCount());
+    for (const SortMemo &m : m_memos) {
+        if (m.keys != keys)
+            continue;
+        if (m.serial == rows.serial() && m.toSource.size() == n) {
+            order = m.toSource;
+            return true;
+        }
+    }
+    const TRowSet::Derivation &d = rows.derivation();
+    if (d.kind == TRowSet::NotDerived)
+        return false;
+    const SortMemo *memo = nullptr;
+    for (const SortMemo &m : m_memos)
+        if (m.keys == keys && m.serial == d.base)
+            memo = &m;
+    const size_t before = d.kind == TRowSet::RowAppended ? n - 1 : n;
+    if (!memo || memo->toSource.size() != before || d.row < 0 || size_t(d.row) >= n)
+        return false;
+    // Every other row holds what it held in the memo's rows: their order stands, and the one
+    // row goes where a stable sort puts it (ties decided by the row number, as in sortedRows).
+    const int moved = d.row;
+    auto less = [&rows, &keys](int a, int b) {
+        for (const TSortKey &k : keys) {
+            const int c = rows.compare(a, b, k.column);
+            if (c != 0)
+                return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+        }
+        return a < b;
+    };
+    std::vector<int> others;
+    others.reserve(n);
+    for (int r : memo->toSource)
+        if (r != moved)
+            others.push_back(r);
+    if (others.size() + 1 != n)
+        return false;
+    const auto at = std::lower_bound(others.begin(), others.end(), moved, less);
+    others.insert(at, moved);
+    order = std::move(others);
+    rememberOrder(rows, keys, order);
+    return true;
+}
+
+void TSortProxy::rememberOrder(const TRowSet &rows, const QList<TSortKey> &keys, const std::vector<int> &order)
+{
+    if (keys.isEmpty())
+        return;
+    for (auto it = m_memos.begin(); it != m_memos.end(); ++it) {
+        if (it->keys == keys) {
+            m_memos.erase(it);
+            break;
+        }
+    }
+    m_memos.insert(m_memos.begin(), SortMemo{rows.serial(), keys, order});
+    if (m_memos.size() > 2)
+        m_memos.pop_back();
 }
 
 namespace {

@@ -21,6 +21,7 @@ class TRowSet;
 struct TSortKey {
     int column = -1;
     Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const TSortKey &o) const { return column == o.column && order == o.order; }
 };
 
 using TCellColorFunc = std::function<QColor(const TGridModel &model, int sourceRow, int column, int shownRow)>;
@@ -64,6 +65,18 @@ private:
     void sourceReset();
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void sourceHeaderChanged(Qt::Orientation orientation, int first, int last);
+
+    // The orders last worked out (at most two key lists), by the serial of their row set: the same
+    // rows sorted again take the order as it is, and a copy that differs in one row from those
+    // rows (TRowSet::derivation) gets it with that row moved to its place.
+    struct SortMemo {
+        quint64 serial = 0;
+        QList<TSortKey> keys;
+        std::vector<int> toSource;
+    };
+    bool orderFromMemo(const TRowSet &rows, const QList<TSortKey> &keys, std::vector<int> &order);
+    void rememberOrder(const TRowSet &rows, const QList<TSortKey> &keys, const std::vector<int> &order);
+    std::vector<SortMemo> m_memos;
 
     QPointer<TGridModel> m_model;
     QList<TSortKey> m_keys;

@@ -7,8 +7,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +221,32 @@ bool TSqlConnection::isOn(const QString &filePath) const
 bool TSqlConnection::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+TDbFileMark TSqlConnection::fileMark() const
+{
+    TDbFileMark mark;
+    if (!m_db || inTransaction())
+        return mark;
+    const QByteArray path = QFile::encodeName(m_path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return mark;
+    struct stat st {};
+    unsigned char header[28] = {};
+    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    // Bytes 18 and 19: the write and read versions, 1 for a rollback journal, 2 for WAL.
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1)
+        return mark;
+    mark.path = m_canonicalPath;
+    mark.device = quint64(st.st_dev);
+    mark.inode = quint64(st.st_ino);
+    mark.size = qint64(st.st_size);
+    mark.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    mark.counter = quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+    mark.valid = true;
+    return mark;
 }
 
 QList<TSqlConnection *> TSqlConnection::OpenConnections()

@@ -28,6 +28,25 @@
 struct sqlite3;
 class TRowSet;
 
+// The committed state of a database file, for keeping what was read from it: the file (device
+// and inode), its size and time of change, and the change counter of its header, which SQLite
+// raises with every transaction that changes the file (rollback-journal files).
+struct TDbFileMark {
+    bool valid = false;
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 changedNs = -1;
+    quint32 counter = 0;
+    bool operator==(const TDbFileMark &o) const
+    {
+        return valid && o.valid && path == o.path && device == o.device && inode == o.inode && size == o.size
+               && changedNs == o.changedNs && counter == o.counter;
+    }
+    bool operator!=(const TDbFileMark &o) const { return !(*this == o); }
+};
+
 class TSqlConnection : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +81,10 @@ public:
     qint64 totalChanges() const;
     // Changes with every commit made by another connection on the same file.
     qint64 dataVersion();
+    // The file's committed state now; not valid while this connection holds a transaction open
+    // (it may see rows not yet committed), for a file in WAL mode (its header does not follow
+    // every commit), or when the file cannot be read.
+    TDbFileMark fileMark() const;
 
     // Every open connection of the program, oldest first.
     static QList<TSqlConnection *> OpenConnections();

@@ -632,7 +632,21 @@ void TMoney::OpenQuery()
 {
     TSqlQuery *query = CheckedQuery();
     const auto before = query->rows();
-    query->open();
+    if (!query->isActive() && m_selectWholeTable && Conn) {
+        // The whole table again, the file unchanged since it was read: the same rows.
+        const TDbFileMark mark = Conn->fileMark();
+        if (mark.valid && m_keptRows.rows && mark == m_keptRows.mark && query->sql() == m_keptRows.sql
+            && query->values() == m_keptRows.values) {
+            query->replaceRows(m_keptRows.rows);
+        } else {
+            m_keptRows = KeptRows();
+            query->open();
+            if (mark.valid)
+                m_keptRows = KeptRows{query->sql(), query->values(), mark, query->rows()};
+        }
+    } else {
+        query->open();
+    }
     if (query->rows() != before) {
         m_loadedRows = query->rows();
         m_loadedChanges = Conn ? Conn->totalChanges() : -1;
@@ -651,6 +665,7 @@ void TMoney::SaveFormAndReopen()
     // written since, by this connection or any other.
     const bool current = shown && shown == m_loadedRows.lock() && m_selectWholeTable && Conn
                          && Conn->totalChanges() == m_loadedChanges && Conn->dataVersion() == m_loadedDataVersion;
+    const TDbFileMark markBefore = current ? Conn->fileMark() : TDbFileMark();
     qint64 id = -1;
     if (EditMode == emAdd) {
         InsertFromForm();
@@ -661,7 +676,10 @@ void TMoney::SaveFormAndReopen()
     }
     BuildSelect();
     if (current && id >= 0 && m_selectWholeTable && query->sql() == shownSql && query->values() == shownValues) {
-        if (auto rows = RowsWithWritten(*shown, id, EditMode == emAdd)) {
+        int replacedRow = -1;
+        std::shared_ptr<const TRowSet> written;
+        if (auto rows = RowsWithWritten(*shown, id, EditMode == emAdd, &replacedRow, &written)) {
+            CarryAfterWrite(markBefore, Conn->fileMark(), *shown, replacedRow, *written, rows);
             query->replaceRows(rows);
             ReusedShownRows = true;
             m_loadedRows = rows;
@@ -673,7 +691,8 @@ void TMoney::SaveFormAndReopen()
     OpenQuery();
 }
 
-std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qint64 id, bool added) const
+std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qint64 id, bool added, int *replacedRow,
+                                                       std::shared_ptr<const TRowSet> *writtenRows) const
 {
     const int idColumn = shown.columnIndex(QStringLiteral("id"));
     if (idColumn < 0)
@@ -681,6 +700,7 @@ std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qin
     const auto written = RunHelper(SqlText + QStringLiteral(" where \"id\" = ?"), {id});
     if (written->rowCount() != 1)
         return nullptr;
+    *writtenRows = written;
     const int n = shown.rowCount();
     bool ordered = true;
     auto idAt = [&](int r) -> qint64 {
@@ -702,14 +722,88 @@ std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qin
         const qint64 at = idAt(mid);
         if (!ordered)
             return nullptr;
-        if (at == id)
+        if (at == id) {
+            *replacedRow = mid;
             return shown.withRowReplaced(mid, *written, 0);
+        }
         if (at < id)
             low = mid + 1;
         else
             high = mid - 1;
     }
     return nullptr;
+}
+
+namespace {
+
+// An amount of a stored row in ten-thousandths, as a sum of the column adds it: nothing for a
+// null; false where the cell is no number on the ten-thousandths grid (the sum is then read anew).
+bool AmountUnits(const TRowSet &rows, int row, int column, qint64 *units)
+{
+    switch (rows.type(row, column)) {
+    case TRowSet::Null:
+        *units = 0;
+        return true;
+    case TRowSet::Integer:
+    case TRowSet::Real: {
+        const double v = rows.value(row, column).toDouble();
+        const qint64 u = ToTenThousandths(v);
+        if (double(u) / 10000.0 != v)
+            return false;
+        *units = u;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TMoney::CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown,
+                             int replacedRow, const TRowSet &written, const std::shared_ptr<const TRowSet> &rows)
+{
+    // One commit, ours, between the two states: the file holds the rows before with this row
+    // written, and nothing else.
+    const bool oneWrite = before.valid && after.valid && before.path == after.path && before.device == after.device
+                          && before.inode == after.inode && after.counter == before.counter + 1;
+    if (!oneWrite) {
+        m_keptRows = KeptRows();
+        m_keptSums.clear();
+        return;
+    }
+    m_keptRows = KeptRows{Query->sql(), Query->values(), after, rows};
+    const int kindShown = shown.columnIndex(QStringLiteral("kind"));
+    const int moneyShown = shown.columnIndex(QStringLiteral("money"));
+    const int kindWritten = written.columnIndex(QStringLiteral("kind"));
+    const int moneyWritten = written.columnIndex(QStringLiteral("money"));
+    std::vector<KeptSum> carried;
+    for (const KeptSum &k : m_keptSums) {
+        if (k.mark != before || k.kindText.isEmpty() || kindShown < 0 || moneyShown < 0 || kindWritten < 0
+            || moneyWritten < 0)
+            continue;
+        auto isKind = [&k](const TRowSet &r, int row, int column) {
+            return r.type(row, column) == TRowSet::Text && r.bytes(row, column) == QByteArrayView(k.kindText);
+        };
+        qint64 units = ToTenThousandths(k.value);
+        qint64 amount = 0;
+        bool ok = true;
+        if (replacedRow >= 0 && isKind(shown, replacedRow, kindShown)) {
+            ok = AmountUnits(shown, replacedRow, moneyShown, &amount);
+            units = SaturatingSub(units, amount);
+        }
+        if (ok && isKind(written, 0, kindWritten)) {
+            ok = AmountUnits(written, 0, moneyWritten, &amount);
+            units = SaturatingAdd(units, amount);
+        }
+        if (!ok)
+            continue;
+        KeptSum c = k;
+        c.mark = after;
+        c.value = double(units) / 10000.0;
+        carried.push_back(std::move(c));
+    }
+    m_keptSums = std::move(carried);
 }
 
 void TMoney::SetDateRangeFilter()
@@ -845,8 +939,25 @@ void TMoney::ComputeStat()
     const QString sql = QStringLiteral("select sum(") + QuoteIdent(QString::fromUtf8(sum->column))
                         + QStringLiteral(") as \"stat\" from ") + table + where.clause();
     StatSql = sql;
+    // The same sum of an unchanged file is the sum worked out before.
+    const TDbFileMark mark = CheckedConn()->fileMark();
+    for (const KeptSum &k : m_keptSums) {
+        if (k.mark == mark && k.sql == sql && k.values == where.values) {
+            StatValue = k.value;
+            return;
+        }
+    }
     const auto rows = RunHelper(sql, where.values);
     StatValue = rows->rowCount() > 0 && !rows->isNull(0, 0) ? rows->value(0, 0).toDouble() : 0.0;
+    if (!mark.valid)
+        return;
+    std::erase_if(m_keptSums, [&mark](const KeptSum &k) { return k.mark != mark; });
+    if (m_keptSums.size() >= 8)
+        m_keptSums.erase(m_keptSums.begin());
+    KeptSum kept{sql, where.values, mark, StatValue, QByteArray()};
+    if (sum->kind && where.texts.size() == 1 && qstrcmp(sum->column, "money") == 0 && table == QuotedTable())
+        kept.kindText = (sum->kind == 1 ? kZhichu : kShouru).toUtf8();
+    m_keptSums.push_back(std::move(kept));
 }
 
 // ======================================================================================

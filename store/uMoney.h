@@ -228,7 +228,32 @@ private:
     std::weak_ptr<const TRowSet> m_loadedRows;
     qint64 m_loadedChanges = -1;
     qint64 m_loadedDataVersion = -1;
-    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, qint64 id, bool added) const;
+    // The whole table as last read (the select without a condition), read again only when the
+    // file has changed since (TDbFileMark).
+    struct KeptRows {
+        QString sql;
+        QVariantList values;
+        TDbFileMark mark;
+        std::shared_ptr<const TRowSet> rows;
+    };
+    KeptRows m_keptRows;
+    // Status-bar sums last worked out, by statement, values and the file's state.
+    struct KeptSum {
+        QString sql;
+        QVariantList values;
+        TDbFileMark mark;
+        double value = 0;
+        // The sum of "money" over the engine's whole table for one kind (kindText): the sums a
+        // written row changes by its own amount.
+        QByteArray kindText;
+    };
+    std::vector<KeptSum> m_keptSums;
+    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, qint64 id, bool added, int *replacedRow,
+                                                   std::shared_ptr<const TRowSet> *written) const;
+    // After a save that kept the rows on show: the kept rows and the whole-table sums carried to
+    // the file's new state, where that state is the one before plus this one write.
+    void CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown, int replacedRow,
+                         const TRowSet &written, const std::shared_ptr<const TRowSet> &rows);
     void TakeValuesFromForm();
     void RunOnQuery(const QString &sql, const QVariantList &values);
     void InsertCurrentValues();
