@@ -4,6 +4,7 @@
 
 #include "TLedgerFixture.h"
 #include "platform/TDBGrid.h"
+#include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
 #include "store/TSqlConnection.h"
 
@@ -171,6 +172,127 @@ private Q_SLOTS:
         f.Open();
         QCOMPARE(shown(), afterSave);
         QVERIFY(afterSave.join('\n').contains(QStringLiteral("|改|")));
+    }
+
+    // Whatever the grid keeps between commands (the whole table while the file is unchanged, the
+    // status-bar sums carried forward by the written row, the order with the written row moved to
+    // its place), a write shows the rows, their order and the sums a full reading shows: adding,
+    // modifying and deleting in the month and the all-rows views, with or without a heading's
+    // sort before.
+    void aWriteShowsWhatAFullReadingShows_data()
+    {
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("headingSort");
+        for (bool month : {false, true})
+            for (const char *action : {"add", "modify", "delete"})
+                for (bool heading : {false, true})
+                    QTest::addRow("%s %s%s", month ? "month" : "all rows", action, heading ? ", sorted by 金额" : "")
+                        << month << QString::fromLatin1(action) << heading;
+    }
+    void aWriteShowsWhatAFullReadingShows()
+    {
+        QFETCH(bool, month);
+        QFETCH(QString, action);
+        QFETCH(bool, headingSort);
+        TLedgerFixture f;
+        f.Today(QDate(2010, 3, 5));
+        f.AddRow("2010-03-04", "支出", 20, "b");
+        f.AddRow("2010-02-27", "收入", 1000.0001, "二月", "工资");
+        f.AddRow("2010-03-02", "收入", 500.25, "a", "工资");
+        f.AddRow("2010-03-04", "支出", 20, "c");
+        f.AddRow("2010-03-01", "支出", 7.2549, "d");
+        f.AddRow("2010-03-04", "支出", 3.1, "e");
+        f.AddRow("2010-02-28", "支出", 0.0051, "二月底");
+        f.Open();
+        TDBGrid *grid = f.page->grdShouZhi;
+        const int money = grid->fieldColumn("money");
+        // Shown twice first: what is kept from the first showing serves the second.
+        f.main->RunAction(month ? "actShouZhiQueryThisMonth" : "actShouZhiQueryAll");
+        f.main->RunAction("actShouZhiQueryAll");
+        f.main->RunAction(month ? "actShouZhiQueryThisMonth" : "actShouZhiQueryAll");
+        QCOMPARE(grid->model()->rowCount(), month ? 5 : 7);
+        if (headingSort)
+            grid->sortByColumn(money, Qt::DescendingOrder);
+        grid->setCurrentShownRow(2);
+        if (action == QLatin1String("delete")) {
+            Msg::queueAnswer(Msg::Yes);
+            f.main->RunAction("actDeleteRecord");
+        } else {
+            TLedgerFixture::WhileModal(
+                [&] { f.main->RunAction(action == QLatin1String("modify") ? "actEditRecord" : "actInsertRecord"); },
+                [&] {
+                    // A date inside the others: the row goes among them, tied with one on the date.
+                    frmShouZhiInput->datDate->setDate(QDate(2010, 3, 2));
+                    frmShouZhiInput->txtMoney->setText(QStringLiteral("20"));
+                    frmShouZhiInput->txtNote->setText(QStringLiteral("改"));
+                    frmShouZhiInput->btnSaveQuit->click();
+                });
+            QCOMPARE(MoneyShouZhi->ReusedShownRows, !month);
+        }
+        auto shown = [&] {
+            QStringList texts = grid->shownRows();
+            grid->sortByColumn(money, Qt::AscendingOrder);
+            texts << grid->shownRows();
+            MoneyShouZhi->DefaultSort();
+            return texts << f.Caption("panShouru") << f.Caption("panZhichu") << f.Caption("panYuE")
+                         << f.Caption("lblDateRange");
+        };
+        const QStringList afterWrite = shown();
+        QCOMPARE(afterWrite.size(), 2 * grid->model()->rowCount() + 4);
+        QCOMPARE(afterWrite.join('\n').contains(QStringLiteral("|改|")), action != QLatin1String("delete"));
+        // A full reading: another program's commit changes nothing the grid shows but is a change
+        // of the file, so nothing kept from before is taken.
+        {
+            TSqlConnection other;
+            other.open(CurrentUser->UserDir + "zi.vudeva");
+            other.execute("create table probe (x)");
+            other.execute("drop table probe");
+        }
+        f.Open();
+        if (month)
+            f.main->RunAction("actShouZhiQueryThisMonth");
+        QCOMPARE(shown(), afterWrite);
+    }
+
+    // The whole table kept from an earlier showing is shown again only while the file holds what
+    // it held then: a write by this engine, by another connection of the program or by another
+    // program in between is read.
+    void theKeptWholeTableFollowsEveryWrite_data()
+    {
+        QTest::addColumn<int>("writer"); // 0 none, 1 the ledger's connection, 2 another connection
+        QTest::newRow("nothing written") << 0;
+        QTest::newRow("the ledger's connection") << 1;
+        QTest::newRow("another connection") << 2;
+    }
+    void theKeptWholeTableFollowsEveryWrite()
+    {
+        QFETCH(int, writer);
+        TLedgerFixture f;
+        f.Today(QDate(2010, 3, 5));
+        f.AddRow("2010-03-04", "支出", 20, "b");
+        f.AddRow("2010-01-02", "收入", 500, "a", "工资");
+        f.Open();
+        TDBGrid *grid = f.page->grdShouZhi;
+        const QStringList before = grid->shownRows();
+        const QString income = f.Caption("panShouru");
+        f.main->RunAction("actShouZhiQueryThisMonth");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        if (writer == 1) {
+            f.AddRow("2010-01-03", "收入", 1.5, "新");
+        } else if (writer == 2) {
+            TSqlConnection other;
+            other.open(CurrentUser->UserDir + "zi.vudeva");
+            other.execute("update shouzhi set money = 501.5, note = '新' where note = 'a'");
+        }
+        f.main->RunAction("actShouZhiQueryAll");
+        if (writer == 0) {
+            QCOMPARE(grid->shownRows(), before);
+            QCOMPARE(f.Caption("panShouru"), income);
+            return;
+        }
+        QVERIFY(grid->shownRows().join('\n').contains(QStringLiteral("|新|")));
+        QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 501.50"));
     }
 
     void deletingAPlanCopyAsksTwice()
