@@ -140,6 +140,16 @@ QByteArray encode(const QString &text)
     return iconvConvert("GBK", "UTF-8", text.toUtf8(), QByteArray("?"));
 }
 
+Encoder::Encoder() : m_encoder("GBK") {}
+
+QByteArray Encoder::encode(const QString &text)
+{
+    if (!m_encoder.isValid())
+        return GbkCodec::encode(text);
+    m_encoder.resetState();
+    return m_encoder.encode(withoutDroppedCharacters(text));
+}
+
 QString decode(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK");

@@ -4,9 +4,19 @@
 // invalid sequence and a sequence cut off at the end become U+FFFD; nothing is dropped.
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 namespace GbkCodec {
 QByteArray encode(const QString &text);
+// Encodes many texts one after the other with one encoder (the bytes encode() gives each).
+class Encoder {
+public:
+    Encoder();
+    QByteArray encode(const QString &text);
+
+private:
+    QStringEncoder m_encoder;
+};
 QString decode(const QByteArray &bytes);
 // Decodes text read from outside (an imported file) as GB18030, the superset of GBK that also
 // has four-byte sequences for every Unicode character. Invalid bytes become U+FFFD.

@@ -195,7 +195,7 @@ void TRowSet::throwTooLarge() { throw std::length_error("result set too large");
 
 QByteArrayView TRowSet::bytes(int row, int column) const
 {
-    const size_t n = cellIndex(row, column);
+    const Pos n = pos(row, column);
     const CellType t = typeAt(n);
     if (t != Text && t != Blob)
         return {};
@@ -205,7 +205,7 @@ QByteArrayView TRowSet::bytes(int row, int column) const
 
 QVariant TRowSet::value(int row, int column) const
 {
-    const size_t n = cellIndex(row, column);
+    const Pos n = pos(row, column);
     const Value &c = value(n);
     switch (typeAt(n)) {
     case Null:
@@ -224,7 +224,7 @@ QVariant TRowSet::value(int row, int column) const
 
 QString TRowSet::text(int row, int column) const
 {
-    const size_t n = cellIndex(row, column);
+    const Pos n = pos(row, column);
     const Value &c = value(n);
     switch (typeAt(n)) {
     case Null:
@@ -242,7 +242,7 @@ QString TRowSet::text(int row, int column) const
 
 bool TRowSet::toNumber(int row, int column, double *number) const
 {
-    const size_t n = cellIndex(row, column);
+    const Pos n = pos(row, column);
     const Value &c = value(n);
     switch (typeAt(n)) {
     case Integer:
@@ -260,7 +260,7 @@ bool TRowSet::toNumber(int row, int column, double *number) const
 
 int TRowSet::compare(int rowA, int rowB, int column) const
 {
-    const size_t na = cellIndex(rowA, column), nb = cellIndex(rowB, column);
+    const Pos na = pos(rowA, column), nb = pos(rowB, column);
     const Value &a = value(na);
     const Value &b = value(nb);
     const CellType ta = typeAt(na), tb = typeAt(nb);

@@ -57,10 +57,13 @@ public:
     std::shared_ptr<TRowSet> withRowAppended(const TRowSet &other, int otherRow) const;
 
     // ---- reading ----
-    CellType type(int row, int column) const { return typeAt(cellIndex(row, column)); }
+    CellType type(int row, int column) const { return typeAt(pos(row, column)); }
     bool isNull(int row, int column) const { return type(row, column) == Null; }
     // The value as a QVariant: null (std::nullptr_t), qlonglong, double, QString or QByteArray.
     QVariant value(int row, int column) const;
+    // The number of an Integer or a Real cell as stored (no conversion: read the type first).
+    qint64 integer(int row, int column) const { return value(pos(row, column)).i; }
+    double real(int row, int column) const { return value(pos(row, column)).d; }
     // The value by the one text rule (ValueToText).
     QString text(int row, int column) const;
     // UTF-8 bytes of a text or blob cell (empty for other kinds).
@@ -104,6 +107,19 @@ private:
         // Chunks hold whole rows, so a row never straddles two chunks.
         return size_t(row) * size_t(m_columns) + size_t(column);
     }
+    // Where a cell of a filled row is: its chunk and its place in the chunk (no division by the
+    // chunk size, a power of two, for the reading that grids, sorts and exports do per cell).
+    struct Pos {
+        size_t chunk;
+        size_t at;
+    };
+    Pos pos(int row, int column) const
+    {
+        const auto r = unsigned(row);
+        return Pos{r / unsigned(kChunkRows), size_t(r % unsigned(kChunkRows)) * size_t(m_columns) + size_t(column)};
+    }
+    const Value &value(Pos p) const { return m_values[p.chunk][p.at]; }
+    CellType typeAt(Pos p) const { return CellType(m_types[p.chunk][p.at]); }
     Value &value(size_t n) { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
     const Value &value(size_t n) const { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
     CellType typeAt(size_t n) const { return CellType(m_types[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]); }

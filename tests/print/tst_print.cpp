@@ -10,6 +10,10 @@
 #include "platform/FormatFloat.h"
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"
+#include "platform/TDBGrid.h"
+#include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
+#include "platform/ValueText.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "TLedgerFixture.h"
@@ -486,6 +490,11 @@ private Q_SLOTS:
         QTest::newRow("large") << 1234567890.12 << "" << head + "\"1234567890.12\"," + tail + "\"\"," + rest;
         QTest::newRow("quotes and comma") << 5.0 << "他说\"好\",再见"
                                           << head + "\"5\"," + tail + "\"他说\"\"好\"\",再见\"," + rest;
+        QTest::newRow("ten-thousandth") << 0.0001 << "abc" << head + "\"0.0001\"," + tail + "\"abc\"," + rest;
+        QTest::newRow("ASCII with a tab") << 7.0 << "a\tb c" << head + "\"7\"," + tail + "\"a\tb c\"," + rest;
+        QTest::newRow("beyond the basic plane") << 8.0 << QStringLiteral("午饭\U0001F600")
+                                                << head + "\"8\"," + tail + "\"午饭?\"," + rest;
+        QTest::newRow("soft hyphen") << 9.0 << QStringLiteral("a\u00ADb") << head + "\"9\"," + tail + "\"a?b\"," + rest;
     }
     void csvHoldsTheStoredValues()
     {
@@ -494,6 +503,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         TLedgerFixture f;
         TLedgerFixture::Today(QDate(2010, 12, 13));
+        // Twice: a value met again is written as the first time.
+        f.AddRow(QStringLiteral("2010-12-01"), QStringLiteral("支出"), money, note);
         f.AddRow(QStringLiteral("2010-12-01"), QStringLiteral("支出"), money, note);
         f.Open();
         QTemporaryDir out;
@@ -503,10 +514,53 @@ private Q_SLOTS:
         const QByteArray bytes = TestEnv::readFile(out.filePath(QStringLiteral("v.csv")));
         const qsizetype second = bytes.indexOf("\r\n") + 2;
         QVERIFY(second > 2);
-        QCOMPARE(bytes.mid(second), GbkCodec::encode(QString::fromUtf8(line)));
+        const QByteArray again = "\"2\"" + line.mid(3);
+        QCOMPARE(bytes.mid(second), GbkCodec::encode(QString::fromUtf8(line + again)));
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         // The grid itself still shows the display format.
         QVERIFY(f.page->grdShouZhi->shownRows().first().contains(FormatFloatPattern(money, QStringLiteral(",#0.00"))));
+    }
+
+    // Every kind of stored value is written as its plain text (FloatToText for amounts, whatever
+    // their size or number of decimals), however often it comes back.
+    void csvCellsAreThePlainTexts()
+    {
+        TRowSet *set = new TRowSet({QStringLiteral("id"), QStringLiteral("money"), QStringLiteral("note")});
+        QList<double> amounts{0.0, -0.0, 1e-7, 0.00005, 0.0001, -0.0001, 2.675, 99999999999.9999, 1e11, 123456789012.5,
+                              12345678901.2345, -9999999999.9999, 10000000000.0001,
+                              1e15, -3.5e20, 0.1 + 0.2, 1.0 / 3.0};
+        QRandomGenerator random(15);
+        for (int i = 0; i < 3000; ++i) {
+            const qint64 units = qint64(random.bounded(2000000000)) * (i % 3 ? 1 : 97) - 1000000000;
+            amounts << double(units) / (i % 2 ? 10000.0 : 100.0);
+        }
+        amounts << amounts.mid(0, 200); // met again
+        QList<QVariant> notes{QVariant(), QStringLiteral("plain"), QStringLiteral("中文\"引号\""), QStringLiteral("x\ty")};
+        QString expected = QStringLiteral("\"id\",\"money\",\"note\",\r\n");
+        for (int i = 0; i < amounts.size(); ++i) {
+            set->appendInteger(i - 5);
+            set->appendReal(amounts[i]);
+            const QVariant note = notes[i % notes.size()];
+            if (note.isValid()) {
+                const QByteArray utf8 = note.toString().toUtf8();
+                set->appendText(utf8.constData(), int(utf8.size()));
+            } else {
+                set->appendNull();
+            }
+            set->endRow();
+            QString note2 = note.toString();
+            note2.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            expected += QStringLiteral("\"%1\",\"%2\",\"%3\",\r\n").arg(i - 5).arg(FloatToText(amounts[i]), note2);
+        }
+        TGridModel model;
+        model.setRows(std::shared_ptr<const TRowSet>(set));
+        TDBGrid grid;
+        grid.setDataSource(&model);
+        const QList<QByteArray> written = TCsvExport::GridText(&grid).split('\n');
+        const QList<QByteArray> plain = GbkCodec::encode(expected).split('\n');
+        QCOMPARE(written.size(), plain.size());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            QCOMPARE(written[i], plain[i]);
     }
 
     // A print that cannot be written (here: a file in a folder that does not exist) tells the
