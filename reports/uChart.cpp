@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -105,8 +106,9 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     DBChart1 = new QChartView(c, this);
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     DBChart1->setRenderHint(QPainter::Antialiasing);
-    // A rectangle drawn with the mouse zooms into it; the right button zooms out again.
-    DBChart1->setRubberBand(QChartView::RectangleRubberBand);
+    // A stretch of the rows drawn with the mouse zooms into it, the values keeping their scale;
+    // the right button zooms out again.
+    DBChart1->setRubberBand(QChartView::HorizontalRubberBand);
 
     TeeCommander1 = new QToolBar(this);
     TeeCommander1->setObjectName(QStringLiteral("TeeCommander1"));
@@ -124,9 +126,9 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
         return a;
     };
     actChartZoomIn = action(QStringLiteral("actChartZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"),
-                            QStyle::SP_ArrowUp, QKeySequence::ZoomIn, [this] { chart()->zoomIn(); });
+                            QStyle::SP_ArrowUp, QKeySequence::ZoomIn, [this] { Zoom(2.0); });
     actChartZoomOut = action(QStringLiteral("actChartZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"),
-                             QStyle::SP_ArrowDown, QKeySequence::ZoomOut, [this] { chart()->zoomOut(); });
+                             QStyle::SP_ArrowDown, QKeySequence::ZoomOut, [this] { Zoom(0.5); });
     actChartZoomReset = action(QStringLiteral("actChartZoomReset"), QStringLiteral("复原"),
                                QStringLiteral("zoom-original"), QStyle::SP_BrowserReload,
                                QKeySequence(Qt::CTRL | Qt::Key_0), [this] { chart()->zoomReset(); });
@@ -161,6 +163,27 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     layout->addWidget(TeeCommander1);
     layout->addWidget(DBChart1, 1);
     layout->addLayout(bottom);
+}
+
+void TfrmChart::Zoom(double factor)
+{
+    QChart *c = chart();
+    const QRectF area = c->plotArea();
+    auto *axisX = qobject_cast<QBarCategoryAxis *>(c->axes(Qt::Horizontal).value(0));
+    if (!axisX || area.isEmpty()) {
+        c->zoom(factor); // the pie
+        return;
+    }
+    if (factor < 1 && !c->isZoomed())
+        return;
+    // Along the rows only, about the middle of what is shown.
+    const double width = area.width() / factor;
+    c->zoomIn(QRectF(area.center().x() - width / 2, area.top(), width, area.height()));
+    // Zoomed out to every row again: the first view exactly.
+    const QStringList categories = axisX->categories();
+    if (factor < 1 && (axisX->min().isEmpty() || axisX->min() == categories.first())
+        && (axisX->max().isEmpty() || axisX->max() == categories.last()))
+        c->zoomReset();
 }
 
 QChart *TfrmChart::chart() const
@@ -335,16 +358,31 @@ void TfrmChart::ShowSeries()
         gradient.setColorAt(0, QColor(0x5B, 0x9B, 0xD5));
         gradient.setColorAt(1, QColor(0x2E, 0x5C, 0x8A));
         set->setBrush(gradient);
-        set->setBorderColor(QColor(0x88, 0x88, 0x88));
+        set->setBorderColor(QColor(0x24, 0x4A, 0x70));
         set->setLabelColor(Qt::black);
         bar->append(set);
-        bar->setLabelsVisible(true);
         bar->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         bar->setLabelsPrecision(12);
         bar->setBarWidth(0.6);
         c->addSeries(bar);
         bar->attachAxis(axisX);
         bar->attachAxis(axisY);
+        // The marks show the values where a bar is as wide as its mark: over many rows they would
+        // run into one black band. Zooming in brings them back.
+        qsizetype digits = 1;
+        for (double v : std::as_const(PointValues))
+            digits = qMax(digits, QString::number(v, 'g', 12).size());
+        const int markWidth = QFontMetrics(set->labelFont()).horizontalAdvance(QString(digits, QLatin1Char('8')));
+        auto updateMarks = [c, bar, axisX, markWidth] {
+            const QStringList categories = axisX->categories();
+            const qsizetype first = categories.indexOf(axisX->min());
+            const qsizetype last = categories.indexOf(axisX->max());
+            const qsizetype shown = first >= 0 && last >= first ? last - first + 1 : categories.size();
+            bar->setLabelsVisible(shown > 0 && c->plotArea().width() / double(shown) >= markWidth);
+        };
+        connect(axisX, &QBarCategoryAxis::rangeChanged, bar, updateMarks);
+        connect(c, &QChart::plotAreaChanged, bar, updateMarks);
+        updateMarks();
         c->legend()->setVisible(false);
         btnBar->setFocus();
     } else {
@@ -383,7 +421,9 @@ void TfrmChart::btnCloseClick()
 
 QFileDialog *TfrmChart::NewSaveDialog()
 {
-    const QString folder = CurrentUser && !CurrentUser->UserDir.isEmpty() ? CurrentUser->UserDir : QDir::homePath();
+    // The user's pictures folder where there is one, else the home folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     auto *dialog = new QFileDialog(this, QStringLiteral("保存图片"), folder);
     dialog->setObjectName(QStringLiteral("dlgSaveChart"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -12,8 +12,8 @@
 // A value column that is missing from the result or holds something that is not a number is
 // named in a warning, and nothing is drawn; the window stays open.
 //
-// The chart toolbar TeeCommander1 zooms (a rectangle drawn with the mouse, "放大", "缩小" and
-// "复原"), prints the chart ("打印") and saves it as a picture ("保存图片", PNG by default).
+// The chart toolbar TeeCommander1 zooms along the rows (a stretch drawn with the mouse, "放大",
+// "缩小" and "复原"), prints the chart ("打印") and saves it as a picture ("保存图片", PNG by default).
 #include <QDialog>
 #include <QStringList>
 
@@ -74,6 +74,8 @@ private:
     // is missing from it or the value column holds something that is not a number.
     bool ReadPoints();
     void ClearChart();
+    // Zooms the rows of bars and lines in (factor > 1) or out, about the middle of the view.
+    void Zoom(double factor);
     void SaveChartPicture();
     void PrintChartClick();
     QChart *chart() const;

@@ -305,8 +305,12 @@ private Q_SLOTS:
             const Drawn d = DrawnPoints(w);
             QCOMPARE(d.values, values);
             QCOMPARE(d.labels, labels);
-            if (type == 4000)
+            if (type == 4000) {
                 QCOMPARE(d.sets, 1);
+                // A few bars are wide enough for their marks.
+                QCoreApplication::processEvents();
+                QVERIFY(qobject_cast<QBarSeries *>(w.DBChart1->chart()->series().first())->isLabelsVisible());
+            }
             if (type != 4001) {
                 QCOMPARE(d.categories.size(), values.size());
                 QCOMPARE(QSet<QString>(d.categories.begin(), d.categories.end()).size(), values.size());
@@ -346,6 +350,15 @@ private Q_SLOTS:
             const Drawn d = DrawnPoints(w);
             QCOMPARE(d.values, values);
             QCOMPARE(d.labels, dates);
+            // A year of bars is too narrow for the marks; zoomed in, they show again.
+            w.resize(734, 481);
+            QCoreApplication::processEvents();
+            QVERIFY(!bar->isLabelsVisible());
+            for (int i = 0; i < 5; ++i)
+                w.actChartZoomIn->trigger();
+            QVERIFY(bar->isLabelsVisible());
+            w.actChartZoomReset->trigger();
+            QVERIFY(!bar->isLabelsVisible());
         });
     }
 
@@ -577,33 +590,55 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList{dialog});
     }
 
-    // Zooming narrows the value axis of bars and lines; "复原" gives the first range back, and so
-    // does a new series type.
+    // Zooming shows fewer rows about the middle, the values keeping their scale; "缩小" and
+    // "复原" give the first view back, and so does a new series type.
     void zoomAndReset()
     {
-        TChartFixture f;
+        TReportsFixture f;
+        for (int d = 0; d < 40; ++d)
+            f.Add(QDate(2010, 3, 1).addDays(d).toString(Qt::ISODate), "支出", "餐饮", 1 + d);
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction("actShouZhiQueryAll"));
+        QVERIFY(f.main->RunAction("actFuncSZKind"));
+        QVERIFY(f.main->RunAction("actSZKDayZhichu"));
         f.OpenChart([&](TfrmChart &w) {
-            auto range = [&] {
-                auto *axis = qobject_cast<QValueAxis *>(w.DBChart1->chart()->axes(Qt::Vertical).value(0));
-                return axis ? qMakePair(axis->min(), axis->max()) : qMakePair(-1.0, -1.0);
+            QChart *chart = w.DBChart1->chart();
+            auto *axisX = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+            auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+            QVERIFY(axisX && axisY);
+            // The rows shown: the first and the last category on show (a new series type has
+            // axes of its own).
+            auto shown = [&] {
+                auto *x = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+                const QStringList all = x ? x->categories() : QStringList();
+                return x ? qMakePair(all.indexOf(x->min()), all.indexOf(x->max())) : qMakePair(qsizetype(-1), qsizetype(-1));
             };
             w.resize(734, 481);
             QCoreApplication::processEvents();
-            const auto first = range();
-            QVERIFY(first.second > first.first);
+            const auto first = shown();
+            const auto values = qMakePair(axisY->min(), axisY->max());
+            QCOMPARE(first, qMakePair(qsizetype(0), qsizetype(39)));
             w.actChartZoomIn->trigger();
-            const auto in = range();
-            QVERIFY(in.second - in.first < first.second - first.first);
+            const auto in = shown();
+            QVERIFY2(in.second - in.first < 25 && in.first > 5 && in.second < 34,
+                     qPrintable(QStringLiteral("%1..%2").arg(in.first).arg(in.second)));
+            QCOMPARE(qMakePair(axisY->min(), axisY->max()), values);
+            w.actChartZoomIn->trigger();
+            QVERIFY(shown().second - shown().first < in.second - in.first);
             w.actChartZoomOut->trigger();
             w.actChartZoomOut->trigger();
-            QVERIFY(range().second - range().first > in.second - in.first);
+            QCOMPARE(shown(), first);
+            QVERIFY(!chart->isZoomed());
+            w.actChartZoomOut->trigger(); // no further than every row
+            QCOMPARE(shown(), first);
+            w.actChartZoomIn->trigger();
             w.actChartZoomReset->trigger();
-            QCOMPARE(range(), first);
+            QCOMPARE(shown(), first);
             w.actChartZoomIn->trigger();
             w.btnLine->click();
             w.btnBar->click();
-            QCOMPARE(range(), first);
-            QCOMPARE(w.DBChart1->rubberBand(), QChartView::RectangleRubberBand);
+            QCOMPARE(shown(), first);
+            QCOMPARE(w.DBChart1->rubberBand(), QChartView::HorizontalRubberBand);
         });
     }
 
