@@ -2,14 +2,16 @@
 
 #include "entry/uShouZhiInput.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Clock.h"
+#include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TRowSet.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,7 +63,7 @@ QSpinBox *makeSpin(const QString &name, int low, int high, QWidget *parent)
 
 } // namespace
 
-TShouZhiPage::TShouZhiPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabShouZhi"), mdShouZhi)
+TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabShouZhi"), mdShouZhi)
 {
     BuildActions();
     BuildToolbar();
@@ -368,7 +369,7 @@ void TShouZhiPage::BuildDateRangePanel()
 
 void TShouZhiPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     // The record commands and print commands are the frame's; the page's buttons show them.
     auto button = [this](const QString &name, QAction *action) {
         auto *b = new QToolButton(toolbarShouZhi);
@@ -415,10 +416,7 @@ void TShouZhiPage::Attach()
     button(QStringLiteral("btnCustomToolbar"), main->Action(QStringLiteral("actFuncCustomToolbar")));
 
     // The view commands and their keys work on the whole main window, as the frame's do.
-    main->addActions({actShouZhiDay, actShouZhiQueryThisMonth, actShouZhiQueryLastMonth});
-
-    if (!TStatusTotals::Of(main))
-        main->statusBar()->insertWidget(0, new TStatusTotals(main), 0);
+    main->Window()->addActions({actShouZhiDay, actShouZhiQueryThisMonth, actShouZhiQueryLastMonth});
 
     QAction *open = main->Action(QStringLiteral("actFuncShouZhi"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncShouZhiExecute(); }); });
@@ -432,9 +430,9 @@ void TShouZhiPage::Attach()
 
 void TShouZhiPage::actFuncShouZhiExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdShouZhi;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-收支"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-收支"));
     TMoney *m = MoneyShouZhi;
     OpenEngine(m, QStringLiteral("shouzhi"), frmShouZhiInput, grdShouZhi);
     Colors.ReadSettings(CurrentUser->MyIni);
@@ -460,8 +458,47 @@ void TShouZhiPage::ReloadGrid()
 
 void TShouZhiPage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
+}
+
+TReportTotals TShouZhiPage::PrintedTotals() const
+{
+    TReportTotals texts;
+    const TGridModel *source = grdShouZhi->dataSource();
+    const TRowSet *rows = source ? source->rowSet() : nullptr;
+    const int money = grdShouZhi->fieldColumn(QStringLiteral("money"));
+    if (!rows || money < 0)
+        return texts;
+    // The amounts on show added in ten-thousandths, so the total is exact to the amounts' own digits.
+    const TSortProxy *proxy = grdShouZhi->sortProxy();
+    qint64 total = 0;
+    for (int r = 0, shown = proxy->rowCount(); r < shown; ++r) {
+        double amount = 0;
+        if (rows->toNumber(proxy->sourceRow(r), money, &amount))
+            total = SaturatingAdd(total, ToTenThousandths(amount));
+    }
+    const QString format = source->displayFormat(money);
+    texts.insert(money, FormatFloatPattern(double(total) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format));
+
+    // The status bar's figures under the next shown column.
+    const TStatusTotals *status = Main()->StatusTotals();
+    const QList<int> order = grdShouZhi->displayOrder();
+    const qsizetype at = order.indexOf(money);
+    if (status && at >= 0) {
+        for (qsizetype i = at + 1; i < order.size(); ++i) {
+            if (grdShouZhi->isColumnHidden(order.at(i)))
+                continue;
+            QStringList figures;
+            for (const QLabel *pane : {status->panShouru, status->panZhichu, status->panYuE})
+                if (!pane->text().isEmpty())
+                    figures << pane->text();
+            if (!figures.isEmpty())
+                texts.insert(order.at(i), figures.join(QStringLiteral("    ")));
+            break;
+        }
+    }
+    return texts;
 }
 
 TMoney *TShouZhiPage::RecordEngine() const
@@ -491,7 +528,7 @@ bool TShouZhiPage::MayDelete(int sourceRow)
            || Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
                                            "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
                                            "请选择\"是\"按钮。"),
-                            Msg::No, Main(), Msg::KeepOnTop)
+                            Msg::No, Main()->Window(), Msg::KeepOnTop)
                   == Msg::Yes;
 }
 
@@ -613,7 +650,7 @@ void TShouZhiPage::btnSZDR_SetDefaultClick()
     ini.WriteFloat(kDateRange, QStringLiteral("begindate"), DateToSerial(dateShouZhiBegin->date()));
     ini.WriteFloat(kDateRange, QStringLiteral("enddate"), DateToSerial(dateShouZhiEnd->date()));
     ini.Save();
-    Msg::information(QStringLiteral("日期范围已经保存。"), Main());
+    Msg::information(QStringLiteral("日期范围已经保存。"), Main()->Window());
 }
 
 void TShouZhiPage::btnSZDR_CancelDefaultClick()
@@ -651,7 +688,7 @@ void TShouZhiPage::ApplyDefaultDateRange()
                    int(ReadIniFloat(my, kDateRange, QStringLiteral("month"), today.month())));
     SetDateFields(SerialToDate(ReadIniFloat(my, kDateRange, QStringLiteral("begindate"), 0)),
                   SerialToDate(ReadIniFloat(my, kDateRange, QStringLiteral("enddate"), 0)));
-    actShouZhiQueryThisMonthExecute(Main());
+    actShouZhiQueryThisMonthExecute(Main()->Window());
 }
 
 void TShouZhiPage::actShouZhiSortExecute()
@@ -769,7 +806,7 @@ void TShouZhiPage::btnSZSearchMoneyClick()
         condition = QStringLiteral("money = ?");
     } else {
         if (!(a1 < a2)) {
-            Msg::warning(QStringLiteral("选择\"介于\"搜索方式，前面的金额必须小于后面的金额。"), Main());
+            Msg::warning(QStringLiteral("选择\"介于\"搜索方式，前面的金额必须小于后面的金额。"), Main()->Window());
             txtSZSearchMoney1->setFocus();
             return;
         }

@@ -14,6 +14,7 @@
 // set up, default sort, status-bar totals, modify and delete enabled by the row count.
 #include "pages/TRecordPage.h"
 #include "pages/TRowColors.h"
+#include "reports/TGridReport.h"
 
 class QAction;
 class QComboBox;
@@ -35,7 +36,7 @@ class TShouZhiPage : public TRecordPage {
     // Whether a date range is in force (the range command's image 36; false: image 35).
     Q_PROPERTY(bool rangeInForce READ RangeInForce)
 public:
-    explicit TShouZhiPage(TfrmMain *main);
+    explicit TShouZhiPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;
@@ -72,6 +73,11 @@ public:
     void cboSZSearchMoneyChange();
     void btnSZSearchMoneyClick();
     void btnSZSearchCloseClick();
+
+    // The totals line the grid prints (after "合计" under the first column): under the amount
+    // column the total of the amounts on show, in the amount column's display format, and beside
+    // it the status bar's income, expense and balance as they stand.
+    TReportTotals PrintedTotals() const;
 
     bool RangeInForce() const { return m_rangeInForce; }
     // Day serials of my.ini: whole days since 1899-12-30.
