@@ -123,7 +123,9 @@ private Q_SLOTS:
 
         // With the record commands switched off (a page without entry window), Ctrl+A opens nothing.
         f.main->SetRecordActionsEnabled(false);
+        f.ShowMain();
         target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
         QVERIFY(!pressCtrlA());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         f.Open();
