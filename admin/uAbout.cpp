@@ -1,6 +1,5 @@
 #include "admin/uAbout.h"
 
-#include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
 #include "platform/Modal.h"
@@ -8,6 +7,7 @@
 #include "platform/SystemInfo.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
+#include "store/uVersion.h"
 #include "store/uVendor.h"
 
 #include <QFileInfo>

@@ -3,7 +3,6 @@
 #include "admin/TCsvImport.h"
 #include "admin/TUserBackup.h"
 #include "digest/CryptoAPI.h"
-#include "mainwin/uMain.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileDialogs.h"
@@ -230,21 +229,6 @@ QWidget *TfrmSetup::MakeListTab()
 
 // ---------------------------------------------------------------------------------------------
 // Opening
-
-TfrmSetup *TfrmSetup::Install(TfrmMain *main)
-{
-    frmSetup = new TfrmSetup(main);
-    main->Services.ShowSetup = [main] {
-        if (!frmSetup)
-            return;
-        frmSetup->Execute();
-        // The files under the pages were replaced: every page is opened again as at sign-in.
-        if (frmSetup->Restored)
-            main->ReopenUserPages();
-    };
-    main->UpdateServiceActions();
-    return frmSetup;
-}
 
 void TfrmSetup::PrepareShow()
 {

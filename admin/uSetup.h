@@ -31,7 +31,6 @@ class QWidget;
 class TDirListBox;
 class TInputValidator;
 class TNumericEdit;
-class TfrmMain;
 struct TCsvImportText;
 struct rCsvRecord;
 
@@ -53,9 +52,6 @@ public:
     static constexpr int ListCount = 8;
     static constexpr int TransList = 7; // the transfer accounts
     static const rPickList Lists[ListCount];
-
-    // Creates frmSetup on the main window and makes it the main window's settings command.
-    static TfrmSetup *Install(TfrmMain *main);
 
     // The steps of every opening, then the window shown modally.
     void Execute();

@@ -6,6 +6,7 @@
 #include "pages/TPricePage.h"
 #include "pages/TPlanPage.h"
 #include "pages/TSZKindPage.h"
+#include "pages/TStatusTotals.h"
 
 #include "reports/TCsvExport.h"
 #include "reports/TGridReport.h"
@@ -311,6 +312,13 @@ void TfrmMain::CreateStatusBar()
     panUseCount->hide();
     panMessage = pane("panMessage", 1);
     panInternet = pane("panInternet", 0);
+    // The totals of the list on show, left of the panes; the pages fill them.
+    bar->insertWidget(0, new TStatusTotals(this), 0);
+}
+
+TStatusTotals *TfrmMain::StatusTotals() const
+{
+    return TStatusTotals::Of(this);
 }
 
 void TfrmMain::CreateTray()

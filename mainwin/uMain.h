@@ -11,6 +11,7 @@
 // Actions are found by name: Action("actFuncShouZhi") is the QAction with that objectName
 // anywhere under the main window (the frame's own, or a page's). RunAction(name) triggers it
 // when it exists and is enabled; a command whose window is not built yet stays disabled.
+#include "pages/TPageHost.h"
 #include "store/uConst.h"
 
 #include <QList>
@@ -35,32 +36,7 @@ class TMoney;
 class TUpdateCheck;
 class TUser;
 
-// One entry of the module table: the module's table engine and table name.
-struct rMoneyFunc {
-    TMoney *Money = nullptr;
-    QString TableName;
-};
-
-// Services of windows and objects that are built apart from the frame. Each stays empty until
-// its owner fills it (a page in Attach(), or the program block); a start-up step whose service
-// is empty does nothing, and the frame command that needs one is disabled while it is empty.
-// After filling one, call TfrmMain::UpdateServiceActions().
-struct TMainServices {
-    std::function<void()> ApplyPendingRestore;   // staged restore of the second backup window
-    std::function<void()> PointPlanObjects;      // plan objects onto the user's plan.ini / my.ini
-    std::function<int()> GetPlanCount;           // number of the user's plans
-    std::function<void()> UpdatePlanActions;     // enabling of the plan commands
-    std::function<void()> OpenPlanPage;          // the plan page's opener (sign-in with plans)
-    std::function<void()> ApplyDefaultDateRange; // ledger: my.ini [daterange] or this month
-    std::function<void()> AutoCheckUpdate;       // automatic update check
-    std::function<void()> ShowSetup;             // settings window frmSetup, modal
-    std::function<void()> ShowAbout;             // about window, modal, freed afterwards
-    std::function<void()> ShowThanks;            // thanks window, modal, freed afterwards
-    std::function<void()> ShowFeedback;          // feedback window, modal, freed afterwards
-    std::function<void()> ShowBackup;            // second backup window frmBackup
-};
-
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TPageHost {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
@@ -74,15 +50,14 @@ public:
     void AddPage(TModulePage *page);
     TModulePage *PageOf(int module) const;
     QList<TModulePage *> Pages() const { return m_pages; }
-    void ShowPage(QWidget *page);
+    void ShowPage(QWidget *page) override;
     QStackedWidget *PageStack() const { return pageMain; }
 
     // ---- actions ----
-    QAction *Action(const QString &name) const;
-    bool RunAction(const QString &name);
+    QAction *Action(const QString &name) const override;
+    bool RunAction(const QString &name) override;
 
-    TMainServices Services;
-    void UpdateServiceActions();
+    void UpdateServiceActions() override;
     // The user's pages opened again as at sign-in (plan page when there are plans, price
     // page, ledger page with its sort, the plan commands): after the user's files were
     // replaced under them.
@@ -91,7 +66,7 @@ public:
     // ---- generic commands, routed by AppMain->CurrentModule ----
     void actInsertRecordExecute(QAction *sender);
     void actDeleteRecordExecute();
-    void grdShouZhiDblClickCell();
+    void grdShouZhiDblClickCell() override;
     void actFuncPrintExecute();
     void actFuncPrintPreviewExecute();
     void actFuncExportCSVExecute();
@@ -99,14 +74,19 @@ public:
     // grid for the account balances); nullptr for a module without a grid.
     TDBGrid *PrintedGrid(int module) const;
     // Print (preview false) or preview the module's grid through gridReport, titled with the caption.
-    void PrintGrid(int module, bool preview);
+    void PrintGrid(int module, bool preview) override;
     TGridReport *gridReport = nullptr;
     TLauncher *launcherCalc = nullptr; // the desktop's calculator
     TUpdateCheck *updateCheck = nullptr; // the manual and automatic update checks
-    void RefreshStatusBar();
-    void SetRecordActionsEnabled(bool enabled);
-    void UpdateRecordActions();
-    void alertMainAlert(int id, int value = 0);
+    void RefreshStatusBar() override;
+    void SetRecordActionsEnabled(bool enabled) override;
+    void UpdateRecordActions() override;
+    void alertMainAlert(int id, int value = 0) override;
+
+    // ---- the rest of the page host ----
+    QWidget *Window() override { return this; }
+    TStatusTotals *StatusTotals() const override;
+    rMoneyFunc &ModuleEntry(int module) override { return ModuleTable[module]; }
 
     // ---- start-up ----
     void FormShow();
@@ -136,9 +116,6 @@ public:
     void BringToFront();
     // Shows the window again after it was hidden to the tray.
     void RestoreFromTray();
-
-    // Run-time report menu items; freed when the window closes.
-    QList<QAction *> ReportMenuActions;
 
     TGroupBar *barMain = nullptr;
     QLabel *panUsername = nullptr;

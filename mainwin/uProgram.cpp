@@ -25,11 +25,6 @@
 
 namespace Program {
 
-QString Version()
-{
-    return QStringLiteral("3.0.1.2");
-}
-
 bool InstallChineseQtTexts(QCoreApplication &app)
 {
     auto *translator = new QTranslator(&app);
@@ -57,7 +52,7 @@ TfrmMain *CreateStartupWindows()
     frmDbMain = new TfrmDbMain(frmMain);
     frmDbMain->imageMain16 = StandardImages(16);
     frmDbMain->imageMain32 = StandardImages(32);
-    TfrmSetup::Install(frmMain);
+    InstallSetup(frmMain);
     frmShouZhiInput = new TfrmShouZhiInput(frmMain);
     frmTransInput = new TfrmTransInput(frmMain);
     frmBudgetInput = new TfrmBudgetInput(frmMain);
@@ -72,6 +67,21 @@ TfrmMain *CreateStartupWindows()
     };
     AttachCommandWindows(frmMain);
     return frmMain;
+}
+
+TfrmSetup *InstallSetup(TfrmMain *frmMain)
+{
+    frmSetup = new TfrmSetup(frmMain);
+    frmMain->Services.ShowSetup = [frmMain] {
+        if (!frmSetup)
+            return;
+        frmSetup->Execute();
+        // The files under the pages were replaced: every page is opened again as at sign-in.
+        if (frmSetup->Restored)
+            frmMain->ReopenUserPages();
+    };
+    frmMain->UpdateServiceActions();
+    return frmSetup;
 }
 
 void AttachCommandWindows(TfrmMain *frmMain)

@@ -1,15 +1,16 @@
 #pragma once
 // The program block: what app/main.cpp runs, in pieces a test can call.
+#include "store/uVersion.h"
+
 #include <QString>
 
 class QCoreApplication;
 class TfrmMain;
+class TfrmSetup;
 class TSingleInstance;
 
 namespace Program {
 
-// Version of the program file ("版本:" of the sign-in window).
-QString Version();
 // Qt's own dialog texts (print, file, standard buttons) in Simplified Chinese, from the installed
 // qtbase_zh_CN translation; false when it is not installed.
 bool InstallChineseQtTexts(QCoreApplication &app);
@@ -19,6 +20,8 @@ bool InstallChineseQtTexts(QCoreApplication &app);
 bool RefusedAsSecondInstance(TSingleInstance &guard);
 // The main window and, after it, the windows kept for the whole run, in their order.
 TfrmMain *CreateStartupWindows();
+// Creates frmSetup on the main window and makes it the main window's settings command.
+TfrmSetup *InstallSetup(TfrmMain *frmMain);
 // Fills the main window's services of the windows made only when their command runs (about,
 // thanks) and enables their commands.
 void AttachCommandWindows(TfrmMain *frmMain);

@@ -4,7 +4,7 @@
 
 #include "entry/uBudgetInput.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,7 +63,7 @@ double ToFixedPoint(double amount)
 
 } // namespace
 
-TBudgetPage::TBudgetPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabBudget"), mdBudget)
+TBudgetPage::TBudgetPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabBudget"), mdBudget)
 {
     actBudgetCal = new QAction(QStringLiteral("预算"), this);
     actBudgetCal->setObjectName(QStringLiteral("actBudgetCal"));
@@ -143,7 +142,7 @@ void TBudgetPage::BuildPanel()
 
 void TBudgetPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     auto button = [this](const QString &name, QAction *action, int width) {
         auto *b = new QToolButton(RzToolbar5);
         b->setObjectName(name);
@@ -161,8 +160,6 @@ void TBudgetPage::Attach()
     button(QStringLiteral("RzToolButton10"), main->Action(QStringLiteral("actFuncPrintPreview")), 60);
     button(QStringLiteral("RzToolButton11"), main->Action(QStringLiteral("actFuncPrint")), 60);
 
-    if (!TStatusTotals::Of(main))
-        main->statusBar()->insertWidget(0, new TStatusTotals(main), 0);
 
     QAction *open = main->Action(QStringLiteral("actFuncBudget"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncBudgetExecute(); }); });
@@ -174,9 +171,9 @@ void TBudgetPage::Attach()
 
 void TBudgetPage::actFuncBudgetExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdBudget;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-预算"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-预算"));
     OpenEngine(MoneyBudget, kBudget, frmBudgetInput, grdBudget);
     main->ShowPage(this);
     main->SetRecordActionsEnabled(true);
@@ -259,7 +256,7 @@ void TBudgetPage::FillBudgetActuals()
 
 void TBudgetPage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module, TStatusTotals::BudgetDateLabel(m_viewYear, m_viewMonth));
 }
 

@@ -26,7 +26,7 @@ class TGridModel;
 class TBudgetPage : public TRecordPage {
     Q_OBJECT
 public:
-    explicit TBudgetPage(TfrmMain *main);
+    explicit TBudgetPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

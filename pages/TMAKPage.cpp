@@ -2,7 +2,7 @@
 
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -55,7 +55,7 @@ QStringList MonthTotals(TMoney *m, int year, const QString &keyField, const QStr
 
 } // namespace
 
-TMAKPage::TMAKPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabMAK"))
+TMAKPage::TMAKPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabMAK"))
 {
     actMakZhichu = new QAction(QStringLiteral("支出年度分析"), this);
     actMakZhichu->setObjectName(QStringLiteral("actMakZhichu"));
@@ -124,7 +124,7 @@ QList<int> TMAKPage::ModuleIds() const
 
 void TMAKPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     btnMakZhichu = AddToolButton(RzToolbar3, QStringLiteral("btnMakZhichu"), actMakZhichu);
     btnMakShouru = AddToolButton(RzToolbar3, QStringLiteral("btnMakShouru"), actMakShouru);
     AddToolButton(RzToolbar3, QStringLiteral("RzToolButton7"), main->Action(QStringLiteral("actFuncPrintPreview")));
@@ -140,7 +140,7 @@ void TMAKPage::Attach()
 
 void TMAKPage::actFuncMAKExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdMAK; // the analysis sets the caption
     TMAK *m = MoneyMAK;
     PointEngine(m, QStringLiteral("mak"));
@@ -159,7 +159,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
     const bool shouru = sender == actMakShouru;
     const QString listKey = shouru ? QStringLiteral("shouru") : QStringLiteral("zhichu");
     const QString kind = shouru ? QStringLiteral("收入") : QStringLiteral("支出");
-    Main()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析") : QStringLiteral("墨蕨账簿-支出年度分析"));
+    Main()->Window()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析") : QStringLiteral("墨蕨账簿-支出年度分析"));
 
     TMAK *m = MoneyMAK;
     m->EnsureMonthSumIndex(); // outside the rebuild: a failure there must not end it
@@ -200,7 +200,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
 
 void TMAKPage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module, TStatusTotals::YearLabel(m_year));
 }
 

@@ -21,7 +21,7 @@ class TDBGrid;
 class TMAKPage : public TModulePage {
     Q_OBJECT
 public:
-    explicit TMAKPage(TfrmMain *main);
+    explicit TMAKPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

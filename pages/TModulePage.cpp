@@ -1,8 +1,7 @@
 #include "pages/TModulePage.h"
 
 #include "entry/TEntryForm.h"
-#include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -11,11 +10,10 @@
 #include "store/uUser.h"
 
 #include <QAction>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
-TModulePage::TModulePage(TfrmMain *main, const QString &pageName)
+TModulePage::TModulePage(TPageHost *main, const QString &pageName)
     : QWidget(nullptr), m_main(main)
 {
     setObjectName(pageName);
@@ -23,7 +21,7 @@ TModulePage::TModulePage(TfrmMain *main, const QString &pageName)
 
 void TModulePage::OpenUserDatabase(TMoney *engine) const
 {
-    engine->Owner = m_main;
+    engine->Owner = m_main->Window();
     engine->DatabaseName = QStringLiteral("zi.vudeva");
     engine->DataDir = CurrentUser->UserDir;
     engine->DbIniFile = engine->DataDir + QStringLiteral("db.ini");
@@ -62,8 +60,8 @@ int TModulePage::CurrentRowId(const TMoney *m, const TDBGrid *grid)
 
 bool TModulePage::DoubleClickModifies(int module, const TDBGrid *grid) const
 {
-    TMoney *m = m_main->ModuleTable[module].Money;
-    return m && grid->currentSourceRow() >= 0 && m->CountRows(m_main->ModuleTable[module].TableName) > 0;
+    TMoney *m = m_main->ModuleEntry(module).Money;
+    return m && grid->currentSourceRow() >= 0 && m->CountRows(m_main->ModuleEntry(module).TableName) > 0;
 }
 
 void TModulePage::RunEntryWindow(TMoney *m, QDialog *window, bool modify)
@@ -116,8 +114,6 @@ QToolButton *TModulePage::AddToolButton(QToolBar *toolbar, const QString &name, 
 
 void TModulePage::AttachPageCommand(const QString &actionName, const std::function<void()> &opener)
 {
-    if (!TStatusTotals::Of(m_main))
-        m_main->statusBar()->insertWidget(0, new TStatusTotals(m_main), 0);
     QAction *open = m_main->Action(actionName);
     connect(open, &QAction::triggered, this, [opener] { RunCommand(opener); });
     open->setEnabled(true);

@@ -1,7 +1,8 @@
 #pragma once
 // A module page of the main window.
 //
-// How a page plugs into the main window (TfrmMain, mainwin/uMain.h):
+// How a page plugs into the main window (TfrmMain, mainwin/uMain.h). A page sees the frame only
+// through TPageHost (pages/TPageHost.h), returned by Main(); it never includes the frame's header.
 //  1. The page is its own class, derived from TModulePage, in its own header/source pair; its
 //     objectName is the page's name (tabShouZhi, tabSZKind, tabTrans ...).
 //  2. The main window creates it in TfrmMain::CreatePages() and adds it with AddPage(); AddPage
@@ -19,7 +20,7 @@
 //     shows that module: add/modify -> InsertRecord, delete -> DeleteRecord, grid double click
 //     (the page's grid calls Main()->grdShouZhiDblClickCell()) -> DoubleClick, print and preview
 //     -> Print, status-bar totals (Main()->RefreshStatusBar()) -> RefreshStatusBar,
-//     Main()->UpdateRecordActions() -> HasRows. The module's engine is Main()->ModuleTable[id].
+//     Main()->UpdateRecordActions() -> HasRows. The module's engine is Main()->ModuleEntry(id).
 //  6. Window alerts (Main()->alertMainAlert(id)) reach every page through Alert(); the frame
 //     itself handles 35001 (the use-count pane).
 //  7. A toolbar whose layout the user can customise and save is a QToolBar named toolbarShouZhi
@@ -32,7 +33,7 @@
 class QDialog;
 class TDBGrid;
 class TEntryForm;
-class TfrmMain;
+class TPageHost;
 class QToolButton;
 class QToolBar;
 class QAction;
@@ -41,9 +42,10 @@ class TMoney;
 class TModulePage : public QWidget {
     Q_OBJECT
 public:
-    TModulePage(TfrmMain *main, const QString &pageName);
+    TModulePage(TPageHost *main, const QString &pageName);
 
-    TfrmMain *Main() const { return m_main; }
+    // The frame around the page.
+    TPageHost *Main() const { return m_main; }
 
     // The module ids this page shows (the transfer page shows 3 and 201).
     virtual QList<int> ModuleIds() const = 0;
@@ -73,8 +75,7 @@ protected:
     void PointEngine(TMoney *engine, const QString &table, bool orderByMoney = false);
     // A toolbar button on an action (captions shown, at least 60 pixels wide), named `name`.
     QToolButton *AddToolButton(QToolBar *toolbar, const QString &name, QAction *action);
-    // Connects and enables the frame's page command (e.g. "actFuncPrice") to the page opener,
-    // and makes the status-bar totals when no page has made them yet.
+    // Connects and enables the frame's page command (e.g. "actFuncPrice") to the page opener.
     void AttachPageCommand(const QString &actionName, const std::function<void()> &opener);
     // The id of the row under the grid's cursor, read by its column name; -1 when there is none.
     static int CurrentRowId(const TMoney *m, const TDBGrid *grid);
@@ -90,5 +91,5 @@ protected:
     void TogglePanelBelow(QWidget *panel, const QWidget *button);
 
 private:
-    TfrmMain *m_main;
+    TPageHost *m_main;
 };

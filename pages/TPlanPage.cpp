@@ -1,7 +1,7 @@
 #include "pages/TPlanPage.h"
 
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "plans/uPlanInput.h"
@@ -22,7 +22,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TPlanPage::TPlanPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabPlan"), mdPlan)
+TPlanPage::TPlanPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabPlan"), mdPlan)
 {
     toolbarPlan = new QToolBar(this);
     toolbarPlan->setObjectName(QStringLiteral("toolbarPlan"));
@@ -69,7 +69,7 @@ QList<int> TPlanPage::ModuleIds() const
 
 void TPlanPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     toolbarPlan->addWidget(Label12);
     toolbarPlan->addWidget(cboPlan);
     toolbarPlan->addSeparator();
@@ -100,9 +100,9 @@ void TPlanPage::Attach()
 
 void TPlanPage::actFuncPlanExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdPlan;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-收支方案"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-收支方案"));
     OpenUserDatabase(MoneyPlan);
     MoneyPlan->OrderByMoney = false;
     MoneyPlan->TableName = QStringLiteral("plan");
@@ -117,10 +117,10 @@ void TPlanPage::actFuncPlanExecute()
 
 void TPlanPage::ShowNoPlan()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     m_shown = false;
     MoneyPlan->AltTableName.clear();
-    main->ModuleTable[mdPlan].TableName.clear();
+    main->ModuleEntry(mdPlan).TableName.clear();
     grdPlan->setDataSource(nullptr);
     main->ShowPage(this);
     main->SetRecordActionsEnabled(false);
@@ -129,7 +129,7 @@ void TPlanPage::ShowNoPlan()
 
 void TPlanPage::actPlanShowExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     if (cboPlan->currentIndex() < 0 || cboPlan->currentText().isEmpty()) {
         ShowNoPlan();
         return;
@@ -140,11 +140,11 @@ void TPlanPage::actPlanShowExecute()
     if (n <= 0 || !IsPlanTableName(table)) {
         // Never a statement on a table name the plans did not give (a hand-edited my.ini).
         ShowNoPlan();
-        Msg::warning(BadTableMessage(cboPlan->currentText(), table), main);
+        Msg::warning(BadTableMessage(cboPlan->currentText(), table), main->Window());
         return;
     }
     MoneyPlan->AltTableName = table;
-    main->ModuleTable[mdPlan].TableName = table;
+    main->ModuleEntry(mdPlan).TableName = table;
     if (!MoneyPlan->TableExists(table))
         MoneyPlan->CreateTable();
     MoneyPlan->InputForm = frmPlanInput;
@@ -177,7 +177,7 @@ void TPlanPage::ReloadGrid(bool sort)
 void TPlanPage::RefreshStatusBar(int module)
 {
     // Without a plan on show there is no table to add up.
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()); totals && m_shown)
+    if (TStatusTotals *totals = Main()->StatusTotals(); totals && m_shown)
         totals->Refresh(module);
 }
 
@@ -186,7 +186,7 @@ void TPlanPage::RefreshStatusBar(int module)
 
 void TPlanPage::UpdatePlanActions()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     // A damaged count below 0 counts as no plan.
     const bool plans = PlanManage->GetPlanCount() > 0;
     main->Action(QStringLiteral("actFuncPlan"))->setEnabled(plans);

@@ -23,7 +23,7 @@ class TPickCombo;
 class TPlanPage : public TRecordPage {
     Q_OBJECT
 public:
-    explicit TPlanPage(TfrmMain *main);
+    explicit TPlanPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

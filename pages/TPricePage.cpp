@@ -3,7 +3,7 @@
 #include "entry/uPriceInput.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -18,13 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TPricePage::TPricePage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabPrice"), mdPrice)
+TPricePage::TPricePage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabPrice"), mdPrice)
 {
     toolbarPrice = new QToolBar(this);
     toolbarPrice->setObjectName(QStringLiteral("toolbarPrice"));
@@ -98,7 +97,7 @@ void TPricePage::BuildSearchBar()
 
 void TPricePage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     auto button = [this](const QString &name, QAction *action) { AddToolButton(toolbarPrice, name, action); };
     button(QStringLiteral("RzToolButton20"), main->Action(QStringLiteral("actInsertRecord")));
     button(QStringLiteral("RzToolButton21"), main->Action(QStringLiteral("actEditRecord")));
@@ -115,9 +114,9 @@ void TPricePage::Attach()
 
 void TPricePage::actFuncPriceExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdPrice;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-物品单价"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-物品单价"));
     OpenEngine(MoneyPrice, QStringLiteral("price"), frmPriceInput, grdPrice);
     main->ShowPage(this);
     // The filter state stands as the last search left it.
@@ -137,7 +136,7 @@ void TPricePage::ReloadGrid()
 
 void TPricePage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
 }
 

@@ -19,7 +19,7 @@ class TDBGrid;
 class TPricePage : public TRecordPage {
     Q_OBJECT
 public:
-    explicit TPricePage(TfrmMain *main);
+    explicit TPricePage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

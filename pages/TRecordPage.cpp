@@ -1,6 +1,6 @@
 #include "pages/TRecordPage.h"
 
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-TRecordPage::TRecordPage(TfrmMain *main, const QString &pageName, int recordModule)
+TRecordPage::TRecordPage(TPageHost *main, const QString &pageName, int recordModule)
     : TModulePage(main, pageName), m_recordModule(recordModule)
 {
 }
@@ -62,12 +62,12 @@ void TRecordPage::DeleteRecord(int module)
     const int id = CurrentRowId(m, grid);
     if (id < 0)
         return;
-    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()) != Msg::Yes)
+    if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()->Window()) != Msg::Yes)
         return;
     DeleteRow(id);
     ReloadRecords();
     Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main());
+    Msg::information(QStringLiteral("记录已经删除"), Main()->Window());
     Main()->UpdateRecordActions();
 }
 

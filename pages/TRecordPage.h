@@ -37,7 +37,7 @@ class TMoney;
 class TRecordPage : public TModulePage {
     Q_OBJECT
 public:
-    TRecordPage(TfrmMain *main, const QString &pageName, int recordModule);
+    TRecordPage(TPageHost *main, const QString &pageName, int recordModule);
 
     int RecordModule() const { return m_recordModule; }
 

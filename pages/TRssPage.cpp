@@ -1,6 +1,6 @@
 #include "pages/TRssPage.h"
 
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/TApplication.h"
@@ -61,7 +61,7 @@ bool IsWebLink(const QString &link)
 
 } // namespace
 
-TRssPage::TRssPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabRss"))
+TRssPage::TRssPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabRss"))
 {
     rssQuillstone = new TRssFeed(this);
     rssQuillstone->setObjectName(QStringLiteral("rssQuillstone"));
@@ -112,9 +112,9 @@ void TRssPage::Print(int module, bool preview)
 
 void TRssPage::actFuncRssExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdRss;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-最新消息"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-最新消息"));
     main->ShowPage(this);
     main->SetRecordActionsEnabled(false);
 }
@@ -126,7 +126,7 @@ void TRssPage::btnRssReadClick()
     if (!AppMain->Online
         && Msg::question(QStringLiteral("读取墨蕨账簿最新消息需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                         "点击\"是\"继续读取墨蕨账簿最新消息，\r\n点击\"否\"退出。"),
-                         Msg::No, Main(), Msg::KeepOnTop)
+                         Msg::No, Main()->Window(), Msg::KeepOnTop)
                != Msg::Yes)
         return;
     btnRssRead->setEnabled(false);
@@ -151,23 +151,23 @@ void TRssPage::FeedFailed(TFeedError error)
     ReadingEnded();
     switch (error) {
     case TFeedError::ConnLost:
-        Msg::information(QStringLiteral("不能连接到墨蕨账簿网站的rss源。"), Main(), Msg::KeepOnTop);
-        Msg::information(QStringLiteral("在读取数据时，软件检测到互联网连接中断。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("不能连接到墨蕨账簿网站的rss源。"), Main()->Window(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("在读取数据时，软件检测到互联网连接中断。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::HttpError:
-        Msg::information(QStringLiteral("在读取数据时，发生连接错误。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("在读取数据时，发生连接错误。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::HostUnreachable:
-        Msg::information(QStringLiteral("不能连接到墨蕨账簿网站的rss源。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("不能连接到墨蕨账簿网站的rss源。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::LoadError:
-        Msg::information(QStringLiteral("读入墨蕨账簿网站的rss源发生错误。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("读入墨蕨账簿网站的rss源发生错误。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::ParseError:
-        Msg::information(QStringLiteral("处理墨蕨账簿网站的rss源发生错误。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("处理墨蕨账簿网站的rss源发生错误。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::Timeout:
-        Msg::information(QStringLiteral("连接时发生超时错误，不能正确获得最新消息。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("连接时发生超时错误，不能正确获得最新消息。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::None:
         break;
@@ -185,7 +185,7 @@ void TRssPage::lstRssDblClick()
         return;
     const int row = lstRss->currentItem() && lstRss->currentItem()->isSelected() ? lstRss->currentRow() : -1;
     if (row < 0 || row >= m_links.size() || !IsWebLink(m_links[row])) {
-        Msg::information(QStringLiteral("显示墨蕨账簿最新消息时发生错误。"), Main(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("显示墨蕨账簿最新消息时发生错误。"), Main()->Window(), Msg::KeepOnTop);
         return;
     }
     Shell::openUrl(QUrl(m_links[row], QUrl::StrictMode));

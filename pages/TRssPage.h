@@ -18,7 +18,7 @@ class TRssPage : public TModulePage {
 public:
     static constexpr int MaxLines = 10;
 
-    explicit TRssPage(TfrmMain *main);
+    explicit TRssPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

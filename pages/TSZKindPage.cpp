@@ -2,7 +2,7 @@
 
 #include "pages/TStatusTotals.h"
 #include "reports/uChart.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,7 +29,7 @@ const char *const kApplytoValue = "applytoValue";
 
 } // namespace
 
-TSZKindPage::TSZKindPage(TfrmMain *main) : TModulePage(main, QStringLiteral("tabSZKind"))
+TSZKindPage::TSZKindPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabSZKind"))
 {
     actSZKDayZhichu = MakeReportAction(QStringLiteral("actSZKDayZhichu"), 1, QStringLiteral("按照日期-支出归类"));
     actSZKDayShouru = MakeReportAction(QStringLiteral("actSZKDayShouru"), 8, QStringLiteral("按照日期-收入归类"));
@@ -139,7 +138,7 @@ void TSZKindPage::AddToolbarButton(const QString &name, QToolButton *button)
 
 void TSZKindPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     auto command = [this](QAction *action) {
         auto *b = new QToolButton(toolbarSZK);
         b->setDefaultAction(action);
@@ -156,8 +155,6 @@ void TSZKindPage::Attach()
     toolbarSZK->addSeparator()->setObjectName(QStringLiteral("RzSpacer4"));
     AddToolbarButton(QStringLiteral("RzToolButton17"), command(main->Action(QStringLiteral("actFuncCustomToolbar"))));
 
-    if (!TStatusTotals::Of(main))
-        main->statusBar()->insertWidget(0, new TStatusTotals(main), 0);
 
     QAction *open = main->Action(QStringLiteral("actFuncSZKind"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncSZKindExecute(); }); });
@@ -166,7 +163,7 @@ void TSZKindPage::Attach()
 
 void TSZKindPage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
 }
 
@@ -175,7 +172,7 @@ void TSZKindPage::RefreshStatusBar(int module)
 
 void TSZKindPage::actFuncSZKindExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdSZKind;
     TMoney *m = MoneySZK;
     OpenUserDatabase(m);
@@ -239,7 +236,7 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
     if (kind.ReportCode == qcKindShouru || kind.ReportCode == qcKindZhichu)
         RoundAverages();
     m->SetupGridColumns();
-    Main()->setWindowTitle(QStringLiteral("墨蕨账簿-") + kind.ReportTitle);
+    Main()->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-") + kind.ReportTitle);
     Main()->RefreshStatusBar();
 }
 
@@ -283,7 +280,7 @@ void TSZKindPage::actSZKChartExecute()
     if (!ChartInfo)
         return;
     ChartInfo->ChartId = TChart::ChartIdOf(MoneySZK->QueryCode, ChartInfo->ChartId);
-    TfrmChart chart(Main());
+    TfrmChart chart(Main()->Window());
     Modal::Exec(chart);
 }
 
@@ -292,7 +289,7 @@ void TSZKindPage::actSZKChartExecute()
 
 void TSZKindPage::BuildApplytoMenus()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     for (QAction *item : std::as_const(main->ReportMenuActions)) {
         mnuApplytoZhichuSubkind->removeAction(item);
         mnuApplytoShouruSubkind->removeAction(item);
@@ -307,7 +304,7 @@ void TSZKindPage::BuildApplytoMenus()
     auto makeItem = [this, main](QMenu *menu, const QString &value, int tag) {
         QString caption = value;
         caption.replace(QLatin1Char('&'), QStringLiteral("&&")); // no accelerator key
-        auto *item = new QAction(caption, main);
+        auto *item = new QAction(caption, main->Window());
         item->setProperty(kTag, tag);
         item->setProperty(kApplytoValue, value);
         connect(item, &QAction::triggered, this, [this, item] { RunCommand([this, item] { actSZKDayZhichuExecute(item); }); });

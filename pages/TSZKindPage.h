@@ -11,7 +11,7 @@
 // The report commands carry the catalogue index in their "tag" property. The apply-to menu ends
 // with two submenus made at every opening of the page, one item per value of the apply-to pick
 // list: tags 301.. run the expense report of that person (entry 13), tags 401.. the income report
-// (entry 14). The items are the main window's (TfrmMain::ReportMenuActions).
+// (entry 14). The items are the main window's (TPageHost::ReportMenuActions).
 #include "pages/TModulePage.h"
 #include "pages/TRowColors.h"
 
@@ -24,7 +24,7 @@ class TDBGrid;
 class TSZKindPage : public TModulePage {
     Q_OBJECT
 public:
-    explicit TSZKindPage(TfrmMain *main);
+    explicit TSZKindPage(TPageHost *main);
 
     // Tag bases of the run-time apply-to items; each submenu serves at most MaxApplytoItems values.
     static constexpr int ApplytoMenuTagZhichu = 300;

@@ -2,7 +2,7 @@
 
 #include "entry/uShouZhiInput.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -63,7 +62,7 @@ QSpinBox *makeSpin(const QString &name, int low, int high, QWidget *parent)
 
 } // namespace
 
-TShouZhiPage::TShouZhiPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabShouZhi"), mdShouZhi)
+TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabShouZhi"), mdShouZhi)
 {
     BuildActions();
     BuildToolbar();
@@ -386,7 +385,7 @@ void TShouZhiPage::BuildDateRangePanel()
 
 void TShouZhiPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     // The record commands and print commands are the frame's; the page's buttons show them.
     auto button = [this](const QString &name, QAction *action) {
         auto *b = new QToolButton(toolbarShouZhi);
@@ -433,10 +432,8 @@ void TShouZhiPage::Attach()
     button(QStringLiteral("btnCustomToolbar"), main->Action(QStringLiteral("actFuncCustomToolbar")));
 
     // The view commands and their keys work on the whole main window, as the frame's do.
-    main->addActions({actShouZhiDay, actShouZhiQueryThisMonth, actShouZhiQueryLastMonth});
+    main->Window()->addActions({actShouZhiDay, actShouZhiQueryThisMonth, actShouZhiQueryLastMonth});
 
-    if (!TStatusTotals::Of(main))
-        main->statusBar()->insertWidget(0, new TStatusTotals(main), 0);
 
     QAction *open = main->Action(QStringLiteral("actFuncShouZhi"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncShouZhiExecute(); }); });
@@ -450,9 +447,9 @@ void TShouZhiPage::Attach()
 
 void TShouZhiPage::actFuncShouZhiExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdShouZhi;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-收支"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-收支"));
     TMoney *m = MoneyShouZhi;
     OpenEngine(m, QStringLiteral("shouzhi"), frmShouZhiInput, grdShouZhi);
     Colors.ReadSettings(CurrentUser->MyIni);
@@ -478,7 +475,7 @@ void TShouZhiPage::ReloadGrid()
 
 void TShouZhiPage::RefreshStatusBar(int module)
 {
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
 }
 
@@ -509,7 +506,7 @@ bool TShouZhiPage::MayDelete(int sourceRow)
            || Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
                                            "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
                                            "请选择\"是\"按钮。"),
-                            Msg::No, Main(), Msg::KeepOnTop)
+                            Msg::No, Main()->Window(), Msg::KeepOnTop)
                   == Msg::Yes;
 }
 
@@ -631,7 +628,7 @@ void TShouZhiPage::btnSZDR_SetDefaultClick()
     ini.WriteFloat(kDateRange, QStringLiteral("begindate"), DateToSerial(dateShouZhiBegin->date()));
     ini.WriteFloat(kDateRange, QStringLiteral("enddate"), DateToSerial(dateShouZhiEnd->date()));
     ini.Save();
-    Msg::information(QStringLiteral("日期范围已经保存。"), Main());
+    Msg::information(QStringLiteral("日期范围已经保存。"), Main()->Window());
 }
 
 void TShouZhiPage::btnSZDR_CancelDefaultClick()
@@ -669,7 +666,7 @@ void TShouZhiPage::ApplyDefaultDateRange()
                    int(ReadIniFloat(my, kDateRange, QStringLiteral("month"), today.month())));
     SetDateFields(SerialToDate(ReadIniFloat(my, kDateRange, QStringLiteral("begindate"), 0)),
                   SerialToDate(ReadIniFloat(my, kDateRange, QStringLiteral("enddate"), 0)));
-    actShouZhiQueryThisMonthExecute(Main());
+    actShouZhiQueryThisMonthExecute(Main()->Window());
 }
 
 void TShouZhiPage::actShouZhiSortExecute()
@@ -788,7 +785,7 @@ void TShouZhiPage::btnSZSearchMoneyClick()
         condition = QStringLiteral("money = ?");
     } else {
         if (!(a1 < a2)) {
-            Msg::warning(QStringLiteral("选择\"介于\"搜索方式，前面的金额必须小于后面的金额。"), Main());
+            Msg::warning(QStringLiteral("选择\"介于\"搜索方式，前面的金额必须小于后面的金额。"), Main()->Window());
             txtSZSearchMoney1->setFocus();
             return;
         }

@@ -35,7 +35,7 @@ class TShouZhiPage : public TRecordPage {
     // Whether a date range is in force (the range command's image 36; false: image 35).
     Q_PROPERTY(bool rangeInForce READ RangeInForce)
 public:
-    explicit TShouZhiPage(TfrmMain *main);
+    explicit TShouZhiPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

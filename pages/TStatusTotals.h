@@ -30,7 +30,8 @@ public:
     QLabel *panYuE;
     QLabel *lblDateRange;
 
-    // The totals panel of a main window (nullptr until a page has made it).
+    // The totals panel of a main window (the frame makes it with its status bar; nullptr for any
+    // other window).
     static TStatusTotals *Of(const QWidget *mainWindow);
 
     // Sets the engine's StatCode, runs ComputeStat and shows prefix + StatValue (",#0.00").

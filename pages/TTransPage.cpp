@@ -4,7 +4,7 @@
 #include "entry/uTransInputFirstMoney.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "mainwin/uMain.h"
+#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,7 +39,7 @@ QString PlainHint(QString hint)
 
 } // namespace
 
-TTransPage::TTransPage(TfrmMain *main) : TRecordPage(main, QStringLiteral("tabTrans"), mdTrans)
+TTransPage::TTransPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabTrans"), mdTrans)
 {
     RzToolbar4 = new QToolBar(this);
     RzToolbar4->setObjectName(QStringLiteral("RzToolbar4"));
@@ -118,7 +117,7 @@ QToolButton *TTransPage::AddButton(const QString &name, QAction *action, int wid
 
 void TTransPage::Attach()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     btnTransAdd = AddButton(QStringLiteral("btnTransAdd"), main->Action(QStringLiteral("actInsertRecord")), 60,
                             QStringLiteral("增加一条转账记录"),
                             QStringLiteral("点击\"[MAROON]增加[DEF]\"按钮会显示\r\n转账输入窗口，用来输\r\n入转账记录。\r\n\r\n"
@@ -148,8 +147,6 @@ void TTransPage::Attach()
     RzToolButton4 = AddButton(QStringLiteral("RzToolButton4"), main->Action(QStringLiteral("actFuncPrint")), 60,
                               QString(), QString(), true);
 
-    if (!TStatusTotals::Of(main))
-        main->statusBar()->insertWidget(0, new TStatusTotals(main), 0);
 
     QAction *open = main->Action(QStringLiteral("actFuncTrans"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncTransExecute(); }); });
@@ -161,9 +158,9 @@ void TTransPage::Attach()
 
 void TTransPage::actFuncTransExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     AppMain->CurrentModule = mdTrans;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-转账"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-转账"));
     TMoney *m = MoneyTrans;
     OpenEngine(m, kTransTable, frmTransInput, grdTrans);
     // Rebuilds the list statement without the columns no one types in; every transfer is listed.
@@ -190,7 +187,7 @@ void TTransPage::RefreshStatusBar(int module)
     // The balance view leaves the status bar as it stands.
     if (module != mdTrans)
         return;
-    if (TStatusTotals *totals = TStatusTotals::Of(Main()))
+    if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
 }
 
@@ -209,7 +206,7 @@ QDialog *TTransPage::RecordWindow() const
 
 void TTransPage::actTransBalExecute()
 {
-    TfrmMain *main = Main();
+    TPageHost *main = Main();
     if (AppMain->CurrentModule == mdTransBal) {
         main->SetRecordActionsEnabled(true);
         actFuncTransExecute();
@@ -218,7 +215,7 @@ void TTransPage::actTransBalExecute()
         return;
     }
     AppMain->CurrentModule = mdTransBal;
-    main->setWindowTitle(QStringLiteral("墨蕨账簿-转账账户余额"));
+    main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-转账账户余额"));
     actTransBal->setText(kBalCaption);
     main->SetRecordActionsEnabled(false);
     TMoney *m = MoneyTransBal;
@@ -250,6 +247,6 @@ void TTransPage::FillTransBalances()
 void TTransPage::actTransFirstMoneyExecute()
 {
     // Made for this command and freed when its modal run ends, however it ends.
-    TfrmTransInputFirstMoney window(Main());
+    TfrmTransInputFirstMoney window(Main()->Window());
     Modal::Exec(window);
 }

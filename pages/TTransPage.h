@@ -20,7 +20,7 @@ class TDBGrid;
 class TTransPage : public TRecordPage {
     Q_OBJECT
 public:
-    explicit TTransPage(TfrmMain *main);
+    explicit TTransPage(TPageHost *main);
 
     QList<int> ModuleIds() const override;
     void Attach() override;

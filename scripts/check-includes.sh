@@ -5,19 +5,22 @@
 #   app
 #   mainwin
 #   pages
-#   reports  entry  plans  admin      (side by side)
+#   plans                             (the plan windows are entry windows: they build on entry/)
+#   reports  entry  admin             (side by side)
 #   store    digest                   (side by side)
 #   platform
 #
-# A lower folder reaches a higher one only through an interface it declares itself.
+# A lower folder reaches a higher one only through an interface it declares itself (the pages
+# reach the frame through pages/TPageHost.h, the engine reaches entry windows through
+# store/TBinding.h). Run by CTest as the test include_layering.
 # Prints one line per offending include ("file:line: folder -> folder") and exits 1 when there
 # is any, 0 when the tree keeps the layering. tests/, bench/ and fuzz/ may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A rank=(
-  [app]=6 [mainwin]=5 [pages]=4
-  [reports]=3 [entry]=3 [plans]=3 [admin]=3
+  [app]=7 [mainwin]=6 [pages]=5 [plans]=4
+  [reports]=3 [entry]=3 [admin]=3
   [store]=2 [digest]=2
   [platform]=1
 )

@@ -1,15 +1,24 @@
 // The second backup window and the pending restore: backups of the whole config/ and users/,
 // a restore staged in the program folder's tempRestore/, and its application at the next sign-in.
+//
+// With MOJUE_SCREENSHOT_DIR set, aRestoreStagedOnTheScreen walks the whole way on the real
+// windows with real message boxes and saves each step there (on a real display, with
+// -platform xcb and a window manager, the whole screen); without it that test is skipped.
 #include "TestMain.h"
 
 #include "TLedgerFixture.h"
 #include "admin/uBackup.h"
+#include "entry/uShouZhiInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
+#include "pages/TShouZhiPage.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "platform/TDBGrid.h"
+#include "platform/TNumericEdit.h"
+#include "platform/TPickCombo.h"
 #include "store/Tools.h"
 #include "store/TSqlConnection.h"
 #include "store/uMainClass.h"
@@ -18,8 +27,11 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using Fixture::ReadBytes;
 using Fixture::WriteBytes;
@@ -46,6 +58,57 @@ QString Flags(const QString &mainIni)
     };
     return value("NeedRestore") + QLatin1Char('|') + value("LastRestore");
 }
+
+// While it lives, message boxes are real boxes on the screen instead of the test responder's
+// records: each one is saved as <prefix>-<n> once it has been up for a moment, its caption and
+// text are kept, and it is answered with its default button, as a user reading it would.
+class TRealBoxes {
+public:
+    explicit TRealBoxes(const QString &prefix) : m_prefix(prefix)
+    {
+        Msg::installTestResponder(false);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start(100);
+    }
+    ~TRealBoxes()
+    {
+        m_timer.stop();
+        Msg::installTestResponder(true);
+    }
+    // "caption: text" of every box answered, oldest first.
+    QStringList Boxes() const { return m_boxes; }
+
+private:
+    void Tick()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (m_busy || !box || !box->isVisible())
+            return;
+        if (box != m_box) {
+            m_box = box;
+            m_ticks = 0;
+            return;
+        }
+        if (++m_ticks < 5)
+            return;
+        m_busy = true;
+        m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+        TestEnv::ScreenShot(box, qPrintable(m_prefix + QLatin1Char('-') + QString::number(m_boxes.size())));
+        if (QPushButton *b = box->defaultButton())
+            b->click();
+        else
+            box->accept();
+        m_box = nullptr;
+        m_busy = false;
+    }
+
+    QString m_prefix;
+    QTimer m_timer;
+    QStringList m_boxes;
+    QMessageBox *m_box = nullptr;
+    int m_ticks = 0;
+    bool m_busy = false;
+};
 
 } // namespace
 
@@ -308,6 +371,129 @@ private Q_SLOTS:
         main->Button2->click();
         QCOMPARE(PlainTexts(), QStringList{"restore error"}); // nothing staged
         QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
+    }
+
+    // ---- on the screen ----
+
+    // As a user of the program folder would see it, three runs of the real program: sign in, a
+    // ledger row, a backup in the second backup window, then a row added; next run, the backup
+    // chosen in the window and its restore staged; next run, the sign-in applies it and the
+    // ledger shows the backed-up state (the added row gone).
+    void aRestoreStagedOnTheScreen()
+    {
+        if (qEnvironmentVariableIsEmpty("MOJUE_SCREENSHOT_DIR"))
+            QSKIP("set MOJUE_SCREENSHOT_DIR to a folder to see the backup window and the restore on the screen");
+        using TestEnv::ScreenShot;
+        // The version the program's start gives the application, shown by the sign-in window.
+        const QString oldVersion = QCoreApplication::applicationVersion();
+        QCoreApplication::setApplicationVersion(Program::Version());
+        struct Back { QString v; ~Back() { QCoreApplication::setApplicationVersion(v); } } back{oldVersion};
+        Fixture::MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=0\nlastlogin=Alpha\n");
+        Clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(20, 15, 30)));
+        Fixture::TModalScript script;
+        std::unique_ptr<TfrmMain> main;
+        auto run = [&](const std::function<void()> &whileSigningIn = {}) {
+            main.reset(); // the last run ended, with its signed-in user
+            main.reset(Program::CreateStartupWindows());
+            main->resize(1180, 720);
+            main->show();
+            if (whileSigningIn)
+                whileSigningIn();
+            QTRY_COMPARE(CurrentUser->Status, int(usLoggedIn));
+            QTRY_COMPARE(main->windowTitle(), QStringLiteral("墨蕨账簿-收支"));
+            main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        };
+        auto ledger = [&] {
+            auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+            return page ? page->grdShouZhi->shownRows() : QStringList{};
+        };
+        auto addRow = [&](const char *subkind, const char *money, const char *note, const char *shot) {
+            script.Then([=](QDialog &) {
+                TfrmShouZhiInput *w = frmShouZhiInput;
+                EntryInput::Pick(w->cboSubKind, QString::fromUtf8(subkind));
+                EntryInput::Type(w->txtMoney, QString::fromUtf8(money));
+                EntryInput::Type(w->txtNote, QString::fromUtf8(note));
+                if (shot)
+                    ScreenShot(w, shot);
+                QTest::mouseClick(w->btnSaveQuit, Qt::LeftButton);
+                return w->result();
+            });
+            QVERIFY(main->RunAction(QStringLiteral("actInsertRecord")));
+            QCOMPARE(script.Remaining(), 0);
+        };
+        auto signIn = [&](const char *shot) {
+            script.Then([=](QDialog &d) {
+                Fixture::Type(d, "txtPassword", QStringLiteral("abcd"));
+                if (shot)
+                    ScreenShot(&d, shot);
+                Fixture::Click(d, "btnUserLoginOK");
+                return d.result();
+            });
+        };
+
+        // First run: a row, then the whole program folder backed up in the second backup window.
+        signIn(nullptr);
+        run();
+        addRow("餐饮", "35.5", "午饭", nullptr);
+        QCOMPARE(ledger().size(), 1);
+        QStringList boxes;
+        script.Then([&](QDialog &d) {
+            STEP_COMPARE(&d, static_cast<QDialog *>(frmBackup));
+            ScreenShot(&d, "backup-1-window-at-first");
+            {
+                TRealBoxes real(QStringLiteral("backup-2-box"));
+                QTest::mouseClick(frmBackup->btnBackupLocal, Qt::LeftButton);
+                boxes = real.Boxes();
+            }
+            QTest::mouseClick(frmBackup->btnClose, Qt::LeftButton);
+            return d.result();
+        });
+        main->Button1->click(); // the hidden button: the only way to the window
+        QCOMPARE(boxes, (QStringList{"墨蕨账簿 3.0: create backup dir sucess", "墨蕨账簿 3.0: copy dir ok",
+                                     "墨蕨账簿 3.0: backup ok"}));
+        QCOMPARE(ReadBytes(T + "backup/baklog.ini"), QByteArray("20260304201530\r\n"));
+        addRow("交通", "120", "加油（备份之后）", "backup-3-entry-after-backup");
+        QCOMPARE(ledger().size(), 2);
+        ScreenShot(main.get(), "backup-4-ledger-two-rows");
+
+        // Second run: the window lists the backup; its restore is staged for the next sign-in.
+        signIn(nullptr);
+        run();
+        script.Then([&](QDialog &d) {
+            STEP_COMPARE(frmBackup->lstBackupDirs->count(), 1);
+            frmBackup->lstBackupDirs->setCurrentRow(0);
+            ScreenShot(&d, "restore-1-window-with-backup-list");
+            {
+                TRealBoxes real(QStringLiteral("restore-2-staged-box"));
+                QTest::mouseClick(frmBackup->btnRestoreLocal, Qt::LeftButton);
+                boxes = real.Boxes();
+            }
+            QTest::mouseClick(frmBackup->btnClose, Qt::LeftButton);
+            return d.result();
+        });
+        main->Button1->click();
+        QCOMPARE(boxes, QStringList{"墨蕨账簿 3.0: restore to temp restore ok, you need to restart program"});
+        QCOMPARE(Flags(MainIni()), QStringLiteral("1|-"));
+        QVERIFY(QFileInfo::exists(Stage() + "users/user1/zi.vudeva"));
+        QCOMPARE(ledger().size(), 2); // nothing changes before the next sign-in
+
+        // Third run: the sign-in applies the staged restore before the ledger is opened.
+        signIn("restore-3-next-sign-in");
+        {
+            TRealBoxes real(QStringLiteral("restore-4-applied-box"));
+            run();
+            boxes = real.Boxes();
+        }
+        QCOMPARE(boxes, QStringList{"墨蕨账簿 3.0: restore ok"});
+        QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
+        QVERIFY(!QFileInfo::exists(Stage()));
+        const QStringList rows = ledger();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows[0].contains(QStringLiteral("午饭")), qPrintable(rows[0]));
+        ScreenShot(main.get(), "restore-5-ledger-restored");
+        main.reset();
+        QVERIFY(!frmBackup);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QLocale>
 
 #include <cstdio>
@@ -186,4 +188,23 @@ void TestEnv::Shot(QWidget *widget, const char *name)
         return;
     QCoreApplication::processEvents();
     widget->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+void TestEnv::ScreenShot(QWidget *widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("MOJUE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    // Let the window manager place and the program paint what was just shown.
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")
+        && QProcess::execute(QStringLiteral("import"),
+                             {QStringLiteral("-window"), QStringLiteral("root"),
+                              dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")})
+               == 0)
+        return;
+    Shot(widget, name);
 }

@@ -49,6 +49,9 @@ int runUnprivileged(const std::function<int(const QString &folder)> &body);
 
 // With MOJUE_SCREENSHOT_DIR set, saves the widget there as <name>.png; otherwise nothing.
 void Shot(QWidget *widget, const char *name);
+// As Shot, but on a real display (xcb) the whole screen is saved with `import -window root`, so
+// the window manager's frames and every window on top show too; elsewhere the widget is grabbed.
+void ScreenShot(QWidget *widget, const char *name);
 
 } // namespace TestEnv
 

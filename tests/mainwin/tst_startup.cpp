@@ -28,7 +28,7 @@ namespace {
 // real page already provides is only watched, so the order is checked with the real pages too.
 class TProbePage : public TModulePage {
 public:
-    TProbePage(TfrmMain *main, QStringList *log) : TModulePage(main, "tabProbe"), m_log(log) {}
+    TProbePage(TPageHost *main, QStringList *log) : TModulePage(main, "tabProbe"), m_log(log) {}
     QList<int> ModuleIds() const override { return {}; }
     void Attach() override
     {
@@ -44,7 +44,7 @@ public:
                 *m_log << QString::fromLatin1(name);
                 if (own && QByteArray(name) == "actFuncShouZhi") {
                     AppMain->CurrentModule = 1;
-                    Main()->setWindowTitle("墨蕨账簿-收支");
+                    Main()->Window()->setWindowTitle("墨蕨账簿-收支");
                 }
             });
         }

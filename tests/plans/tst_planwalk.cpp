@@ -11,31 +11,9 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 
-namespace {
-
-void ScreenShot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("MOJUE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(30);
-    }
-    if (QGuiApplication::platformName() == QLatin1String("xcb")
-        && QProcess::execute(QStringLiteral("import"),
-                             {QStringLiteral("-window"), QStringLiteral("root"),
-                              dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")})
-               == 0)
-        return;
-    TestEnv::Shot(widget, name);
-}
-
-} // namespace
+using TestEnv::ScreenShot;
 
 class TestPlanWalk : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "TTransFixture.h"
 
 #include "admin/uSetup.h"
+#include "mainwin/uProgram.h"
 #include "platform/Modal.h"
 #include "store/uTransBal.h"
 
@@ -23,7 +24,7 @@ public:
     TSetupFixture()
     {
         Open(); // the ledger engine is connected from sign-in on
-        w = TfrmSetup::Install(main.get());
+        w = Program::InstallSetup(main.get());
         w->PrepareShow();
     }
 

@@ -173,7 +173,7 @@ private Q_SLOTS:
         // The files replaced were backed up first: a dated folder of the restore's moment.
         const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
         QVERIFY(QFileInfo(safety).isDir());
-        f.w = TfrmSetup::Install(f.main.get());
+        f.w = Program::InstallSetup(f.main.get());
         f.w->PrepareShow();
         f.RestoreFrom(safety);
         QCOMPARE(Msg::shownTexts().last(), kRestored);
