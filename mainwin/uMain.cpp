@@ -343,7 +343,10 @@ void TfrmMain::CreateTray()
 void TfrmMain::CreatePages()
 {
     // The module pages are created here, in the order of their page commands, with AddPage(new ...).
-    AddPage(new TShouZhiPage(this));
+    auto *ledger = new TShouZhiPage(this);
+    AddPage(ledger);
+    // Of all the grids, only the ledger's prints totals.
+    gridReport->SetTotals(ledger->grdShouZhi, [ledger] { return ledger->PrintedTotals(); });
     AddPage(new TSZKindPage(this));
     AddPage(new TMAKPage(this));
     AddPage(new TTransPage(this));
@@ -507,13 +510,18 @@ void TfrmMain::actFuncExportCSVExecute()
     QString folder = ReadIniString(CurrentUser->MyIni, section, key, QString());
     if (folder.isEmpty())
         folder = AppMain->AppDir;
-    QString path = FileDialogs::getSaveFileName(this, QString(),
-                                                QDir(folder).filePath(TCsvExport::ProposedName(Clock::today())),
-                                                QStringLiteral("csv文件(*.csv)"));
+    // The dialog itself adds the default extension to a name typed without one, so what it
+    // shows and replaces is the file really written; an existing file is replaced without a
+    // question.
+    FileDialogs::SaveSetup setup;
+    setup.directory = folder;
+    setup.fileName = TCsvExport::ProposedName(Clock::today());
+    setup.filter = QStringLiteral("csv文件(*.csv)");
+    setup.defaultSuffix = QStringLiteral("csv");
+    setup.confirmOverwrite = false;
+    const QString path = FileDialogs::getSaveFileName(this, setup);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv"); // the default extension
     try {
         // A large ledger takes a while: a progress window with a cancel button shows after a moment.
         QProgressDialog progress(QStringLiteral("正在导出收支数据……"), QStringLiteral("取消"), 0,

@@ -4,12 +4,14 @@
 #include "pages/TStatusTotals.h"
 #include "pages/TPageHost.h"
 #include "platform/Clock.h"
+#include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TRowSet.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -434,7 +436,6 @@ void TShouZhiPage::Attach()
     // The view commands and their keys work on the whole main window, as the frame's do.
     main->Window()->addActions({actShouZhiDay, actShouZhiQueryThisMonth, actShouZhiQueryLastMonth});
 
-
     QAction *open = main->Action(QStringLiteral("actFuncShouZhi"));
     connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncShouZhiExecute(); }); });
     open->setEnabled(true);
@@ -477,6 +478,45 @@ void TShouZhiPage::RefreshStatusBar(int module)
 {
     if (TStatusTotals *totals = Main()->StatusTotals())
         totals->Refresh(module);
+}
+
+TReportTotals TShouZhiPage::PrintedTotals() const
+{
+    TReportTotals texts;
+    const TGridModel *source = grdShouZhi->dataSource();
+    const TRowSet *rows = source ? source->rowSet() : nullptr;
+    const int money = grdShouZhi->fieldColumn(QStringLiteral("money"));
+    if (!rows || money < 0)
+        return texts;
+    // The amounts on show added in ten-thousandths, so the total is exact to the amounts' own digits.
+    const TSortProxy *proxy = grdShouZhi->sortProxy();
+    qint64 total = 0;
+    for (int r = 0, shown = proxy->rowCount(); r < shown; ++r) {
+        double amount = 0;
+        if (rows->toNumber(proxy->sourceRow(r), money, &amount))
+            total = SaturatingAdd(total, ToTenThousandths(amount));
+    }
+    const QString format = source->displayFormat(money);
+    texts.insert(money, FormatFloatPattern(double(total) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format));
+
+    // The status bar's figures under the next shown column.
+    const TStatusTotals *status = Main()->StatusTotals();
+    const QList<int> order = grdShouZhi->displayOrder();
+    const qsizetype at = order.indexOf(money);
+    if (status && at >= 0) {
+        for (qsizetype i = at + 1; i < order.size(); ++i) {
+            if (grdShouZhi->isColumnHidden(order.at(i)))
+                continue;
+            QStringList figures;
+            for (const QLabel *pane : {status->panShouru, status->panZhichu, status->panYuE})
+                if (!pane->text().isEmpty())
+                    figures << pane->text();
+            if (!figures.isEmpty())
+                texts.insert(order.at(i), figures.join(QStringLiteral("    ")));
+            break;
+        }
+    }
+    return texts;
 }
 
 TMoney *TShouZhiPage::RecordEngine() const

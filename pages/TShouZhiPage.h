@@ -14,6 +14,7 @@
 // set up, default sort, status-bar totals, modify and delete enabled by the row count.
 #include "pages/TRecordPage.h"
 #include "pages/TRowColors.h"
+#include "reports/TGridReport.h"
 
 class QAction;
 class QComboBox;
@@ -72,6 +73,11 @@ public:
     void cboSZSearchMoneyChange();
     void btnSZSearchMoneyClick();
     void btnSZSearchCloseClick();
+
+    // The totals line the grid prints (after "合计" under the first column): under the amount
+    // column the total of the amounts on show, in the amount column's display format, and beside
+    // it the status bar's income, expense and balance as they stand.
+    TReportTotals PrintedTotals() const;
 
     bool RangeInForce() const { return m_rangeInForce; }
     // Day serials of my.ini: whole days since 1899-12-30.

@@ -5,7 +5,9 @@
 #include "platform/SafeSave.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
+#include "platform/ValueText.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -41,10 +43,13 @@ bool EmitText(const TDBGrid *grid, const std::function<bool(const QByteArray &)>
     text += QStringLiteral("\r\n");
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
-        // The shown text of each cell, as the grid's model gives it for display.
+        // The stored value of each cell as plain text (dates as stored, numbers in their shortest
+        // decimal form without group separators), never the display format's rounded text.
         const int row = proxy->sourceRow(r);
+        const TRowSet *set = source ? source->rowSet() : nullptr;
         for (int c : columns)
-            text += Quoted(source && row >= 0 ? source->displayText(row, c) : model->index(r, c).data().toString());
+            text += Quoted(set && row >= 0 ? set->text(row, c)
+                                           : ValueToText(model->index(r, c).data(TGridModel::RawValueRole)));
         text += QStringLiteral("\r\n");
         if ((r + 1) % kBlockRows == 0 || r + 1 == rows) {
             if (!sink(GbkCodec::encode(text)))
@@ -87,5 +92,5 @@ bool TCsvExport::Write(const TDBGrid *grid, const QString &path, const TProgress
 
 QString TCsvExport::ProposedName(const QDate &date)
 {
-    return QStringLiteral("shouzhi_") + date.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".csv");
+    return QStringLiteral("shouzhi_") + date.toString(QStringLiteral("yyMMdd"));
 }

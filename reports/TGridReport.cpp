@@ -1,12 +1,14 @@
 #include "reports/TGridReport.h"
 
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "reports/TPrintPreview.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QHeaderView>
 #include <QPageLayout>
 #include <QPageSize>
@@ -25,6 +27,46 @@ constexpr double kLayoutDpi = 96.0;
 TGridReport::TGridReport(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("gridReport"));
+}
+
+void TGridReport::SetTotals(const TDBGrid *grid, TTotalsFunc totals)
+{
+    if (!grid)
+        return;
+    if (!totals) {
+        m_totals.remove(grid);
+        return;
+    }
+    if (!m_totals.contains(grid))
+        connect(grid, &QObject::destroyed, this, [this, grid] { m_totals.remove(grid); });
+    m_totals.insert(grid, std::move(totals));
+}
+
+TReportTotals TGridReport::Totals(const TDBGrid *grid) const
+{
+    const auto found = m_totals.constFind(grid);
+    if (found == m_totals.constEnd() || !grid->model())
+        return {};
+    TReportTotals texts = found.value()();
+    // "合计" under the first shown column (before a text of its own, if it has one).
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int logical : grid->displayOrder()) {
+        if (header->isSectionHidden(logical))
+            continue;
+        const QString own = texts.value(logical);
+        texts.insert(logical, own.isEmpty() ? TotalsLabel : TotalsLabel + QLatin1Char(' ') + own);
+        break;
+    }
+    return texts;
+}
+
+QString TGridReport::PrintErrorText(const QPrinter *printer)
+{
+    const QString file = printer->outputFileName();
+    if (!file.isEmpty())
+        return QStringLiteral("打印过程中发生错误。\r\n\r\n无法写入文件“%1”，请检查打印路径是否可以写入。")
+            .arg(QDir::toNativeSeparators(file));
+    return QStringLiteral("打印过程中发生错误。\r\n\r\n请检查打印机是否可以使用。");
 }
 
 void TGridReport::SetUpPrinter(QPrinter *printer) const
@@ -68,6 +110,8 @@ int TGridReport::PrintWithProgress(QPrinter *printer, const TDBGrid *grid, const
         return !progress.wasCanceled();
     });
     progress.reset();
+    if (pages < 0)
+        Msg::warning(PrintErrorText(printer), parent, Msg::KeepOnTop);
     return pages;
 }
 
@@ -86,6 +130,7 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
     l.headingFont = l.bodyFont;
     l.headingFont.setBold(true);
     l.rows = model ? model->rowCount() : 0;
+    const TReportTotals totals = Totals(grid);
 
     // The shown columns in their order, each as wide as its heading and its widest text (at
     // most 240 pixels); a list wider than the page turns the page sideways, and one wider than
@@ -99,15 +144,28 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
         sample << (samples < l.rows && samples > 1 ? int(qint64(i) * (l.rows - 1) / (samples - 1)) : i);
     double total = 0;
     const QHeaderView *header = grid->horizontalHeader();
-    for (int logical : grid->displayOrder()) {
-        if (!model || header->isSectionHidden(logical))
-            continue;
+    QList<int> shown;
+    for (int logical : grid->displayOrder())
+        if (model && !header->isSectionHidden(logical))
+            shown << logical;
+    QFont totalsFont = l.bodyFont;
+    totalsFont.setBold(true);
+    const QFontMetricsF totalsMetrics(totalsFont);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const int logical = shown.at(i);
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
         for (int r : std::as_const(sample))
             width = qMax(width, bodyMetrics.horizontalAdvance(model->index(r, logical).data().toString()));
+        // A totals text that cannot run on into the next column (it has a text of its own)
+        // makes its column wide enough for it.
+        const QString sum = totals.value(logical);
+        if (!sum.isEmpty() && (i + 1 == shown.size() || !totals.value(shown.at(i + 1)).isEmpty()))
+            width = qMax(width, totalsMetrics.horizontalAdvance(sum));
         width = qMin(width + 8, 240.0);
         l.columns.append({logical, width});
         total += width;
+        if (!totals.isEmpty())
+            l.totals << sum;
     }
     const double scale = printer->resolution() / kLayoutDpi;
     auto usableWidth = [&] { return printer->pageLayout().paintRectPixels(printer->resolution()).width() / scale; };
@@ -124,7 +182,7 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
     l.titleHeight = QFontMetricsF(l.titleFont).height() + 10;
     l.footHeight = QFontMetricsF(l.bodyFont).height() + 6;
     l.rowsPerPage = qMax(1, int((l.pageHeight - l.titleHeight - l.footHeight - l.rowHeight) / l.rowHeight));
-    l.pages = qMax(1, (l.rows + l.rowsPerPage - 1) / l.rowsPerPage);
+    l.pages = qMax(1, (l.lines() + l.rowsPerPage - 1) / l.rowsPerPage);
     l.printedAt = DateTimeLabel + Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return l;
 }
@@ -168,6 +226,36 @@ void TGridReport::DrawPage(QPainter &painter, const TReportLayout &l, const TDBG
         }
         y += l.rowHeight;
     }
+    if (!l.totals.isEmpty() && l.rows >= p * l.rowsPerPage && l.rows < (p + 1) * l.rowsPerPage) {
+        // The totals line: each text runs on over the empty cells to its right; a number column's
+        // text stands at its right edge, as the grid shows numbers.
+        const QFont bold = [&] {
+            QFont f = l.bodyFont;
+            f.setBold(true);
+            return f;
+        }();
+        painter.setFont(bold);
+        const QColor fill(0xF0, 0xF0, 0xF0);
+        x = 0;
+        for (int i = 0; i < l.columns.size();) {
+            double width = l.columns.at(i).width;
+            int next = i + 1;
+            while (next < l.columns.size() && l.totals.at(next).isEmpty()) {
+                width += l.columns.at(next).width;
+                ++next;
+            }
+            int alignment = Qt::AlignLeft;
+            if (next == i + 1 && model->rowCount() > 0) {
+                const QVariant align = model->index(0, l.columns.at(i).logical).data(Qt::TextAlignmentRole);
+                if (align.isValid())
+                    alignment = align.toInt() & Qt::AlignHorizontal_Mask;
+            }
+            cell(x, y, width, l.totals.at(i), alignment, fill);
+            x += width;
+            i = next;
+        }
+        painter.setFont(l.bodyFont);
+    }
     const QRectF foot(0, l.pageHeight - l.footHeight, l.pageWidth, l.footHeight);
     painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, l.printedAt);
     painter.drawText(foot, Qt::AlignRight | Qt::AlignVCenter, PageLabel + QString::number(p + 1));
@@ -181,12 +269,14 @@ int TGridReport::print(QPrinter *printer, const TDBGrid *grid, const QString &ti
     const TReportLayout layout = Layout(printer, grid);
     QPainter painter;
     if (!painter.begin(printer))
-        return 0;
+        return -1; // e.g. a file that cannot be written
     const double scale = printer->resolution() / kLayoutDpi;
     painter.scale(scale, scale);
     for (int p = 0; p < layout.pages; ++p) {
-        if (p > 0)
-            printer->newPage();
+        if (p > 0 && !printer->newPage()) {
+            painter.end();
+            return -1;
+        }
         DrawPage(painter, layout, grid, title, p);
         if (progress && !progress(p + 1, layout.pages)) {
             printer->abort();
@@ -194,6 +284,7 @@ int TGridReport::print(QPrinter *printer, const TDBGrid *grid, const QString &ti
             return 0;
         }
     }
-    painter.end();
+    if (!painter.end() || printer->printerState() == QPrinter::Error)
+        return -1;
     return layout.pages;
 }

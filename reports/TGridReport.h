@@ -9,12 +9,20 @@
 // Each column is as wide as its heading and its widest text (among at most SampleRows rows spread
 // evenly over the grid, the first and the last among them); a list wider than the page is
 // printed across the page (landscape), and narrowed in proportion if it is wider still. The end-of-report and
-// record-count labels are not printed; no grid prints totals.
+// record-count labels are not printed.
+//
+// A grid given a totals function (SetTotals: the ledger's grid) prints a totals line after its
+// last row: "合计" under its first shown column and the function's texts under theirs, each text
+// running on over the empty cells to its right. The other grids print no totals.
+//
+// A print that cannot start or finish (a file that cannot be written, no printer) shows the
+// print error through the message layer.
 //
 // print() is the one routine behind both printing and the preview: the preview (TPrintPreview)
 // lays the report out the same way and draws each page only when it comes into sight.
 #include <QFont>
 #include <QList>
+#include <QMap>
 #include <QMarginsF>
 #include <QObject>
 #include <QString>
@@ -24,6 +32,10 @@ class QPainter;
 class QPrinter;
 class QWidget;
 class TDBGrid;
+
+// The totals line of a grid: texts by logical column.
+using TReportTotals = QMap<int, QString>;
+using TTotalsFunc = std::function<TReportTotals()>;
 
 // The report laid out for one printer: columns, fonts, rows per page, the number of pages.
 // Lengths are in layout pixels (96 per inch) of the page's printable area.
@@ -38,6 +50,9 @@ struct TReportLayout {
     double rowHeight = 0, titleHeight = 0, footHeight = 0;
     int rowsPerPage = 1;
     int rows = 0;
+    // The totals line (after the last row), a text per column of `columns`; empty: none.
+    QStringList totals;
+    int lines() const { return rows + (totals.isEmpty() ? 0 : 1); }
     int pages = 1;
     QString printedAt;
 };
@@ -53,6 +68,13 @@ public:
     int TitleFontPixels = 12;
     int MinFontSize = 9;
     QMarginsF Margins{7, 7, 7, 15}; // millimetres: left, top, right, bottom
+    QString TotalsLabel = QStringLiteral("合计");
+
+    // The grid prints a totals line with the texts `totals` gives at the moment of printing
+    // (an empty function: no totals line, as for every grid not given one).
+    void SetTotals(const TDBGrid *grid, TTotalsFunc totals);
+    // The totals line's texts of a grid by logical column, "合计" included; empty without totals.
+    TReportTotals Totals(const TDBGrid *grid) const;
 
     // The modal preview (TPrintPreview, through Modal::Exec).
     void Preview(TDBGrid *grid, const QString &title, QWidget *parent);
@@ -66,12 +88,16 @@ public:
     void SetUpPrinter(QPrinter *printer) const;
     // Draws the grid on the printer, as many pages as it needs; returns the number of pages.
     // `progress` (when given) is told after each page and stops the printing by returning false
-    // (the print job is then abandoned, and the result is 0).
+    // (the print job is then abandoned, and the result is 0). -1: the printer could not be
+    // started or did not take the pages (a file that cannot be written).
     int print(QPrinter *printer, const TDBGrid *grid, const QString &title,
               const std::function<bool(int done, int total)> &progress = {}) const;
 
-    // print() with a progress window that shows after a moment, whose button stops the printing.
+    // print() with a progress window that shows after a moment, whose button stops the printing;
+    // a print that fails shows the print error (PrintErrorText) to the user.
     int PrintWithProgress(QPrinter *printer, const TDBGrid *grid, const QString &title, QWidget *parent) const;
+    // The print error for a printer: the file it writes, or the printer itself.
+    static QString PrintErrorText(const QPrinter *printer);
 
     // The layout of the grid on the printer's page (it may turn the page sideways).
     TReportLayout Layout(QPrinter *printer, const TDBGrid *grid) const;
@@ -79,4 +105,7 @@ public:
     // area's top left corner at the origin.
     void DrawPage(QPainter &painter, const TReportLayout &layout, const TDBGrid *grid, const QString &title,
                   int page) const;
+
+private:
+    QMap<const TDBGrid *, TTotalsFunc> m_totals;
 };

@@ -7,6 +7,7 @@
 #include "reports/TPrintPreview.h"
 #include "pages/TMAKPage.h"
 #include "platform/FileDialogs.h"
+#include "platform/FormatFloat.h"
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"
 #include "store/TTransaction.h"
@@ -14,6 +15,8 @@
 #include "TLedgerFixture.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -99,6 +102,12 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("页：1")));
         for (const char *shown : {"日期", "金额", "说明", "2010-12-01", "1,234.50", "80.00", "工资"})
             QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
+        // The ledger's totals line after its last row: "合计", the amounts' total under the amount
+        // column, the status bar's figures beside it.
+        QCOMPARE(int(text.count(QStringLiteral("合计"))), 1);
+        QVERIFY(text.indexOf(QStringLiteral("2010-12-05")) < text.indexOf(QStringLiteral("合计")));
+        for (const char *shown : {"1,314.50", "收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+            QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
         // Only the rows on show, in the order shown.
         QVERIFY(!text.contains(QStringLiteral("2010-11-30")));
         QVERIFY(text.indexOf(QStringLiteral("2010-12-01")) < text.indexOf(QStringLiteral("2010-12-05")));
@@ -132,6 +141,10 @@ private Q_SLOTS:
         QCOMPARE(int(text.count(QStringLiteral("2010-12-01"))), 150);
         QCOMPARE(int(text.count(QStringLiteral("日期"))), pages);
         QVERIFY(text.contains(QStringLiteral("第150笔")));
+        // The totals line once, after the last row (1 + 2 + ... + 150).
+        QCOMPARE(int(text.count(QStringLiteral("合计"))), 1);
+        QVERIFY(text.indexOf(QStringLiteral("第150笔")) < text.indexOf(QStringLiteral("合计")));
+        QVERIFY(text.contains(QStringLiteral("11,325.00")));
     }
 
     void previewShowsTheYearlyAnalysis()
@@ -181,25 +194,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ledger") << "actFuncShouZhi" << "墨蕨账簿-收支" << "1,234.50";
-        QTest::newRow("statistics") << "actFuncSZKind" << "墨蕨账簿-按照日期-支出归类" << "1,234.50";
-        QTest::newRow("yearly analysis") << "actFuncMAK" << "墨蕨账簿-支出年度分析" << "小计";
-        QTest::newRow("budgets") << "actFuncBudget" << "墨蕨账簿-预算" << "预算金额";
-        QTest::newRow("goods prices") << "actFuncPrice" << "墨蕨账簿-物品单价" << "物品名称";
+        QTest::addColumn<QStringList>("totals"); // the totals line's texts, in order; empty: none
+        const QStringList none;
+        QTest::newRow("ledger") << "actFuncShouZhi" << "墨蕨账簿-收支" << "1,234.50"
+                                << QStringList{"合计", "1,314.50", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
+        QTest::newRow("statistics") << "actFuncSZKind" << "墨蕨账簿-按照日期-支出归类" << "1,234.50" << none;
+        QTest::newRow("yearly analysis") << "actFuncMAK" << "墨蕨账簿-支出年度分析" << "小计" << none;
+        QTest::newRow("transfers") << "actFuncTrans" << "墨蕨账簿-转账" << "转出" << none;
+        QTest::newRow("budgets") << "actFuncBudget" << "墨蕨账簿-预算" << "预算金额" << none;
+        QTest::newRow("goods prices") << "actFuncPrice" << "墨蕨账簿-物品单价" << "物品名称" << none;
     }
     void previewOfEveryPage()
     {
         QFETCH(QString, opener);
         QFETCH(QString, caption);
         QFETCH(QString, shown);
+        QFETCH(QStringList, totals);
         TLedgerFixture f;
         FillLedger(f);
         QVERIFY(f.main->RunAction(opener));
         QCOMPARE(f.main->windowTitle(), caption);
         RunnerReset reset;
         QString text;
+        QStringList laidOut;
         Modal::SetTestRunner([&](QDialog &dialog) {
             if (auto *preview = qobject_cast<TPrintPreview *>(&dialog)) {
+                for (const QString &t : preview->layout().totals)
+                    if (!t.isEmpty())
+                        laidOut << t;
                 QTemporaryDir out;
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setOutputFormat(QPrinter::PdfFormat);
@@ -213,6 +235,11 @@ private Q_SLOTS:
         QVERIFY2(text.contains(caption), qPrintable(text));
         QVERIFY2(text.contains(shown), qPrintable(text));
         QCOMPARE(PageCount(text), 1);
+        // Only the ledger's grid prints a totals line; on paper as in the preview.
+        QCOMPARE(laidOut, totals);
+        for (const QString &t : totals)
+            for (const QString &piece : t.split(QStringLiteral("    ")))
+                QVERIFY2(text.contains(piece), qPrintable(piece + QLatin1Char('\n') + text));
     }
 
     // A long export tells its progress a block of rows at a time and can be stopped: then no
@@ -323,8 +350,8 @@ private Q_SLOTS:
         QCOMPARE(text, TCsvExport::GridText(grid));
         const QList<QByteArray> lines = text.split('\n');
         QCOMPARE(lines.size(), 4500 + 2); // the headings, the rows, and nothing after the last CR LF
-        QCOMPARE(GbkCodec::decode(lines.at(1)), QLatin1Char('"') + grid->shownRows(QStringLiteral("\",\"")).first()
-                                                    + QStringLiteral("\",\r"));
+        QCOMPARE(GbkCodec::decode(lines.at(1)), QStringLiteral("\"1\",\"2010-01-01\",\"支出\",\"餐饮\",\"0\",\"现金\",\"\",\"说明0\","
+                                                               "\"本人\",\"\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\r"));
     }
 
     void csvExportOfTheMonthView()
@@ -333,11 +360,19 @@ private Q_SLOTS:
         FillLedger(f);
         QTemporaryDir out;
         const QString my = CurrentUser->MyIni;
-        // First export: proposed in the program folder; a name without extension gets ".csv".
+        // First export: shouzhi_101213 proposed in the program folder, with the default extension
+        // "csv", the one filter, and no question before an existing file is replaced.
         FileDialogs::installTestResponder(true);
-        FileDialogs::queueAnswer(out.filePath(QStringLiteral("a")));
+        FileDialogs::queueAnswer(out.filePath(QStringLiteral("a.csv")));
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
-        QCOMPARE(FileDialogs::askedDirs(), QStringList{AppMain->AppDir + QStringLiteral("shouzhi_101213.csv")});
+        QCOMPARE(FileDialogs::askedDirs(), QStringList{AppMain->AppDir + QStringLiteral("shouzhi_101213")});
+        QCOMPARE(FileDialogs::askedSaves().size(), 1);
+        const FileDialogs::SaveSetup asked = FileDialogs::askedSaves().first();
+        QCOMPARE(asked.directory, AppMain->AppDir);
+        QCOMPARE(asked.fileName, QStringLiteral("shouzhi_101213"));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("csv"));
+        QCOMPARE(asked.filter, QStringLiteral("csv文件(*.csv)"));
+        QVERIFY(!asked.confirmOverwrite);
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
         QVERIFY(Msg::shownMessages().first().onTop);
         QTemporaryDir data;
@@ -352,10 +387,10 @@ private Q_SLOTS:
         FileDialogs::installTestResponder(true);
         FileDialogs::queueAnswer(out.filePath(QStringLiteral("b.csv")));
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
-        QCOMPARE(FileDialogs::askedDirs(), QStringList{out.filePath(QStringLiteral("shouzhi_101213.csv"))});
+        QCOMPARE(FileDialogs::askedDirs(), QStringList{out.filePath(QStringLiteral("shouzhi_101213"))});
         const QList<QByteArray> lines = TestEnv::readFile(out.filePath(QStringLiteral("b.csv"))).split('\n');
         QCOMPARE(lines.size(), 4);
-        QVERIFY(GbkCodec::decode(lines.at(1)).contains(QStringLiteral("\"1,234.50\",")));
+        QVERIFY(GbkCodec::decode(lines.at(1)).contains(QStringLiteral("\"1234.5\",")));
 
         // A file that cannot be written: the warning, and the folder is not remembered.
         Msg::clearShown();
@@ -374,12 +409,162 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
     }
 
+    // The save dialog itself (a real QFileDialog) adds the extension to a typed name, so the file
+    // it replaces without a question is the one written: typing "a" where a.csv exists replaces
+    // a.csv and writes no file "a".
+    void csvSaveDialogAddsTheExtension_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the proposed name as it stands
+        QTest::addColumn<QString>("written");
+        QTest::newRow("proposed name") << QString() << "shouzhi_101213.csv";
+        QTest::newRow("a, where a.csv exists") << "a" << "a.csv";
+        QTest::newRow("own extension kept") << "b.txt" << "b.txt";
+    }
+    void csvSaveDialogAddsTheExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        TLedgerFixture f;
+        FillLedger(f);
+        QTemporaryDir out;
+        WriteIniString(CurrentUser->MyIni, QStringLiteral("Export"), QStringLiteral("ExportPath"), out.path());
+        QVERIFY(TestEnv::writeFile(out.filePath(QStringLiteral("a.csv")), "older export"));
+        FileDialogs::installTestResponder(false);
+        RunnerReset reset;
+        QString suffix, proposed, folder;
+        QStringList filters;
+        bool asksBeforeReplacing = true;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            auto *save = qobject_cast<QFileDialog *>(&dialog);
+            if (!save)
+                return int(QDialog::Rejected);
+            suffix = save->defaultSuffix();
+            filters = save->nameFilters();
+            folder = save->directory().absolutePath();
+            asksBeforeReplacing = !save->testOption(QFileDialog::DontConfirmOverwrite);
+            auto *name = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name || save->acceptMode() != QFileDialog::AcceptSave || asksBeforeReplacing)
+                return int(QDialog::Rejected); // a replace question would wait for an answer
+            proposed = name->text();
+            if (!typed.isEmpty())
+                name->setText(typed);
+            static_cast<QDialog *>(save)->accept(); // the dialog's own OK
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
+        FileDialogs::installTestResponder(true);
+        QCOMPARE(Modal::RunDialogs().last(), QStringLiteral("dlgSave"));
+        QCOMPARE(suffix, QStringLiteral("csv"));
+        QCOMPARE(filters, QStringList{QStringLiteral("csv文件(*.csv)")});
+        QCOMPARE(folder, QDir(out.path()).absolutePath());
+        QVERIFY(!asksBeforeReplacing);
+        QCOMPARE(proposed, QStringLiteral("shouzhi_101213"));
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
+        QTemporaryDir data;
+        const QByteArray expected = TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
+        QCOMPARE(TestEnv::readFile(out.filePath(written)), expected);
+        if (!typed.isEmpty())
+            QVERIFY(!QFile::exists(out.filePath(typed)) || typed == written);
+        if (written != QLatin1String("a.csv"))
+            QCOMPARE(TestEnv::readFile(out.filePath(QStringLiteral("a.csv"))), QByteArray("older export"));
+    }
+
+    // The file holds each stored value as plain text, not the grid's display text: amounts past
+    // the second decimal, large and negative amounts keep every digit; texts as stored, quotes
+    // doubled. GBK, each field followed by a comma, CR LF.
+    void csvHoldsTheStoredValues_data()
+    {
+        QTest::addColumn<double>("money");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QByteArray>("line"); // UTF-8 here, GBK in the file
+        const QByteArray head = "\"1\",\"2010-12-01\",\"支出\",\"餐饮\",";
+        const QByteArray tail = "\"现金\",\"\",";
+        const QByteArray rest = "\"本人\",\"\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\r\n";
+        QTest::newRow("third decimal") << 12.345 << "午饭" << head + "\"12.345\"," + tail + "\"午饭\"," + rest;
+        QTest::newRow("one decimal") << 1234.5 << "" << head + "\"1234.5\"," + tail + "\"\"," + rest;
+        QTest::newRow("negative") << -80.125 << "退款" << head + "\"-80.125\"," + tail + "\"退款\"," + rest;
+        QTest::newRow("large") << 1234567890.12 << "" << head + "\"1234567890.12\"," + tail + "\"\"," + rest;
+        QTest::newRow("quotes and comma") << 5.0 << "他说\"好\",再见"
+                                          << head + "\"5\"," + tail + "\"他说\"\"好\"\",再见\"," + rest;
+    }
+    void csvHoldsTheStoredValues()
+    {
+        QFETCH(double, money);
+        QFETCH(QString, note);
+        QFETCH(QByteArray, line);
+        TLedgerFixture f;
+        TLedgerFixture::Today(QDate(2010, 12, 13));
+        f.AddRow(QStringLiteral("2010-12-01"), QStringLiteral("支出"), money, note);
+        f.Open();
+        QTemporaryDir out;
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(out.filePath(QStringLiteral("v.csv")));
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
+        const QByteArray bytes = TestEnv::readFile(out.filePath(QStringLiteral("v.csv")));
+        const qsizetype second = bytes.indexOf("\r\n") + 2;
+        QVERIFY(second > 2);
+        QCOMPARE(bytes.mid(second), GbkCodec::encode(QString::fromUtf8(line)));
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        // The grid itself still shows the display format.
+        QVERIFY(f.page->grdShouZhi->shownRows().first().contains(FormatFloatPattern(money, QStringLiteral(",#0.00"))));
+    }
+
+    // A print that cannot be written (here: a file in a folder that does not exist) tells the
+    // user so, from the print command and from the preview's print button alike.
+    void printErrorIsShown_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("print command") << false;
+        QTest::newRow("preview's print button") << true;
+    }
+    void printErrorIsShown()
+    {
+        QFETCH(bool, fromPreview);
+        TLedgerFixture f;
+        FillLedger(f);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("missing/ledger.pdf"));
+        RunnerReset reset;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
+                setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+                setup->printer()->setOutputFileName(pdf);
+                return int(QDialog::Accepted);
+            }
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+                preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
+        QCOMPARE(Msg::shownTexts(),
+                 QStringList{QStringLiteral("打印过程中发生错误。\r\n\r\n无法写入文件“%1”，请检查打印路径是否可以写入。").arg(pdf)});
+        QCOMPARE(Msg::shownMessages().first().icon, Msg::Warning);
+        QVERIFY(!QFile::exists(pdf));
+
+        // A file that can be written: no message.
+        Msg::clearShown();
+        const QString good = out.filePath(QStringLiteral("ledger.pdf"));
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
+                setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+                setup->printer()->setOutputFileName(good);
+                return int(QDialog::Accepted);
+            }
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+                preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QVERIFY(QFileInfo(good).size() > 0);
+    }
+
     void proposedNames_data()
     {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("name");
-        QTest::newRow("13 December 2010") << QDate(2010, 12, 13) << QStringLiteral("shouzhi_101213.csv");
-        QTest::newRow("2 March 2009") << QDate(2009, 3, 2) << QStringLiteral("shouzhi_090302.csv");
+        QTest::newRow("13 December 2010") << QDate(2010, 12, 13) << QStringLiteral("shouzhi_101213");
+        QTest::newRow("2 March 2009") << QDate(2009, 3, 2) << QStringLiteral("shouzhi_090302");
     }
     void proposedNames()
     {
