@@ -43,15 +43,6 @@ TNumericEdit *makeAmount(QWidget *parent, const QString &name, bool readOnly)
     return edit;
 }
 
-// The index of the column named `name` in the engine's definitions, 0 when there is none.
-int ColumnOf(const TMoney *m, const QString &name)
-{
-    for (int i = 1; i <= m->FieldCount; ++i)
-        if (m->FieldDefs[i].ColumnName == name)
-            return i;
-    return 0;
-}
-
 } // namespace
 
 QString TfrmBudgetInput::ZeroBudgetMessage()
@@ -325,8 +316,8 @@ void TfrmBudgetInput::UpdateAmountAndNote()
     TMoney *m = MoneyBudget;
     // Only the amount and the note take part; the listed columns come back afterwards.
     QList<bool> visible;
-    const int amount = ColumnOf(m, QStringLiteral("money_budget"));
-    const int note = ColumnOf(m, QStringLiteral("note"));
+    const int amount = m->ColumnOf(QStringLiteral("money_budget"));
+    const int note = m->ColumnOf(QStringLiteral("note"));
     for (int i = 1; i <= m->FieldCount; ++i) {
         visible << m->FieldDefs[i].Visible;
         m->FieldDefs[i].Visible = m->FieldDefs[i].Visible && (i == amount || i == note);

@@ -6,12 +6,12 @@
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TListWidgets.h"
-#include "platform/TFieldExit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/FormatFloat.h"
 #include "platform/ValueText.h"
 #include "store/Tools.h"
+#include "entry/TLedgerFields.h"
 #include "entry/uPriceInput.h"
 #include "store/kwStr.h"
 #include "store/uMainClass.h"
@@ -40,7 +40,6 @@ namespace {
 
 const QString kShouZhi = QStringLiteral("shouzhi");
 const QString kCash = QStringLiteral("现金");
-const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
 const QString kFastInput = QStringLiteral("szfastinput");
 
@@ -52,17 +51,6 @@ constexpr int MaxSlots = 5;
 
 QString listIni() { return CurrentUser->ListIni; }
 
-// The card pick list of a pay mode; none for cash and for any other pay mode.
-QString CardListOf(const QString &paymode)
-{
-    if (paymode == QStringLiteral("信用卡"))
-        return QStringLiteral("crcard");
-    if (paymode == QStringLiteral("借记卡"))
-        return QStringLiteral("decard");
-    if (paymode == QStringLiteral("消费卡"))
-        return QStringLiteral("prepaycard");
-    return QString();
-}
 QString myIni() { return CurrentUser->MyIni; }
 
 } // namespace
@@ -73,22 +61,11 @@ QString TfrmShouZhiInput::PlanEntryMessage()
                           "进行修改。修改后会在收支中同步修改的\r\n结果。 ");
 }
 
-QString TfrmShouZhiInput::NoRateMessage()
-{
-    return QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。");
-}
-
 QString TfrmShouZhiInput::AmountRangeMessage()
 {
     return QStringLiteral("外币金额乘以汇率得出的金额超出了金额的范围，\r\n"
                           "金额最大为999,999,999,999.0001，最小为-999,999,999,999.0001，\r\n"
                           "请修改汇率或者外币金额。");
-}
-
-QString TfrmShouZhiInput::NoForeignAmountMessage()
-{
-    return QStringLiteral("您选择了外币种类，但是没有输入外币金额，\r\n请输入外币金额，\r\n"
-                          "或者设置外币种类为空，取消外币输入。");
 }
 
 TfrmShouZhiInput::~TfrmShouZhiInput()
@@ -195,11 +172,7 @@ void TfrmShouZhiInput::BuildMainGroup()
     BuildPricePanel();
 
     // The note suggestions, under the note field and over everything else.
-    lstNoteMatch = new QListWidget(this);
-    lstNoteMatch->setObjectName(QStringLiteral("lstNoteMatch"));
-    lstNoteMatch->setGeometry(8 + 72, 6 + 120 + 24, 404, 0);
-    lstNoteMatch->hide();
-    connect(lstNoteMatch, &QListWidget::itemDoubleClicked, this, [this] { lstNoteMatchPick(); });
+    lstNoteMatch = LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 120 + 24, 404, 0), [this] { lstNoteMatchPick(); });
     // The suggestions search the whole ledger: they wait until typing pauses, so that no key
     // waits for them.
     tmrNoteMatch = new QTimer(this);
@@ -215,29 +188,10 @@ void TfrmShouZhiInput::BuildMainGroup()
 
 void TfrmShouZhiInput::BuildExtraGroups()
 {
-    groupForeignCurrency = new QGroupBox(QStringLiteral("外币输入"), this);
-    groupForeignCurrency->setObjectName(QStringLiteral("groupForeignCurrency"));
-    groupForeignCurrency->setGeometry(8, 196, 494, 60);
-    QWidget *f = groupForeignCurrency;
-    MakeLabel(QStringLiteral("货币单位："), f, 0, 24, 70);
-    cboCurrencyMark = MakeCombo(f, QStringLiteral("cboCurrencyMark"), true);
-    cboCurrencyMark->setGeometry(72, 24, 80, 24);
-    MakeLabel(QStringLiteral("汇率："), f, 152, 24, 50);
-    txtExchangeRate = MakeAmount(f, QStringLiteral("txtExchangeRate"));
-    txtExchangeRate->setDisplayFormat(QStringLiteral(",#.####"));
-    txtExchangeRate->setGeometry(204, 24, 90, 24);
-    MakeLabel(QStringLiteral("外币金额："), f, 296, 24, 70);
-    txtForeignCurrency = MakeAmount(f, QStringLiteral("txtForeignCurrency"));
-    txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
-    txtForeignCurrency->setGeometry(368, 24, 108, 24);
-
-    groupAdvance = new QGroupBox(QStringLiteral("高级"), this);
-    groupAdvance->setObjectName(QStringLiteral("groupAdvance"));
-    groupAdvance->setGeometry(8, 260, 494, 60);
+    groupForeignCurrency =
+        LedgerFields::MakeForeignCurrencyGroup(this, cboCurrencyMark, txtExchangeRate, txtForeignCurrency);
+    groupAdvance = LedgerFields::MakeAdvanceGroup(this, cboApplyTo);
     QWidget *a = groupAdvance;
-    MakeLabel(QStringLiteral("分配到："), a, 6, 24);
-    cboApplyTo = MakeCombo(a, QStringLiteral("cboApplyTo"), true, 40);
-    cboApplyTo->setGeometry(72, 24, 150, 24);
     MakeLabel(QStringLiteral("来源："), a, 250, 24);
     txtSource = MakeEdit(a, QStringLiteral("txtSource"), 80);
     txtSource->setGeometry(316, 24, 160, 24);
@@ -432,10 +386,7 @@ void TfrmShouZhiInput::ShowAdd()
 void TfrmShouZhiInput::ShowModify()
 {
     datDate->setFocus();
-    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
-    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
-    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
-    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), false);
+    LedgerFields::FillForModify(cboKind, cboPaymode, cboCurrencyMark, cboApplyTo);
     LoadRowUnderCursor(MoneyShouZhi);
     MoneyShouZhi->ShowRowInForm();
     LoadSubKindsByKind();
@@ -458,14 +409,10 @@ void TfrmShouZhiInput::ShowModify()
 
 void TfrmShouZhiInput::LoadSubKindsByKind()
 {
+    // The budget panel is for expenses only.
     const QString kind = cboKind->currentText();
-    if (kind == kIncome) {
-        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("shouru"), listIni()), true);
-        btnBudget->setEnabled(false);
-    } else if (kind == kExpense) {
-        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, QStringLiteral("zhichu"), listIni()), true);
-        btnBudget->setEnabled(true);
-    }
+    if (LedgerFields::FillSubKinds(cboSubKind, kind, true))
+        btnBudget->setEnabled(kind == kExpense);
 }
 
 void TfrmShouZhiInput::cboKindClick()
@@ -475,20 +422,7 @@ void TfrmShouZhiInput::cboKindClick()
 
 void TfrmShouZhiInput::cboPaymodeClick()
 {
-    const QString mode = cboPaymode->currentText();
-    if (mode == kCash) {
-        lblCardType->hide();
-        cboCardType->hide();
-        cboCardType->setCurrentIndex(-1);
-        cboCardType->setEditText(QString());
-        return;
-    }
-    const QString list = CardListOf(mode);
-    if (list.isEmpty())
-        return;
-    lblCardType->show();
-    cboCardType->show();
-    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
+    LedgerFields::FollowPaymode(cboPaymode->currentText(), lblCardType, cboCardType);
 }
 
 void TfrmShouZhiInput::cboSubKindNotInList(TPickCombo *combo, const QString &text)
@@ -498,14 +432,10 @@ void TfrmShouZhiInput::cboSubKindNotInList(TPickCombo *combo, const QString &tex
         list = QStringLiteral("currencymark");
     else if (combo == cboApplyTo)
         list = QStringLiteral("applyto");
-    else if (combo == cboSubKind) {
-        if (cboKind->currentText() == kExpense)
-            list = QStringLiteral("zhichu");
-        else if (cboKind->currentText() == kIncome)
-            list = QStringLiteral("shouru");
-    } else if (combo == cboCardType) {
-        list = CardListOf(cboPaymode->currentText());
-    }
+    else if (combo == cboSubKind)
+        list = LedgerFields::SubKindListOf(cboKind->currentText());
+    else if (combo == cboCardType)
+        list = LedgerFields::CardListOf(cboPaymode->currentText());
     RunCommand([&] { AppendToPickList(combo, text, kShouZhi, list); });
 }
 
@@ -516,13 +446,7 @@ bool TfrmShouZhiInput::CurrencyChosen() const
 
 void TfrmShouZhiInput::cboSubKindExit(QWidget *field)
 {
-    MoneyShouZhi->InputValid = true;
-    if (ShowApostropheRefusal(field))
-        MoneyShouZhi->InputValid = false;
-    if (field == txtForeignCurrency && CurrencyChosen())
-        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
-    if (!MoneyShouZhi->InputValid)
-        TFieldExit::ReturnFocus(field);
+    LedgerFields::FieldExit(MoneyShouZhi, field, CurrencyChosen(), txtForeignCurrency, txtExchangeRate, txtMoney);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,16 +460,8 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
         if ((field != txtMoney || !CurrencyChosen()) && RefuseNotANumber(field))
             return;
     if (CurrencyChosen()) {
-        if (txtExchangeRate->value() == 0.0) {
-            Msg::information(NoRateMessage(), this, Msg::KeepOnTop);
-            txtExchangeRate->setFocus();
+        if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::KeepOnTop))
             return;
-        }
-        if (txtForeignCurrency->value() == 0.0) {
-            Msg::information(NoForeignAmountMessage(), this, Msg::KeepOnTop);
-            txtForeignCurrency->setFocus();
-            return;
-        }
         const double amount = txtForeignCurrency->value() * txtExchangeRate->value();
         if (!(std::fabs(amount) <= MaxAmount)) {
             Msg::information(AmountRangeMessage(), this);
@@ -568,13 +484,7 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
 
 void TfrmShouZhiInput::ResetForNextEntry()
 {
-    datDate->setFocus();
-    txtMoney->setValue(0);
-    txtNote->clear();
-    cboCurrencyMark->setCurrentIndex(-1);
-    cboCurrencyMark->setEditText(QString());
-    txtExchangeRate->setValue(0);
-    txtForeignCurrency->setValue(0);
+    LedgerFields::ClearForNextEntry(datDate, txtMoney, txtNote, cboCurrencyMark, txtExchangeRate, txtForeignCurrency);
     ++RecordCounter;
     setWindowTitle(EntryCaption(QStringLiteral("收支"), emAdd, RecordCounter));
 }
@@ -733,23 +643,15 @@ void TfrmShouZhiInput::txtNoteKeyUp()
 
 void TfrmShouZhiInput::ShowNoteMatches()
 {
-    const QPoint below = txtNote->mapTo(this, QPoint(0, txtNote->height()));
-    lstNoteMatch->move(below);
-    lstNoteMatch->setFixedWidth(txtNote->width());
-    lstNoteMatch->show();
-    lstNoteMatch->raise();
-    RunCommand([this] {
-        ShowSuggestions(lstNoteMatch, MoneyShouZhi->SuggestValues(kShouZhi, QStringLiteral("note"), txtNote->text()));
+    LedgerFields::ShowNoteMatches(this, txtNote, lstNoteMatch, [this] {
+        return MoneyShouZhi->SuggestValues(kShouZhi, QStringLiteral("note"), txtNote->text());
     });
 }
 
 void TfrmShouZhiInput::lstNoteMatchPick()
 {
-    QListWidgetItem *item = lstNoteMatch->currentItem();
-    if (!item || !item->isSelected())
+    if (!LedgerFields::TakeNoteMatch(lstNoteMatch, txtNote))
         return;
-    txtNote->setText(item->text());
-    lstNoteMatch->hide();
     if (AdvancedInput)
         cboCurrencyMark->setFocus();
     else
@@ -761,27 +663,8 @@ bool TfrmShouZhiInput::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtGoodsCount && event->type() == QEvent::KeyRelease)
         RunCommand([this] { txtGoodsCountKeyUp(); });
     // Keys reach the field that has the focus.
-    if (watched == txtNote && txtNote->hasFocus()) {
-        if (event->type() == QEvent::KeyPress
-                   && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !lstNoteMatch->isHidden()) {
-            lstNoteMatch->setFocus();
-            if (lstNoteMatch->count() > 0)
-                lstNoteMatch->setCurrentRow(0);
-            return true;
-        }
-    } else if (watched == lstNoteMatch && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            lstNoteMatchPick();
-            return true;
-        }
-        if (key == Qt::Key_Backspace) {
-            lstNoteMatch->hide();
-            txtNote->setFocus();
-            txtNote->deselect();
-            return true;
-        }
-    }
+    if (LedgerFields::NoteMatchKey(watched, event, txtNote, lstNoteMatch, [this] { lstNoteMatchPick(); }))
+        return true;
     return TEntryForm::eventFilter(watched, event);
 }
 

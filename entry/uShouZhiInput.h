@@ -150,8 +150,6 @@ public:
 
     // The window's own texts, shared with the tests.
     static QString PlanEntryMessage();
-    static QString NoRateMessage();
-    static QString NoForeignAmountMessage();
     // A derived amount (foreign amount × rate) beyond the amount field's range.
     static QString AmountRangeMessage();
 

@@ -31,14 +31,6 @@ QVariantList Bound(const QStringList &texts)
     return values;
 }
 
-int ColumnOf(const TMoney *m, const QString &name)
-{
-    for (int i = 1; i <= m->FieldCount; ++i)
-        if (m->FieldDefs[i].ColumnName == name)
-            return i;
-    return 0;
-}
-
 } // namespace
 
 QStringList TPlanMirror::CopyRow(const Copy &c)
@@ -134,7 +126,7 @@ void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId)
 {
     CheckedTable(plan);
     // The link to the copy is kept as stored, whatever the form held.
-    if (const int column = ColumnOf(plan, QStringLiteral("sz_id")))
+    if (const int column = plan->ColumnOf(QStringLiteral("sz_id")))
         plan->FieldDefs[column].CurrentValue = shouZhiId;
     TTransaction tx(plan->Conn);
     plan->UpdateFromForm();

@@ -1,12 +1,12 @@
 #include "plans/uPlanInput.h"
 
+#include "entry/TLedgerFields.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDateEdit.h"
-#include "platform/TFieldExit.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
@@ -17,7 +17,6 @@
 #include "store/uUser.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,34 +29,10 @@ namespace {
 const QString kShouZhi = QStringLiteral("shouzhi");
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
-const QString kCash = QStringLiteral("现金");
 
 QString listIni() { return CurrentUser->ListIni; }
 
-QString CardListOf(const QString &paymode)
-{
-    if (paymode == QStringLiteral("信用卡"))
-        return QStringLiteral("crcard");
-    if (paymode == QStringLiteral("借记卡"))
-        return QStringLiteral("decard");
-    if (paymode == QStringLiteral("消费卡"))
-        return QStringLiteral("prepaycard");
-    return QString();
-}
-
-// Selects the item equal to text; a value that is no item of a box without typing is added to
-// the box (not to the pick list), and a box with typing shows it, so a stored value stays.
-void ShowValue(TPickCombo *combo, const QString &text)
-{
-    if (combo->SelectItemNoCase(text) || text.isEmpty())
-        return;
-    if (combo->isEditable()) {
-        combo->setEditText(text);
-        return;
-    }
-    combo->addItem(text);
-    combo->setCurrentIndex(combo->count() - 1);
-}
+using LedgerFields::ShowValue;
 
 QString ValueOfColumn(const TMoney *m, int column)
 {
@@ -156,28 +131,9 @@ void TfrmPlanInput::BuildControls()
     txtNote = MakeEdit(g, QStringLiteral("txtNote"), 80);
     txtNote->setGeometry(72, 152, 404, 24);
 
-    groupForeignCurrency = new QGroupBox(QStringLiteral("外币输入"), this);
-    groupForeignCurrency->setObjectName(QStringLiteral("groupForeignCurrency"));
-    groupForeignCurrency->setGeometry(8, 196, 494, 60);
-    QWidget *f = groupForeignCurrency;
-    MakeLabel(QStringLiteral("货币单位："), f, 0, 24, 70);
-    cboCurrencyMark = MakeCombo(f, QStringLiteral("cboCurrencyMark"), true);
-    cboCurrencyMark->setGeometry(72, 24, 80, 24);
-    MakeLabel(QStringLiteral("汇率："), f, 152, 24, 50);
-    txtExchangeRate = MakeAmount(f, QStringLiteral("txtExchangeRate"));
-    txtExchangeRate->setDisplayFormat(QStringLiteral(",#.####"));
-    txtExchangeRate->setGeometry(204, 24, 90, 24);
-    MakeLabel(QStringLiteral("外币金额："), f, 296, 24, 70);
-    txtForeignCurrency = MakeAmount(f, QStringLiteral("txtForeignCurrency"));
-    txtForeignCurrency->setDisplayFormat(QStringLiteral(",#.###"));
-    txtForeignCurrency->setGeometry(368, 24, 108, 24);
-
-    groupAdvance = new QGroupBox(QStringLiteral("高级"), this);
-    groupAdvance->setObjectName(QStringLiteral("groupAdvance"));
-    groupAdvance->setGeometry(8, 260, 494, 60);
-    MakeLabel(QStringLiteral("分配到："), groupAdvance, 6, 24);
-    cboApplyTo = MakeCombo(groupAdvance, QStringLiteral("cboApplyTo"), true, 40);
-    cboApplyTo->setGeometry(72, 24, 150, 24);
+    groupForeignCurrency =
+        LedgerFields::MakeForeignCurrencyGroup(this, cboCurrencyMark, txtExchangeRate, txtForeignCurrency);
+    groupAdvance = LedgerFields::MakeAdvanceGroup(this, cboApplyTo);
 
     lblNote = MakeNote(QString(StaticNote()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(), this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -197,11 +153,7 @@ void TfrmPlanInput::BuildControls()
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // The note suggestions, under the note field and over everything else.
-    lstNoteMatch = new QListWidget(this);
-    lstNoteMatch->setObjectName(QStringLiteral("lstNoteMatch"));
-    lstNoteMatch->setGeometry(8 + 72, 6 + 152 + 24, 404, 0);
-    lstNoteMatch->hide();
-    connect(lstNoteMatch, &QListWidget::itemDoubleClicked, this, [this] { lstNoteMatchPick(); });
+    lstNoteMatch = LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 152 + 24, 404, 0), [this] { lstNoteMatchPick(); });
 }
 
 void TfrmPlanInput::SetTabOrder()
@@ -256,8 +208,7 @@ void TfrmPlanInput::ShowAdd()
     FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), true);
     ShowValue(cboKind, p.Kind);
     cboSubKind->clear();
-    if (p.Kind == kExpense || p.Kind == kIncome)
-        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, p.Kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"), listIni()), false);
+    LedgerFields::FillSubKinds(cboSubKind, p.Kind, false);
     ShowValue(cboSubKind, p.SubKind);
     cboDetailKind->setEditText(QString());
     FillDetailKinds();
@@ -283,10 +234,7 @@ void TfrmPlanInput::ShowAdd()
 void TfrmPlanInput::ShowModify()
 {
     datDate->setFocus();
-    FillCombo(cboKind, TMain::ListItems(kShouZhi, QStringLiteral("kind"), listIni()), false);
-    FillCombo(cboPaymode, TMain::ListItems(kShouZhi, QStringLiteral("paymode"), listIni()), false);
-    FillCombo(cboCurrencyMark, TMain::ListItems(kShouZhi, QStringLiteral("currencymark"), listIni()), false);
-    FillCombo(cboApplyTo, TMain::ListItems(kShouZhi, QStringLiteral("applyto"), listIni()), false);
+    LedgerFields::FillForModify(cboKind, cboPaymode, cboCurrencyMark, cboApplyTo);
     cboDetailKind->setEditText(QString());
     FillDetailKinds();
     LoadRowUnderCursor(MoneyPlan);
@@ -297,9 +245,7 @@ void TfrmPlanInput::ShowModify()
     // Shown through the boxes' own rules: a stored value missing from a list is kept.
     ShowValue(cboKind, ValueOfColumn(MoneyPlan, 3));
     cboSubKind->clear();
-    const QString kind = cboKind->currentText();
-    if (kind == kExpense || kind == kIncome)
-        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, kind == kExpense ? QStringLiteral("zhichu") : QStringLiteral("shouru"), listIni()), true);
+    LedgerFields::FillSubKinds(cboSubKind, cboKind->currentText(), true);
     ShowValue(cboSubKind, ValueOfColumn(MoneyPlan, 4));
     ShowValue(cboPaymode, ValueOfColumn(MoneyPlan, 7));
     cboPaymodeClick();
@@ -320,20 +266,7 @@ void TfrmPlanInput::ShowModify()
 
 void TfrmPlanInput::cboPaymodeClick()
 {
-    const QString mode = cboPaymode->currentText();
-    if (mode == kCash) {
-        lblCardType->hide();
-        cboCardType->hide();
-        cboCardType->setCurrentIndex(-1);
-        cboCardType->setEditText(QString());
-        return;
-    }
-    const QString list = CardListOf(mode);
-    if (list.isEmpty())
-        return;
-    lblCardType->show();
-    cboCardType->show();
-    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
+    LedgerFields::FollowPaymode(cboPaymode->currentText(), lblCardType, cboCardType);
 }
 
 bool TfrmPlanInput::CurrencyChosen() const
@@ -348,7 +281,7 @@ void TfrmPlanInput::NotInList(TPickCombo *combo, const QString &text)
     if (combo == cboCurrencyMark) {
         AppendToPickList(combo, text, kShouZhi, QStringLiteral("currencymark"));
     } else if (combo == cboCardType) {
-        AppendToPickList(combo, text, kShouZhi, CardListOf(cboPaymode->currentText()));
+        AppendToPickList(combo, text, kShouZhi, LedgerFields::CardListOf(cboPaymode->currentText()));
     } else if (combo == cboApplyTo) {
         AppendToPickList(combo, text, kShouZhi, QStringLiteral("applyto"));
     } else if (combo == cboDetailKind) {
@@ -388,13 +321,7 @@ void TfrmPlanInput::NotInList(TPickCombo *combo, const QString &text)
 
 void TfrmPlanInput::FieldExit(QWidget *field)
 {
-    MoneyPlan->InputValid = true;
-    if (ShowApostropheRefusal(field))
-        MoneyPlan->InputValid = false;
-    if (field == txtForeignCurrency && CurrencyChosen())
-        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
-    if (!MoneyPlan->InputValid)
-        TFieldExit::ReturnFocus(field);
+    LedgerFields::FieldExit(MoneyPlan, field, CurrencyChosen(), txtForeignCurrency, txtExchangeRate, txtMoney);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,51 +333,23 @@ void TfrmPlanInput::txtNoteKeyUp()
         lstNoteMatch->hide();
         return;
     }
-    lstNoteMatch->move(txtNote->mapTo(this, QPoint(0, txtNote->height())));
-    lstNoteMatch->setFixedWidth(txtNote->width());
-    lstNoteMatch->show();
-    lstNoteMatch->raise();
-    RunCommand([this] {
-        ShowSuggestions(lstNoteMatch, MoneyPlan->SuggestValues(TPlanMirror::CheckedTable(MoneyPlan),
-                                                               QStringLiteral("note"), txtNote->text()));
+    LedgerFields::ShowNoteMatches(this, txtNote, lstNoteMatch, [this] {
+        return MoneyPlan->SuggestValues(TPlanMirror::CheckedTable(MoneyPlan), QStringLiteral("note"), txtNote->text());
     });
 }
 
 void TfrmPlanInput::lstNoteMatchPick()
 {
-    QListWidgetItem *item = lstNoteMatch->currentItem();
-    if (!item || !item->isSelected())
-        return;
-    txtNote->setText(item->text());
-    lstNoteMatch->hide();
-    cboCurrencyMark->setFocus();
+    if (LedgerFields::TakeNoteMatch(lstNoteMatch, txtNote))
+        cboCurrencyMark->setFocus();
 }
 
 bool TfrmPlanInput::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == txtNote && txtNote->hasFocus()) {
-        if (event->type() == QEvent::KeyRelease) {
-            txtNoteKeyUp();
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down
-                   && !lstNoteMatch->isHidden()) {
-            lstNoteMatch->setFocus();
-            if (lstNoteMatch->count() > 0)
-                lstNoteMatch->setCurrentRow(0);
-            return true;
-        }
-    } else if (watched == lstNoteMatch && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            lstNoteMatchPick();
-            return true;
-        }
-        if (key == Qt::Key_Backspace) {
-            lstNoteMatch->hide();
-            txtNote->setFocus();
-            txtNote->deselect();
-            return true;
-        }
-    }
+    if (watched == txtNote && txtNote->hasFocus() && event->type() == QEvent::KeyRelease)
+        txtNoteKeyUp();
+    if (LedgerFields::NoteMatchKey(watched, event, txtNote, lstNoteMatch, [this] { lstNoteMatchPick(); }))
+        return true;
     return TEntryForm::eventFilter(watched, event);
 }
 
@@ -460,18 +359,8 @@ bool TfrmPlanInput::eventFilter(QObject *watched, QEvent *event)
 void TfrmPlanInput::btnSaveRecordClick(QPushButton *sender)
 {
     if (CurrencyChosen()) {
-        if (txtExchangeRate->value() == 0.0) {
-            Msg::information(QStringLiteral("您选择了外币种类，但是没有输入汇率，\r\n请输入汇率或者删除选择的外币种类。"), this);
-            txtExchangeRate->setFocus();
+        if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::NoFlag))
             return;
-        }
-        if (txtForeignCurrency->value() == 0.0) {
-            Msg::information(QStringLiteral("您选择了外币种类，但是没有输入外币金额，\r\n请输入外币金额，\r\n"
-                                            "或者设置外币种类为空，取消外币输入。"),
-                             this);
-            txtForeignCurrency->setFocus();
-            return;
-        }
         txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
     }
     if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
@@ -519,13 +408,7 @@ void TfrmPlanInput::btnSaveRecordClick(QPushButton *sender)
 
 void TfrmPlanInput::ResetForNextEntry()
 {
-    datDate->setFocus();
-    txtMoney->setValue(0);
-    txtNote->clear();
-    cboCurrencyMark->setCurrentIndex(-1);
-    cboCurrencyMark->setEditText(QString());
-    txtExchangeRate->setValue(0);
-    txtForeignCurrency->setValue(0);
+    LedgerFields::ClearForNextEntry(datDate, txtMoney, txtNote, cboCurrencyMark, txtExchangeRate, txtForeignCurrency);
     ++RecordCounter;
     setWindowTitle(Caption(emAdd));
 }

@@ -1,5 +1,6 @@
 #include "plans/uPlanWindow.h"
 
+#include "entry/TLedgerFields.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
@@ -28,7 +29,6 @@ namespace {
 const QString kShouZhi = QStringLiteral("shouzhi");
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
-const QString kCash = QStringLiteral("现金");
 // The template list is read up to this many templates, whatever plan.ini's count says.
 constexpr int MaxTemplates = 1000;
 
@@ -38,40 +38,8 @@ QString myIni() { return PlanManage->PlanListIni; }
 QString PlanSection(int n) { return QStringLiteral("plan") + QString::number(n); }
 QString TemplateSection(int n) { return QStringLiteral("PT") + QString::number(n); }
 
-QString SubKindList(const QString &kind)
-{
-    if (kind == kExpense)
-        return QStringLiteral("zhichu");
-    if (kind == kIncome)
-        return QStringLiteral("shouru");
-    return QString();
-}
-
-// The card pick list of a pay mode; none for cash and for any other pay mode.
-QString CardListOf(const QString &paymode)
-{
-    if (paymode == QStringLiteral("信用卡"))
-        return QStringLiteral("crcard");
-    if (paymode == QStringLiteral("借记卡"))
-        return QStringLiteral("decard");
-    if (paymode == QStringLiteral("消费卡"))
-        return QStringLiteral("prepaycard");
-    return QString();
-}
-
-// Selects the item equal to text; a value that is no item of a box without typing is added to
-// the box (not to the pick list), so a stored value is never lost; a box with typing shows it.
-void ShowValue(TPickCombo *combo, const QString &text)
-{
-    if (combo->SelectItemNoCase(text) || text.isEmpty())
-        return;
-    if (combo->isEditable()) {
-        combo->setEditText(text);
-        return;
-    }
-    combo->addItem(text);
-    combo->setCurrentIndex(combo->count() - 1);
-}
+using LedgerFields::ShowValue;
+using LedgerFields::SubKindListOf;
 
 } // namespace
 
@@ -353,9 +321,7 @@ void TfrmPlan::UpdateButtons()
 
 void TfrmPlan::LoadSubKinds()
 {
-    const QString list = SubKindList(cboKind->currentText());
-    if (!list.isEmpty())
-        FillCombo(cboSubKind, TMain::ListItems(kShouZhi, list, listIni()), true);
+    LedgerFields::FillSubKinds(cboSubKind, cboKind->currentText(), true);
 }
 
 void TfrmPlan::ShowTemplate(int n)
@@ -370,7 +336,7 @@ void TfrmPlan::ShowTemplate(int n)
     if (cboSubKind->FindItemNoCase(t.SubKind) < 0 && !t.SubKind.isEmpty()) {
         cboSubKind->setCurrentIndex(-1);
         cboSubKind->setEditText(t.SubKind);
-        const QString list = SubKindList(cboKind->currentText());
+        const QString list = SubKindListOf(cboKind->currentText());
         if (!list.isEmpty())
             AppendToPickList(cboSubKind, t.SubKind, kShouZhi, list);
         cboSubKind->setEditText(t.SubKind);
@@ -461,25 +427,13 @@ void TfrmPlan::cboKindClick()
 
 void TfrmPlan::cboPaymodeClick()
 {
-    const QString mode = cboPaymode->currentText();
-    if (mode == kCash) {
-        lblCardType->hide();
-        cboCardType->hide();
-        cboCardType->setCurrentIndex(-1);
-        cboCardType->setEditText(QString());
-        return;
-    }
-    const QString list = CardListOf(mode);
-    if (list.isEmpty())
-        return;
-    lblCardType->show();
-    cboCardType->show();
-    FillCombo(cboCardType, TMain::ListItems(kShouZhi, list, listIni()), true);
+    LedgerFields::FollowPaymode(cboPaymode->currentText(), lblCardType, cboCardType);
 }
 
 void TfrmPlan::NotInList(TPickCombo *combo, const QString &text)
 {
-    const QString list = combo == cboSubKind ? SubKindList(cboKind->currentText()) : CardListOf(cboPaymode->currentText());
+    const QString list = combo == cboSubKind ? SubKindListOf(cboKind->currentText())
+                                             : LedgerFields::CardListOf(cboPaymode->currentText());
     AppendToPickList(combo, text, kShouZhi, list);
 }
 

@@ -373,6 +373,14 @@ void TMoney::LoadFieldDefs()
     }
 }
 
+int TMoney::ColumnOf(const QString &name) const
+{
+    for (int i = 1; i <= FieldCount; ++i)
+        if (FieldDefs[i].ColumnName == name)
+            return i;
+    return 0;
+}
+
 QString TMoney::CurrentTable() const { return TableMode == tmAltTable ? AltTableName : TableName; }
 
 QString TMoney::QuotedTable() const { return TableIdent(CurrentTable()); }

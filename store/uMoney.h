@@ -149,6 +149,9 @@ public:
     bool IsConnected() const;
     int ReadFieldCount() const;
     void LoadFieldDefs();
+    // The index (1 to FieldCount) of the column named `name` in the column definitions, 0 when
+    // there is none.
+    int ColumnOf(const QString &name) const;
     // Whether the database has an object of exactly that name (letter case counts).
     bool TableExists(const QString &name) const;
     void CreateTable();

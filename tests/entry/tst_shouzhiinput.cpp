@@ -3,6 +3,7 @@
 
 #include "TLedgerFixture.h"
 #include "EntryInput.h"
+#include "entry/TLedgerFields.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
@@ -130,8 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored");
         QTest::newRow("derived amount") << "2" << "10.5" << QString() << "21|USD|2|10.5";
-        QTest::newRow("no rate") << "0" << "10.5" << TfrmShouZhiInput::NoRateMessage() << QString();
-        QTest::newRow("no foreign amount") << "2" << "" << TfrmShouZhiInput::NoForeignAmountMessage() << QString();
+        QTest::newRow("no rate") << "0" << "10.5" << LedgerFields::NoRateMessage() << QString();
+        QTest::newRow("no foreign amount") << "2" << "" << LedgerFields::NoForeignAmountMessage() << QString();
     }
     void foreignCurrency()
     {

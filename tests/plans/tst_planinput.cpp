@@ -7,6 +7,8 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "store/TSqlConnection.h"
+#include "store/uMainClass.h"
+#include "store/uUser.h"
 
 #include <sqlite3.h>
 
@@ -322,6 +324,66 @@ private Q_SLOTS:
                       });
         QCOMPARE(fx->PlanRows("money, exchangerate, foreigncurrency"), QStringList{"85|6.8|12.5"});
         QCOMPARE(fx->Copies("money, exchangerate, foreigncurrency"), QStringList{"85|6.8|12.5"});
+    }
+
+    // The note suggestions come from the plan's own table: Down moves into the list, Enter takes
+    // the suggestion (the focus goes on to the currency), Backspace goes back to the note.
+    void noteSuggestionsOfThePlan()
+    {
+        AddThroughWindow("rent March", "", "100");
+        AddThroughWindow("rent April", "", "100");
+        AddThroughWindow("water", "", "20");
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &) {
+                          QVERIFY(w()->lstNoteMatch->isHidden());
+                          w()->txtNote->setFocus();
+                          QTest::keyClicks(w()->txtNote, "rent");
+                          QVERIFY(!w()->lstNoteMatch->isHidden());
+                          QStringList items;
+                          for (int i = 0; i < w()->lstNoteMatch->count(); ++i)
+                              items << w()->lstNoteMatch->item(i)->text();
+                          QCOMPARE(items, (QStringList{"rent April", "rent March"}));
+                          QCOMPARE(w()->lstNoteMatch->width(), w()->txtNote->width());
+
+                          QTest::keyClick(w()->txtNote, Qt::Key_Down);
+                          QCOMPARE(QApplication::focusWidget(), w()->lstNoteMatch);
+                          QCOMPARE(w()->lstNoteMatch->currentRow(), 0);
+                          QTest::keyClick(w()->lstNoteMatch, Qt::Key_Return);
+                          QCOMPARE(w()->txtNote->text(), QStringLiteral("rent April"));
+                          QVERIFY(w()->lstNoteMatch->isHidden());
+                          QCOMPARE(QApplication::focusWidget(), w()->cboCurrencyMark);
+
+                          w()->txtNote->setFocus();
+                          QTest::keyClick(w()->txtNote, Qt::Key_Backspace);
+                          QVERIFY(!w()->lstNoteMatch->isHidden());
+                          QTest::keyClick(w()->txtNote, Qt::Key_Down);
+                          QTest::keyClick(w()->lstNoteMatch, Qt::Key_Backspace);
+                          QVERIFY(w()->lstNoteMatch->isHidden());
+                          QCOMPARE(QApplication::focusWidget(), w()->txtNote);
+                          w()->reject();
+                      });
+    }
+
+    // The card field follows the pay mode: hidden and empty for cash, the card list of a card
+    // pay mode otherwise.
+    void cardTypeFollowsThePaymode()
+    {
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &) {
+                          QCOMPARE(w()->cboPaymode->currentText(), QStringLiteral("现金"));
+                          QVERIFY(w()->cboCardType->isHidden() && w()->lblCardType->isHidden());
+                          EntryInput::Pick(w()->cboPaymode, QStringLiteral("信用卡"));
+                          QVERIFY(!w()->cboCardType->isHidden() && !w()->lblCardType->isHidden());
+                          const QStringList cards =
+                              TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("crcard"), CurrentUser->ListIni);
+                          QVERIFY(!cards.isEmpty());
+                          QCOMPARE(w()->cboCardType->count(), cards.size());
+                          QCOMPARE(w()->cboCardType->currentText(), cards.first());
+                          EntryInput::Pick(w()->cboPaymode, QStringLiteral("现金"));
+                          QVERIFY(w()->cboCardType->isHidden() && w()->lblCardType->isHidden());
+                          QCOMPARE(w()->cboCardType->currentText(), QString());
+                          w()->reject();
+                      });
     }
 
     // A stored pay mode missing from the pick list stays through a modify.
