@@ -161,9 +161,7 @@ void TBudgetPage::Attach()
     button(QStringLiteral("RzToolButton11"), main->Action(QStringLiteral("actFuncPrint")), 60);
 
 
-    QAction *open = main->Action(QStringLiteral("actFuncBudget"));
-    connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncBudgetExecute(); }); });
-    open->setEnabled(true);
+    AttachPageCommand(QStringLiteral("actFuncBudget"), [this] { actFuncBudgetExecute(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -156,9 +156,7 @@ void TSZKindPage::Attach()
     AddToolbarButton(QStringLiteral("RzToolButton17"), command(main->Action(QStringLiteral("actFuncCustomToolbar"))));
 
 
-    QAction *open = main->Action(QStringLiteral("actFuncSZKind"));
-    connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncSZKindExecute(); }); });
-    open->setEnabled(true);
+    AttachPageCommand(QStringLiteral("actFuncSZKind"), [this] { actFuncSZKindExecute(); });
 }
 
 void TSZKindPage::RefreshStatusBar(int module)

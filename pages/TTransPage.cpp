@@ -148,9 +148,7 @@ void TTransPage::Attach()
                               QString(), QString(), true);
 
 
-    QAction *open = main->Action(QStringLiteral("actFuncTrans"));
-    connect(open, &QAction::triggered, this, [this] { RunCommand([this] { actFuncTransExecute(); }); });
-    open->setEnabled(true);
+    AttachPageCommand(QStringLiteral("actFuncTrans"), [this] { actFuncTransExecute(); });
 }
 
 // ---------------------------------------------------------------------------------------------
