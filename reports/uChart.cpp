@@ -4,6 +4,7 @@
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TRowSet.h"
+#include "reports/TGridReport.h"
 #include "store/TChart.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -77,16 +78,6 @@ constexpr PictureType kPictureTypes[] = {
     {"JPEG 图片 (*.jpg *.jpeg)", "jpg", "JPEG"},
     {"BMP 图片 (*.bmp)", "bmp", "BMP"},
 };
-
-// The print error of a printer: the file it writes, or the printer itself.
-QString PrintErrorText(const QPrinter *printer)
-{
-    const QString file = printer->outputFileName();
-    if (!file.isEmpty())
-        return QStringLiteral("打印过程中发生错误。\r\n\r\n无法写入文件“%1”，请检查打印路径是否可以写入。")
-            .arg(QDir::toNativeSeparators(file));
-    return QStringLiteral("打印过程中发生错误。\r\n\r\n请检查打印机是否可以使用。");
-}
 
 } // namespace
 
@@ -498,5 +489,5 @@ void TfrmChart::PrintChartClick()
     if (Modal::Exec(dialog) != QDialog::Accepted)
         return;
     if (!PrintChart(&printer))
-        Msg::warning(PrintErrorText(&printer), this, Msg::KeepOnTop);
+        Msg::warning(TGridReport::PrintErrorText(&printer), this, Msg::KeepOnTop);
 }

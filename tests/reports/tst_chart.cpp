@@ -2,6 +2,7 @@
 
 #include "TReportsFixture.h"
 #include "platform/FileDialogs.h"
+#include "reports/TGridReport.h"
 #include "store/TChart.h"
 
 #include <QComboBox>
@@ -675,6 +676,11 @@ private Q_SLOTS:
             QCOMPARE(Msg::shownMessages().size(), 1);
             const Msg::Shown m = Msg::shownMessages().first();
             QCOMPARE(m.icon, Msg::Warning);
+            QVERIFY(m.onTop);
+            // The print error of the grids.
+            QPrinter failed;
+            failed.setOutputFileName(pdf);
+            QCOMPARE(m.text, TGridReport::PrintErrorText(&failed));
             QVERIFY2(m.text.startsWith(QStringLiteral("打印过程中发生错误。")), qPrintable(m.text));
             QVERIFY2(m.text.contains(QDir::toNativeSeparators(pdf)), qPrintable(m.text));
             QVERIFY(!QFileInfo::exists(pdf));
