@@ -259,7 +259,7 @@ bool TfrmChart::ReadPoints()
                                         "请检查图表设置文件 chart.ini。")
                              .arg(ChartInfo->YValues)
                              .arg(r + 1)
-                             .arg(rows->text(r, values)),
+                             .arg(rows->text(r, values).left(40)),
                          this);
             return false;
         }
