@@ -101,7 +101,8 @@ bool TEntryForm::ShowApostropheRefusal(const QWidget *field)
 {
     if (!TFieldExit::FieldText(field).contains(QLatin1Char('\'')))
         return false;
-    Msg::information(QStringLiteral("输入的内容中有不合法字符，请重新输入。"));
+    // Over the field's window, which gets the focus back when the box closes.
+    Msg::information(QStringLiteral("输入的内容中有不合法字符，请重新输入。"), const_cast<QWidget *>(field)->window());
     return true;
 }
 
@@ -145,6 +146,7 @@ void TEntryForm::SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericE
         return;
     }
     date->setFocus();
+    TFieldExit::SelectWholeText(date); // typing replaces the date
     amount->setValue(0);
     note->clear();
     ++RecordCounter;

@@ -225,6 +225,7 @@ void ClearForNextEntry(QWidget *date, TNumericEdit *money, QLineEdit *note, TPic
                        TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency)
 {
     date->setFocus();
+    TFieldExit::SelectWholeText(date); // typing replaces the date
     money->setValue(0);
     note->clear();
     currencyMark->setCurrentIndex(-1);

@@ -75,7 +75,7 @@ QString NoRateMessage();
 QString NoForeignAmountMessage();
 
 // ---- next entry ----
-// After "继续增加": the focus on the date, amount, note, currency, rate and foreign amount
+// After "继续增加": the focus on the date with its text selected (typing replaces it); amount, note, currency, rate and foreign amount
 // emptied (the other fields keep their values for the next entry).
 void ClearForNextEntry(QWidget *date, TNumericEdit *money, QLineEdit *note, TPickCombo *currencyMark,
                        TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency);

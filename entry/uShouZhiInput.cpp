@@ -20,6 +20,7 @@
 
 #include <QButtonGroup>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -473,7 +474,9 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
     }
     if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
         return;
-    if (!SaveThroughEngine(MoneyShouZhi, false))
+    // The page sets up its grid once the window closes; while it stays open for the next entry
+    // the grid behind shows the new row with its headings and formats.
+    if (!SaveThroughEngine(MoneyShouZhi, sender != btnSaveQuit))
         return; // the window stays open with its contents
     if (sender == btnSaveQuit) {
         accept();
@@ -607,11 +610,38 @@ void TfrmShouZhiInput::ApplyQuickSlot(int slot)
     txtMoney->setFocus();
 }
 
+int TfrmShouZhiInput::MainKeyboardDigit(const QKeyEvent *event)
+{
+    if (event->modifiers() & Qt::KeypadModifier)
+        return -1;
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key - Qt::Key_0;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        return -1;
+    // With Shift held the keyboard reports the shifted symbol of the digit key: by the key's
+    // position where the window system tells it (X11 and Wayland key codes: 10 is "1" .. 19 is
+    // "0"), else by the symbols of the US layout.
+    static const bool xkbCodes = QGuiApplication::platformName() == QLatin1String("xcb")
+                                 || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const quint32 code = event->nativeScanCode();
+    if (xkbCodes && code >= 10 && code <= 19)
+        return int(code - 9) % 10;
+    static const int shifted[10] = {Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At,      Qt::Key_NumberSign,
+                                    Qt::Key_Dollar,     Qt::Key_Percent, Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                    Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+    for (int d = 0; d < 10; ++d)
+        if (key == shifted[d])
+            return d;
+    return -1;
+}
+
 void TfrmShouZhiInput::FormKeyDown(QKeyEvent *event)
 {
-    if (!(event->modifiers() & Qt::ControlModifier) || (event->modifiers() & Qt::KeypadModifier))
+    // Ctrl with a digit key; other modifiers held as well do not matter.
+    if (!(event->modifiers() & Qt::ControlModifier))
         return;
-    const int digit = event->key() - Qt::Key_0;
+    const int digit = MainKeyboardDigit(event);
     if (digit >= 0 && digit <= 4 && digit < SlotCount)
         RunCommand([this, digit] { ApplyQuickSlot(digit); });
 }

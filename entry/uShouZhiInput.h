@@ -148,6 +148,9 @@ public:
     void txtGoodsCountKeyUp();
     void btnPriceClosePanelClick();
 
+    // The digit of a key of the main keyboard's digit row (0 to 9; -1 for any other key), also
+    // when Shift makes the key report its shifted symbol.
+    static int MainKeyboardDigit(const QKeyEvent *event);
     // The window's own texts, shared with the tests.
     static QString PlanEntryMessage();
     // A derived amount (foreign amount × rate) beyond the amount field's range.

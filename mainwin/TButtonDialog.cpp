@@ -48,8 +48,10 @@ QLineEdit *TButtonDialog::MakeEdit(QWidget *parent, const char *name, bool passw
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    if (password)
+    if (password) {
         edit->setEchoMode(QLineEdit::Password);
+        edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    }
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     return edit;

@@ -603,8 +603,9 @@ void TfrmMain::FormShow()
     m_inFormShow = true;
     struct Reset { bool &flag; ~Reset() { flag = false; } } reset{m_inFormShow};
 
-    if (CurrentUser->Status == usLoggedIn)
+    if (CurrentUser->Status == usLoggedIn && !m_signInAgain)
         return;
+    m_signInAgain = false;
     if (AppMain->GetUserCount() == 0) {
         RunNewUserWindow(CurrentUser);
         if (CurrentUser->Status == usNewUserAbandoned) {
@@ -729,8 +730,10 @@ void TfrmMain::actFuncNewUserExecute()
     // The new user gets a record of its own: the signed-in user's record stays as it is.
     TUser record;
     RunNewUserWindow(&record);
+    // The signed-in user stays signed in, so every command keeps working (the window may never be
+    // shown again when there is no tray); a later showing of the window signs in again.
     if (record.Status == usNewUserCreated)
-        CurrentUser->Status = usNewUserCreated; // the next showing of the window signs in again
+        m_signInAgain = true;
 }
 
 void TfrmMain::actFuncSetupExecute()

@@ -156,5 +156,8 @@ private:
     bool m_showQueued = false;
     bool m_inFormShow = false;
     bool m_closed = false;
+    // A user was registered from the menu: the signed-in user works on, and the next showing of
+    // the window signs in again.
+    bool m_signInAgain = false;
     std::unique_ptr<TSession> m_session;
 };

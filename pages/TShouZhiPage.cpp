@@ -17,6 +17,7 @@
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -89,6 +90,23 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
     layout->addWidget(grdShouZhi, 1);
 
     BuildDateRangePanel();
+
+    // Ctrl+A is "增加" everywhere on the page: the fields and the grid leave it to the command
+    // instead of selecting their text or rows.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QAbstractItemView *>(w))
+            w->installEventFilter(this);
+}
+
+bool TShouZhiPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A)) {
+        event->ignore();
+        return true;
+    }
+    return TRecordPage::eventFilter(watched, event);
 }
 
 QList<int> TShouZhiPage::ModuleIds() const
@@ -765,6 +783,7 @@ void TShouZhiPage::actSearchExecute()
     }
     panShouZhiSearch->show();
     panShouZhiDay->hide();
+    txtSZSearchNoteKeyword->setFocus();
 }
 
 void TShouZhiPage::btnSZSearchNoteClick()

@@ -134,6 +134,7 @@ public:
     QPushButton *btnSZSearchClose;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     TMoney *RecordEngine() const override;
     QDialog *RecordWindow() const override;
     TDBGrid *RecordGrid() const override { return grdShouZhi; }

@@ -39,8 +39,7 @@ bool TFieldExit::IsExit(const QWidget *field, const QFocusEvent *event)
     return next->window() == field->window();
 }
 
-namespace {
-void selectWholeText(QWidget *field)
+void TFieldExit::SelectWholeText(QWidget *field)
 {
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         edit->selectAll();
@@ -50,18 +49,19 @@ void selectWholeText(QWidget *field)
     } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
         spin->selectAll();
 }
-} // namespace
 
 void TFieldExit::ReturnFocus(QWidget *field)
 {
     ++g_returningFocus;
     field->setFocus(Qt::OtherFocusReason);
     --g_returningFocus;
-    selectWholeText(field);
-    // The field's own focus-out handling, which may still be running, drops the selection.
+    SelectWholeText(field);
+    // The field's own focus-out handling, which may still be running, drops the selection; and
+    // after a message box the window system gives the window its focus back only later, so the
+    // field may not have the focus yet: it is its window's focus field, which gets it then.
     QTimer::singleShot(0, field, [field] {
-        if (field->hasFocus())
-            selectWholeText(field);
+        if (field->window()->focusWidget() == field)
+            SelectWholeText(field);
     });
 }
 

@@ -24,6 +24,9 @@ public:
     // Gives the focus back to the field and selects its whole text; the focus moves this
     // causes are not exits.
     static void ReturnFocus(QWidget *field);
+    // Selects the field's whole text (an edit, a combo box's edit, a spin box); typing then
+    // replaces it.
+    static void SelectWholeText(QWidget *field);
     // The text a field shows (an edit's text, a combo box's text); empty for other widgets.
     static QString FieldText(const QWidget *field);
 

@@ -86,6 +86,16 @@ void ShowSuggestions(QListWidget *box, const QStringList &values)
 {
     box->clear();
     box->addItems(values);
-    const int n = box->count();
-    box->setFixedHeight(n == 0 ? 0 : (n < 7 ? 15 * n : 130));
+    box->setFixedHeight(SuggestionListHeight(box, box->count()));
+}
+
+int SuggestionListHeight(const QListWidget *box, int count)
+{
+    if (count <= 0)
+        return 0;
+    int row = qMax(15, box->fontMetrics().height());
+    if (box->count() > 0)
+        row = qMax(row, box->sizeHintForRow(0));
+    const int frame = 2 * box->frameWidth();
+    return (count < 7 ? row * count : (row * 130 + 14) / 15) + frame;
 }

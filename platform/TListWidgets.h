@@ -21,6 +21,10 @@ void ListBoxDeleteSelected(QListWidget *box);
 void ListBoxMoveUp(QListWidget *box);
 void ListBoxMoveDown(QListWidget *box);
 
-// A suggestion list: its items replaced by the values; 15 pixels high per item below 7 items,
-// else 130 (0 when empty).
+// A suggestion list: its items replaced by the values and its height fitted to them (0 when
+// empty, see SuggestionListHeight).
 void ShowSuggestions(QListWidget *box, const QStringList &values);
+// The height of a suggestion list of count items: below 7 items every row shows, from 7 on the
+// list is 130/15 rows high (130 pixels at 15-pixel rows). A row is as tall as the list draws it,
+// never below the font's line height (Chinese glyphs are taller than 15 pixels) nor 15 pixels.
+int SuggestionListHeight(const QListWidget *box, int count);

@@ -119,7 +119,10 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
 {
     TReportLayout l;
     const QAbstractItemModel *model = grid->model();
+    // The title font by name, or else a Song (serif) face that holds the Chinese glyphs.
     l.titleFont = QFont(TitleFontName);
+    l.titleFont.setFamilies({TitleFontName, QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                             QStringLiteral("Noto Sans CJK SC")});
     l.titleFont.setPixelSize(TitleFontPixels);
     l.titleFont.setBold(true);
     l.bodyFont = grid->font();
@@ -203,6 +206,8 @@ void TGridReport::DrawPage(QPainter &painter, const TReportLayout &l, const TDBG
         painter.drawText(inside, alignment | Qt::AlignVCenter, shown);
     };
 
+    // Black text whatever pen the painter brings (the preview's dark viewport gives a light one).
+    painter.setPen(Qt::black);
     painter.setFont(l.titleFont);
     painter.drawText(QRectF(0, 0, l.pageWidth, l.titleHeight), Qt::AlignHCenter | Qt::AlignVCenter, title);
     double y = l.titleHeight;

@@ -1,37 +1,83 @@
 #include "reports/uChart.h"
 
-#include "platform/FileDialogs.h"
 #include "platform/Messages.h"
+#include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TRowSet.h"
+#include "reports/TGridReport.h"
 #include "store/TChart.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
-#include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
+#include <memory>
 
 namespace {
+
+// The two zero-width characters of the invisible suffixes: the binary digits 0 and 1.
+constexpr char16_t kZeroDigit = 0x200B; // ZERO WIDTH SPACE
+constexpr char16_t kOneDigit = 0x2060;  // WORD JOINER
+
+// The invisible suffix of the n-th repetition of a label (n >= 1): n in binary.
+QString InvisibleSuffix(qsizetype n)
+{
+    QString digits;
+    for (; n > 0; n >>= 1)
+        digits.prepend(QChar(n & 1 ? kOneDigit : kZeroDigit));
+    return digits;
+}
+
+// The colours of the pie's slices, over and over.
+constexpr QRgb kSliceColours[] = {0x209FDF, 0x99CA53, 0xF6A625, 0x6D5FD5, 0xBF593E,
+                                  0x38AD6B, 0x3C8DBC, 0xE2543E, 0x8E44AD, 0xD4AC0D};
 
 QString ValueCaption(double value)
 {
     return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
+
+// The picture types of "保存图片": name filter, suffix and the writer's format; PNG first.
+struct PictureType {
+    const char *filter;
+    const char *suffix;
+    const char *format;
+};
+constexpr PictureType kPictureTypes[] = {
+    {"PNG 图片 (*.png)", "png", "PNG"},
+    {"JPEG 图片 (*.jpg *.jpeg)", "jpg", "JPEG"},
+    {"BMP 图片 (*.bmp)", "bmp", "BMP"},
+};
 
 } // namespace
 
@@ -42,7 +88,8 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     resize(734, 481);
 
     auto *c = new QChart;
-    QFont titleFont(QStringLiteral("宋体"));
+    QFont titleFont(QStringList{QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("Noto Sans CJK SC")});
     titleFont.setPixelSize(12);
     c->setTitleFont(titleFont);
     c->setTheme(QChart::ChartThemeLight);
@@ -50,12 +97,37 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     DBChart1 = new QChartView(c, this);
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     DBChart1->setRenderHint(QPainter::Antialiasing);
+    // A stretch of the rows drawn with the mouse zooms into it, the values keeping their scale;
+    // the right button zooms out again.
+    DBChart1->setRubberBand(QChartView::HorizontalRubberBand);
 
     TeeCommander1 = new QToolBar(this);
     TeeCommander1->setObjectName(QStringLiteral("TeeCommander1"));
-    QAction *save = TeeCommander1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存图表"));
-    save->setObjectName(QStringLiteral("actChartSave"));
-    connect(save, &QAction::triggered, this, [this] { RunCommand([this] { SaveChartPicture(); }); });
+    TeeCommander1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto action = [this](const QString &name, const QString &caption, const QString &themeIcon,
+                         QStyle::StandardPixmap fallback, const QKeySequence &key, auto handler) {
+        QAction *a = TeeCommander1->addAction(QIcon::fromTheme(themeIcon, style()->standardIcon(fallback)), caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setToolTip(caption + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        connect(a, &QAction::triggered, this, [handler] { RunCommand(handler); });
+        // The tool buttons are reached with Tab as well as with their keys.
+        if (QWidget *button = TeeCommander1->widgetForAction(a))
+            button->setFocusPolicy(Qt::TabFocus);
+        return a;
+    };
+    actChartZoomIn = action(QStringLiteral("actChartZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"),
+                            QStyle::SP_ArrowUp, QKeySequence::ZoomIn, [this] { Zoom(2.0); });
+    actChartZoomOut = action(QStringLiteral("actChartZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"),
+                             QStyle::SP_ArrowDown, QKeySequence::ZoomOut, [this] { Zoom(0.5); });
+    actChartZoomReset = action(QStringLiteral("actChartZoomReset"), QStringLiteral("复原"),
+                               QStringLiteral("zoom-original"), QStyle::SP_BrowserReload,
+                               QKeySequence(Qt::CTRL | Qt::Key_0), [this] { chart()->zoomReset(); });
+    TeeCommander1->addSeparator();
+    actChartPrint = action(QStringLiteral("actChartPrint"), QStringLiteral("打印"), QStringLiteral("document-print"),
+                           QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { PrintChartClick(); });
+    actChartSave = action(QStringLiteral("actChartSave"), QStringLiteral("保存图片"), QStringLiteral("document-save"),
+                          QStyle::SP_DialogSaveButton, QKeySequence::Save, [this] { SaveChartPicture(); });
 
     auto button = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -84,6 +156,27 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
 }
 
+void TfrmChart::Zoom(double factor)
+{
+    QChart *c = chart();
+    const QRectF area = c->plotArea();
+    auto *axisX = qobject_cast<QBarCategoryAxis *>(c->axes(Qt::Horizontal).value(0));
+    if (!axisX || area.isEmpty()) {
+        c->zoom(factor); // the pie
+        return;
+    }
+    if (factor < 1 && !c->isZoomed())
+        return;
+    // Along the rows only, about the middle of what is shown.
+    const double width = area.width() / factor;
+    c->zoomIn(QRectF(area.center().x() - width / 2, area.top(), width, area.height()));
+    // Zoomed out to every row again: the first view exactly.
+    const QStringList categories = axisX->categories();
+    if (factor < 1 && (axisX->min().isEmpty() || axisX->min() == categories.first())
+        && (axisX->max().isEmpty() || axisX->max() == categories.last()))
+        c->zoomReset();
+}
+
 QChart *TfrmChart::chart() const
 {
     return DBChart1->chart();
@@ -104,6 +197,37 @@ void TfrmChart::FormShow()
     ShowSeries();
 }
 
+QStringList TfrmChart::UniqueCategories(const QStringList &labels)
+{
+    QStringList categories;
+    categories.reserve(labels.size());
+    QSet<QString> used;
+    used.reserve(labels.size());
+    QHash<QString, qsizetype> repeats; // a label's suffixes handed out so far
+    for (const QString &label : labels) {
+        // A missing label is empty text: the axis drops a null category.
+        const QString shown = label.isNull() ? QStringLiteral("") : label;
+        QString category = shown;
+        if (used.contains(category)) {
+            qsizetype &n = repeats[shown];
+            do
+                category = shown + InvisibleSuffix(++n);
+            while (used.contains(category));
+        }
+        used.insert(category);
+        categories.append(category);
+    }
+    return categories;
+}
+
+QString TfrmChart::CategoryLabel(const QString &category)
+{
+    qsizetype end = category.size();
+    while (end > 0 && (category.at(end - 1) == QChar(kZeroDigit) || category.at(end - 1) == QChar(kOneDigit)))
+        --end;
+    return category.left(end);
+}
+
 bool TfrmChart::ReadPoints()
 {
     PointLabels.clear();
@@ -116,18 +240,46 @@ bool TfrmChart::ReadPoints()
     const int values = rows->columnIndex(ChartInfo->YValues);
     for (const auto &[column, name] : {std::pair{labels, ChartInfo->XLabel}, std::pair{values, ChartInfo->YValues}}) {
         if (column < 0) {
-            Msg::error(QStringLiteral("图表的数据列“%1”不存在。").arg(name), this);
+            Msg::warning(QStringLiteral("图表的数据列“%1”在统计结果中不存在，不能画出图表。\r\n\r\n请检查图表设置文件 chart.ini。")
+                             .arg(name),
+                         this);
             return false;
         }
     }
-    for (int r = 0; r < rows->rowCount(); ++r) {
+    const int n = rows->rowCount();
+    QStringList labelTexts;
+    QList<double> numbers;
+    labelTexts.reserve(n);
+    numbers.reserve(n);
+    for (int r = 0; r < n; ++r) {
         double value = 0;
-        if (!rows->toNumber(r, values, &value))
-            value = 0;
-        PointLabels << rows->text(r, labels);
-        PointValues << value;
+        // An empty cell (no sum) is 0; anything else must be a number.
+        if (!rows->isNull(r, values) && !rows->toNumber(r, values, &value)) {
+            Msg::warning(QStringLiteral("图表的数据列“%1”不是数值（第 %2 行为“%3”），不能画出图表。\r\n\r\n"
+                                        "请检查图表设置文件 chart.ini。")
+                             .arg(ChartInfo->YValues)
+                             .arg(r + 1)
+                             .arg(rows->text(r, values).left(40)),
+                         this);
+            return false;
+        }
+        labelTexts.append(rows->text(r, labels));
+        numbers.append(value);
     }
+    PointLabels = std::move(labelTexts);
+    PointValues = std::move(numbers);
     return true;
+}
+
+void TfrmChart::ClearChart()
+{
+    QChart *c = chart();
+    c->zoomReset();
+    c->removeAllSeries();
+    for (QAbstractAxis *axis : c->axes()) {
+        c->removeAxis(axis);
+        delete axis;
+    }
 }
 
 void TfrmChart::ShowSeries()
@@ -137,22 +289,30 @@ void TfrmChart::ShowSeries()
         return;
     QChart *c = chart();
     c->setTitle(ChartInfo->Title);
-    c->removeAllSeries();
-    for (QAbstractAxis *axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
-    ReadPoints();
+    ClearChart();
+    // A column that is missing or not a number: the warning, and nothing drawn.
+    if (!ReadPoints())
+        return;
     const int n = int(PointValues.size());
 
     if (type == stPie) {
         auto *pie = new QPieSeries;
         pie->setObjectName(QStringLiteral("pieSeries1"));
+        QList<QPieSlice *> slices;
+        slices.reserve(n);
+        // Colours, pens and labels are given before the slices join the series: the theme would
+        // give them one by one afterwards, each change passing through every other slice.
+        const QPen border(Qt::white, 1);
         for (int i = 0; i < n; ++i) {
-            QPieSlice *slice = pie->append(ValueCaption(PointValues[i]), qMax(0.0, PointValues[i]));
+            auto *slice = new QPieSlice(ValueCaption(PointValues[i]), qMax(0.0, PointValues[i]));
+            slice->setBrush(QColor::fromRgb(kSliceColours[i % std::size(kSliceColours)]));
+            slice->setPen(border);
+            slice->setLabelBrush(QBrush(Qt::black));
             slice->setLabelVisible(true);
             slice->setLabelPosition(QPieSlice::LabelOutside);
+            slices.append(slice);
         }
+        pie->append(slices);
         c->addSeries(pie);
         // The legend names the slices; the marks show their values.
         const QList<QLegendMarker *> markers = c->legend()->markers(pie);
@@ -163,8 +323,9 @@ void TfrmChart::ShowSeries()
         return;
     }
 
+    // One category per row, in the order of the result, each showing its own label.
     auto *axisX = new QBarCategoryAxis;
-    axisX->append(PointLabels);
+    axisX->append(UniqueCategories(PointLabels));
     auto *axisY = new QValueAxis;
     c->addAxis(axisX, Qt::AlignBottom);
     c->addAxis(axisY, Qt::AlignLeft);
@@ -174,33 +335,55 @@ void TfrmChart::ShowSeries()
         low = qMin(low, v);
         high = qMax(high, v);
     }
-    axisY->setRange(low, high > low ? high * 1.1 : low + 1);
+    axisY->setRange(low < 0 ? low * 1.1 : 0, high > low ? (high > 0 ? high * 1.1 : 0) : low + 1);
     axisY->applyNiceNumbers();
 
     if (type == stBar) {
-        // One bar set per point, so that every bar has a colour of its own.
-        auto *bar = new QStackedBarSeries;
+        // One bar set holding every value: one bar per row.
+        auto *bar = new QBarSeries;
         bar->setObjectName(QStringLiteral("barseries1"));
-        for (int i = 0; i < n; ++i) {
-            auto *set = new QBarSet(PointLabels[i]);
-            for (int j = 0; j < n; ++j)
-                *set << (j == i ? PointValues[i] : 0.0);
-            set->setBorderColor(QColor(0x88, 0x88, 0x88));
-            bar->append(set);
-        }
-        bar->setLabelsVisible(true);
-        bar->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+        auto *set = new QBarSet(ChartInfo->YValues);
+        set->append(PointValues);
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, QColor(0x5B, 0x9B, 0xD5));
+        gradient.setColorAt(1, QColor(0x2E, 0x5C, 0x8A));
+        set->setBrush(gradient);
+        set->setBorderColor(QColor(0x24, 0x4A, 0x70));
+        set->setLabelColor(Qt::black);
+        bar->append(set);
+        bar->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        bar->setLabelsPrecision(12);
         bar->setBarWidth(0.6);
         c->addSeries(bar);
         bar->attachAxis(axisX);
         bar->attachAxis(axisY);
+        // The marks show the values where a bar is as wide as its mark: over many rows they would
+        // run into one black band. Zooming in brings them back.
+        qsizetype digits = 1;
+        for (double v : std::as_const(PointValues))
+            digits = qMax(digits, QString::number(v, 'g', 12).size());
+        const int markWidth = QFontMetrics(set->labelFont()).horizontalAdvance(QString(digits, QLatin1Char('8')));
+        auto updateMarks = [c, bar, axisX, markWidth] {
+            const QStringList categories = axisX->categories();
+            const qsizetype first = categories.indexOf(axisX->min());
+            const qsizetype last = categories.indexOf(axisX->max());
+            const qsizetype shown = first >= 0 && last >= first ? last - first + 1 : categories.size();
+            bar->setLabelsVisible(shown > 0 && c->plotArea().width() / double(shown) >= markWidth);
+        };
+        connect(axisX, &QBarCategoryAxis::rangeChanged, bar, updateMarks);
+        connect(c, &QChart::plotAreaChanged, bar, updateMarks);
+        updateMarks();
         c->legend()->setVisible(false);
         btnBar->setFocus();
     } else {
         auto *line = new QLineSeries;
         line->setObjectName(QStringLiteral("lineSeries1"));
+        QList<QPointF> points;
+        points.reserve(n);
         for (int i = 0; i < n; ++i)
-            line->append(i, PointValues[i]);
+            points.append(QPointF(i, PointValues[i]));
+        line->replace(points);
         line->setPointsVisible(false);
         line->setPointLabelsVisible(false);
         c->addSeries(line);
@@ -227,12 +410,84 @@ void TfrmChart::btnCloseClick()
     close();
 }
 
+QFileDialog *TfrmChart::NewSaveDialog()
+{
+    // The user's pictures folder where there is one, else the home folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    auto *dialog = new QFileDialog(this, QStringLiteral("保存图片"), folder);
+    dialog->setObjectName(QStringLiteral("dlgSaveChart"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const PictureType &t : kPictureTypes)
+        filters << QString::fromUtf8(t.filter);
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first());
+    dialog->setDefaultSuffix(QString::fromLatin1(kPictureTypes[0].suffix));
+    // The suffix added to a bare name follows the type chosen.
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &filter) {
+        const qsizetype i = filters.indexOf(filter);
+        if (i >= 0)
+            dialog->setDefaultSuffix(QString::fromLatin1(kPictureTypes[i].suffix));
+    });
+    // The chart's title proposes the name.
+    QString name = ChartInfo ? ChartInfo->Title : QString();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    dialog->selectFile((name.trimmed().isEmpty() ? QStringLiteral("chart") : name.trimmed()) + QStringLiteral(".png"));
+    return dialog;
+}
+
 void TfrmChart::SaveChartPicture()
 {
-    const QString path = FileDialogs::getSaveFileName(this, QStringLiteral("保存图表"), CurrentUser ? CurrentUser->UserDir : QString(),
-                                                      QStringLiteral("PNG 图片 (*.png)"));
-    if (path.isEmpty())
+    std::unique_ptr<QFileDialog> dialog(NewSaveDialog());
+    if (Modal::Exec(*dialog) != QDialog::Accepted)
         return;
-    if (!DBChart1->grab().save(path, "PNG"))
-        Msg::error(QStringLiteral("图表不能保存到文件：\r\n") + path, this);
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    const QString path = files.first();
+    // The format by the file's suffix; PNG for any other.
+    QByteArray format = "PNG";
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const PictureType &t : kPictureTypes)
+        if (suffix == QLatin1String(t.suffix) || (suffix == QLatin1String("jpeg") && QByteArray(t.format) == "JPEG"))
+            format = t.format;
+    // Written whole or not at all: a failed write leaves an older file as it was.
+    QSaveFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        QImageWriter writer(&file, format);
+        saved = writer.write(DBChart1->grab().toImage()) && file.commit();
+    }
+    if (!saved)
+        Msg::error(QStringLiteral("图表不能保存到文件：\r\n") + QDir::toNativeSeparators(path), this);
+}
+
+bool TfrmChart::PrintChart(QPrinter *printer)
+{
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    // The page in device pixels, with the painter's origin at the printable area's corner.
+    const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer->pageRect(QPrinter::DevicePixel);
+    const QRectF target(paper.left() + paper.width() * 0.15 - printable.left(),
+                        paper.top() + paper.height() * 0.24 - printable.top(), paper.width() * 0.70,
+                        paper.height() * 0.52);
+    DBChart1->render(&painter, target, DBChart1->viewport()->rect(), Qt::KeepAspectRatio);
+    return painter.end() && printer->printerState() != QPrinter::Error;
+}
+
+void TfrmChart::PrintChartClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    if (Modal::Exec(dialog) != QDialog::Accepted)
+        return;
+    if (!PrintChart(&printer))
+        Msg::warning(TGridReport::PrintErrorText(&printer), this, Msg::KeepOnTop);
 }

@@ -4,15 +4,26 @@
 // ChartInfo reads from the user's chart.ini at every showing. The buttons switch the series type
 // for this showing only; nothing is written back to chart.ini.
 //
-// The chart toolbar TeeCommander1 saves the chart as a picture.
+// Every row of the result is one point, in the order of the result, also where rows share a
+// label (the reports by person and sub-kind, by currency): the category axis of the bar and line
+// charts would merge equal labels and drop empty ones, so each label is made unique by an
+// invisible suffix (zero-width characters) and shows as itself.
+//
+// A value column that is missing from the result or holds something that is not a number is
+// named in a warning, and nothing is drawn; the window stays open.
+//
+// The chart toolbar TeeCommander1 zooms along the rows (a stretch drawn with the mouse, "放大",
+// "缩小" and "复原"), prints the chart ("打印") and saves it as a picture ("保存图片", PNG by default).
 #include <QDialog>
+#include <QStringList>
 
+class QAction;
 class QChart;
 class QChartView;
-class QAbstractSeries;
+class QFileDialog;
+class QPrinter;
 class QPushButton;
 class QToolBar;
-class TRowSet;
 
 class TfrmChart : public QDialog {
     Q_OBJECT
@@ -25,11 +36,30 @@ public:
     void btnBarClick(QObject *sender);
     void btnCloseClick();
 
-    // The points drawn by the last ShowSeries: labels and values.
+    // The categories of a category axis for `labels`: one for each label, all different, each
+    // showing as its label (an empty or missing label as empty text). A label met before gets an
+    // invisible suffix of zero-width characters. Linear in the number of labels.
+    static QStringList UniqueCategories(const QStringList &labels);
+    // The label a category shows (the category without its invisible suffix).
+    static QString CategoryLabel(const QString &category);
+
+    // The points drawn by the last ShowSeries: labels and values, in the order of the result.
     QStringList PointLabels;
     QList<double> PointValues;
 
+    // The save dialog of "保存图片": a save dialog of its own with the picture types, PNG chosen,
+    // and "png" added to a name typed without a suffix.
+    QFileDialog *NewSaveDialog();
+    // Draws the chart on the printer's page inside the print margins (per cent of the page: left
+    // 15, top 24, right 15, bottom 24); false when the printer cannot be started.
+    bool PrintChart(QPrinter *printer);
+
     QToolBar *TeeCommander1;
+    QAction *actChartZoomIn;
+    QAction *actChartZoomOut;
+    QAction *actChartZoomReset;
+    QAction *actChartPrint;
+    QAction *actChartSave;
     QChartView *DBChart1;
     QPushButton *btnBar;
     QPushButton *btnPie;
@@ -40,9 +70,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The labels and values of the report's result; false (after a message) when a named
-    // column is missing from it.
+    // The labels and values of the report's result; false (after a warning) when a named column
+    // is missing from it or the value column holds something that is not a number.
     bool ReadPoints();
+    void ClearChart();
+    // Zooms the rows of bars and lines in (factor > 1) or out, about the middle of the view.
+    void Zoom(double factor);
     void SaveChartPicture();
+    void PrintChartClick();
     QChart *chart() const;
 };

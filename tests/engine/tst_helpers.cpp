@@ -139,26 +139,59 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 12);
         QCOMPARE(list.item(0)->text(), QStringLiteral("x15abcx"));
         QCOMPARE(list.item(11)->text(), QStringLiteral("x4abcx"));
-        QCOMPARE(list.height(), 130);
+        QCOMPARE(list.height(), SuggestionListHeight(&list, 12));
         QVERIFY(module.db1->isOpen()); // stays connected
         QCOMPARE(module.db1->filePath(), fx.userDir() + "zi.vudeva");
         ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "1"));
         QCOMPARE(list.count(), 7); // 1, 10 .. 15
-        QCOMPARE(list.height(), 130);
+        QCOMPARE(list.height(), SuggestionListHeight(&list, 12)); // from 7 items on, one height
         for (int k = 1; k <= 6; ++k)
             fx.addLedgerRow("2009-03-01", "支出", "早餐", 1, "", "", QStringLiteral("q%1").arg(k));
         ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "q"));
         QCOMPARE(list.count(), 6);
-        QCOMPARE(list.height(), 90);
+        QCOMPARE(list.height(), SuggestionListHeight(&list, 6));
+        QVERIFY(list.height() < SuggestionListHeight(&list, 7));
         QCOMPARE(list.item(0)->text(), QStringLiteral("q6")); // same day: the latest row first
         ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "no"));
         QCOMPARE(list.count(), 1);
-        QCOMPARE(list.height(), 15);
+        QCOMPARE(list.height(), SuggestionListHeight(&list, 1));
         ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "zzz"));
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.height(), 0);
         frmDbMain = nullptr;
         QVERIFY(ErrorOf<EDatabaseError>([&] { ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "a")); }).contains("数据模块"));
+    }
+
+    // Every row of a short suggestion list shows whole, however tall the font: Chinese notes
+    // need more than 15 pixels a row. From 7 rows on the list keeps one height and scrolls.
+    void suggestionRowsFitTheirFont_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("default font") << 0;
+        QTest::newRow("24-pixel font") << 24;
+    }
+    void suggestionRowsFitTheirFont()
+    {
+        QFETCH(int, pixels);
+        QListWidget list;
+        if (pixels > 0) {
+            QFont font = list.font();
+            font.setPixelSize(pixels);
+            list.setFont(font);
+        }
+        for (int n : {1, 3, 6}) {
+            QStringList values;
+            for (int i = 0; i < n; ++i)
+                values << QStringLiteral("超市购物%1").arg(i);
+            ShowSuggestions(&list, values);
+            const int inside = list.height() - 2 * list.frameWidth();
+            QVERIFY2(inside >= n * list.sizeHintForRow(0), qPrintable(QString::number(n)));
+            QVERIFY(inside >= n * QFontMetrics(list.font()).height());
+        }
+        if (pixels > 0)
+            QVERIFY(list.height() > 6 * pixels);
+        ShowSuggestions(&list, QStringList(12, QStringLiteral("饭")));
+        QVERIFY(list.height() > SuggestionListHeight(&list, 6));
     }
 
     void freeRoutines()

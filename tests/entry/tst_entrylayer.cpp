@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -216,6 +217,8 @@ private Q_SLOTS:
         QVERIFY(f.isVisible());
     }
 
+    // The refusal opens a real message box. As under a window manager, the window gets its
+    // focus back only some time after the box closed; the field's whole text is selected then.
     void apostropheIsRefusedOnceAndKeepsTheFocus()
     {
         TestForm f;
@@ -224,13 +227,43 @@ private Q_SLOTS:
         f.note->setFocus();
         f.events.clear();
         QTest::keyClicks(f.note, QStringLiteral("a'b"));
+        QWidget elsewhere; // where the window system puts the focus while the box closes
+        elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+        elsewhere.show();
+        QString boxText;
+        QWidget *boxParent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            boxText = box->text();
+            boxParent = box->parentWidget();
+            box->buttons().first()->click();
+            elsewhere.activateWindow();
+        });
+        Msg::installTestResponder(false);
+        QTest::keyClick(f.note, Qt::Key_Backtab);
+        Msg::installTestResponder(true);
+        QCOMPARE(boxText, QStringLiteral("输入的内容中有不合法字符，请重新输入。"));
+        QCOMPARE(boxParent, static_cast<QWidget *>(&f));
+        QCoreApplication::processEvents();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QCOMPARE(QApplication::focusWidget(), f.note);
+        QTRY_COMPARE(f.note->selectedText(), QStringLiteral("a'b"));
+        // Typing replaces the refused text.
+        QTest::keyClicks(f.note, QStringLiteral("x"));
+        QCOMPARE(f.note->text(), QStringLiteral("x"));
+        f.note->setText(QStringLiteral("a'b"));
+        f.note->selectAll();
+        // With the test responder: the same refusal, recorded.
         QTest::keyClick(f.note, Qt::Key_Backtab);
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("输入的内容中有不合法字符，请重新输入。")});
         QCOMPARE(Msg::shownMessages().first().icon, Msg::Information);
         QCOMPARE(QApplication::focusWidget(), f.note);
         QTRY_COMPARE(f.note->selectedText(), QStringLiteral("a'b"));
         // The combo box that briefly had the focus was not left: no exit, no new list value.
-        QCOMPARE(f.events, QStringList{QStringLiteral("exit:txtNote")});
+        QCOMPARE(f.events, (QStringList{QStringLiteral("exit:txtNote"), QStringLiteral("exit:txtNote")}));
         QTest::keyClick(f.note, Qt::Key_Backspace);
         QTest::keyClicks(f.note, QStringLiteral("ab"));
         QTest::keyClick(f.note, Qt::Key_Tab);

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "TLedgerFixture.h"
+#include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "store/Tools.h"
@@ -153,7 +154,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("applied");
         QTest::newRow("ctrl+0") << int(Qt::Key_0) << int(Qt::ControlModifier) << true;
-        QTest::newRow("ctrl+shift+0") << int(Qt::Key_0) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+        // What a keyboard sends for Shift+0: the shifted symbol.
+        QTest::newRow("ctrl+shift+0") << int(Qt::Key_ParenRight) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                      << true;
+        QTest::newRow("ctrl+shift+1, slot unused") << int(Qt::Key_Exclam)
+                                                   << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("ctrl+) without shift") << int(Qt::Key_ParenRight) << int(Qt::ControlModifier) << false;
         QTest::newRow("ctrl+1, slot unused") << int(Qt::Key_1) << int(Qt::ControlModifier) << false;
         QTest::newRow("ctrl+numpad 0") << int(Qt::Key_0) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
         QTest::newRow("0 alone") << int(Qt::Key_0) << int(Qt::NoModifier) << false;
@@ -223,10 +229,10 @@ private Q_SLOTS:
             items << w->lstNoteMatch->item(i)->text();
         QCOMPARE(items, (QStringList{"饭3", "饭14", "饭13", "饭12", "饭11", "饭10", "饭9", "饭8", "饭7", "饭6",
                                      "饭5", "饭4"}));
-        QCOMPARE(w->lstNoteMatch->height(), 130);
+        QCOMPARE(w->lstNoteMatch->height(), SuggestionListHeight(w->lstNoteMatch, 12));
         QTest::keyClick(w->txtNote, Qt::Key_1);
         QTRY_COMPARE(w->lstNoteMatch->count(), 6); // 饭1, 饭10 .. 饭14
-        QCOMPARE(w->lstNoteMatch->height(), 90);
+        QCOMPARE(w->lstNoteMatch->height(), SuggestionListHeight(w->lstNoteMatch, 6));
 
         QTest::keyClick(w->txtNote, Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), w->lstNoteMatch);
@@ -257,6 +263,28 @@ private Q_SLOTS:
         w->lstNoteMatch->setCurrentRow(0);
         Q_EMIT w->lstNoteMatch->itemDoubleClicked(w->lstNoteMatch->item(0));
         QCOMPARE(w->txtNote->text(), QStringLiteral("车费"));
+        w->reject();
+    }
+
+    // An input method sends no key for the Chinese text it commits: the commit alone brings the
+    // suggestions.
+    void noteSuggestionsFollowAnInputMethodCommit()
+    {
+        TLedgerFixture f(false);
+        f.Open();
+        f.AddRow("2010-03-01", "支出", 1, QStringLiteral("中文课本"));
+        f.AddRow("2010-03-02", "支出", 1, QStringLiteral("英文课本"));
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        w->txtNote->setFocus();
+        QInputMethodEvent preedit(QStringLiteral("zhongwen"), {});
+        QCoreApplication::sendEvent(w->txtNote, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QCoreApplication::sendEvent(w->txtNote, &commit);
+        QCOMPARE(w->txtNote->text(), QStringLiteral("中文"));
+        QTRY_VERIFY(!w->lstNoteMatch->isHidden());
+        QCOMPARE(w->lstNoteMatch->count(), 1);
+        QCOMPARE(w->lstNoteMatch->item(0)->text(), QStringLiteral("中文课本"));
         w->reject();
     }
 

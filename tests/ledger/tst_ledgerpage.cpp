@@ -3,6 +3,9 @@
 #include "TestMain.h"
 
 #include "TLedgerFixture.h"
+#include "platform/FileDialogs.h"
+#include "store/Tools.h"
+#include "tests/mainwin/MainwinFixture.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
@@ -10,6 +13,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QMenu>
 #include <QStackedWidget>
@@ -65,35 +69,136 @@ private Q_SLOTS:
         QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 0.00"));
     }
 
+    // Ctrl+A opens the entry window from wherever the focus is on the page: the grid, the search
+    // bar's fields and the date-range panel's fields leave the key to "增加".
+    void ctrlABelongsToAdding_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("the grid") << "grdShouZhi";
+        QTest::newRow("the keyword field") << "txtSZSearchNoteKeyword";
+        QTest::newRow("an amount field") << "txtSZSearchMoney1";
+        QTest::newRow("the comparison list") << "cboSZSearchMoney";
+        QTest::newRow("the year field of the range panel") << "spinShouzhiYear";
+    }
     void ctrlABelongsToAdding()
     {
+        QFETCH(QString, field);
         TLedgerFixture f;
+        f.AddRow("2010-03-02", "支出", 12, "a");
+        f.Open();
         f.ShowMain();
         QVERIFY(f.page->actShouZhiQueryAll->shortcut().isEmpty());
         int owners = 0;
         for (QAction *a : f.main->findChildren<QAction *>())
             owners += a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_A);
         QCOMPARE(owners, 1);
-        bool opened = false;
-        TLedgerFixture::WhileModal([&] { QTest::keyClick(f.main.get(), Qt::Key_A, Qt::ControlModifier); },
-                                   [&] {
-                                       opened = frmShouZhiInput->isVisible();
-                                       QCOMPARE(MoneyShouZhi->EditMode, int(emAdd));
-                                       frmShouZhiInput->reject();
-                                   });
-        QVERIFY(opened);
-        // With the record commands switched off (a page without entry window), Ctrl+A does nothing.
+        if (field.startsWith(QLatin1String("spin")))
+            f.main->RunAction("actShouZhiDateRange");
+        else if (field != QLatin1String("grdShouZhi"))
+            f.main->RunAction("actSearch");
+        auto *target = f.page->findChild<QWidget *>(field);
+        QVERIFY(target && target->isVisible());
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        // Whether the key opened the window: looked at from inside the window's event loop, or
+        // once the key is handled when no window opened.
+        auto pressCtrlA = [&] {
+            bool looked = false;
+            bool opened = false;
+            int mode = 0;
+            QTimer::singleShot(0, [&] {
+                looked = true;
+                opened = frmShouZhiInput->isVisible();
+                mode = MoneyShouZhi->EditMode;
+                if (opened)
+                    frmShouZhiInput->reject();
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            [&] { QTRY_VERIFY(looked); }();
+            return opened && mode == emAdd;
+        };
+        QVERIFY(pressCtrlA());
+        QCOMPARE(f.Count(), 1);
+
+        // With the record commands switched off (a page without entry window), Ctrl+A opens nothing.
         f.main->SetRecordActionsEnabled(false);
-        frmShouZhiInput->setProperty("shown", false);
-        QTimer::singleShot(0, [] {
-            if (frmShouZhiInput->isVisible())
-                frmShouZhiInput->reject();
-        });
-        QTest::keyClick(f.main.get(), Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(!frmShouZhiInput->isVisible());
+        f.ShowMain();
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(!pressCtrlA());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         f.Open();
         QVERIFY(f.main->Action("actInsertRecord")->isEnabled());
+    }
+
+    // Opening the search bar puts the focus in the keyword field, ready for typing.
+    void theSearchBarTakesTheKeyword()
+    {
+        TLedgerFixture f;
+        f.AddRow("2010-03-02", "支出", 12, "午饭");
+        f.AddRow("2010-03-03", "支出", 30, "车费");
+        f.Open();
+        f.ShowMain();
+        f.page->grdShouZhi->setFocus();
+        f.main->RunAction("actSearch");
+        QCOMPARE(QApplication::focusWidget(), f.page->txtSZSearchNoteKeyword);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("车"));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(TLedgerFixture::ShownColumn(f.page->grdShouZhi, QStringLiteral("note")), QStringList{"车费"});
+    }
+
+    // Registering a user from the menu leaves the signed-in user at work: without a tray the
+    // window may never be shown again, so no command waits for the next sign-in. A later showing
+    // asks for it.
+    void registeringAUserKeepsTheCommandsWorking()
+    {
+        TLedgerFixture f;
+        f.AddRow("2010-03-02", "支出", 12, "a");
+        f.Open();
+        f.ShowMain();
+        {
+            Fixture::TModalScript script;
+            script.Then(Fixture::Register(QStringLiteral("gamma"), QStringLiteral("wxyz"), QStringLiteral("g@h.i")));
+            QVERIFY(f.main->RunAction(QStringLiteral("actFuncNewUser")));
+            QCOMPARE(script.Run(), QStringList{"frmNewUser"});
+        }
+        QCOMPARE(ReadIniString(AppMain->UsersIni, "user2", "NickName", ""), QStringLiteral("gamma"));
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->UserID, 1);
+
+        // The export writes its file.
+        QTemporaryDir out;
+        Msg::clearShown();
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(out.filePath(QStringLiteral("a.csv")));
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("a.csv"))));
+        // Adding still opens the entry window of the signed-in user's ledger.
+        TLedgerFixture::WhileModal([&] { QTest::keyClick(f.main.get(), Qt::Key_A, Qt::ControlModifier); }, [&] {
+            QVERIFY(frmShouZhiInput->isVisible());
+            EntryInput::Type(frmShouZhiInput->txtMoney, QStringLiteral("8"));
+            frmShouZhiInput->btnSaveQuit->click();
+        });
+        QCOMPARE(f.Count(), 2);
+
+        // The next showing of the window asks for the sign-in again.
+        Fixture::TModalScript script;
+        script.Then(Fixture::SignInAs(QStringLiteral("gamma"), QStringLiteral("wxyz")));
+        f.main->hide();
+        f.main->show();
+        QTRY_COMPARE(script.Run(), QStringList{"frmUserLogin"});
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->UserID, 2);
+        // A showing after that asks nothing.
+        f.main->hide();
+        f.main->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
     }
 
     void addingRefreshesTheView()
@@ -112,6 +217,44 @@ private Q_SLOTS:
         QCOMPARE(f.page->grdShouZhi->shownHeadings().at(0), QStringLiteral("序号"));
         QVERIFY(f.main->Action("actEditRecord")->isEnabled());
         QVERIFY(f.main->Action("actDeleteRecord")->isEnabled());
+    }
+
+    // "继续增加" keeps the window open: the grid behind shows the new row with its headings and
+    // display formats, and the date field has the focus with its whole text selected, so typing
+    // replaces the date.
+    void continuedEntryKeepsTheGridFormatted_data()
+    {
+        QTest::addColumn<bool>("monthView");
+        QTest::newRow("all rows") << false;
+        QTest::newRow("a month view") << true;
+    }
+    void continuedEntryKeepsTheGridFormatted()
+    {
+        QFETCH(bool, monthView);
+        TLedgerFixture f;
+        f.Today(QDate(2011, 1, 15));
+        f.AddRow("2011-01-02", "支出", 1234.5, "a");
+        f.Open();
+        if (monthView)
+            QVERIFY(f.main->RunAction("actShouZhiQueryThisMonth"));
+        TLedgerFixture::WhileModal([&] { f.main->RunAction("actInsertRecord"); }, [&] {
+            TfrmShouZhiInput *w = frmShouZhiInput;
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            EntryInput::Type(w->txtMoney, QStringLiteral("2345.5"));
+            w->btnSaveRecord->setFocus();
+            QTest::keyClick(w->btnSaveRecord, Qt::Key_Return);
+            QCOMPARE(f.Count(), 2);
+            const QStringList headings = f.page->grdShouZhi->shownHeadings();
+            QCOMPARE(headings.mid(0, 5), (QStringList{"序号", "日期", "类别", "子类", "金额"}));
+            QCOMPARE(TLedgerFixture::ShownColumn(f.page->grdShouZhi, QStringLiteral("money")),
+                     (QStringList{"1,234.50", "2,345.50"}));
+            QCOMPARE(QApplication::focusWidget(), w->datDate);
+            QCOMPARE(w->datDate->selectedText(), QStringLiteral("2011-01-15"));
+            QTest::keyClicks(w->datDate, QStringLiteral("2011-01-20"));
+            QCOMPARE(w->datDate->text(), QStringLiteral("2011-01-20"));
+            w->reject();
+        });
     }
 
     // Saving in the all-rows view reads only the written row where the rows on show are still

@@ -13,6 +13,7 @@
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
+#include <QStyle>
 #include <QLabel>
 
 #include <csignal>
@@ -119,6 +120,9 @@ private Q_SLOTS:
         QCOMPARE(m_dlg->lblValNickName->styleSheet(), QStringLiteral("color: rgb(128, 64, 0); font-weight: normal;"));
         QCOMPARE(m_dlg->txtPassword->maxLength(), 16);
         QCOMPARE(m_dlg->txtPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(m_dlg->txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                        m_dlg->txtPassword),
+                 int('*'));
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("墨蕨账簿-建立新用户"));
         QVERIFY(!(m_dlg->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!m_dlg->btnNewUserOK->autoDefault() && !m_dlg->btnClose->autoDefault());

@@ -9,6 +9,7 @@
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
+#include <QStyle>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStatusBar>
@@ -185,6 +186,11 @@ private Q_SLOTS:
         QVERIFY(!login.btnUserLoginOK->autoDefault() && !login.btnQuit->autoDefault());
         QCOMPARE(login.txtNickName->maxLength(), 16);
         QCOMPARE(login.txtPassword->maxLength(), 16);
+        // The password shows as "*", one a character.
+        QCOMPARE(login.txtPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(login.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                       login.txtPassword),
+                 int('*'));
         login.txtNickName->setText("Alpha");
         QTest::keyClick(login.txtNickName, Qt::Key_Return);
         QCOMPARE(login.focusWidget(), login.txtPassword);

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -294,6 +295,35 @@ private Q_SLOTS:
         QVERIFY2(drawnAfter > drawnAtFirst && drawnAfter <= drawnAtFirst + 3, qPrintable(QString::number(drawnAfter)));
         QCOMPARE(lastPage, QString::number(pages));
         QCOMPARE(printed, pages);
+    }
+
+    // The preview paints on a dark viewport, whose painter comes with a light pen: the title is
+    // still drawn in black on the white page.
+    void previewTitleIsDrawnInBlack()
+    {
+        TLedgerFixture f;
+        FillLedger(f);
+        RunnerReset reset;
+        int darkInTitle = -1;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            auto *preview = qobject_cast<TPrintPreview *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            const TReportLayout &l = preview->layout();
+            QImage page(int(l.pageWidth), int(l.titleHeight), QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            painter.setPen(preview->pages()->viewport()->palette().color(preview->pages()->viewport()->foregroundRole()));
+            preview->drawPage(painter, 0);
+            painter.end();
+            darkInTitle = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    darkInTitle += qGray(page.pixel(x, y)) < 100;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrintPreview")));
+        QVERIFY2(darkInTitle > 20, qPrintable(QString::number(darkInTitle)));
     }
 
     // Column widths come from a bounded sample of the rows, the first and the last among them.

@@ -22,13 +22,13 @@ public:
 
     void Add(const QString &date, const QString &kind, const QString &subkind, double money,
              const QString &paymode = QStringLiteral("现金"), const QString &applyto = QStringLiteral("本人"),
-             const QString &currency = QString())
+             const QString &currency = QString(), const QString &cartype = QString())
     {
         ExecSql(MoneyShouZhi,
                 QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, "
                                "currencymark, exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, "
-                               "mark4) values (?, ?, ?, ?, ?, '', '', '', ?, 0, 0, ?, '', '', '', '', '')"),
-                {date, kind, subkind, money, paymode, currency, applyto});
+                               "mark4) values (?, ?, ?, ?, ?, ?, '', '', ?, 0, 0, ?, '', '', '', '', '')"),
+                {date, kind, subkind, money, paymode, cartype, currency, applyto});
     }
 
     // The usual ledger: expenses and incomes on three days, two persons, one foreign currency.
@@ -70,14 +70,20 @@ public:
         return szk->findChild<QMenu *>(QString::fromLatin1(menu))->actions();
     }
 
-    // Opens the chart window of the report on show; `inside` sees it shown, then it closes.
-    void OpenChart(const std::function<void(TfrmChart &)> &inside)
+    // Opens the chart window of the report on show; `inside` sees it shown, then it closes. A
+    // dialog the chart window opens meanwhile goes to `nested` (none: it is cancelled).
+    void OpenChart(const std::function<void(TfrmChart &)> &inside,
+                   const std::function<int(QDialog &)> &nested = {})
     {
         bool ran = false;
+        TfrmChart *open = nullptr;
         Modal::SetTestRunner([&](QDialog &dialog) {
+            if (open)
+                return nested ? nested(dialog) : int(QDialog::Rejected);
             ran = true;
             auto *chart = qobject_cast<TfrmChart *>(&dialog);
             [&] { QVERIFY(chart); }();
+            open = chart;
             if (chart)
                 inside(*chart);
             return int(QDialog::Rejected);

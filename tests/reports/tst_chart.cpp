@@ -2,12 +2,31 @@
 
 #include "TReportsFixture.h"
 #include "platform/FileDialogs.h"
+#include "reports/TGridReport.h"
 #include "store/TChart.h"
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtCharts/QAbstractSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QValueAxis>
 
 namespace {
 
@@ -16,6 +35,73 @@ QString Series(const TfrmChart &w)
 {
     const QList<QAbstractSeries *> all = w.DBChart1->chart()->series();
     return all.size() == 1 ? all.first()->objectName() : QString::number(all.size());
+}
+
+// What the chart draws: its one series, and for it the shown labels (the category axis of bars
+// and lines, the legend of a pie), the values, the bar sets and the axis categories.
+struct Drawn {
+    QString series;
+    QStringList labels;
+    QList<double> values;
+    int sets = 0;
+    QStringList categories;
+};
+
+Drawn DrawnPoints(const TfrmChart &w)
+{
+    Drawn d;
+    QChart *chart = w.DBChart1->chart();
+    const QList<QAbstractSeries *> all = chart->series();
+    if (all.size() != 1) {
+        d.series = QString::number(all.size());
+        return d;
+    }
+    QAbstractSeries *s = all.first();
+    d.series = s->objectName();
+    if (auto *bar = qobject_cast<QBarSeries *>(s)) {
+        d.sets = bar->count();
+        for (QBarSet *set : bar->barSets())
+            for (int i = 0; i < set->count(); ++i)
+                d.values << set->at(i);
+    } else if (auto *line = qobject_cast<QLineSeries *>(s)) {
+        for (const QPointF &p : line->points())
+            d.values << p.y();
+    } else if (auto *pie = qobject_cast<QPieSeries *>(s)) {
+        for (QPieSlice *slice : pie->slices())
+            d.values << slice->value();
+        for (QLegendMarker *m : chart->legend()->markers(pie))
+            d.labels << m->label();
+        return d;
+    }
+    if (auto *axis = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0))) {
+        d.categories = axis->categories();
+        for (const QString &c : std::as_const(d.categories))
+            d.labels << TfrmChart::CategoryLabel(c);
+    }
+    return d;
+}
+
+// Types a name into a file dialog's name field and presses Enter, as a user does.
+void TypeFileName(QFileDialog &dialog, const QString &name)
+{
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    [&] { QVERIFY(edit); }();
+    if (!edit)
+        return;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    // ASCII as keys; anything else as an input method commits it.
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(edit, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(edit, &commit);
+        }
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // The sample ledger with two persons, the report "按照日期-支出归类" on show.
@@ -174,40 +260,441 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().isEmpty());
     }
 
-    void badSettingsKeepTheWindowOpen()
+    // Every row of the result is a point of its own, in the order of the result, also where
+    // rows share a label or have none: the category axis must neither merge nor drop them.
+    void everyRowIsAPoint_data()
     {
-        TChartFixture f;
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<double>>("values");
+        // 2106 groups by person, kind and sub-kind: 餐饮 twice (two persons), 妈妈 twice.
+        const QStringList personLabels{"餐饮", "交通", "餐饮"};
+        const QList<double> personValues{10, 12, 30};
+        QTest::newRow("2106 bars") << "actSZKApplytoZhichu" << 4000 << personLabels << personValues;
+        QTest::newRow("2106 lines") << "actSZKApplytoZhichu" << 4002 << personLabels << personValues;
+        QTest::newRow("2106 pie") << "actSZKApplytoZhichu" << 4001 << personLabels << personValues;
+        // 2104 groups by pay mode and card: two 信用卡 rows, and one without a pay mode.
+        QTest::newRow("2104 bars, two 信用卡 and an empty label")
+            << "actSZKPaymodeZhichu" << 4000 << QStringList{"信用卡", "", "现金", "信用卡"} << QList<double>{5, 7, 10, 30};
+        QTest::newRow("2104 lines") << "actSZKPaymodeZhichu" << 4002 << QStringList{"信用卡", "", "现金", "信用卡"}
+                                    << QList<double>{5, 7, 10, 30};
+        // 2108 groups by currency and sub-kind: USD twice.
+        QTest::newRow("2108 bars") << "actSZKCurrency" << 4000 << QStringList{"USD", "USD"} << QList<double>{5, 30};
+    }
+    void everyRowIsAPoint()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, type);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<double>, values);
+        TReportsFixture f;
+        f.Add("2010-03-01", "支出", "餐饮", 10, "现金", "爸爸");
+        f.Add("2010-03-02", "支出", "餐饮", 30, "信用卡", "妈妈", "USD", "招商银行");
+        f.Add("2010-03-02", "支出", "交通", 5, "信用卡", "妈妈", "USD", "工商银行");
+        f.Add("2010-03-03", "支出", "交通", 7, "", "妈妈");
+        f.SetApplyto({"爸爸", "妈妈"});
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction(command));
+        QCOMPARE(MoneySZK->Query->rowCount(), values.size());
         const QString ini = CurrentUser->ChartIni;
-        WriteIniString(ini, "chart_3500", "YValues", "avg"); // the day report has no average
-        Msg::clearShown();
+        const QString section = QStringLiteral("chart_%1").arg(TChart::ChartIdOf(MoneySZK->QueryCode, 0));
+        WriteIniInteger(ini, section, "SeriesType", type);
         f.OpenChart([&](TfrmChart &w) {
-            QCOMPARE(Msg::shownTexts().size(), 1);
-            QVERIFY(Msg::shownTexts().first().contains("avg"));
-            QVERIFY(w.isVisible());
-            QVERIFY(w.PointValues.isEmpty());
-            QCOMPARE(Series(w), QStringLiteral("barseries1"));
+            QCOMPARE(w.PointLabels, labels);
+            QCOMPARE(w.PointValues, values);
+            const Drawn d = DrawnPoints(w);
+            QCOMPARE(d.values, values);
+            QCOMPARE(d.labels, labels);
+            if (type == 4000) {
+                QCOMPARE(d.sets, 1);
+                // A few bars are wide enough for their marks.
+                QCoreApplication::processEvents();
+                QVERIFY(qobject_cast<QBarSeries *>(w.DBChart1->chart()->series().first())->isLabelsVisible());
+            }
+            if (type != 4001) {
+                QCOMPARE(d.categories.size(), values.size());
+                QCOMPARE(QSet<QString>(d.categories.begin(), d.categories.end()).size(), values.size());
+            }
         });
-        // A series type outside 4000 to 4002 draws nothing at all.
-        WriteIniString(ini, "chart_3500", "YValues", "money");
-        WriteIniInteger(ini, "chart_3500", "SeriesType", 4005);
+        QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(Msg::shownTexts().join("\n")));
+    }
+
+    // The chart of a year of days is one bar set of a value a day (not a set per day).
+    void barChartIsOneSetOfEveryRow()
+    {
+        TReportsFixture f;
+        const QDate first(2009, 1, 1);
+        const int days = 365;
+        ExecSql(MoneyShouZhi, QStringLiteral("begin"));
+        for (int d = 0; d < days; ++d)
+            f.Add(first.addDays(d).toString(Qt::ISODate), "支出", "餐饮", 1 + d % 17);
+        ExecSql(MoneyShouZhi, QStringLiteral("commit"));
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction("actShouZhiQueryAll"));
+        QVERIFY(f.main->RunAction("actFuncSZKind"));
+        QVERIFY(f.main->RunAction("actSZKDayZhichu"));
+        QCOMPARE(MoneySZK->Query->rowCount(), days);
+        // The points in the order of the report (by amount).
+        QList<double> values;
+        QStringList dates;
+        for (const QString &row : f.Rows()) {
+            dates << row.section('|', 0, 0);
+            values << row.section('|', 2, 2).toDouble();
+        }
         f.OpenChart([&](TfrmChart &w) {
-            QCOMPARE(Series(w), QStringLiteral("0"));
-            QVERIFY(w.DBChart1->chart()->title().isEmpty());
+            QCOMPARE(ChartInfo->SeriesType, 4000);
+            auto *bar = qobject_cast<QBarSeries *>(w.DBChart1->chart()->series().value(0));
+            QVERIFY(bar);
+            QCOMPARE(bar->count(), 1);
+            QCOMPARE(bar->barSets().first()->count(), days);
+            const Drawn d = DrawnPoints(w);
+            QCOMPARE(d.values, values);
+            QCOMPARE(d.labels, dates);
+            // A year of bars is too narrow for the marks; zoomed in, they show again.
+            w.resize(734, 481);
+            QCoreApplication::processEvents();
+            QVERIFY(!bar->isLabelsVisible());
+            for (int i = 0; i < 5; ++i)
+                w.actChartZoomIn->trigger();
+            QVERIFY(bar->isLabelsVisible());
+            w.actChartZoomReset->trigger();
+            QVERIFY(!bar->isLabelsVisible());
         });
     }
 
-    void chartCanBeSavedAsPicture()
+    void uniqueCategories_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("all different") << QStringList{"a", "b", "c"};
+        QTest::newRow("repeated") << QStringList{"餐饮", "交通", "餐饮", "餐饮", "交通"};
+        QTest::newRow("empty and missing") << QStringList{QString(), QStringLiteral(""), QString(), "x"};
+        // A label that already looks like a repetition of another one.
+        QTest::newRow("suffix in a label") << QStringList{"a", QStringLiteral("a\u200B"), "a", "a"};
+        QStringList many;
+        for (int i = 0; i < 1000; ++i)
+            many << QStringLiteral("USD");
+        QTest::newRow("a thousand times") << many;
+    }
+    void uniqueCategories()
+    {
+        QFETCH(QStringList, labels);
+        const QStringList categories = TfrmChart::UniqueCategories(labels);
+        QCOMPARE(categories.size(), labels.size());
+        QCOMPARE(QSet<QString>(categories.begin(), categories.end()).size(), labels.size());
+        QBarCategoryAxis axis;
+        axis.append(categories);
+        QCOMPARE(axis.count(), labels.size());
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY(!categories[i].isNull());
+            if (!labels[i].contains(QChar(0x200B)))
+                QCOMPARE(TfrmChart::CategoryLabel(categories[i]), labels[i].isNull() ? QStringLiteral("") : labels[i]);
+            // Nothing but zero-width characters is added: the label shows as itself.
+            QCOMPARE(QFontMetrics(QFont()).horizontalAdvance(categories[i]),
+                     QFontMetrics(QFont()).horizontalAdvance(labels[i]));
+        }
+    }
+
+    // A column the result lacks, or a value column without numbers: a warning naming it, nothing
+    // drawn, the window still open.
+    void badColumnsWarn_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("no such value column") << "YValues" << "avg"; // the day report has no average
+        QTest::newRow("no such label column") << "XLabel" << "nosuch";
+        QTest::newRow("value column of texts") << "YValues" << "kind";
+        QTest::newRow("value column of dates") << "YValues" << "date";
+    }
+    void badColumnsWarn()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, column);
+        TChartFixture f;
+        const QString ini = CurrentUser->ChartIni;
+        WriteIniString(ini, "chart_3500", key, column);
+        Msg::clearShown();
+        for (QPushButton *TfrmChart::*button : {&TfrmChart::btnLine, &TfrmChart::btnPie, &TfrmChart::btnBar}) {
+            f.OpenChart([&](TfrmChart &w) {
+                if (button != &TfrmChart::btnBar)
+                    (w.*button)->click(); // each series type reads the columns the same way
+                QVERIFY(w.isVisible());
+                QVERIFY(w.PointValues.isEmpty());
+                QCOMPARE(DrawnPoints(w).series, QStringLiteral("0"));
+                QCOMPARE(w.DBChart1->chart()->axes().size(), 0);
+            });
+            const QList<Msg::Shown> shown = Msg::shownMessages();
+            QCOMPARE(shown.size(), button == &TfrmChart::btnBar ? 1 : 2);
+            for (const Msg::Shown &m : shown) {
+                QCOMPARE(m.icon, Msg::Warning);
+                QCOMPARE(m.caption, QStringLiteral("墨蕨账簿"));
+                QVERIFY2(m.text.contains(QStringLiteral("“%1”").arg(column)), qPrintable(m.text));
+            }
+            Msg::clearShown();
+        }
+        // Mended settings draw again.
+        WriteIniString(ini, "chart_3500", "XLabel", "date");
+        WriteIniString(ini, "chart_3500", "YValues", "money");
+        f.OpenChart([&](TfrmChart &w) { QCOMPARE(DrawnPoints(w).values, QList<double>({15, 30})); });
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    void unknownSeriesTypeDrawsNothing()
+    {
+        TChartFixture f;
+        WriteIniInteger(CurrentUser->ChartIni, "chart_3500", "SeriesType", 4005);
+        f.OpenChart([&](TfrmChart &w) {
+            QCOMPARE(DrawnPoints(w).series, QStringLiteral("0"));
+            QVERIFY(w.DBChart1->chart()->title().isEmpty());
+        });
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    // "保存图片" asks for the file in a save dialog of its own: PNG chosen, "png" added to a
+    // bare name, the suffix following the type chosen.
+    void chartIsSavedAsPicture_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("filter"); // the type chosen in the dialog, -1: left as proposed
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("bare name") << "mychart" << -1 << "mychart.png" << QByteArray("png");
+        QTest::newRow("name with .png") << "a.png" << -1 << "a.png" << QByteArray("png");
+        QTest::newRow("JPEG chosen, bare name") << "b" << 1 << "b.jpg" << QByteArray("jpeg");
+        QTest::newRow("BMP by its suffix") << "c.bmp" << -1 << "c.bmp" << QByteArray("bmp");
+        QTest::newRow("Chinese name") << "图表" << -1 << "图表.png" << QByteArray("png");
+    }
+    void chartIsSavedAsPicture()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        TChartFixture f;
+        QTemporaryDir dir;
+        QStringList asked;
+        f.OpenChart([&](TfrmChart &w) { w.actChartSave->trigger(); },
+                    [&](QDialog &dialog) {
+                        asked << dialog.objectName();
+                        auto *files = qobject_cast<QFileDialog *>(&dialog);
+                        if (!files)
+                            return int(QDialog::Rejected);
+                        [&] {
+                            QCOMPARE(files->acceptMode(), QFileDialog::AcceptSave);
+                            QCOMPARE(files->windowTitle(), QStringLiteral("保存图片"));
+                            QCOMPARE(files->defaultSuffix(), QStringLiteral("png"));
+                            QCOMPARE(files->selectedNameFilter(), QStringLiteral("PNG 图片 (*.png)"));
+                            QCOMPARE(files->nameFilters().size(), 3);
+                            // The chart's title proposes the name.
+                            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
+                                     ChartInfo->Title + QStringLiteral(".png"));
+                        }();
+                        if (filter >= 0) {
+                            auto *types = files->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                            [&] { QVERIFY(types); }();
+                            types->setCurrentIndex(filter);
+                            Q_EMIT types->textActivated(types->currentText());
+                        }
+                        files->setDirectory(dir.path());
+                        TypeFileName(*files, typed);
+                        return int(QDialog::Accepted);
+                    });
+        QCOMPARE(asked, QStringList{"dlgSaveChart"});
+        QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(Msg::shownTexts().join("\n")));
+        const QString path = dir.filePath(written);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(QDir(dir.path()).entryList().join(",")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QVERIFY(reader.read().width() > 0);
+    }
+
+    void savingWhereNothingCanBeWritten()
     {
         TChartFixture f;
         QTemporaryDir dir;
-        const QString path = dir.filePath("chart.png");
-        FileDialogs::queueAnswer(path);
-        f.OpenChart([&](TfrmChart &w) { w.findChild<QAction *>("actChartSave")->trigger(); });
-        QVERIFY(QImage(path).width() > 0);
-        // A folder that cannot be written: a message, nothing else.
-        FileDialogs::queueAnswer(dir.filePath("none/chart.png"));
-        f.OpenChart([&](TfrmChart &w) { w.findChild<QAction *>("actChartSave")->trigger(); });
+        f.OpenChart([&](TfrmChart &w) { w.actChartSave->trigger(); },
+                    [&](QDialog &dialog) {
+                        auto *files = qobject_cast<QFileDialog *>(&dialog);
+                        if (!files)
+                            return int(QDialog::Rejected);
+                        files->setDirectory(dir.path());
+                        TypeFileName(*files, QStringLiteral("none/chart"));
+                        return int(QDialog::Accepted);
+                    });
         QCOMPARE(Msg::shownTexts().size(), 1);
+        QVERIFY(Msg::shownTexts().first().contains(QDir::toNativeSeparators(dir.filePath("none/chart.png"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath("none")));
+        // Cancelling the dialog writes nothing and says nothing.
+        Msg::clearShown();
+        f.OpenChart([&](TfrmChart &w) { w.actChartSave->trigger(); });
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    // The chart toolbar: its commands, captions and keys, every one reachable with the keyboard.
+    void toolbarCommands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("zoom in") << "actChartZoomIn" << "放大" << QKeySequence(QKeySequence::ZoomIn);
+        QTest::newRow("zoom out") << "actChartZoomOut" << "缩小" << QKeySequence(QKeySequence::ZoomOut);
+        QTest::newRow("reset") << "actChartZoomReset" << "复原" << QKeySequence(Qt::CTRL | Qt::Key_0);
+        QTest::newRow("print") << "actChartPrint" << "打印" << QKeySequence(QKeySequence::Print);
+        QTest::newRow("save") << "actChartSave" << "保存图片" << QKeySequence(QKeySequence::Save);
+    }
+    void toolbarCommands()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        TChartFixture f;
+        f.OpenChart([&](TfrmChart &w) {
+            auto *a = w.findChild<QAction *>(action);
+            QVERIFY(a);
+            QCOMPARE(a->text(), caption);
+            QCOMPARE(a->shortcut(), key);
+            QVERIFY(!key.isEmpty());
+            QVERIFY(w.TeeCommander1->actions().contains(a));
+            auto *button = qobject_cast<QToolButton *>(w.TeeCommander1->widgetForAction(a));
+            QVERIFY(button);
+            QVERIFY(button->focusPolicy() & Qt::TabFocus);
+            QVERIFY(button->isVisible());
+        });
+    }
+
+    // The keys of the toolbar reach its commands in the shown window.
+    void toolbarKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("ctrl+s") << QKeySequence(QKeySequence::Save) << "dlgSaveChart";
+        QTest::newRow("ctrl+p") << QKeySequence(QKeySequence::Print) << "dlgPrint";
+    }
+    void toolbarKeys()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, dialog);
+        TChartFixture f;
+        QStringList asked;
+        f.OpenChart(
+            [&](TfrmChart &w) {
+                w.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                QTest::keySequence(&w, key);
+            },
+            [&](QDialog &d) {
+                asked << d.objectName();
+                return int(QDialog::Rejected);
+            });
+        QCOMPARE(asked, QStringList{dialog});
+    }
+
+    // Zooming shows fewer rows about the middle, the values keeping their scale; "缩小" and
+    // "复原" give the first view back, and so does a new series type.
+    void zoomAndReset()
+    {
+        TReportsFixture f;
+        for (int d = 0; d < 40; ++d)
+            f.Add(QDate(2010, 3, 1).addDays(d).toString(Qt::ISODate), "支出", "餐饮", 1 + d);
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction("actShouZhiQueryAll"));
+        QVERIFY(f.main->RunAction("actFuncSZKind"));
+        QVERIFY(f.main->RunAction("actSZKDayZhichu"));
+        f.OpenChart([&](TfrmChart &w) {
+            QChart *chart = w.DBChart1->chart();
+            auto *axisX = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+            auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+            QVERIFY(axisX && axisY);
+            // The rows shown: the first and the last category on show (a new series type has
+            // axes of its own).
+            auto shown = [&] {
+                auto *x = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+                const QStringList all = x ? x->categories() : QStringList();
+                return x ? qMakePair(all.indexOf(x->min()), all.indexOf(x->max())) : qMakePair(qsizetype(-1), qsizetype(-1));
+            };
+            w.resize(734, 481);
+            QCoreApplication::processEvents();
+            const auto first = shown();
+            const auto values = qMakePair(axisY->min(), axisY->max());
+            QCOMPARE(first, qMakePair(qsizetype(0), qsizetype(39)));
+            w.actChartZoomIn->trigger();
+            const auto in = shown();
+            QVERIFY2(in.second - in.first < 25 && in.first > 5 && in.second < 34,
+                     qPrintable(QStringLiteral("%1..%2").arg(in.first).arg(in.second)));
+            QCOMPARE(qMakePair(axisY->min(), axisY->max()), values);
+            w.actChartZoomIn->trigger();
+            QVERIFY(shown().second - shown().first < in.second - in.first);
+            w.actChartZoomOut->trigger();
+            w.actChartZoomOut->trigger();
+            QCOMPARE(shown(), first);
+            QVERIFY(!chart->isZoomed());
+            w.actChartZoomOut->trigger(); // no further than every row
+            QCOMPARE(shown(), first);
+            w.actChartZoomIn->trigger();
+            w.actChartZoomReset->trigger();
+            QCOMPARE(shown(), first);
+            w.actChartZoomIn->trigger();
+            w.btnLine->click();
+            w.btnBar->click();
+            QCOMPARE(shown(), first);
+            QCOMPARE(w.DBChart1->rubberBand(), QChartView::HorizontalRubberBand);
+        });
+    }
+
+    // "打印" prints the chart through the print set-up; a file that cannot be written shows the
+    // print error.
+    void printTheChart_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("to a PDF file") << true;
+        QTest::newRow("to a file that cannot be written") << false;
+    }
+    void printTheChart()
+    {
+        QFETCH(bool, writable);
+        TChartFixture f;
+        QVERIFY(f.main->RunAction("actSZKZhiChu"));
+        QTemporaryDir dir;
+        const QString pdf = writable ? dir.filePath("chart.pdf") : dir.filePath("none/chart.pdf");
+        f.OpenChart(
+            [&](TfrmChart &w) {
+                QCoreApplication::processEvents();
+                w.actChartPrint->trigger();
+            },
+                    [&](QDialog &dialog) {
+                        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+                        if (!print)
+                            return int(QDialog::Rejected);
+                        [&] { QCOMPARE(dialog.objectName(), QStringLiteral("dlgPrint")); }();
+                        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                        print->printer()->setOutputFileName(pdf);
+                        return int(QDialog::Accepted);
+                    });
+        if (!writable) {
+            QCOMPARE(Msg::shownMessages().size(), 1);
+            const Msg::Shown m = Msg::shownMessages().first();
+            QCOMPARE(m.icon, Msg::Warning);
+            QVERIFY(m.onTop);
+            // The print error of the grids.
+            QPrinter failed;
+            failed.setOutputFileName(pdf);
+            QCOMPARE(m.text, TGridReport::PrintErrorText(&failed));
+            QVERIFY2(m.text.startsWith(QStringLiteral("打印过程中发生错误。")), qPrintable(m.text));
+            QVERIFY2(m.text.contains(QDir::toNativeSeparators(pdf)), qPrintable(m.text));
+            QVERIFY(!QFileInfo::exists(pdf));
+            return;
+        }
+        QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(Msg::shownTexts().join("\n")));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.waitForFinished(30000), "pdftotext did not run");
+        // pdftotext gives some ideographs as their radical forms (⽀ for 支): compare compatibility forms.
+        const QString out = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(out.contains(ChartInfo->Title.normalized(QString::NormalizationForm_KC)), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("餐饮")), qPrintable(out));
     }
 
     void screenshot()

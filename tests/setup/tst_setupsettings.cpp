@@ -6,6 +6,7 @@
 #include "mainwin/uUserLogin.h"
 #include "platform/TNumericEdit.h"
 
+#include <QStyle>
 #include <QCheckBox>
 
 namespace {
@@ -94,7 +95,7 @@ private Q_SLOTS:
         TSetupFixture f;
         for (QLineEdit *edit : {f.w->txtPassword, f.w->txtRePassword}) {
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
-            QVERIFY(edit->styleSheet().contains(QStringLiteral("lineedit-password-character: 42"))); // "*"
+            QCOMPARE(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), int('*'));
             QCOMPARE(edit->maxLength(), 16);
             QTest::keyClicks(edit, QStringLiteral("abcdefghijklmnopq")); // 17 typed
             QCOMPARE(edit->text(), QStringLiteral("abcdefghijklmnop"));
