@@ -165,13 +165,13 @@ void TSortProxy::rememberOrder(const TRowSet &rows, const QList<TSortKey> &keys,
     if (keys.isEmpty())
         return;
     for (auto it = m_memos.begin(); it != m_memos.end(); ++it) {
-        if (it->keys == keys) {
+        if (it->keys == keys && it->serial == rows.serial()) {
             m_memos.erase(it);
             break;
         }
     }
     m_memos.insert(m_memos.begin(), SortMemo{rows.serial(), keys, order});
-    if (m_memos.size() > 2)
+    if (m_memos.size() > kMemos)
         m_memos.pop_back();
 }
 

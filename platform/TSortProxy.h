@@ -66,9 +66,11 @@ private:
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void sourceHeaderChanged(Qt::Orientation orientation, int first, int last);
 
-    // The orders last worked out (at most two key lists), by the serial of their row set: the same
-    // rows sorted again take the order as it is, and a copy that differs in one row from those
-    // rows (TRowSet::derivation) gets it with that row moved to its place.
+    // The orders last worked out (the last four, newest first), by the serial of their row set and
+    // the keys: the same rows sorted again take the order as it is (the whole ledger shown again
+    // after a month's view), and a copy that differs in one row from those rows
+    // (TRowSet::derivation) gets it with that row moved to its place.
+    static constexpr size_t kMemos = 4;
     struct SortMemo {
         quint64 serial = 0;
         QList<TSortKey> keys;

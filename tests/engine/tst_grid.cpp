@@ -225,6 +225,65 @@ private Q_SLOTS:
         QVERIFY(!rows.withRowAppended(*makeRows({"id"}, {{1}}), 0));
     }
 
+    // A copy that differs in one row is ordered from the order of the rows it was copied from (the
+    // row moved to its place); the same rows shown again take their order as it was. Either way
+    // the order is the one a sort of its own gives, ties kept in row order.
+    void anOrderCarriedOverIsTheOrderOfASort_data()
+    {
+        QTest::addColumn<int>("row"); // the row replaced; -1: a row appended
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("amount");
+        QTest::newRow("replaced, to the front") << 3000 << "2000-01-01" << 5;
+        QTest::newRow("replaced, among equals") << 10 << "2010-03-04" << 7;
+        QTest::newRow("replaced, at a chunk's end") << 4095 << "2010-03-02" << 1;
+        QTest::newRow("replaced, to the end") << 0 << "2030-01-01" << 9;
+        QTest::newRow("appended, among equals") << -1 << "2010-03-04" << 7;
+        QTest::newRow("appended, first") << -1 << "1999-12-31" << 0;
+    }
+    void anOrderCarriedOverIsTheOrderOfASort()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, date);
+        QFETCH(int, amount);
+        auto base = std::make_shared<TRowSet>(QStringList{"id", "date", "money"});
+        for (int r = 0; r < 6000; ++r) {
+            base->appendInteger(r + 1);
+            const QByteArray d = QStringLiteral("2010-03-%1").arg(1 + (r * 7) % 9, 2, 10, QLatin1Char('0')).toUtf8();
+            base->appendText(d.constData(), int(d.size()));
+            base->appendReal((r * 13) % 10);
+            base->endRow();
+        }
+        const QByteArray d = date.toUtf8();
+        auto written = std::make_shared<TRowSet>(QStringList{"id", "date", "money"});
+        written->appendInteger(row < 0 ? 7000 : row + 1);
+        written->appendText(d.constData(), int(d.size()));
+        written->appendReal(amount);
+        written->endRow();
+        std::shared_ptr<const TRowSet> copy =
+            row < 0 ? base->withRowAppended(*written, 0) : base->withRowReplaced(row, *written, 0);
+        QVERIFY(copy);
+        for (const QList<TSortKey> &keys : {QList<TSortKey>{{1, Qt::AscendingOrder}, {0, Qt::AscendingOrder}},
+                                             QList<TSortKey>{{2, Qt::DescendingOrder}}}) {
+            TGridModel model;
+            TSortProxy proxy;
+            proxy.setGridModel(&model);
+            auto sortWith = [&](std::shared_ptr<const TRowSet> rows) {
+                model.setRows(std::move(rows));
+                proxy.clearSortColumns();
+                for (const TSortKey &k : keys)
+                    proxy.addSortColumn(k.column, k.order);
+                proxy.applySort();
+                std::vector<int> shown;
+                for (int r = 0; r < proxy.rowCount(); ++r)
+                    shown.push_back(proxy.sourceRow(r));
+                return shown;
+            };
+            QCOMPARE(sortWith(base), TSortProxy::sortedRows(*base, keys));
+            QCOMPARE(sortWith(copy), TSortProxy::sortedRows(*copy, keys));
+            QCOMPARE(sortWith(base), TSortProxy::sortedRows(*base, keys));
+        }
+    }
+
     void headingClicksSortAndReverse()
     {
         TGridModel model;
