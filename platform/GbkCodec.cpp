@@ -150,6 +150,26 @@ QByteArray Encoder::encode(const QString &text)
     return m_encoder.encode(withoutDroppedCharacters(text));
 }
 
+const quint32 *characterTable()
+{
+    static const std::vector<quint32> table = [] {
+        std::vector<quint32> t(0x10000, (1u << 16) | quint32('?'));
+        Encoder encoder;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QChar ch{char16_t(c)};
+            const QByteArray out = encoder.encode(QString(ch));
+            if (out.size() == 1)
+                t[c] = (1u << 16) | quint32(quint8(out[0]));
+            else if (out.size() == 2)
+                t[c] = (2u << 16) | quint32(quint8(out[0])) << 8 | quint32(quint8(out[1]));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 QString decode(const QByteArray &bytes)
 {
     QStringDecoder decoder("GBK");

@@ -17,6 +17,10 @@ public:
 private:
     QStringEncoder m_encoder;
 };
+// The GBK bytes of each character of the basic plane as encode() writes it ("?" for what GBK
+// cannot hold, surrogates too), one to two bytes, packed as length << 16 | bytes (first byte high);
+// made once, on first use.
+const quint32 *characterTable();
 QString decode(const QByteArray &bytes);
 // Decodes text read from outside (an imported file) as GB18030, the superset of GBK that also
 // has four-byte sequences for every Unicode character. Invalid bytes become U+FFFD.

@@ -75,6 +75,8 @@ public:
                 out.append("\",", 2);
                 return;
             }
+            if (AppendEncoded(out, key))
+                return;
             auto it = m_texts.find(key);
             if (it == m_texts.end()) {
                 if (m_texts.size() >= kCacheLimit)
@@ -130,6 +132,48 @@ private:
         out.append(text, size_t(p - text));
         return true;
     }
+    // Well-formed UTF-8 of the basic plane, character by character through the encoder's own
+    // table (quotes doubled); false, with `out` as it was, for anything else (the text then goes
+    // through the encoder whole).
+    bool AppendEncoded(std::string &out, std::string_view utf8)
+    {
+        if (!m_table)
+            m_table = GbkCodec::characterTable();
+        const size_t start = out.size();
+        out.push_back('"');
+        const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+        const auto *end = p + utf8.size();
+        while (p < end) {
+            char32_t c = *p;
+            if (c < 0x80) {
+                ++p;
+            } else if ((c & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80 && c >= 0xC2) {
+                c = (c & 0x1F) << 6 | (p[1] & 0x3F);
+                p += 2;
+            } else if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                c = (c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                    out.resize(start);
+                    return false;
+                }
+                p += 3;
+            } else {
+                out.resize(start);
+                return false;
+            }
+            if (c == '"') {
+                out.append("\"\"", 2);
+                continue;
+            }
+            const quint32 t = m_table[c];
+            if ((t >> 16) == 2)
+                out.push_back(char(t >> 8 & 0xFF));
+            out.push_back(char(t & 0xFF));
+        }
+        out.append("\",", 2);
+        return true;
+    }
+    const quint32 *m_table = nullptr;
     // Bit patterns of doubles end in zeros: mixed before they pick a bucket.
     struct BitsHash {
         size_t operator()(quint64 x) const

@@ -565,20 +565,21 @@ private Q_SLOTS:
             amounts << double(units) / (i % 2 ? 10000.0 : 100.0);
         }
         amounts << amounts.mid(0, 200); // met again
-        QList<QVariant> notes{QVariant(), QStringLiteral("plain"), QStringLiteral("中文\"引号\""), QStringLiteral("x\ty")};
+        // Texts as stored, UTF-8 that is cut off or not well formed among them.
+        const QList<QByteArray> notes{QByteArray(), "plain", QStringLiteral("中文\"引号\"").toUtf8(), "x\ty",
+                                      "\xE4\xB8", "soft\xC2\xADhyphen", "\xF0\x9F\x98\x80 emoji", "\xC0\xAF\xED\xA0\x80",
+                                      QStringLiteral("全角，标点。").toUtf8()};
         QString expected = QStringLiteral("\"id\",\"money\",\"note\",\r\n");
         for (int i = 0; i < amounts.size(); ++i) {
             set->appendInteger(i - 5);
             set->appendReal(amounts[i]);
-            const QVariant note = notes[i % notes.size()];
-            if (note.isValid()) {
-                const QByteArray utf8 = note.toString().toUtf8();
-                set->appendText(utf8.constData(), int(utf8.size()));
-            } else {
+            const QByteArray &note = notes[i % notes.size()];
+            if (note.isNull())
                 set->appendNull();
-            }
+            else
+                set->appendText(note.constData(), int(note.size()));
             set->endRow();
-            QString note2 = note.toString();
+            QString note2 = QString::fromUtf8(note);
             note2.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             expected += QStringLiteral("\"%1\",\"%2\",\"%3\",\r\n").arg(i - 5).arg(FloatToText(amounts[i]), note2);
         }
