@@ -50,7 +50,6 @@ void TDBGrid::showFirstRow()
     if (m_proxy->rowCount() == 0)
         return;
     m_placing = true;
-    executeDelayedItemsLayout();
     setCurrentIndex(m_proxy->index(0, 0)); // the whole row highlighted with it
     m_placing = false;
     scrollToTop();
