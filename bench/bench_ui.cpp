@@ -342,6 +342,23 @@ int main(int argc, char *argv[])
     auto run = [&](const char *action) { return [main, action] { main->RunAction(QString::fromLatin1(action)); }; };
 
     timed(QStringLiteral("month view (this month)"), 20, 50, run("actShouZhiQueryThisMonth"), run("actShouZhiQueryAll"));
+    // MOJUE_BENCH_SHOT=<folder>: the ledger page after the month view is saved there (as shown, then
+    // with a row further down highlighted and narrow 金额 and 说明 columns, for eliding), to
+    // compare the look of the grid before and after a change to its painting.
+    const QString shots = qEnvironmentVariable("MOJUE_BENCH_SHOT");
+    if (!shots.isEmpty()) {
+        run("actShouZhiQueryThisMonth")();
+        settle(now(), now(), 50);
+        main->grab().save(shots + QStringLiteral("/bench-month.png"));
+        grid->setCurrentShownRow(3);
+        for (const char *field : {"money", "note"})
+            if (grid->fieldColumn(QString::fromLatin1(field)) >= 0)
+                grid->setColumnWidth(grid->fieldColumn(QString::fromLatin1(field)), 40);
+        settle(now(), now(), 50);
+        main->grab().save(shots + QStringLiteral("/bench-month-narrow.png"));
+        run("actShouZhiQueryAll")();
+        settle(now(), now(), 50);
+    }
     timed(QStringLiteral("show all rows"), 100, 0, run("actShouZhiQueryAll"), run("actShouZhiQueryThisMonth"));
     timed(QStringLiteral("back to the ledger page"), 100, 0, run("actFuncShouZhi"), run("actFuncPrice"));
     timed(QStringLiteral("close the search bar"), 100, 0,

@@ -2,12 +2,84 @@
 
 #include "platform/TGridModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+
+namespace {
+
+// Paints the plain cells (one line of text, no icon, no check box, not the focused cell) the way
+// the style's item painting does, without its laying out the text first to find the text's
+// place and size: the background and the highlight by the style, then the text laid out once,
+// elided like the style elides it (same margins, alignment, font and colours). Every other cell
+// is painted by the style itself.
+class TGridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        constexpr auto special = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                               | QStyleOptionViewItem::WrapText;
+        if ((opt.features & special) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+            || opt.direction != Qt::LeftToRight || opt.text.contains(QChar::LineSeparator)) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        if (!opt.text.isEmpty()) {
+            QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                           : QPalette::Text));
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+            QTextOption textOption;
+            textOption.setWrapMode(QTextOption::ManualWrap);
+            textOption.setTextDirection(opt.direction);
+            textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+            QTextLayout layout(opt.text, opt.font);
+            layout.setTextOption(textOption);
+            QTextLine line = layoutLine(layout, textRect.width());
+            if (line.naturalTextWidth() > textRect.width()) {
+                layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
+                line = layoutLine(layout, textRect.width());
+            }
+            const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask,
+                                                     QSize(textRect.width(), qCeil(line.height())), textRect);
+            layout.draw(painter, QPointF(textRect.x(), placed.y()));
+        }
+        painter->restore();
+    }
+
+private:
+    static QTextLine layoutLine(QTextLayout &layout, int width)
+    {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        return line;
+    }
+};
+
+} // namespace
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(this))
 {
     setModel(m_proxy);
+    setItemDelegate(new TGridCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,6 +250,7 @@ void TDBGrid::setFixedColumns(int count)
         m_fixed = new QTableView(this);
         m_fixed->setObjectName(QStringLiteral("fixedColumns"));
         m_fixed->setModel(m_proxy);
+        m_fixed->setItemDelegate(itemDelegate());
         m_fixed->setSelectionModel(selectionModel());
         m_fixed->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_fixed->setSelectionMode(QAbstractItemView::SingleSelection);
