@@ -32,6 +32,7 @@
 #include "store/uUser.h"
 
 #include "BenchLedger.h"
+#include "BenchWindows.h"
 
 #include <QDialog>
 #include <QDir>
@@ -45,79 +46,7 @@
 
 namespace {
 
-QElapsedTimer g_clock;
-
-// The application, noting when the last repaint (a widget's paint event, or the flush of a
-// window to the screen) ended.
-class BenchApp : public TApplication {
-public:
-    using TApplication::TApplication;
-    qint64 lastPaintNs = 0;
-    int paints = 0;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        const bool ok = TApplication::notify(receiver, event);
-        if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
-            lastPaintNs = g_clock.nsecsElapsed();
-            ++paints;
-        }
-        return ok;
-    }
-};
-
-BenchApp *g_app = nullptr;
-
-qint64 now() { return g_clock.nsecsElapsed(); }
-
-// Lets the program run until nothing has been painted for `quietMs`; returns the time from
-// `start` to the end of the last repaint (or to the moment the command ended, when later).
-double settle(qint64 start, qint64 commandEnd, int quietMs = 150)
-{
-    int seen = g_app->paints;
-    QElapsedTimer quiet;
-    quiet.start();
-    QElapsedTimer cap;
-    cap.start();
-    while (quiet.elapsed() < quietMs && cap.elapsed() < 600000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (g_app->paints != seen) {
-            seen = g_app->paints;
-            quiet.restart();
-        } else {
-            QThread::usleep(500);
-        }
-    }
-    const qint64 end = std::max(commandEnd, g_app->lastPaintNs);
-    return double(end - start) / 1e6;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(dst);
-        } else if (!QFile::copy(src, dst)) {
-            return false;
-        } else {
-            QFile(dst).setPermissions(QFile(src).permissions() | QFileDevice::WriteOwner);
-        }
-    }
-    return true;
-}
-
-void forgetWindows()
-{
-    frmShouZhiInput = nullptr;
-    frmPriceInput = nullptr;
-    frmBudgetInput = nullptr;
-    frmTransInput = nullptr;
-    frmDbMain = nullptr;
-}
+using namespace BenchWindows;
 
 // Two expense entries on each of `days` days ending on `last`; nothing else in the ledger.
 void fillDailyLedger(const QString &path, int days, const QDate &last)
@@ -151,19 +80,10 @@ void fillDailyLedger(const QString &path, int days, const QDate &last)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    g_clock.start();
-    BenchApp app(argc, argv);
-    g_app = &app;
-    app.setQuitOnLastWindowClosed(false);
-    QApplication::setCursorFlashTime(0); // no blinking caret: only the commands repaint
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    Msg::installTestResponder(true);
-    FileDialogs::installTestResponder(true);
+    prepareEnvironment(home);
+    BenchApp application(argc, argv);
+    prepareApplication(application);
 
     QList<int> sizes;
     int runs = 3;
@@ -179,42 +99,10 @@ int main(int argc, char *argv[])
 
     // ---- the program folder and the user ----
     QTemporaryDir program;
-    if (!copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/config"), program.path() + QStringLiteral("/config"))
-        || !copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/pic"), program.path() + QStringLiteral("/pic"))) {
-        std::fprintf(stderr, "no program folder at %s\n", MOJUE_LAYOUT_DIR);
+    const QString userDir = makeProgramWithUser(program, QSize(1200, 800));
+    if (userDir.isEmpty())
         return 1;
-    }
-    qputenv("MOJUE_APP_DIR", program.path().toLocal8Bit());
-    const QDate today(2024, 6, 15);
-    Clock::setFixed(QDateTime(today, QTime(10, 0)));
-
-    QString userDir;
-    {
-        TfrmMain *main = Program::CreateStartupWindows();
-        TUser *u = CurrentUser;
-        u->UserID = 1;
-        u->NickName = QStringLiteral("测试用户");
-        u->Email = QStringLiteral("ceshi@example.com");
-        u->PwdMD5 = QStringLiteral("e10adc3949ba59abbe56e057f20f883e");
-        u->UserDir = AppMain->UsersDir + QStringLiteral("user1/");
-        u->MyIni = u->UserDir + QStringLiteral("my.ini");
-        u->ListIni = u->UserDir + QStringLiteral("list.ini");
-        u->ChartIni = u->UserDir + QStringLiteral("chart.ini");
-        u->PlanIni = u->UserDir + QStringLiteral("plan.ini");
-        u->CreateUserDir();
-        u->SaveToMyIni();
-        u->SaveToUsersIni(AppMain->UsersIni);
-        AppMain->SetUserCount(1);
-        WriteIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), true);
-        WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), u->NickName);
-        // One start makes the user's files and tables.
-        main->resize(1200, 800);
-        main->show();
-        settle(now(), now(), 300);
-        userDir = CurrentUser->UserDir;
-        delete main;
-        forgetWindows();
-    }
+    const QDate today = Clock::today();
     const QString db = userDir + QStringLiteral("zi.vudeva");
 
     std::printf("chart of the report by date (expenses), shipped chart.ini, %d runs, %s\n\n", runs,

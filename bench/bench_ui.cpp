@@ -37,6 +37,7 @@
 #include "store/uUser.h"
 
 #include "BenchLedger.h"
+#include "BenchWindows.h"
 
 #include <QDialog>
 #include <QDir>
@@ -55,89 +56,7 @@
 
 namespace {
 
-QElapsedTimer g_clock;
-
-// The application, noting when the last repaint (a widget's paint event, or the flush of a
-// window to the screen) ended.
-class BenchApp : public TApplication {
-public:
-    using TApplication::TApplication;
-    qint64 lastPaintNs = 0;
-    int paints = 0;
-    // MOJUE_BENCH_TRACE_PAINTS=1: every paint event of a widget (class, name, time it took).
-    bool tracePaints = false;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        const qint64 begin = tracePaints ? g_clock.nsecsElapsed() : 0;
-        const bool ok = TApplication::notify(receiver, event);
-        if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
-            lastPaintNs = g_clock.nsecsElapsed();
-            ++paints;
-            if (tracePaints && type == QEvent::Paint)
-                std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n", receiver->metaObject()->className(),
-                             qPrintable(receiver->objectName()),
-                             receiver->parent() ? receiver->parent()->metaObject()->className() : "",
-                             receiver->parent() ? qPrintable(receiver->parent()->objectName()) : "",
-                             double(lastPaintNs - begin) / 1e6,
-                             double(lastPaintNs) / 1e6);
-        }
-        return ok;
-    }
-};
-
-BenchApp *g_app = nullptr;
-
-qint64 now() { return g_clock.nsecsElapsed(); }
-
-// Lets the program run until nothing has been painted for `quietMs`; returns the time from
-// `start` to the end of the last repaint (or to the moment the command ended, when later).
-double settle(qint64 start, qint64 commandEnd, int quietMs = 150)
-{
-    int seen = g_app->paints;
-    QElapsedTimer quiet;
-    quiet.start();
-    QElapsedTimer cap;
-    cap.start();
-    while (quiet.elapsed() < quietMs && cap.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (g_app->paints != seen) {
-            seen = g_app->paints;
-            quiet.restart();
-        } else {
-            QThread::usleep(500);
-        }
-    }
-    const qint64 end = std::max(commandEnd, g_app->lastPaintNs);
-    return double(end - start) / 1e6;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(dst);
-        } else if (!QFile::copy(src, dst)) {
-            return false;
-        } else {
-            QFile(dst).setPermissions(QFile(src).permissions() | QFileDevice::WriteOwner);
-        }
-    }
-    return true;
-}
-
-void forgetWindows()
-{
-    frmShouZhiInput = nullptr;
-    frmPriceInput = nullptr;
-    frmBudgetInput = nullptr;
-    frmTransInput = nullptr;
-    frmDbMain = nullptr;
-}
+using namespace BenchWindows;
 
 struct Figure {
     QString name;
@@ -162,20 +81,11 @@ long currentMemoryKb()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    g_clock.start();
-    BenchApp app(argc, argv);
-    g_app = &app;
-    app.tracePaints = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_PAINTS");
-    app.setQuitOnLastWindowClosed(false);
-    QApplication::setCursorFlashTime(0); // no blinking caret: only the commands repaint
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    Msg::installTestResponder(true);
-    FileDialogs::installTestResponder(true);
+    prepareEnvironment(home);
+    BenchApp application(argc, argv);
+    prepareApplication(application);
+    application.tracePaints = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_PAINTS");
 
     const QStringList args = QCoreApplication::arguments();
     const int rows = args.size() > 1 ? args.at(1).toInt() : 100000;
@@ -184,45 +94,13 @@ int main(int argc, char *argv[])
 
     // ---- the program folder and the user ----
     QTemporaryDir program;
-    if (!copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/config"), program.path() + QStringLiteral("/config"))
-        || !copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/pic"), program.path() + QStringLiteral("/pic"))) {
-        std::fprintf(stderr, "no program folder at %s\n", MOJUE_LAYOUT_DIR);
-        return 1;
-    }
-    qputenv("MOJUE_APP_DIR", program.path().toLocal8Bit());
-    // The ledger spans 2005-2024: "today" is in its last year.
-    Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-
-    QString userDir;
-    {
-        TfrmMain *main = Program::CreateStartupWindows();
-        TUser *u = CurrentUser;
-        u->UserID = 1;
-        u->NickName = QStringLiteral("测试用户");
-        u->Email = QStringLiteral("ceshi@example.com");
-        u->PwdMD5 = QStringLiteral("e10adc3949ba59abbe56e057f20f883e");
-        u->UserDir = AppMain->UsersDir + QStringLiteral("user1/");
-        u->MyIni = u->UserDir + QStringLiteral("my.ini");
-        u->ListIni = u->UserDir + QStringLiteral("list.ini");
-        u->ChartIni = u->UserDir + QStringLiteral("chart.ini");
-        u->PlanIni = u->UserDir + QStringLiteral("plan.ini");
-        u->CreateUserDir();
-        u->SaveToMyIni();
-        u->SaveToUsersIni(AppMain->UsersIni);
-        AppMain->SetUserCount(1);
-        WriteIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), true);
-        WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), u->NickName);
-        // One start makes the user's files and tables.
-        main->resize(1920, 1050);
-        main->show();
-        settle(now(), now(), 300);
-        userDir = CurrentUser->UserDir;
+    const QString userDir = makeProgramWithUser(program, QSize(1920, 1050), [](TfrmMain *main) {
         for (const char *page : {"actFuncBudget", "actFuncTrans", "actFuncPrice", "actFuncShouZhi"})
             main->RunAction(QString::fromLatin1(page));
         settle(now(), now(), 100);
-        delete main;
-        forgetWindows();
-    }
+    });
+    if (userDir.isEmpty())
+        return 1;
     const QString db = userDir + QStringLiteral("zi.vudeva");
     QElapsedTimer build;
     build.start();
@@ -330,11 +208,11 @@ int main(int argc, char *argv[])
                 settle(now(), now(), 30);
             }
             const qint64 t0 = now();
-            if (g_app->tracePaints)
+            if (app()->tracePaints)
                 std::fprintf(stderr, "%s: command at %.1f ms\n", qPrintable(name), double(t0) / 1e6);
             command();
             const qint64 end = now();
-            if (g_app->tracePaints)
+            if (app()->tracePaints)
                 std::fprintf(stderr, "  command ended at %.1f ms\n", double(end) / 1e6);
             figure(name, g100k, g1M).ms << settle(t0, end);
         }
@@ -464,7 +342,7 @@ int main(int argc, char *argv[])
             dialog.resize(1000, 800);
             shownAt = now();
             settle(shownAt, shownAt, 300);
-            shownAt = g_app->lastPaintNs;
+            shownAt = app()->lastPaintNs;
             return int(QDialog::Rejected);
         });
         timed(QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0,

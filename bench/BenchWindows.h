@@ -1,0 +1,191 @@
+#pragma once
+// Shared by the window benchmarks: an application that notes when the last repaint ended,
+// waiting until the screen has settled, and a temporary program folder with one user who signs
+// in without the password (the program's own "skip sign-in" setting).
+#include "entry/uBudgetInput.h"
+#include "entry/uPriceInput.h"
+#include "entry/uShouZhiInput.h"
+#include "entry/uTransInput.h"
+#include "mainwin/uMain.h"
+#include "mainwin/uProgram.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/Messages.h"
+#include "platform/TApplication.h"
+#include "store/Tools.h"
+#include "store/uDbMain.h"
+#include "store/uMainClass.h"
+#include "store/uUser.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace BenchWindows {
+
+inline QElapsedTimer &clock()
+{
+    static QElapsedTimer c;
+    return c;
+}
+
+inline qint64 now() { return clock().nsecsElapsed(); }
+
+// The application, noting when the last repaint (a widget's paint event, or the flush of a
+// window to the screen) ended.
+class BenchApp : public TApplication {
+public:
+    using TApplication::TApplication;
+    qint64 lastPaintNs = 0;
+    int paints = 0;
+    // Every paint event of a widget printed (class, name, time it took, when it ended).
+    bool tracePaints = false;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        const qint64 begin = tracePaints ? now() : 0;
+        const bool ok = TApplication::notify(receiver, event);
+        if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
+            lastPaintNs = now();
+            ++paints;
+            if (tracePaints && type == QEvent::Paint)
+                std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n", receiver->metaObject()->className(),
+                             qPrintable(receiver->objectName()),
+                             receiver->parent() ? receiver->parent()->metaObject()->className() : "",
+                             receiver->parent() ? qPrintable(receiver->parent()->objectName()) : "",
+                             double(lastPaintNs - begin) / 1e6, double(lastPaintNs) / 1e6);
+        }
+        return ok;
+    }
+};
+
+inline BenchApp *&app()
+{
+    static BenchApp *a = nullptr;
+    return a;
+}
+
+// Lets the program run until nothing has been painted for `quietMs`; returns the time from
+// `start` to the end of the last repaint (or to the moment the command ended, when later).
+inline double settle(qint64 start, qint64 commandEnd, int quietMs = 150)
+{
+    int seen = app()->paints;
+    QElapsedTimer quiet;
+    quiet.start();
+    QElapsedTimer cap;
+    cap.start();
+    while (quiet.elapsed() < quietMs && cap.elapsed() < 600000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (app()->paints != seen) {
+            seen = app()->paints;
+            quiet.restart();
+        } else {
+            QThread::usleep(500);
+        }
+    }
+    const qint64 end = std::max(commandEnd, app()->lastPaintNs);
+    return double(end - start) / 1e6;
+}
+
+inline bool copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(dst);
+        } else if (!QFile::copy(src, dst)) {
+            return false;
+        } else {
+            QFile(dst).setPermissions(QFile(src).permissions() | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+
+// The entry windows and the data module belong to the main window of a run; a new run makes
+// its own.
+inline void forgetWindows()
+{
+    frmShouZhiInput = nullptr;
+    frmPriceInput = nullptr;
+    frmBudgetInput = nullptr;
+    frmTransInput = nullptr;
+    frmDbMain = nullptr;
+}
+
+// Before the application exists: the offscreen platform when none is named, the desktop's
+// settings in `home`, the clock started.
+inline void prepareEnvironment(const QTemporaryDir &home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    clock().start();
+}
+
+// Once the application exists: no blinking caret (only the commands repaint), the Chinese
+// locale, and message boxes and file dialogs answered without showing.
+inline void prepareApplication(BenchApp &application)
+{
+    app() = &application;
+    application.setQuitOnLastWindowClosed(false);
+    QApplication::setCursorFlashTime(0);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    Msg::installTestResponder(true);
+    FileDialogs::installTestResponder(true);
+}
+
+// Lays out the program folder in `program` from the build's, fixes "today" on 2024-06-15 (the
+// generated ledgers end in that year) and registers one user, then starts the program once at
+// `size` so the user's files and tables are made; `afterStart` may open pages before the
+// windows go. Returns the user's folder, or an empty text when the build's folder is missing.
+inline QString makeProgramWithUser(const QTemporaryDir &program, QSize size,
+                                   const std::function<void(TfrmMain *)> &afterStart = {})
+{
+    if (!copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/config"), program.path() + QStringLiteral("/config"))
+        || !copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/pic"), program.path() + QStringLiteral("/pic"))) {
+        std::fprintf(stderr, "no program folder at %s\n", MOJUE_LAYOUT_DIR);
+        return QString();
+    }
+    qputenv("MOJUE_APP_DIR", program.path().toLocal8Bit());
+    Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+
+    TfrmMain *main = Program::CreateStartupWindows();
+    TUser *u = CurrentUser;
+    u->UserID = 1;
+    u->NickName = QStringLiteral("测试用户");
+    u->Email = QStringLiteral("ceshi@example.com");
+    u->PwdMD5 = QStringLiteral("e10adc3949ba59abbe56e057f20f883e");
+    u->UserDir = AppMain->UsersDir + QStringLiteral("user1/");
+    u->MyIni = u->UserDir + QStringLiteral("my.ini");
+    u->ListIni = u->UserDir + QStringLiteral("list.ini");
+    u->ChartIni = u->UserDir + QStringLiteral("chart.ini");
+    u->PlanIni = u->UserDir + QStringLiteral("plan.ini");
+    u->CreateUserDir();
+    u->SaveToMyIni();
+    u->SaveToUsersIni(AppMain->UsersIni);
+    AppMain->SetUserCount(1);
+    WriteIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), true);
+    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), u->NickName);
+    main->resize(size);
+    main->show();
+    settle(now(), now(), 300);
+    const QString userDir = CurrentUser->UserDir;
+    if (afterStart)
+        afterStart(main);
+    delete main;
+    forgetWindows();
+    return userDir;
+}
+
+} // namespace BenchWindows
