@@ -3,6 +3,8 @@
 #include "platform/TGridModel.h"
 
 #include <QApplication>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -44,25 +46,65 @@ public:
                                                                                            : QPalette::Text));
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
             const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-            QTextOption textOption;
-            textOption.setWrapMode(QTextOption::ManualWrap);
-            textOption.setTextDirection(opt.direction);
-            textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-            QTextLayout layout(opt.text, opt.font);
-            layout.setTextOption(textOption);
-            QTextLine line = layoutLine(layout, textRect.width());
-            if (line.naturalTextWidth() > textRect.width()) {
-                layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width()));
-                line = layoutLine(layout, textRect.width());
-            }
+            const Shaped &shaped = shape(opt, textRect.width());
             const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask,
-                                                     QSize(textRect.width(), qCeil(line.height())), textRect);
-            layout.draw(painter, QPointF(textRect.x(), placed.y()));
+                                                     QSize(textRect.width(), qCeil(shaped.height)), textRect);
+            const QPointF origin(textRect.x(), placed.y());
+            for (const QGlyphRun &run : shaped.runs)
+                painter->drawGlyphRun(origin, run);
         }
         painter->restore();
     }
 
 private:
+    // A text laid out on one line of a width, elided where longer: its glyphs and the line's
+    // height. The same texts come back in many cells (dates, kinds, names) and at every paint.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        qreal height = 0;
+    };
+    struct Key {
+        QString text;
+        int width;
+        int alignment;
+        int elide;
+        bool operator==(const Key &other) const
+        {
+            return width == other.width && alignment == other.alignment && elide == other.elide && text == other.text;
+        }
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.width, key.alignment, key.elide);
+        }
+    };
+
+    const Shaped &shape(const QStyleOptionViewItem &opt, int width) const
+    {
+        if (opt.font != m_font || m_shaped.size() > 20000) {
+            m_shaped.clear();
+            m_font = opt.font;
+        }
+        const Key key{opt.text, width, int(opt.displayAlignment), int(opt.textElideMode)};
+        auto found = m_shaped.constFind(key);
+        if (found != m_shaped.constEnd())
+            return *found;
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        QTextLayout layout(opt.text, opt.font);
+        layout.setTextOption(textOption);
+        const QTextLine line = layoutLine(layout, width);
+        Shaped shaped;
+        shaped.height = line.height(); // placed by the whole text's height, elided or not
+        if (line.naturalTextWidth() > width) {
+            layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, width));
+            layoutLine(layout, width);
+        }
+        shaped.runs = layout.glyphRuns();
+        return *m_shaped.insert(key, shaped);
+    }
+
     static QTextLine layoutLine(QTextLayout &layout, int width)
     {
         layout.beginLayout();
@@ -72,6 +114,9 @@ private:
         layout.endLayout();
         return line;
     }
+
+    mutable QHash<Key, Shaped> m_shaped;
+    mutable QFont m_font;
 };
 
 } // namespace

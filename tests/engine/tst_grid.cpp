@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <numeric>
@@ -360,6 +361,64 @@ private Q_SLOTS:
         QCOMPARE(p->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0x90));
         QVERIFY(!p->index(0, 1).data(Qt::BackgroundRole).isValid());
         QCOMPARE(p->index(3, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xDC, 0xC0)); // id 2
+    }
+
+    // The grid paints its plain cells itself (one text layout per text); they must look exactly
+    // as the style paints them: backgrounds, highlight, focus, alignment, margins, eliding.
+    void cellsLookAsTheStylePaintsThem_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("wide") << 150 << false;
+        QTest::newRow("narrow, elided") << 38 << false;
+        QTest::newRow("very narrow") << 9 << false;
+        QTest::newRow("focused") << 70 << true;
+    }
+
+    void cellsLookAsTheStylePaintsThem()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, focused);
+        TGridModel model;
+        TDBGrid grid;
+        grid.setDataSource(&model);
+        model.setRows(makeRows({"id", "date", "kind", "money", "note"},
+                               {{1, "2009-01-05", "支出", 9.0, "午饭和同事一起吃的牛肉面加一份凉菜"},
+                                {2, "2009-01-03", "收入", 1234567.5, "salary for January, paid late"},
+                                {3, "2009-01-05", "支出", -10.25, ""},
+                                {4, "2009-01-01", "支出", NullValue(), "两行\n文字"},
+                                {5, "2009-01-03", "支出", 0.0, "Wi­fi 月费 ☕"}}));
+        grid.setColumnDisplayFormat(3, QStringLiteral(",#0.00"));
+        grid.setCellColorCallback([](const TGridModel &m, int sourceRow, int column, int) {
+            if (column == 0 && sourceRow == 4)
+                return QColor(0xFF, 0xFF, 0x90);
+            return m.value(sourceRow, 2).toString() == QStringLiteral("收入") ? QColor(0xC0, 0xDC, 0xC0)
+                                                                             : QColor(0xFF, 0xE4, 0xD0);
+        });
+        grid.setFixedColumns(1);
+        for (int column = 0; column < 5; ++column)
+            grid.setColumnWidth(column, width);
+        grid.resize(460, 180);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentShownRow(1);
+        if (focused) {
+            grid.activateWindow();
+            grid.setFocus();
+            QTRY_VERIFY(grid.hasFocus());
+        }
+        const QImage ours = grid.grab().toImage();
+        auto *styles = new QStyledItemDelegate(&grid);
+        grid.setItemDelegate(styles);
+        grid.fixedView()->setItemDelegate(styles);
+        const QImage theStyles = grid.grab().toImage();
+        QCOMPARE(ours.size(), theStyles.size());
+        if (ours != theStyles && qEnvironmentVariableIsSet("MOJUE_SCREENSHOT_DIR")) {
+            const QString dir = qEnvironmentVariable("MOJUE_SCREENSHOT_DIR") + QLatin1Char('/');
+            ours.save(dir + QStringLiteral("grid-cells-%1.png").arg(width));
+            theStyles.save(dir + QStringLiteral("grid-cells-style-%1.png").arg(width));
+        }
+        QVERIFY(ours == theStyles);
     }
 };
 
