@@ -15,9 +15,9 @@ namespace {
 
 // Paints the plain cells (one line of text, no icon, no check box, not the focused cell) the way
 // the style's item painting does, without its laying out the text first to find the text's
-// place and size: the background and the highlight by the style, then the text laid out once,
-// elided like the style elides it (same margins, alignment, font and colours). Every other cell
-// is painted by the style itself.
+// place and size: the background (a plain colour filled directly, the highlight by the style),
+// then the text laid out once and kept for the next paints, elided like the style elides it
+// (same margins, alignment, font and colours). Every other cell is painted by the style itself.
 class TGridCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,7 +37,13 @@ public:
         }
         painter->save();
         painter->setClipRect(opt.rect);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        // The style fills a cell that is not highlighted with its background brush (from the
+        // cell's corner, which a plain colour does not need), a highlighted one by its own rules.
+        if ((opt.state & QStyle::State_Selected)
+            || (opt.backgroundBrush.style() != Qt::NoBrush && opt.backgroundBrush.style() != Qt::SolidPattern))
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        else if (opt.backgroundBrush.style() == Qt::SolidPattern)
+            painter->fillRect(opt.rect, opt.backgroundBrush.color());
         if (!opt.text.isEmpty()) {
             QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
             if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))

@@ -392,6 +392,8 @@ private Q_SLOTS:
         grid.setCellColorCallback([](const TGridModel &m, int sourceRow, int column, int) {
             if (column == 0 && sourceRow == 4)
                 return QColor(0xFF, 0xFF, 0x90);
+            if (sourceRow == 2)
+                return QColor(); // the grid's own background
             return m.value(sourceRow, 2).toString() == QStringLiteral("收入") ? QColor(0xC0, 0xDC, 0xC0)
                                                                              : QColor(0xFF, 0xE4, 0xD0);
         });
