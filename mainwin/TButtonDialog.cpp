@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,12 +29,30 @@ void TButtonDialog::closeEvent(QCloseEvent *event)
         LeaveCommand();
 }
 
+bool TButtonDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A button without auto-default ignores Enter: the focused one is pressed here. Only a key
+    // the button itself receives counts, so Enter in a field that moves the focus on to a button
+    // does not press it as well.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 QPushButton *TButtonDialog::MakeButton(const QString &caption, const char *name)
 {
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     button->setDefault(false);
+    button->installEventFilter(this);
     return button;
 }
 

@@ -373,6 +373,28 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().isEmpty());
     }
 
+    void enterOnAFocusedButtonPressesIt_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("key");
+        QTest::newRow("确认, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("确认, keypad Enter") << true << int(Qt::Key_Enter);
+        QTest::newRow("放弃, Enter") << false << int(Qt::Key_Return);
+    }
+    void enterOnAFocusedButtonPressesIt()
+    {
+        QFETCH(bool, ok);
+        QFETCH(int, key);
+        Fill("Gamma", "abcd", "g@h.i");
+        QPushButton *button = ok ? m_dlg->btnNewUserOK : m_dlg->btnClose;
+        button->setFocus();
+        QCOMPARE(m_dlg->focusWidget(), button);
+        QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(!m_dlg->isVisible());
+        QCOMPARE(CurrentUser->Status, int(ok ? usNewUserCreated : usNewUserAbandoned));
+        QCOMPARE(QFileInfo::exists(T + "users/user1"), ok);
+    }
+
     void abandonKeepsTheTexts()
     {
         Fill("Gamma", "abcd", "g@h.i");
