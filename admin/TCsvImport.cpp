@@ -62,7 +62,8 @@ QStringList PreviewLines(const TCsvImportText &text)
 
 QString NormalDate(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A\\s*([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})\\s*\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A\\s*([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})\\s*\\z"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return QString();
@@ -103,9 +104,10 @@ QList<rCsvRecord> ReadRecords(const TCsvImportText &text)
     QList<rCsvRecord> records;
     qsizetype index = text.HeadingKept ? 1 : 0;
     auto refuse = [](int line, const QString &why) {
-        throw EConvertError(QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
-                                .arg(line)
-                                .arg(why));
+        throw EConvertError(
+            QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
+                .arg(line)
+                .arg(why));
     };
     while (reader.Next()) {
         rCsvRecord record;
@@ -146,10 +148,10 @@ QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes)
 void InsertRecords(TSqlConnection *conn, const QList<rCsvRecord> &records, bool bindBigkindToNotes,
                    const std::function<void(int, int)> &progress)
 {
-    const QString sql = QStringLiteral(
-        "insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
-        "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString sql =
+        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     TTransaction transaction(conn);
     QElapsedTimer sinceProgress;
     sinceProgress.start();

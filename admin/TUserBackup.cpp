@@ -57,7 +57,8 @@ QString CompactPath(const QString &path, int maxChars)
     const int lastSep = int(body.lastIndexOf(QLatin1Char('/')));
     const int firstEnd = int(body.indexOf(QLatin1Char('/'), body.startsWith(QLatin1Char('/')) ? 1 : 0));
     if (lastSep > 0 && firstEnd > 0 && firstEnd < lastSep) {
-        const QString compact = body.left(firstEnd + 1) + ellipsis + body.mid(lastSep) + (trailing ? QStringLiteral("/") : QString());
+        const QString compact =
+            body.left(firstEnd + 1) + ellipsis + body.mid(lastSep) + (trailing ? QStringLiteral("/") : QString());
         if (compact.size() <= maxChars)
             return compact;
     }

@@ -7,8 +7,8 @@
 #include "platform/SystemInfo.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
-#include "store/uVersion.h"
 #include "store/uVendor.h"
+#include "store/uVersion.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -37,8 +37,8 @@ QLabel *MakeLinkLabel(const QString &name, const QString &url, const QString &te
 {
     if (url.isEmpty())
         return MakeLabel(name, QString(), parent); // not set: no link at all
-    auto *label = MakeLabel(name, QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()),
-                            parent);
+    auto *label =
+        MakeLabel(name, QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()), parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     label->setOpenExternalLinks(false);
@@ -56,8 +56,8 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
     tabAboutVersion = new QWidget;
     tabAboutVersion->setObjectName(QStringLiteral("tabAboutVersion"));
-    lblVersion = MakeLabel(QStringLiteral("lblVersion"), QStringLiteral("墨蕨账簿版本：") + Program::Version(),
-                           tabAboutVersion);
+    lblVersion =
+        MakeLabel(QStringLiteral("lblVersion"), QStringLiteral("墨蕨账簿版本：") + Program::Version(), tabAboutVersion);
     lblOS = MakeLabel(QStringLiteral("lblOS"), QString(), tabAboutVersion);
     lblCpuType = MakeLabel(QStringLiteral("lblCpuType"), QString(), tabAboutVersion);
     lblCPUHz = MakeLabel(QStringLiteral("lblCPUHz"), QString(), tabAboutVersion);
@@ -84,9 +84,11 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     contact->addWidget(MakeLinkLabel(QStringLiteral("lblEmail"), MailUrl(), MailUrl().mid(7), tabContact), 1, 1);
     contact->addWidget(new QLabel(QStringLiteral("新浪微博："), tabContact), 2, 0);
     contact->addWidget(MakeLinkLabel(QStringLiteral("lblWeibo"), WeiboUrl(), WeiboUrl(), tabContact), 2, 1);
-    const QString dedication = QStringLiteral("仅以此软件献给关心和包容我的家人和朋友们。\r\n\r\n也纪念自己的青春岁月！");
-    QLabel *lblDedication = MakeLabel(QStringLiteral("lblDedication"), QString(dedication).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                                      tabContact);
+    const QString dedication =
+        QStringLiteral("仅以此软件献给关心和包容我的家人和朋友们。\r\n\r\n也纪念自己的青春岁月！");
+    QLabel *lblDedication =
+        MakeLabel(QStringLiteral("lblDedication"),
+                  QString(dedication).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), tabContact);
     lblDedication->setWordWrap(true);
     contact->addWidget(lblDedication, 3, 0, 1, 2);
     contact->setColumnStretch(1, 1);
@@ -126,8 +128,8 @@ void TfrmAbout::FillSystemInfo(const TSystemInfo &info)
     lblOS->setText(QStringLiteral("操作系统：") + info.OSName + QLatin1Char(' ') + info.OSVersion);
     lblCpuType->setText(QStringLiteral("CPU型号：") + info.CpuType);
     lblCPUHz->setText(QStringLiteral("CPU主频：%1*%2").arg(info.CpuMHz).arg(info.CpuCount));
-    lblMem->setText(QStringLiteral("物理内存：") + FormatFloatPattern(double(info.TotalMemory / 1024), QStringLiteral("#,"))
-                    + QStringLiteral(" K"));
+    lblMem->setText(QStringLiteral("物理内存：")
+                    + FormatFloatPattern(double(info.TotalMemory / 1024), QStringLiteral("#,")) + QStringLiteral(" K"));
 }
 
 void TfrmAbout::FormShow()

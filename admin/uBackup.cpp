@@ -6,10 +6,10 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/TApplication.h"
+#include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
-#include "store/TSqlConnection.h"
 #include "store/uUser.h"
 
 #include <QDir>
@@ -46,7 +46,8 @@ QString DefaultBackupDir()
 
 QString BakLogIni()
 {
-    return AppMain && !AppMain->BakLogIni.isEmpty() ? AppMain->BakLogIni : DefaultBackupDir() + QStringLiteral("baklog.ini");
+    return AppMain && !AppMain->BakLogIni.isEmpty() ? AppMain->BakLogIni
+                                                    : DefaultBackupDir() + QStringLiteral("baklog.ini");
 }
 
 QString WithSlash(const QString &folder)
@@ -149,7 +150,8 @@ TfrmBackup::TfrmBackup(QWidget *parent) : QDialog(parent)
     btnClose = Button(QStringLiteral("btnClose"), QStringLiteral("关闭"), this);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnBackupLocal, &QPushButton::clicked, this, [this] { RunCommand([this] { btnBackupLocalClick(); }); });
-    connect(btnSetupBackupDir, &QPushButton::clicked, this, [this] { RunCommand([this] { btnSetupBackupDirClick(); }); });
+    connect(btnSetupBackupDir, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnSetupBackupDirClick(); }); });
     connect(btnRestoreLocal, &QPushButton::clicked, this, [this] { RunCommand([this] { btnRestoreLocalClick(); }); });
 
     auto *buttons = new QHBoxLayout;
@@ -263,7 +265,8 @@ void TfrmBackup::btnBackupLocalClick()
         const QString target = m_backupDir + name;
         const QString app = AppDir();
         // A backup folder inside what is copied would copy itself.
-        if (IsInside(m_backupDir, app + QStringLiteral("config")) || IsInside(m_backupDir, app + QStringLiteral("users")))
+        if (IsInside(m_backupDir, app + QStringLiteral("config"))
+            || IsInside(m_backupDir, app + QStringLiteral("users")))
             throw EInOutError(m_backupDir);
         if (!QDir().mkpath(target))
             throw EInOutError(target);

@@ -34,7 +34,8 @@ TfrmFeedback::TfrmFeedback(QWidget *parent) : QDialog(parent)
     panWeb->addWidget(webFeedback);
     panWeb->addWidget(lblNoSite);
 
-    lblFeedbackTip = new QLabel(QStringLiteral("反馈功能使用网页来显示错误和建议反馈表，\n读入可能需要一定时间，请稍候。"), this);
+    lblFeedbackTip =
+        new QLabel(QStringLiteral("反馈功能使用网页来显示错误和建议反馈表，\n读入可能需要一定时间，请稍候。"), this);
     lblFeedbackTip->setObjectName(QStringLiteral("lblFeedbackTip"));
     lblFeedbackTip->setStyleSheet(QStringLiteral("color: #800000;"));
 
@@ -57,7 +58,7 @@ bool TfrmFeedback::FormShow()
         && Msg::question(QStringLiteral("反馈功能需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                         "点击\"是\"继续显示墨蕨账簿反馈表，\r\n点击\"否\"退出。"),
                          Msg::No, parentWidget(), Msg::KeepOnTop)
-               != Msg::Yes)
+            != Msg::Yes)
         return false;
     const QUrl form = Vendor::FeedbackFormUrl();
     if (form.isEmpty()) {

@@ -67,11 +67,10 @@ namespace {
 class TEditListDelegate : public QStyledItemDelegate {
 public:
     TEditListDelegate(QObject *parent, std::function<void(const QModelIndex &)> opening)
-        : QStyledItemDelegate(parent), m_opening(std::move(opening))
-    {
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+        : QStyledItemDelegate(parent),
+          m_opening(std::move(opening))
+    {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         m_opening(index);
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -183,9 +182,8 @@ QWidget *TfrmSetup::MakeListTab()
     lstEditList = new QListWidget(tab);
     lstEditList->setObjectName(QStringLiteral("lstEditList"));
     lstEditList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    auto *delegate = new TEditListDelegate(lstEditList, [this](const QModelIndex &index) {
-        lstEditListEditorOpening(index);
-    });
+    auto *delegate =
+        new TEditListDelegate(lstEditList, [this](const QModelIndex &index) { lstEditListEditorOpening(index); });
     lstEditList->setItemDelegate(delegate);
     // Queued: the editor has written its text and is gone, and no item is removed and no box
     // opened while the view is still closing it.
@@ -197,7 +195,8 @@ QWidget *TfrmSetup::MakeListTab()
         auto *b = new QPushButton(caption, tab);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
         return b;
     };
     btnListAdd = button(QStringLiteral("增加条目"), "btnListAdd", &TfrmSetup::btnListAddClick);
@@ -233,7 +232,8 @@ QWidget *TfrmSetup::MakeListTab()
 void TfrmSetup::PrepareShow()
 {
     Restored = false;
-    ImportHelpUrl = ReadIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QString());
+    ImportHelpUrl =
+        ReadIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QString());
     pageSetup->setCurrentIndex(0);
     lstRestoreDir->setDirectory(CurrentUser->UserDir);
     lstRestoreDirChange(lstRestoreDir->directory());
@@ -322,8 +322,8 @@ void TfrmSetup::btnListDeleteClick()
     const int count = CountUsage(Text(l.UsageTable), Text(l.UsageField), name);
     if (count > 0) {
         const QString text = QStringLiteral("发现有包含\"") + name + QStringLiteral("\"的记录") + QString::number(count)
-                             + QStringLiteral("条。\r\n删除\"") + name + QStringLiteral("\"项目的话，\r\n")
-                             + QStringLiteral("可能在以后修改这些记录的时候需要重新设定。\r\n您确认一定要删除吗？");
+            + QStringLiteral("条。\r\n删除\"") + name + QStringLiteral("\"项目的话，\r\n")
+            + QStringLiteral("可能在以后修改这些记录的时候需要重新设定。\r\n您确认一定要删除吗？");
         if (Msg::question(text, Msg::No, this) != Msg::Yes)
             return;
     }
@@ -393,8 +393,7 @@ void TfrmSetup::RenameTransAccount()
         // Worked out first, written only after the stored transfers are renamed.
         bool writeOpening = false;
         double opening = 0;
-        if (IniValueExists(myIni, section, oldKey)
-            && oldKey.compare(newKey, Qt::CaseInsensitive) != 0) {
+        if (IniValueExists(myIni, section, oldKey) && oldKey.compare(newKey, Qt::CaseInsensitive) != 0) {
             opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
             // Renamed onto an account that has an opening balance of its own: that balance
             // stays, and the renamed account's is added to it, as its transfers join it.
@@ -418,7 +417,8 @@ void TfrmSetup::RenameStoredTransfers()
     const int e = CountUsage(table, to, OldItemName);
     if (d <= 0 && e <= 0)
         return;
-    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this, Msg::KeepOnTop) == Msg::Yes) {
+    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this, Msg::KeepOnTop)
+        == Msg::Yes) {
         // Both columns are renamed, or neither.
         TTransaction rename(MoneyShouZhi->Conn);
         if (d > 0)
@@ -460,13 +460,15 @@ QWidget *TfrmSetup::MakeShouZhiTab()
     gridLayout->setColumnStretch(2, 1);
 
     auto *mainGroup = Named(new QGroupBox(QStringLiteral("收支主窗口设置"), tab), "groupSZMain");
-    chkShowUseCount = Named(new QCheckBox(QStringLiteral("在主窗口下方显示软件运行次数"), mainGroup), "chkShowUseCount");
+    chkShowUseCount =
+        Named(new QCheckBox(QStringLiteral("在主窗口下方显示软件运行次数"), mainGroup), "chkShowUseCount");
     auto *mainLayout = new QVBoxLayout(mainGroup);
     mainLayout->addWidget(chkShowUseCount);
 
     btnShouZhiSetupOk = Named(new QPushButton(QStringLiteral("确认"), tab), "btnShouZhiSetupOk");
     btnShouZhiSetupOk->setAutoDefault(false);
-    connect(btnShouZhiSetupOk, &QPushButton::clicked, this, [this] { RunCommand([this] { btnShouZhiSetupOkClick(); }); });
+    connect(btnShouZhiSetupOk, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnShouZhiSetupOkClick(); }); });
     // Enter in the amount goes on to the next field.
     connect(txtSZBigColor, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 
@@ -504,7 +506,8 @@ void TfrmSetup::LoadDisplaySettings()
     ShowBigAmount();
     chkShowUseCount->setChecked(ReadIniBool(myIni, kShouZhi, kShowUseCount, false));
     // Loading the box is no change: only a click writes (clicked is not emitted by setChecked).
-    chkSkipLogin->setChecked(ReadIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), false));
+    chkSkipLogin->setChecked(
+        ReadIniBool(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("skiplogin"), false));
     txtPassword->clear();
     txtRePassword->clear();
     valPassword->Refresh();
@@ -583,9 +586,8 @@ QWidget *TfrmSetup::MakeUserTab()
 
     auto *login = Named(new QGroupBox(QStringLiteral("用户登录"), tab), "groupLogin");
     chkSkipLogin = Named(new QCheckBox(QStringLiteral("不显示用户登录窗口"), login), "chkSkipLogin");
-    connect(chkSkipLogin, &QCheckBox::clicked, this, [this](bool checked) {
-        RunCommand([this, checked] { chkSkipLoginClick(checked); });
-    });
+    connect(chkSkipLogin, &QCheckBox::clicked, this,
+            [this](bool checked) { RunCommand([this, checked] { chkSkipLoginClick(checked); }); });
     auto *loginLayout = new QVBoxLayout(login);
     loginLayout->addWidget(chkSkipLogin);
 
@@ -650,12 +652,14 @@ QWidget *TfrmSetup::MakeBackupTab()
     btnRestore = Named(new QPushButton(QStringLiteral("数据恢复"), tab), "btnRestore");
     btnRestore->setAutoDefault(false);
     connect(btnRestore, &QPushButton::clicked, this, [this] { RunCommand([this] { btnRestoreClick(); }); });
-    connect(lstRestoreDir, &TDirListBox::directoryChanged, this, [this](const QString &path) { lstRestoreDirChange(path); });
+    connect(lstRestoreDir, &TDirListBox::directoryChanged, this,
+            [this](const QString &path) { lstRestoreDirChange(path); });
 
     mnuBackup = Named(new QMenu(lstRestoreDir), "mnuBackup");
     mnuBackupDeleteDir = mnuBackup->addAction(QStringLiteral("删除选定路径"));
     mnuBackupDeleteDir->setObjectName(QStringLiteral("mnuBackupDeleteDir"));
-    connect(mnuBackupDeleteDir, &QAction::triggered, this, [this] { RunCommand([this] { mnuBackupDeleteDirClick(); }); });
+    connect(mnuBackupDeleteDir, &QAction::triggered, this,
+            [this] { RunCommand([this] { mnuBackupDeleteDirClick(); }); });
     lstRestoreDir->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lstRestoreDir, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { mnuBackup->popup(lstRestoreDir->viewport()->mapToGlobal(pos)); });
@@ -728,8 +732,8 @@ void TfrmSetup::btnRestoreClick()
     // The files now in use become an ordinary backup first: the restore can be undone.
     const QString safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
     const QString database = MoneyShouZhi && !MoneyShouZhi->DatabaseName.trimmed().isEmpty()
-                                 ? MoneyShouZhi->DatabaseName.trimmed()
-                                 : QStringLiteral("zi.vudeva");
+        ? MoneyShouZhi->DatabaseName.trimmed()
+        : QStringLiteral("zi.vudeva");
     try {
         UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
     } catch (...) {
@@ -758,7 +762,8 @@ void TfrmSetup::mnuBackupDeleteDirClick()
     if (!Shell::moveToTrash(folder)) {
         lstRestoreDir->refresh();
         lstRestoreDirChange(lstRestoreDir->directory());
-        Msg::warning(QStringLiteral("删除备份文件夹时发生错误。\r\n请尝试在资源管理器中手工删除。"), this, Msg::KeepOnTop);
+        Msg::warning(QStringLiteral("删除备份文件夹时发生错误。\r\n请尝试在资源管理器中手工删除。"), this,
+                     Msg::KeepOnTop);
         return;
     }
     // The list goes back to the user folder, the deleted folder's parent.
@@ -785,7 +790,8 @@ QWidget *TfrmSetup::MakeImportTab()
     lblQuillstone20Import->setTextFormat(Qt::RichText);
     connect(btnOpenCSV, &QPushButton::clicked, this, [this] { RunCommand([this] { btnOpenCSVClick(); }); });
     connect(btnImport, &QPushButton::clicked, this, [this] { RunCommand([this] { btnImportClick(); }); });
-    connect(lblQuillstone20Import, &QLabel::linkActivated, this, [this] { RunCommand([this] { lblQuillstone20ImportClick(); }); });
+    connect(lblQuillstone20Import, &QLabel::linkActivated, this,
+            [this] { RunCommand([this] { lblQuillstone20ImportClick(); }); });
 
     pageImport = Named(new QTabWidget(group), "pageImport");
     tabImportPreview = Named(new QWidget, "tabImportPreview");
@@ -807,8 +813,9 @@ QWidget *TfrmSetup::MakeImportTab()
 
     tabImportOptions = Named(new QWidget, "tabImportOptions");
     auto *options = Named(new QGroupBox(QStringLiteral("墨蕨账簿2.0导入选项"), tabImportOptions), "groupImportOptions");
-    ckhQS20BindBigkindToNotes = Named(
-        new QCheckBox(QStringLiteral("将2.0版本的\"大类\"内容导入到3.0版本的\"说明\"中"), options), "ckhQS20BindBigkindToNotes");
+    ckhQS20BindBigkindToNotes =
+        Named(new QCheckBox(QStringLiteral("将2.0版本的\"大类\"内容导入到3.0版本的\"说明\"中"), options),
+              "ckhQS20BindBigkindToNotes");
     ckhQS20BindBigkindToNotes->setChecked(true);
     (new QVBoxLayout(options))->addWidget(ckhQS20BindBigkindToNotes);
     auto *optionsLayout = new QVBoxLayout(tabImportOptions);

@@ -176,7 +176,7 @@ private:
     int CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
-    double m_showBig = 1000;     // the loaded amount, written back as it was when untouched
+    double m_showBig = 1000; // the loaded amount, written back as it was when untouched
     bool m_importing = false;
     std::shared_ptr<TCsvImportText> m_importText;
 };

@@ -31,7 +31,8 @@ TfrmThanks::TfrmThanks(QWidget *parent) : QDialog(parent)
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("电子邮件："), this));
-    bottom->addWidget(MakeLinkLabel(QStringLiteral("lblEmail"), TfrmAbout::MailUrl(), TfrmAbout::MailUrl().mid(7), this));
+    bottom->addWidget(
+        MakeLinkLabel(QStringLiteral("lblEmail"), TfrmAbout::MailUrl(), TfrmAbout::MailUrl().mid(7), this));
     bottom->addStretch(1);
     bottom->addWidget(btnClostThanks);
     auto *layout = new QVBoxLayout(this);

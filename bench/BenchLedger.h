@@ -43,14 +43,14 @@ inline void buildLedger(const QString &path, int rows)
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     QRandomGenerator rng(20091205);
-    const QStringList zhichu{"早餐", "午餐", "晚餐", "水果", "零食", "交通", "房租", "水电", "通讯", "服装",
+    const QStringList zhichu{"早餐", "午餐", "晚餐", "水果", "零食",   "交通", "房租", "水电", "通讯", "服装",
                              "医疗", "教育", "娱乐", "旅游", "日用品", "礼金", "书报", "保险", "维修", "其他"};
     const QStringList shouru{"工资", "奖金", "利息", "报销", "兼职", "其他收入"};
     const QStringList paymodes{"现金", "现金", "现金", "信用卡", "借记卡", "消费卡"};
     const QStringList cards{"招商银行", "工商银行", "建设银行", "交通银行"};
     const QStringList persons{"爸爸", "妈妈", "儿子", "女儿", "全家"};
-    const QStringList words{"超市", "菜场", "包子", "面条", "地铁", "公交", "出租车", "电影", "话费", "网费",
-                            "药店", "书店", "水果店", "便利店", "饭店", "同事聚餐", "生日", "加油", "停车", "快递"};
+    const QStringList words{"超市", "菜场", "包子",   "面条",   "地铁", "公交",     "出租车", "电影", "话费", "网费",
+                            "药店", "书店", "水果店", "便利店", "饭店", "同事聚餐", "生日",   "加油", "停车", "快递"};
     const QDate first(2005, 1, 1);
     const int days = int(first.daysTo(QDate(2024, 12, 31)));
     auto bindText = [&](int i, const QString &s) {
@@ -68,7 +68,8 @@ inline void buildLedger(const QString &path, int rows)
         bindText(1, first.addDays(day).toString(QStringLiteral("yyyy-MM-dd")));
         bindText(2, income ? QStringLiteral("收入") : QStringLiteral("支出"));
         bindText(3, income ? shouru.at(int(rng.bounded(shouru.size()))) : zhichu.at(int(rng.bounded(zhichu.size()))));
-        const double money = income ? 1000 + rng.bounded(19000) : double(qRound(std::exp(rng.bounded(7.5)) * 100)) / 100;
+        const double money =
+            income ? 1000 + rng.bounded(19000) : double(qRound(std::exp(rng.bounded(7.5)) * 100)) / 100;
         sqlite3_bind_double(st, 4, money);
         bindText(5, paymode);
         bindText(6, paymode == QLatin1String("现金") ? QString() : cards.at(int(rng.bounded(cards.size()))));

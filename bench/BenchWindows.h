@@ -35,7 +35,10 @@ inline QElapsedTimer &clock()
     return c;
 }
 
-inline qint64 now() { return clock().nsecsElapsed(); }
+inline qint64 now()
+{
+    return clock().nsecsElapsed();
+}
 
 // The application, noting when the last repaint (a widget's paint event, or the flush of a
 // window to the screen) ended.
@@ -55,8 +58,8 @@ public:
             lastPaintNs = now();
             ++paints;
             if (tracePaints && type == QEvent::Paint)
-                std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n", receiver->metaObject()->className(),
-                             qPrintable(receiver->objectName()),
+                std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n",
+                             receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                              receiver->parent() ? receiver->parent()->metaObject()->className() : "",
                              receiver->parent() ? qPrintable(receiver->parent()->objectName()) : "",
                              double(lastPaintNs - begin) / 1e6, double(lastPaintNs) / 1e6);

@@ -189,21 +189,22 @@ int main(int argc, char *argv[])
     auto shown = [&] { return ledgerGrid.sortProxy()->rowCount(); };
 
     measure(QStringLiteral("open the ledger (all rows)"), 300, ledgerView(qcAll, {}, {}, {}), shown);
-    measure(QStringLiteral("month view 2015-06"), 30, ledgerView(qcDateRange, QDate(2015, 6, 1), QDate(2015, 6, 30), {}),
-            shown);
+    measure(QStringLiteral("month view 2015-06"), 30,
+            ledgerView(qcDateRange, QDate(2015, 6, 1), QDate(2015, 6, 30), {}), shown);
     measure(QStringLiteral("year view 2015"), 0, ledgerView(qcDateRange, QDate(2015, 1, 1), QDate(2015, 12, 31), {}),
             shown);
-    measure(QStringLiteral("note search \"超市1\""), 0, ledgerView(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")),
-            shown);
+    measure(QStringLiteral("note search \"超市1\""), 0,
+            ledgerView(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")), shown);
     ledgerView(qcAll, {}, {}, {});
     for (int code : {scLedgerShouru, scLedgerZhichu}) {
-        measure(QStringLiteral("status sum %1 (all rows)").arg(code), 0,
-                [&, code] {
-                    ledger.StatCode = code;
-                    ledger.ComputeStat();
-                    return QList<Statement>{{ledger.StatSql, {}}};
-                },
-                [] { return 1; });
+        measure(
+            QStringLiteral("status sum %1 (all rows)").arg(code), 0,
+            [&, code] {
+                ledger.StatCode = code;
+                ledger.ComputeStat();
+                return QList<Statement>{{ledger.StatSql, {}}};
+            },
+            [] { return 1; });
     }
 
     InitSZKindTable();
@@ -215,51 +216,55 @@ int main(int argc, char *argv[])
         const rSZKind &k = SZKindTable[size_t(i)];
         if (k.ReportCode == qcCurrencyShouru)
             continue; // no statement, no command
-        measure(QStringLiteral("report %1 %2").arg(k.ReportCode).arg(k.TableName), 100,
-                [&] {
-                    QList<Statement> s;
-                    szk.TableName = k.TableName;
-                    szk.QueryCode = k.ReportCode;
-                    szk.ApplytoFilter = QStringLiteral("妈妈");
-                    if (szk.TableExists(k.TableName))
-                        szk.DropTable();
-                    // The bare run always finds the table the engine made.
-                    s << Statement{QStringLiteral("DROP TABLE ") + QuoteIdent(k.TableName), {}};
-                    szk.FieldCount = szk.ReadFieldCount();
-                    szk.LoadFieldDefs();
-                    szk.CreateTable();
-                    s << Statement{szk.SqlText, {}};
-                    szk.StatUseDateRange = false;
-                    szk.BuildStatInsert();
-                    szk.RunStatInsert();
-                    s << Statement{szk.SqlText, szk.WhereValues};
-                    szk.BuildSelect();
-                    szk.OpenQuery();
-                    szk.SetupGridColumns();
-                    s << Statement{szk.SqlText, {}};
-                    return s;
-                },
-                [&] { return szkGrid.sortProxy()->rowCount(); });
+        measure(
+            QStringLiteral("report %1 %2").arg(k.ReportCode).arg(k.TableName), 100,
+            [&] {
+                QList<Statement> s;
+                szk.TableName = k.TableName;
+                szk.QueryCode = k.ReportCode;
+                szk.ApplytoFilter = QStringLiteral("妈妈");
+                if (szk.TableExists(k.TableName))
+                    szk.DropTable();
+                // The bare run always finds the table the engine made.
+                s << Statement{QStringLiteral("DROP TABLE ") + QuoteIdent(k.TableName), {}};
+                szk.FieldCount = szk.ReadFieldCount();
+                szk.LoadFieldDefs();
+                szk.CreateTable();
+                s << Statement{szk.SqlText, {}};
+                szk.StatUseDateRange = false;
+                szk.BuildStatInsert();
+                szk.RunStatInsert();
+                s << Statement{szk.SqlText, szk.WhereValues};
+                szk.BuildSelect();
+                szk.OpenQuery();
+                szk.SetupGridColumns();
+                s << Statement{szk.SqlText, {}};
+                return s;
+            },
+            [&] { return szkGrid.sortProxy()->rowCount(); });
     }
 
     QListWidget list;
-    measure(QStringLiteral("SuggestValues \"超市\""), 0,
-            [&] {
-                ShowSuggestions(&list, ledger.SuggestValues(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市")));
-                return QList<Statement>{{frmDbMain->query1->sql(), frmDbMain->query1->values()}};
-            },
-            [&] { return list.count(); });
-    measure(QStringLiteral("BudgetProgress 2015-06 早餐"), 0,
-            [&] {
-                double real = 0, percent = 0;
-                ledger.BudgetProgress(QStringLiteral("2015"), QStringLiteral("6"), QStringLiteral("早餐"), 800, real,
-                                      percent);
-                return QList<Statement>{{QStringLiteral("select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
-                                                        "and (\"date\" >= ? and \"date\" <= ?)"),
-                                         {QStringLiteral("早餐"), QStringLiteral("2015-06-01"),
-                                          QStringLiteral("2015-06-30")}}};
-            },
-            [] { return 1; });
+    measure(
+        QStringLiteral("SuggestValues \"超市\""), 0,
+        [&] {
+            ShowSuggestions(
+                &list, ledger.SuggestValues(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市")));
+            return QList<Statement>{{frmDbMain->query1->sql(), frmDbMain->query1->values()}};
+        },
+        [&] { return list.count(); });
+    measure(
+        QStringLiteral("BudgetProgress 2015-06 早餐"), 0,
+        [&] {
+            double real = 0, percent = 0;
+            ledger.BudgetProgress(QStringLiteral("2015"), QStringLiteral("6"), QStringLiteral("早餐"), 800, real,
+                                  percent);
+            return QList<Statement>{
+                {QStringLiteral("select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
+                                "and (\"date\" >= ? and \"date\" <= ?)"),
+                 {QStringLiteral("早餐"), QStringLiteral("2015-06-01"), QStringLiteral("2015-06-30")}}};
+        },
+        [] { return 1; });
 
     std::printf("\n%-36s %8s %10s %9s %7s %7s\n", "operation", "rows", "engine ms", "floor ms", "ratio", "target");
     bool allMet = true;

@@ -61,11 +61,12 @@ QByteArray Export20(int records)
 {
     QByteArray out = GbkCodec::encode(QStringLiteral("日期;类别;大类;小类;金额;支付方式;分配到;说明\r\n"));
     const QByteArray a = GbkCodec::encode(QStringLiteral(";支出;食品;餐饮;-12.5;现金;全家;午饭\r\n"));
-    const QByteArray b = GbkCodec::encode(QStringLiteral(";\"收入\";\"工资\";\"奖金\";\"3000\";\"借记卡\";\"我\";\"年终\"\"双薪\"\"\"\r\n"));
+    const QByteArray b = GbkCodec::encode(
+        QStringLiteral(";\"收入\";\"工资\";\"奖金\";\"3000\";\"借记卡\";\"我\";\"年终\"\"双薪\"\"\"\r\n"));
     out.reserve(records * 48);
     for (int i = 0; i < records; ++i) {
         out += QByteArray::number(2000 + i % 20) + '-' + QByteArray::number(1 + i % 12) + '-'
-               + QByteArray::number(1 + i % 28);
+            + QByteArray::number(1 + i % 28);
         out += i % 2 ? b : a;
     }
     return out;
@@ -130,7 +131,8 @@ int main(int argc, char *argv[])
             return 1;
         backup.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
-        const QString safety = UserBackup::BackupAtFreeMoment(user, bakIni, QDateTime(QDate(2024, 3, 5), QTime(7, 9, 0)));
+        const QString safety =
+            UserBackup::BackupAtFreeMoment(user, bakIni, QDateTime(QDate(2024, 3, 5), QTime(7, 9, 0)));
         UserBackup::RestoreFiles(target, user, bakIni, QStringLiteral("zi.vudeva"), safety);
         restore.push_back(t.nsecsElapsed() / 1e6);
         if (db.select(QStringLiteral("pragma integrity_check"))->text(0, 0) != QLatin1String("ok"))
@@ -139,10 +141,11 @@ int main(int argc, char *argv[])
     std::printf("import of %d version 2.0 records (%.1f MB), median of %d runs:\n", records, fileBytes / 1e6, runs);
     std::printf("  read and preview     %8.0f ms\n", Median(load));
     std::printf("  check every record   %8.0f ms\n", Median(check));
-    std::printf("  insert (one transaction) %4.0f ms, longest wait between event handling %.0f ms\n",
-                Median(insert), Median(gaps));
+    std::printf("  insert (one transaction) %4.0f ms, longest wait between event handling %.0f ms\n", Median(insert),
+                Median(gaps));
     std::printf("  total                %8.0f ms\n", Median(load) + Median(check) + Median(insert));
-    std::printf("backup of the user's files (ledger %d rows, %.1f MB): %.0f ms\n", records, dbBytes / 1e6, Median(backup));
+    std::printf("backup of the user's files (ledger %d rows, %.1f MB): %.0f ms\n", records, dbBytes / 1e6,
+                Median(backup));
     std::printf("restore (safety backup, connections released, copy, reconnect): %.0f ms\n", Median(restore));
     return 0;
 }

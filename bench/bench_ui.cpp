@@ -20,9 +20,9 @@
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
 #include "entry/uTransInput.h"
-#include "pages/TShouZhiPage.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
+#include "pages/TShouZhiPage.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
@@ -122,28 +122,31 @@ int main(int argc, char *argv[])
             const char *subkinds[12] = {"早餐", "午餐", "晚餐", "水果", "零食", "交通",
                                         "房租", "水电", "通讯", "服装", "医疗", "教育"};
             for (const char *s : subkinds) {
-                const QByteArray sql = QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
-                                                      "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
-                                                      "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
-                                           .arg(QString::fromUtf8(s))
-                                           .toUtf8();
+                const QByteArray sql =
+                    QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
+                                   "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
+                                   "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
+                        .arg(QString::fromUtf8(s))
+                        .toUtf8();
                 sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
             }
             for (int i = 0; i < 40; ++i) {
                 const QByteArray sql =
-                    QStringLiteral("insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
-                                   "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
-                                   "'全家', '', 0, 0, '', '', '')")
+                    QStringLiteral(
+                        "insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
+                        "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
+                        "'全家', '', 0, 0, '', '', '')")
                         .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
                         .arg(100 + i)
                         .toUtf8();
                 sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
-                const QByteArray price = QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
-                                                        "('2024-%1-12', '大米%2', '斤', %3, '')")
-                                             .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
-                                             .arg(i % 10)
-                                             .arg(2.5 + i * 0.1)
-                                             .toUtf8();
+                const QByteArray price =
+                    QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
+                                   "('2024-%1-12', '大米%2', '斤', %3, '')")
+                        .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
+                        .arg(i % 10)
+                        .arg(2.5 + i * 0.1)
+                        .toUtf8();
                 sqlite3_exec(h, price.constData(), nullptr, nullptr, nullptr);
             }
             sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
@@ -219,7 +222,8 @@ int main(int argc, char *argv[])
     };
     auto run = [&](const char *action) { return [main, action] { main->RunAction(QString::fromLatin1(action)); }; };
 
-    timed(QStringLiteral("month view (this month)"), 20, 50, run("actShouZhiQueryThisMonth"), run("actShouZhiQueryAll"));
+    timed(QStringLiteral("month view (this month)"), 20, 50, run("actShouZhiQueryThisMonth"),
+          run("actShouZhiQueryAll"));
     // MOJUE_BENCH_SHOT=<folder>: the ledger page after the month view is saved there (as shown, then
     // with a row further down highlighted and narrow 金额 and 说明 columns, for eliding), to
     // compare the look of the grid before and after a change to its painting.
@@ -239,8 +243,8 @@ int main(int argc, char *argv[])
     }
     timed(QStringLiteral("show all rows"), 100, 0, run("actShouZhiQueryAll"), run("actShouZhiQueryThisMonth"));
     timed(QStringLiteral("back to the ledger page"), 100, 0, run("actFuncShouZhi"), run("actFuncPrice"));
-    timed(QStringLiteral("close the search bar"), 100, 0,
-          [page] { page->btnSZSearchClose->click(); }, run("actSearch"));
+    timed(
+        QStringLiteral("close the search bar"), 100, 0, [page] { page->btnSZSearchClose->click(); }, run("actSearch"));
 
     // Sorting by a heading, on every row.
     main->RunAction(QStringLiteral("actShouZhiQueryAll"));
@@ -279,7 +283,8 @@ int main(int argc, char *argv[])
             figure(modify ? QStringLiteral("save one entry, all rows (modify)")
                           : QStringLiteral("save one entry, all rows (add)"),
                    100, 300)
-                .ms << settle(saveStart, end);
+                    .ms
+                << settle(saveStart, end);
         }
     }
 
@@ -311,7 +316,8 @@ int main(int argc, char *argv[])
             const double shown = settle(t0, now(), 600);
             figure(QStringLiteral("suggestions shown after the last key"), 0, 0,
                    QStringLiteral("includes the pause the field waits for"))
-                .ms << shown;
+                    .ms
+                << shown;
             if (frmShouZhiInput->lstNoteMatch->count() == 0)
                 std::fprintf(stderr, "no suggestions shown for %s\n", qPrintable(note->text()));
         }
@@ -345,8 +351,9 @@ int main(int argc, char *argv[])
             shownAt = app()->lastPaintNs;
             return int(QDialog::Rejected);
         });
-        timed(QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0,
-              [&] { main->RunAction(QStringLiteral("actFuncPrintPreview")); }, {}, std::min(runs, 3));
+        timed(
+            QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0,
+            [&] { main->RunAction(QStringLiteral("actFuncPrintPreview")); }, {}, std::min(runs, 3));
         Modal::SetTestRunner(nullptr);
     }
     const long peak = peakMemoryKb();
@@ -358,10 +365,9 @@ int main(int argc, char *argv[])
         const double m = median(f.ms);
         const bool met = goal <= 0 || m <= goal;
         allMet = allMet && met;
-        std::printf("%-52s %7.1f ms %6.1f ms %9s %s%s\n", qPrintable(f.name), m,
-                    *std::min_element(f.ms.begin(), f.ms.end()),
-                    goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ",
-                    qPrintable(f.note));
+        std::printf(
+            "%-52s %7.1f ms %6.1f ms %9s %s%s\n", qPrintable(f.name), m, *std::min_element(f.ms.begin(), f.ms.end()),
+            goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ", qPrintable(f.note));
     }
     std::printf("\npeak memory (VmHWM): after start %.0f MB, before the preview %.0f MB, at the end %.0f MB "
                 "(now %.0f MB)%s\n",

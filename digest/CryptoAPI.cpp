@@ -18,8 +18,8 @@
 
 // The CRC and Adler codes keep their whole state in one 32-bit register.
 struct TDigestContext {
-    std::variant<TMD2Context, TMDContext, std::uint32_t, TGostContext, THavalContext, TSHA256Context,
-                 TSHA512Context, TTigerContext, TRIPEMDContext>
+    std::variant<TMD2Context, TMDContext, std::uint32_t, TGostContext, THavalContext, TSHA256Context, TSHA512Context,
+                 TTigerContext, TRIPEMDContext>
         Family;
 };
 
@@ -58,9 +58,10 @@ constexpr TDigestOperations mdOperations()
 template <void (*Update)(std::uint32_t &, const std::uint8_t *, std::size_t)>
 constexpr TDigestOperations crcOperations()
 {
-    return {[](TDigestContext &c) { CRC32Init(family<std::uint32_t>(c)); },
-            [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) { Update(family<std::uint32_t>(c), d, n); },
-            [](TDigestContext &c, int) { return CRC32Final(family<std::uint32_t>(c)); }};
+    return {
+        [](TDigestContext &c) { CRC32Init(family<std::uint32_t>(c)); },
+        [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) { Update(family<std::uint32_t>(c), d, n); },
+        [](TDigestContext &c, int) { return CRC32Final(family<std::uint32_t>(c)); }};
 }
 
 template <int Bits>
@@ -87,7 +88,9 @@ template <void (*Init)(TSHA512Context &), int Variant>
 constexpr TDigestOperations sha512Operations()
 {
     return {[](TDigestContext &c) { Init(family<TSHA512Context>(c)); },
-            [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) { SHA512Update(family<TSHA512Context>(c), d, n); },
+            [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) {
+                SHA512Update(family<TSHA512Context>(c), d, n);
+            },
             [](TDigestContext &c, int) { return SHA512Final(family<TSHA512Context>(c), Variant); }};
 }
 
@@ -121,7 +124,9 @@ constexpr TDigestOperations Dispatch[] = {
     crcOperations<CRC32UpdateMsb>(),
     crcOperations<CRC32UpdateLsb>(),
     {[](TDigestContext &c) { Adler32Init(family<std::uint32_t>(c)); },
-     [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) { Adler32Update(family<std::uint32_t>(c), d, n); },
+     [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) {
+         Adler32Update(family<std::uint32_t>(c), d, n);
+     },
      [](TDigestContext &c, int) { return Adler32Final(family<std::uint32_t>(c)); }},
     {[](TDigestContext &c) { GostInit(family<TGostContext>(c)); },
      [](TDigestContext &c, const std::uint8_t *d, std::size_t n, int) { GostUpdate(family<TGostContext>(c), d, n); },

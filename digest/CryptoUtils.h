@@ -44,8 +44,7 @@ constexpr std::uint64_t Swap64(std::uint64_t x)
 
 constexpr std::uint32_t LoadLE32(const std::uint8_t *p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-           | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 constexpr std::uint64_t LoadLE64(const std::uint8_t *p)

@@ -7,10 +7,10 @@
 #include <string>
 
 struct TGostContext {
-    std::uint32_t Sum[8];      // control sum
-    std::uint32_t Hash[8];     // chaining value
-    std::uint32_t Length[8];   // message bits hashed
-    std::uint8_t Partial[32];  // the block being collected
+    std::uint32_t Sum[8];     // control sum
+    std::uint32_t Hash[8];    // chaining value
+    std::uint32_t Length[8];  // message bits hashed
+    std::uint8_t Partial[32]; // the block being collected
     std::uint32_t PartialBytes;
 };
 

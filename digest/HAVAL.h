@@ -5,7 +5,7 @@
 #include <string>
 
 struct THavalContext {
-    std::uint32_t Count[2];       // message bits, low word first
+    std::uint32_t Count[2]; // message bits, low word first
     std::uint32_t Fingerprint[8];
     std::uint8_t Block[128];
 };

@@ -5,10 +5,10 @@
 #include <string>
 
 struct TMD2Context {
-    std::uint8_t X[48];        // running digest, block being filled, block XOR digest
+    std::uint8_t X[48]; // running digest, block being filled, block XOR digest
     std::uint8_t Checksum[16];
-    std::uint8_t Count;        // bytes of the current block taken (0 to 15)
-    std::uint8_t Last;         // checksum byte written last
+    std::uint8_t Count; // bytes of the current block taken (0 to 15)
+    std::uint8_t Last;  // checksum byte written last
 };
 
 void MD2Init(TMD2Context &context);

@@ -205,9 +205,10 @@ void SHA256Transform(TSHA256Context &context)
     std::memcpy(v, context.State, sizeof v);
     for (int t = 0; t < 64; ++t) {
         const std::uint32_t e = v[4], a = v[0];
-        const std::uint32_t t1 = v[7] + (RotR32(e, 6) ^ RotR32(e, 11) ^ RotR32(e, 25)) + ((e & v[5]) ^ (~e & v[6]))
-                                 + k[t] + w[t];
-        const std::uint32_t t2 = (RotR32(a, 2) ^ RotR32(a, 13) ^ RotR32(a, 22)) + ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
+        const std::uint32_t t1 =
+            v[7] + (RotR32(e, 6) ^ RotR32(e, 11) ^ RotR32(e, 25)) + ((e & v[5]) ^ (~e & v[6])) + k[t] + w[t];
+        const std::uint32_t t2 =
+            (RotR32(a, 2) ^ RotR32(a, 13) ^ RotR32(a, 22)) + ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
         std::memmove(v + 1, v, 7 * sizeof v[0]);
         v[4] += t1;
         v[0] = t1 + t2;
@@ -231,9 +232,10 @@ void SHA512Transform(TSHA512Context &context)
     std::memcpy(v, context.State, sizeof v);
     for (int t = 0; t < 80; ++t) {
         const std::uint64_t e = v[4], a = v[0];
-        const std::uint64_t t1 = v[7] + (RotR64(e, 14) ^ RotR64(e, 18) ^ RotR64(e, 41)) + ((e & v[5]) ^ (~e & v[6]))
-                                 + k[t] + w[t];
-        const std::uint64_t t2 = (RotR64(a, 28) ^ RotR64(a, 34) ^ RotR64(a, 39)) + ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
+        const std::uint64_t t1 =
+            v[7] + (RotR64(e, 14) ^ RotR64(e, 18) ^ RotR64(e, 41)) + ((e & v[5]) ^ (~e & v[6])) + k[t] + w[t];
+        const std::uint64_t t2 =
+            (RotR64(a, 28) ^ RotR64(a, 34) ^ RotR64(a, 39)) + ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
         std::memmove(v + 1, v, 7 * sizeof v[0]);
         v[4] += t1;
         v[0] = t1 + t2;

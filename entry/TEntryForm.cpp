@@ -6,8 +6,8 @@
 #include "platform/TFieldExit.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
-#include "platform/ValueText.h"
 #include "platform/TPickCombo.h"
+#include "platform/ValueText.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -22,8 +22,7 @@
 #include <QShowEvent>
 
 TEntryForm::TEntryForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       TTaggedBinding(this)
 {
     setModal(true);
@@ -225,7 +224,7 @@ bool TEntryForm::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     FormKeyDown(key);
     const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                       && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (enter && IsEnterField(w)) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &tab);

@@ -82,9 +82,9 @@ public:
     // loaded.
     static void LoadRowUnderCursor(TMoney *engine);
     // The two save buttons of a window whose next entry keeps the date and the pick-list fields:
-    // a text that is no number refused, the zero-amount question and the save through the engine (grid columns set up); then the
-    // quit button closes the window, and "继续增加" empties the amount and the note, puts the focus
-    // on the date and counts the next entry in the caption "墨蕨账簿-<title>-增加记录-输入第<n>记录".
+    // a text that is no number refused, the zero-amount question and the save through the engine (grid columns set up);
+    // then the quit button closes the window, and "继续增加" empties the amount and the note, puts the focus on the
+    // date and counts the next entry in the caption "墨蕨账簿-<title>-增加记录-输入第<n>记录".
     void SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericEdit *amount, QLineEdit *note,
                      const QString &moduleTitle);
 

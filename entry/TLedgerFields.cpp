@@ -23,7 +23,10 @@ namespace {
 
 const QString kShouZhi = QStringLiteral("shouzhi");
 
-QString listIni() { return CurrentUser->ListIni; }
+QString listIni()
+{
+    return CurrentUser->ListIni;
+}
 
 } // namespace
 
@@ -205,8 +208,7 @@ QString NoForeignAmountMessage()
                           "或者设置外币种类为空，取消外币输入。");
 }
 
-bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency,
-                        int messageFlags)
+bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency, int messageFlags)
 {
     if (exchangeRate->value() == 0.0) {
         Msg::information(NoRateMessage(), window, messageFlags);

@@ -69,14 +69,13 @@ void FieldExit(TMoney *engine, QWidget *field, bool currencyChosen, TNumericEdit
                TNumericEdit *exchangeRate, TNumericEdit *money);
 // With a currency chosen, a save needs a rate and a foreign amount: without one its message is
 // shown (messageFlags: Msg flags) and that field gets the focus, and the result is false.
-bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency,
-                        int messageFlags);
+bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency, int messageFlags);
 QString NoRateMessage();
 QString NoForeignAmountMessage();
 
 // ---- next entry ----
-// After "继续增加": the focus on the date with its text selected (typing replaces it); amount, note, currency, rate and foreign amount
-// emptied (the other fields keep their values for the next entry).
+// After "继续增加": the focus on the date with its text selected (typing replaces it); amount, note, currency, rate and
+// foreign amount emptied (the other fields keep their values for the next entry).
 void ClearForNextEntry(QWidget *date, TNumericEdit *money, QLineEdit *note, TPickCombo *currencyMark,
                        TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency);
 

@@ -84,8 +84,8 @@ TfrmBudgetInput::TfrmBudgetInput(QWidget *parent) : TEntryForm(parent)
     BuildFields();
     BuildButtons();
 
-    const QList<QWidget *> order{cboYear, cboMonth, cboSubKind, txtMoneyBudget, txtNote,
-                                 btnSaveQuit, btnSaveRecord, btnClose};
+    const QList<QWidget *> order{cboYear, cboMonth,    cboSubKind,    txtMoneyBudget,
+                                 txtNote, btnSaveQuit, btnSaveRecord, btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -193,8 +193,8 @@ void TfrmBudgetInput::ClearAmounts()
 
 void TfrmBudgetInput::ShowAdd()
 {
-    for (QWidget *w : {static_cast<QWidget *>(cboYear), static_cast<QWidget *>(cboMonth),
-                       static_cast<QWidget *>(cboSubKind)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cboYear), static_cast<QWidget *>(cboMonth), static_cast<QWidget *>(cboSubKind)})
         w->setEnabled(true);
     const QDate today = Clock::today();
     cboYear->clear();
@@ -202,7 +202,8 @@ void TfrmBudgetInput::ShowAdd()
     cboYear->setCurrentIndex(cboYear->findText(QString::number(today.year())));
     cboYear->setFocus();
     cboMonth->setCurrentIndex(cboMonth->findText(QString::number(today.month())));
-    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni), true);
+    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni),
+              true);
     ClearAmounts();
     RecordCounter = 1;
     setWindowTitle(EntryCaption(kTitle, emAdd, RecordCounter));
@@ -214,12 +215,13 @@ void TfrmBudgetInput::ShowAdd()
 void TfrmBudgetInput::ShowModify()
 {
     TMoney *m = MoneyBudget;
-    for (QWidget *w : {static_cast<QWidget *>(cboYear), static_cast<QWidget *>(cboMonth),
-                       static_cast<QWidget *>(cboSubKind)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cboYear), static_cast<QWidget *>(cboMonth), static_cast<QWidget *>(cboSubKind)})
         w->setEnabled(false);
     cboYear->clear();
     cboYear->addItems(YearItems());
-    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni), true);
+    FillCombo(cboSubKind, TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("zhichu"), CurrentUser->ListIni),
+              true);
     // Without a row under the grid's cursor nothing is loaded: the fields show no earlier row, and
     // a save changes nothing.
     if (!m->Grid || m->Grid->currentSourceRow() < 0) {

@@ -93,8 +93,9 @@ TfrmPriceInput::TfrmPriceInput(QWidget *parent) : TEntryForm(parent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    Label4 = new QLabel(QStringLiteral("在\"物品名称\"这里输入物品，比如鸡蛋、苹果、93#汽油，\n在\"每\"这里输入单位，比如斤、升等。"),
-                        this);
+    Label4 = new QLabel(
+        QStringLiteral("在\"物品名称\"这里输入物品，比如鸡蛋、苹果、93#汽油，\n在\"每\"这里输入单位，比如斤、升等。"),
+        this);
     Label4->setObjectName(QStringLiteral("Label4"));
     QPalette pal = Label4->palette();
     pal.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00)); // maroon
@@ -121,8 +122,8 @@ TfrmPriceInput::TfrmPriceInput(QWidget *parent) : TEntryForm(parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    const QList<QWidget *> order{datDate, cboGoodsName, cboUnitName, txtMoney, txtNote,
-                                 btnSaveQuit, btnSaveRecord, btnClose};
+    const QList<QWidget *> order{datDate, cboGoodsName, cboUnitName,   txtMoney,
+                                 txtNote, btnSaveQuit,  btnSaveRecord, btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -1,6 +1,9 @@
 #include "entry/uShouZhiInput.h"
 
+#include "entry/TLedgerFields.h"
+#include "entry/uPriceInput.h"
 #include "platform/Clock.h"
+#include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -8,11 +11,8 @@
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
-#include "platform/FormatFloat.h"
 #include "platform/ValueText.h"
 #include "store/Tools.h"
-#include "entry/TLedgerFields.h"
-#include "entry/uPriceInput.h"
 #include "store/kwStr.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -20,8 +20,8 @@
 
 #include <QButtonGroup>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +32,8 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <cmath>
 #include <QToolButton>
+#include <cmath>
 
 TfrmShouZhiInput *frmShouZhiInput = nullptr;
 
@@ -50,9 +50,15 @@ constexpr int ShortHeight = 374;
 constexpr int TallHeight = 511;
 constexpr int MaxSlots = 5;
 
-QString listIni() { return CurrentUser->ListIni; }
+QString listIni()
+{
+    return CurrentUser->ListIni;
+}
 
-QString myIni() { return CurrentUser->MyIni; }
+QString myIni()
+{
+    return CurrentUser->MyIni;
+}
 
 } // namespace
 
@@ -100,10 +106,10 @@ TfrmShouZhiInput::TfrmShouZhiInput(QWidget *parent) : TEntryForm(parent)
     BindColumn(cboApplyTo, 1013);
     BindColumn(txtSource, 1014);
 
-    for (QWidget *f : {static_cast<QWidget *>(txtNote), static_cast<QWidget *>(cboSubKind),
-                       static_cast<QWidget *>(cboCardType), static_cast<QWidget *>(txtForeignCurrency),
-                       static_cast<QWidget *>(cboCurrencyMark), static_cast<QWidget *>(cboApplyTo),
-                       static_cast<QWidget *>(txtSource)})
+    for (QWidget *f :
+         {static_cast<QWidget *>(txtNote), static_cast<QWidget *>(cboSubKind), static_cast<QWidget *>(cboCardType),
+          static_cast<QWidget *>(txtForeignCurrency), static_cast<QWidget *>(cboCurrencyMark),
+          static_cast<QWidget *>(cboApplyTo), static_cast<QWidget *>(txtSource)})
         WatchExit(f);
     connect(this, &TEntryForm::fieldExit, this, &TfrmShouZhiInput::cboSubKindExit);
     for (TPickCombo *c : {cboSubKind, cboCardType, cboCurrencyMark, cboApplyTo})
@@ -173,7 +179,8 @@ void TfrmShouZhiInput::BuildMainGroup()
     BuildPricePanel();
 
     // The note suggestions, under the note field and over everything else.
-    lstNoteMatch = LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 120 + 24, 404, 0), [this] { lstNoteMatchPick(); });
+    lstNoteMatch =
+        LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 120 + 24, 404, 0), [this] { lstNoteMatchPick(); });
     // The suggestions search the whole ledger: they wait until typing pauses, so that no key
     // waits for them.
     tmrNoteMatch = new QTimer(this);
@@ -288,9 +295,10 @@ void TfrmShouZhiInput::BuildQuickInput()
 
 void TfrmShouZhiInput::SetTabOrder()
 {
-    const QList<QWidget *> order{datDate, cboKind, cboSubKind, txtMoney, cboPaymode, cboCardType, txtNote,
-                                 btnBudget, cboCurrencyMark, txtExchangeRate, txtForeignCurrency, cboApplyTo,
-                                 txtSource, btnSaveQuit, btnSaveRecord, btnClose};
+    const QList<QWidget *> order{
+        datDate,   cboKind,     cboSubKind,      txtMoney,        cboPaymode,         cboCardType,
+        txtNote,   btnBudget,   cboCurrencyMark, txtExchangeRate, txtForeignCurrency, cboApplyTo,
+        txtSource, btnSaveQuit, btnSaveRecord,   btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -311,8 +319,7 @@ void TfrmShouZhiInput::ApplyAdvancedInput()
     setFixedHeight(height);
     groupForeignCurrency->setVisible(AdvancedInput);
     groupAdvance->setVisible(AdvancedInput);
-    btnShowAdvancedInput->setIcon(
-        style()->standardIcon(AdvancedInput ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+    btnShowAdvancedInput->setIcon(style()->standardIcon(AdvancedInput ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
     const int top = AdvancedInput ? 326 : 196;
     Label4->setGeometry(12, top, 486, 64);
     const int buttons = height - 44;
@@ -563,7 +570,8 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
 {
     const QString description = txtSZFastInputNote->text();
     if (description.isEmpty()) {
-        Msg::information(QStringLiteral("请输入\"说明\"内容，\r\n作为快速输入编号的说明内容，\r\n帮助记忆。"), this, Msg::KeepOnTop);
+        Msg::information(QStringLiteral("请输入\"说明\"内容，\r\n作为快速输入编号的说明内容，\r\n帮助记忆。"), this,
+                         Msg::KeepOnTop);
         txtSZFastInputNote->setFocus();
         return;
     }
@@ -576,14 +584,16 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
     int count = SlotCount;
     if (slot >= SlotCount)
         ++count;
-    else if (Msg::question(QStringLiteral("您选定的快速输入的编号已经被使用，\r\n是否要覆盖？"), Msg::No, this, Msg::KeepOnTop)
+    else if (Msg::question(QStringLiteral("您选定的快速输入的编号已经被使用，\r\n是否要覆盖？"), Msg::No, this,
+                           Msg::KeepOnTop)
              != Msg::Yes)
         return;
     const QString paymode = cboPaymode->currentText();
     const QString card = paymode == kCash ? QStringLiteral(" ") : cboCardType->currentText();
-    const QString value = QStringList{cboKind->currentText(), cboSubKind->currentText(), paymode, card,
-                                      cboApplyTo->currentText(), description}
-                              .join(QLatin1Char(','));
+    const QString value =
+        QStringList{
+            cboKind->currentText(), cboSubKind->currentText(), paymode, card, cboApplyTo->currentText(), description}
+            .join(QLatin1Char(','));
     TIniBatch ini(myIni());
     ini.WriteInteger(kFastInput, QStringLiteral("count"), count);
     ini.WriteString(kFastInput, QStringLiteral("slot") + QString::number(slot), value);
@@ -596,8 +606,7 @@ void TfrmShouZhiInput::btnSZFastInputSaveClick()
 
 void TfrmShouZhiInput::ApplyQuickSlot(int slot)
 {
-    const QString value =
-        ReadIniString(myIni(), kFastInput, QStringLiteral("slot") + QString::number(slot), QString());
+    const QString value = ReadIniString(myIni(), kFastInput, QStringLiteral("slot") + QString::number(slot), QString());
     const TCharSet comma{','};
     cboKind->SelectItemNoCase(GetNthWord(1, value, comma));
     cboKindClick();
@@ -623,12 +632,12 @@ int TfrmShouZhiInput::MainKeyboardDigit(const QKeyEvent *event)
     // position where the window system tells it (X11 and Wayland key codes: 10 is "1" .. 19 is
     // "0"), else by the symbols of the US layout.
     static const bool xkbCodes = QGuiApplication::platformName() == QLatin1String("xcb")
-                                 || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     const quint32 code = event->nativeScanCode();
     if (xkbCodes && code >= 10 && code <= 19)
         return int(code - 9) % 10;
-    static const int shifted[10] = {Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At,      Qt::Key_NumberSign,
-                                    Qt::Key_Dollar,     Qt::Key_Percent, Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+    static const int shifted[10] = {Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
+                                    Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
                                     Qt::Key_Asterisk,   Qt::Key_ParenLeft};
     for (int d = 0; d < 10; ++d)
         if (key == shifted[d])
@@ -708,7 +717,7 @@ void TfrmShouZhiInput::BuildBudgetPanel()
     panBudget->setObjectName(QStringLiteral("panBudget"));
     panBudget->setFrameShape(QFrame::StyledPanel);
     panBudget->setAutoFillBackground(true);
-    const char *captions[3] = {"预算金额：", "实际金额：", "完成百分比：" };
+    const char *captions[3] = {"预算金额：", "实际金额：", "完成百分比："};
     QLabel **rowLabels[3] = {&Label1, &Label2, &Label3};
     QLabel **values[3] = {&lblMoneyBudget, &lblMoneyReal, &lblBudgetPercent};
     const char *valueNames[3] = {"lblMoneyBudget", "lblMoneyReal", "lblBudgetPercent"};
@@ -803,8 +812,8 @@ void TfrmShouZhiInput::BuildPricePanel()
     lstGoodsPrice->setGeometry(384, 6, 104, 92);
     panelPrice->hide();
 
-    const QList<QWidget *> order{cboGoodsName, cboUnitName, txtGoodsPrice, txtGoodsCount, btnPriceClosePanel,
-                                 lstGoodsPrice};
+    const QList<QWidget *> order{cboGoodsName,  cboUnitName,        txtGoodsPrice,
+                                 txtGoodsCount, btnPriceClosePanel, lstGoodsPrice};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -814,7 +823,8 @@ void TfrmShouZhiInput::BuildPricePanel()
         connect(c, &TPickCombo::notInList, this,
                 [this, c](const QString &t) { RunCommand([&] { cboGoodsNameNotInList(c, t); }); });
     connect(lstGoodsPrice, &QListWidget::itemDoubleClicked, this, [this] { lstGoodsPriceDblClick(); });
-    connect(btnPriceClosePanel, &QPushButton::clicked, this, [this] { RunCommand([this] { btnPriceClosePanelClick(); }); });
+    connect(btnPriceClosePanel, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnPriceClosePanelClick(); }); });
 }
 
 void TfrmShouZhiInput::btnPrincModeClick()
@@ -824,7 +834,8 @@ void TfrmShouZhiInput::btnPrincModeClick()
     } else {
         panelPrice->raise();
         panelPrice->show();
-        FillCombo(cboGoodsName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("goodsname"), listIni()), true);
+        FillCombo(cboGoodsName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("goodsname"), listIni()),
+                  true);
         FillCombo(cboUnitName, TMain::ListItems(QStringLiteral("goods"), QStringLiteral("unitname"), listIni()), true);
         txtGoodsPrice->clear();
         txtGoodsPrice->setFocus();

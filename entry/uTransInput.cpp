@@ -94,7 +94,8 @@ TfrmTransInput::TfrmTransInput(QWidget *parent) : TEntryForm(parent)
     connect(btnSaveRecord, &QPushButton::clicked, this, [this] { btnSaveQuitClick(btnSaveRecord); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmTransInput::btnCloseClick);
 
-    const QList<QWidget *> order{datDate, cboFromKind, cboToKind, txtMoney, txtNote, btnSaveQuit, btnSaveRecord, btnClose};
+    const QList<QWidget *> order{datDate, cboFromKind, cboToKind,     txtMoney,
+                                 txtNote, btnSaveQuit, btnSaveRecord, btnClose};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 

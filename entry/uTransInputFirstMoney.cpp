@@ -39,7 +39,8 @@ TfrmTransInputFirstMoney::TfrmTransInputFirstMoney(QWidget *parent) : TEntryForm
     setTabOrder(btnSaveQuit, btnClose);
 
     // A click, the arrow keys or any other change of the selected account shows its balance.
-    connect(lstTransKind, &QListWidget::itemSelectionChanged, this, [this] { RunCommand([this] { lstTransKindClick(); }); });
+    connect(lstTransKind, &QListWidget::itemSelectionChanged, this,
+            [this] { RunCommand([this] { lstTransKindClick(); }); });
     connect(btnSaveQuit, &QPushButton::clicked, this, [this] { RunCommand([this] { btnSaveQuitClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmTransInputFirstMoney::btnCloseClick);
 
@@ -76,8 +77,7 @@ void TfrmTransInputFirstMoney::btnSaveQuitClick()
     QListWidgetItem *item = lstTransKind->currentItem();
     if (!txtMoney->isBlank() && item && item->isSelected()) {
         // The field takes no balance below its minimum; the smallest it takes is stored instead.
-        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(),
-                                  qMax(txtMoney->value(), TransBal::MinFirstMoney));
+        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(), qMax(txtMoney->value(), TransBal::MinFirstMoney));
     }
     Msg::information(QStringLiteral("转账期初金额输入完成。"), this, Msg::KeepOnTop);
 }

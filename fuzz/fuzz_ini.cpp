@@ -26,7 +26,10 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
     return lines;
 }
 
-bool roundTrips(const QString &text) { return GbkCodec::decode(GbkCodec::encode(text)) == text; }
+bool roundTrips(const QString &text)
+{
+    return GbkCodec::decode(GbkCodec::encode(text)) == text;
+}
 
 // A value that a read returns unchanged: one line, no blanks around it, no enclosing quotes,
 // not too long, and text GBK holds.

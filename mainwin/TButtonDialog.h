@@ -1,8 +1,9 @@
 #pragma once
 // Base of the start-up dialogs (sign-in, new user): a fixed dialog without a close box that ends
 // only through its own commands. Enter presses no button by itself (no auto-default buttons),
-// except the push button that has the focus, as everywhere on the desktop; Esc and a close request of the window manager (Alt+F4) run the dialog's leave command.
-// It also lays out the common frame: the content, the two buttons on the right, a status bar.
+// except the push button that has the focus, as everywhere on the desktop; Esc and a close request of the window
+// manager (Alt+F4) run the dialog's leave command. It also lays out the common frame: the content, the two buttons on
+// the right, a status bar.
 #include <QDialog>
 
 class QLabel;

@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QTimer>
 
-TDialogStatusBar::TDialogStatusBar(bool showVersion, QWidget *parent)
-    : QStatusBar(parent)
+TDialogStatusBar::TDialogStatusBar(bool showVersion, QWidget *parent) : QStatusBar(parent)
 {
     setObjectName(QStringLiteral("RzStatusBar1"));
     setSizeGripEnabled(false);

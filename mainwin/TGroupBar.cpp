@@ -10,15 +10,14 @@ namespace {
 
 QWidget *Items(QWidget *group)
 {
-    return group ? group->findChild<QWidget *>(group->objectName() + QStringLiteral("Items"),
-                                                Qt::FindDirectChildrenOnly)
-                 : nullptr;
+    return group
+        ? group->findChild<QWidget *>(group->objectName() + QStringLiteral("Items"), Qt::FindDirectChildrenOnly)
+        : nullptr;
 }
 
 } // namespace
 
-TGroupBar::TGroupBar(QWidget *parent)
-    : QWidget(parent)
+TGroupBar::TGroupBar(QWidget *parent) : QWidget(parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 4);

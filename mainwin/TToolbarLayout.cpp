@@ -35,10 +35,14 @@ QStringList Controls(const QToolBar *toolbar)
 int TextOption(const QToolBar *toolbar)
 {
     switch (toolbar->toolButtonStyle()) {
-    case Qt::ToolButtonIconOnly: return 0;
-    case Qt::ToolButtonTextUnderIcon: return 2;
-    case Qt::ToolButtonTextOnly: return 3;
-    default: return 1;
+    case Qt::ToolButtonIconOnly:
+        return 0;
+    case Qt::ToolButtonTextUnderIcon:
+        return 2;
+    case Qt::ToolButtonTextOnly:
+        return 3;
+    default:
+        return 1;
     }
 }
 

@@ -54,7 +54,7 @@ void TUpdateCheck::actFuncCheckUpdateExecute()
     if (!AppMain->Online
         && Msg::question(QStringLiteral("软件检测到您好像没有处理互联网连接状态，\r\n是否还是要进行新版本检查？"),
                          Msg::No, m_main)
-               != Msg::Yes)
+            != Msg::Yes)
         return;
     autoUpgraderMain->Check(Vendor::UpdateInfoUrl(), ucManual);
 }

@@ -108,8 +108,8 @@ void Sync(const QString &copyFileIni, const QString &configDir, const QString &u
         const int mineVer = ReadIniInteger(mine, QStringLiteral("version"), QStringLiteral("ver"), 0);
         if (templVer <= mineVer)
             continue;
-        const QString mode = ReadIniString(templ, QStringLiteral("version"), QStringLiteral("copymode"),
-                                           QStringLiteral("over"));
+        const QString mode =
+            ReadIniString(templ, QStringLiteral("version"), QStringLiteral("copymode"), QStringLiteral("over"));
         if (mode == QLatin1String("over")) {
             CopyFileAtomic(templ, mine);
         } else if (mode == QLatin1String("bind")) {

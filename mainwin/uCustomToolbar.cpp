@@ -29,8 +29,7 @@ QString Caption(QToolBar *toolbar, QAction *action)
 
 } // namespace
 
-TfrmCustomToolbar::TfrmCustomToolbar(QToolBar *toolbar, QWidget *parent)
-    : QDialog(parent), m_toolbar(toolbar)
+TfrmCustomToolbar::TfrmCustomToolbar(QToolBar *toolbar, QWidget *parent) : QDialog(parent), m_toolbar(toolbar)
 {
     setObjectName(QStringLiteral("frmCustomToolbar"));
     setWindowTitle(QStringLiteral("墨蕨账簿-自定义工具栏"));
@@ -101,15 +100,20 @@ void TfrmCustomToolbar::Move(int step)
     lstControls->setCurrentRow(to);
 }
 
-void TfrmCustomToolbar::btnMoveUpClick() { Move(-1); }
-void TfrmCustomToolbar::btnMoveDownClick() { Move(1); }
+void TfrmCustomToolbar::btnMoveUpClick()
+{
+    Move(-1);
+}
+void TfrmCustomToolbar::btnMoveDownClick()
+{
+    Move(1);
+}
 
 void TfrmCustomToolbar::btnOKClick()
 {
     for (int i = 0; i < lstControls->count(); ++i) {
         const QListWidgetItem *item = lstControls->item(i);
-        TToolbarLayout::Place(m_toolbar, item->data(Qt::UserRole).toString(), i,
-                              item->checkState() == Qt::Checked);
+        TToolbarLayout::Place(m_toolbar, item->data(Qt::UserRole).toString(), i, item->checkState() == Qt::Checked);
     }
     TToolbarLayout::SetTextOption(m_toolbar, cboTextOptions->currentIndex());
     accept();

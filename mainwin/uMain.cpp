@@ -1,24 +1,22 @@
 #include "mainwin/uMain.h"
 #include "pages/TBudgetPage.h"
-#include "pages/TShouZhiPage.h"
 #include "pages/TMAKPage.h"
-#include "pages/TTransPage.h"
-#include "pages/TPricePage.h"
 #include "pages/TPlanPage.h"
+#include "pages/TPricePage.h"
 #include "pages/TSZKindPage.h"
+#include "pages/TShouZhiPage.h"
 #include "pages/TStatusTotals.h"
+#include "pages/TTransPage.h"
 
-#include "reports/TCsvExport.h"
-#include "reports/TGridReport.h"
 #include "mainwin/TGroupBar.h"
-#include "pages/TModulePage.h"
 #include "mainwin/TToolbarLayout.h"
 #include "mainwin/TUpdateCheck.h"
-#include "pages/TRssPage.h"
 #include "mainwin/TUserFileSync.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uNewUser.h"
 #include "mainwin/uUserLogin.h"
+#include "pages/TModulePage.h"
+#include "pages/TRssPage.h"
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
@@ -27,9 +25,11 @@
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
-#include "platform/TLauncher.h"
 #include "platform/TGridModel.h"
+#include "platform/TLauncher.h"
 #include "platform/TStartCounter.h"
+#include "reports/TCsvExport.h"
+#include "reports/TGridReport.h"
 #include "store/TChart.h"
 #include "store/TSession.h"
 #include "store/Tools.h"
@@ -42,12 +42,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QProgressDialog>
 #include <QLabel>
-#include <QPushButton>
-#include <QMenu>
-#include <QStackedWidget>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -61,8 +61,7 @@ const char *const kCategory = "category";
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent)
-    : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Title());
@@ -83,11 +82,17 @@ TfrmMain::TfrmMain(QWidget *parent)
     Button1 = new QPushButton(QStringLiteral("Button1"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->hide();
-    connect(Button1, &QPushButton::clicked, this, [this] { if (Services.ShowBackup) RunCommand(Services.ShowBackup); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (Services.ShowBackup)
+            RunCommand(Services.ShowBackup);
+    });
     Button2 = new QPushButton(QStringLiteral("Button2"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->hide();
-    connect(Button2, &QPushButton::clicked, this, [this] { if (Services.ApplyPendingRestore) RunCommand(Services.ApplyPendingRestore); });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        if (Services.ApplyPendingRestore)
+            RunCommand(Services.ApplyPendingRestore);
+    });
 
     tmrCheckInternet = new QTimer(this);
     tmrCheckInternet->setObjectName(QStringLiteral("tmrCheckInternet"));
@@ -104,7 +109,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     updateCheck = new TUpdateCheck(this);
     Services.AutoCheckUpdate = [this] { updateCheck->AutoCheckUpdate(); };
     QAction *checkUpdate = Action(QStringLiteral("actFuncCheckUpdate"));
-    connect(checkUpdate, &QAction::triggered, this, [this] { RunCommand([this] { updateCheck->actFuncCheckUpdateExecute(); }); });
+    connect(checkUpdate, &QAction::triggered, this,
+            [this] { RunCommand([this] { updateCheck->actFuncCheckUpdateExecute(); }); });
     checkUpdate->setEnabled(true);
     CreatePages();
     UpdateServiceActions();
@@ -116,8 +122,14 @@ TfrmMain::~TfrmMain()
         FormClose();
 }
 
-QString TfrmMain::Title() { return QStringLiteral("墨蕨账簿"); }
-QString TfrmMain::ProgramTitle() { return QStringLiteral("墨蕨账簿 3.0"); }
+QString TfrmMain::Title()
+{
+    return QStringLiteral("墨蕨账簿");
+}
+QString TfrmMain::ProgramTitle()
+{
+    return QStringLiteral("墨蕨账簿 3.0");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Creation and closing
@@ -196,7 +208,8 @@ QAction *TfrmMain::MakeAction(const QString &name, const QString &caption, void 
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
     if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     addAction(action);
     return action;
 }
@@ -204,12 +217,20 @@ QAction *TfrmMain::MakeAction(const QString &name, const QString &caption, void 
 void TfrmMain::CreateActions()
 {
     // Page commands: each page enables and connects its own when it is added.
-    const struct { const char *name; const char *caption; } pageCommands[] = {
-        {"actFuncShouZhi", "收支"},           {"actFuncSZKind", "收支归类分析"},
-        {"actFuncMAK", "收支年度分析"},       {"actFuncTrans", "转账记录"},
-        {"actFuncBudget", "预算"},            {"actFuncPrice", "物品单价"},
-        {"actFuncPlan", "收支方案"},          {"actPlanNew", "新建收支方案"},
-        {"actPlanEdit", "修改收支方案"},      {"actFuncRss", "最新消息"},
+    const struct {
+        const char *name;
+        const char *caption;
+    } pageCommands[] = {
+        {"actFuncShouZhi", "收支"},
+        {"actFuncSZKind", "收支归类分析"},
+        {"actFuncMAK", "收支年度分析"},
+        {"actFuncTrans", "转账记录"},
+        {"actFuncBudget", "预算"},
+        {"actFuncPrice", "物品单价"},
+        {"actFuncPlan", "收支方案"},
+        {"actPlanNew", "新建收支方案"},
+        {"actPlanEdit", "修改收支方案"},
+        {"actFuncRss", "最新消息"},
         {"actFuncCheckUpdate", "检查新版本"},
     };
     for (const auto &c : pageCommands)
@@ -235,7 +256,8 @@ void TfrmMain::CreateActions()
     QAction *help = MakeAction(QStringLiteral("actFuncHelp"), QStringLiteral("帮助"), &TfrmMain::actFuncHelpExecute);
     help->setToolTip(QStringLiteral("点击后，会出现带有问号的\r帮助光标，再点击窗口上您\r需要了解内容的区域。"));
 
-    QAction *custom = MakeAction(QStringLiteral("actFuncCustomToolbar"), QString(), &TfrmMain::actFuncCustomToolbarExecute);
+    QAction *custom =
+        MakeAction(QStringLiteral("actFuncCustomToolbar"), QString(), &TfrmMain::actFuncCustomToolbarExecute);
     custom->setToolTip(QStringLiteral("定义工具栏按钮"));
     custom->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
@@ -247,17 +269,19 @@ void TfrmMain::CreateActions()
     QAction *edit = MakeAction(QStringLiteral("actEditRecord"), QStringLiteral("修改"), nullptr);
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(edit, &QAction::triggered, this, [this, edit] { RunCommand([&] { actInsertRecordExecute(edit); }); });
-    QAction *del = MakeAction(QStringLiteral("actDeleteRecord"), QStringLiteral("删除"), &TfrmMain::actDeleteRecordExecute);
+    QAction *del =
+        MakeAction(QStringLiteral("actDeleteRecord"), QStringLiteral("删除"), &TfrmMain::actDeleteRecordExecute);
     del->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     for (QAction *a : {insert, edit, del}) {
         a->setProperty(kCategory, QStringLiteral("shouzhi"));
         a->setEnabled(false);
     }
     gridReport = new TGridReport(this);
-    for (QAction *a : {MakeAction(QStringLiteral("actFuncPrintPreview"), QStringLiteral("打印预览"),
-                                  &TfrmMain::actFuncPrintPreviewExecute),
-                       MakeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), &TfrmMain::actFuncPrintExecute),
-                       MakeAction(QStringLiteral("actFuncExportCSV"), QString(), &TfrmMain::actFuncExportCSVExecute)})
+    for (QAction *a :
+         {MakeAction(QStringLiteral("actFuncPrintPreview"), QStringLiteral("打印预览"),
+                     &TfrmMain::actFuncPrintPreviewExecute),
+          MakeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), &TfrmMain::actFuncPrintExecute),
+          MakeAction(QStringLiteral("actFuncExportCSV"), QString(), &TfrmMain::actFuncExportCSVExecute)})
         a->setProperty(kCategory, QStringLiteral("function"));
     Action(QStringLiteral("actFuncPrintPreview"))->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     Action(QStringLiteral("actFuncPrintPreview"))->setToolTip(QStringLiteral("预览当前电子表格的打印效果"));
@@ -273,7 +297,8 @@ void TfrmMain::CreateGroupBar()
     barMain = new TGroupBar(this);
     barMain->setObjectName(QStringLiteral("barMain"));
     barMain->AddGroup(QStringLiteral("group1"), QStringLiteral("收支"), true);
-    for (const char *name : {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"})
+    for (const char *name :
+         {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"})
         barMain->AddItem(QStringLiteral("group1"), Action(QString::fromLatin1(name)));
     barMain->AddGroup(QStringLiteral("groupPlan"), QStringLiteral("收支方案"), false);
     for (const char *name : {"actFuncPlan", "actPlanNew", "actPlanEdit"})
@@ -360,12 +385,15 @@ void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && acTrayIcon1 && isMinimized()) {
-        QMetaObject::invokeMethod(this, [this] {
-            if (!isMinimized())
-                return;
-            hide();
-            acTrayIcon1->show();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMinimized())
+                    return;
+                hide();
+                acTrayIcon1->show();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -541,7 +569,8 @@ void TfrmMain::actFuncExportCSVExecute()
         Msg::information(QStringLiteral("收支数据导出成功。"), this, Msg::KeepOnTop);
         WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {
-        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"), this, Msg::KeepOnTop);
+        Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"),
+                     this, Msg::KeepOnTop);
     }
 }
 
@@ -571,7 +600,8 @@ void TfrmMain::alertMainAlert(int id, int value)
 {
     Q_UNUSED(value)
     if (id == alShowUseCount) {
-        const bool show = ReadIniBool(CurrentUser->MyIni, QStringLiteral("shouzhi"), QStringLiteral("showusecount"), false);
+        const bool show =
+            ReadIniBool(CurrentUser->MyIni, QStringLiteral("shouzhi"), QStringLiteral("showusecount"), false);
         panUseCount->setText(QStringLiteral("第%1次使用").arg(m_startCount));
         panUseCount->setVisible(show);
     }
@@ -590,10 +620,13 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_showQueued)
         return;
     m_showQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_showQueued = false;
-        RunCommand([this] { FormShow(); });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showQueued = false;
+            RunCommand([this] { FormShow(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::FormShow()
@@ -601,7 +634,10 @@ void TfrmMain::FormShow()
     if (m_inFormShow || m_closed)
         return;
     m_inFormShow = true;
-    struct Reset { bool &flag; ~Reset() { flag = false; } } reset{m_inFormShow};
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_inFormShow};
 
     if (CurrentUser->Status == usLoggedIn && !m_signInAgain)
         return;

@@ -2,11 +2,10 @@
 // The main window frmMain: the frame around the module pages.
 //
 // It makes the session (store/TSession.h), which owns the shared model objects (AppMain,
-// CurrentUser, the table engines, the plan objects ...), and drops it when it closes, holds the module table, the action registry and the status bar, runs the
-// start-up sequence (registration of the first user, sign-in, the signed-in user's start-up)
-// each time it is shown while nobody is signed in, and routes the generic commands to the page
-// of the module on show. The pages are classes of their own: see TModulePage.h for how a page
-// plugs in.
+// CurrentUser, the table engines, the plan objects ...), and drops it when it closes, holds the module table, the
+// action registry and the status bar, runs the start-up sequence (registration of the first user, sign-in, the
+// signed-in user's start-up) each time it is shown while nobody is signed in, and routes the generic commands to the
+// page of the module on show. The pages are classes of their own: see TModulePage.h for how a page plugs in.
 //
 // Actions are found by name: Action("actFuncShouZhi") is the QAction with that objectName
 // anywhere under the main window (the frame's own, or a page's). RunAction(name) triggers it
@@ -42,8 +41,8 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    static QString Title();         // "墨蕨账簿"
-    static QString ProgramTitle();  // "墨蕨账簿 3.0"
+    static QString Title();        // "墨蕨账簿"
+    static QString ProgramTitle(); // "墨蕨账簿 3.0"
 
     // ---- module table and pages ----
     rMoneyFunc ModuleTable[21]; // entries 1 to 20; 1 to 6 filled at creation
@@ -76,7 +75,7 @@ public:
     // Print (preview false) or preview the module's grid through gridReport, titled with the caption.
     void PrintGrid(int module, bool preview) override;
     TGridReport *gridReport = nullptr;
-    TLauncher *launcherCalc = nullptr; // the desktop's calculator
+    TLauncher *launcherCalc = nullptr;   // the desktop's calculator
     TUpdateCheck *updateCheck = nullptr; // the manual and automatic update checks
     void RefreshStatusBar() override;
     void SetRecordActionsEnabled(bool enabled) override;

@@ -3,9 +3,9 @@
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
 #include "platform/Clock.h"
-#include "platform/TInputValidator.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "platform/TInputValidator.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
 #include "store/uConst.h"
@@ -45,13 +45,15 @@ TfrmNewUser::TfrmNewUser(QWidget *parent)
     auto *lbl3 = MakeLabel(QStringLiteral("密码："), groupNewUser, "lbl3");
     // At most as many characters as the sign-in field takes.
     txtPassword = MakeEdit(groupNewUser, "txtPassword", true, TInputValidator::MaxLength);
-    auto *lbl4 = Hint(QStringLiteral("(请用字母和数字输入长度在4-16位的密码，用来登录墨蕨账簿软件)"), groupNewUser, "lbl4");
+    auto *lbl4 =
+        Hint(QStringLiteral("(请用字母和数字输入长度在4-16位的密码，用来登录墨蕨账簿软件)"), groupNewUser, "lbl4");
     lblValPassword = MakeLabel(QString(), groupNewUser, "lblValPassword");
 
     auto *lbl1 = MakeLabel(QStringLiteral("电子邮件："), groupNewUser, "lbl1");
     txtEmail = MakeEdit(groupNewUser, "txtEmail");
-    auto *lbl5 = Hint(QStringLiteral("(电子邮件将作为您唯一的标识，作为登录墨蕨账簿软件的用户名，将来可以用在在线服务上)"),
-                      groupNewUser, "lbl5");
+    auto *lbl5 =
+        Hint(QStringLiteral("(电子邮件将作为您唯一的标识，作为登录墨蕨账簿软件的用户名，将来可以用在在线服务上)"),
+             groupNewUser, "lbl5");
     lblValEmail = MakeLabel(QString(), groupNewUser, "lblValEmail");
 
     lblUserName->setBuddy(txtNickName);
@@ -62,7 +64,12 @@ TfrmNewUser::TfrmNewUser(QWidget *parent)
     grid->setColumnMinimumWidth(1, 220);
     grid->setColumnStretch(2, 1);
     int row = 0;
-    const struct { QLabel *label; QLineEdit *field; QLabel *check; QLabel *hint; } rows[] = {
+    const struct {
+        QLabel *label;
+        QLineEdit *field;
+        QLabel *check;
+        QLabel *hint;
+    } rows[] = {
         {lblUserName, txtNickName, lblValNickName, lbl2},
         {lbl3, txtPassword, lblValPassword, lbl4},
         {lbl1, txtEmail, lblValEmail, lbl5},

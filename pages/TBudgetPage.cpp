@@ -3,8 +3,8 @@
 #include "platform/FormatFloat.h"
 
 #include "entry/uBudgetInput.h"
-#include "pages/TStatusTotals.h"
 #include "pages/TPageHost.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -159,7 +159,6 @@ void TBudgetPage::Attach()
     btnBudgetDateRange = button(QStringLiteral("btnBudgetDateRange"), actBudgetDateRange, 100);
     button(QStringLiteral("RzToolButton10"), main->Action(QStringLiteral("actFuncPrintPreview")), 60);
     button(QStringLiteral("RzToolButton11"), main->Action(QStringLiteral("actFuncPrint")), 60);
-
 
     AttachPageCommand(QStringLiteral("actFuncBudget"), [this] { actFuncBudgetExecute(); });
 }

@@ -1,8 +1,8 @@
 #include "pages/TMAKPage.h"
 
+#include "pages/TPageHost.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "pages/TPageHost.h"
 #include "platform/Clock.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -64,9 +64,8 @@ TMAKPage::TMAKPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabMAK")
     actMakZhichu->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     actMakShouru->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
     for (QAction *action : {actMakZhichu, actMakShouru}) {
-        connect(action, &QAction::triggered, this, [this, action] {
-            RunCommand([this, action] { actMakZhichuExecute(action); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, action] { RunCommand([this, action] { actMakZhichuExecute(action); }); });
     }
 
     RzToolbar3 = new QToolBar(this);
@@ -159,7 +158,8 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
     const bool shouru = sender == actMakShouru;
     const QString listKey = shouru ? QStringLiteral("shouru") : QStringLiteral("zhichu");
     const QString kind = shouru ? QStringLiteral("收入") : QStringLiteral("支出");
-    Main()->Window()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析") : QStringLiteral("墨蕨账簿-支出年度分析"));
+    Main()->Window()->setWindowTitle(shouru ? QStringLiteral("墨蕨账簿-收入年度分析")
+                                            : QStringLiteral("墨蕨账簿-支出年度分析"));
 
     TMAK *m = MoneyMAK;
     m->EnsureMonthSumIndex(); // outside the rebuild: a failure there must not end it

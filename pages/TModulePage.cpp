@@ -13,8 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TModulePage::TModulePage(TPageHost *main, const QString &pageName)
-    : QWidget(nullptr), m_main(main)
+TModulePage::TModulePage(TPageHost *main, const QString &pageName) : QWidget(nullptr), m_main(main)
 {
     setObjectName(pageName);
 }

@@ -53,13 +53,21 @@ public:
     virtual void Attach() {}
 
     // Generic commands for one of this page's modules. The defaults do nothing, except Print.
-    virtual void InsertRecord(int module, bool modify) { Q_UNUSED(module) Q_UNUSED(modify) }
+    virtual void InsertRecord(int module, bool modify)
+    {
+        Q_UNUSED(module)
+        Q_UNUSED(modify)
+    }
     virtual void DeleteRecord(int module) { Q_UNUSED(module) }
     virtual void DoubleClick(int module) { Q_UNUSED(module) }
     // The default prints or previews the grid its engine holds (TfrmMain::PrintGrid).
     virtual void Print(int module, bool preview);
     virtual void RefreshStatusBar(int module) { Q_UNUSED(module) }
-    virtual bool HasRows(int module) const { Q_UNUSED(module) return false; }
+    virtual bool HasRows(int module) const
+    {
+        Q_UNUSED(module)
+        return false;
+    }
     virtual void Alert(int id) { Q_UNUSED(id) }
 
 protected:

@@ -1,7 +1,7 @@
 #include "pages/TPlanPage.h"
 
-#include "pages/TStatusTotals.h"
 #include "pages/TPageHost.h"
+#include "pages/TStatusTotals.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "plans/uPlanInput.h"
@@ -84,9 +84,8 @@ void TPlanPage::Attach()
     for (const char *name : {"actPlanNew", "actPlanEdit"}) {
         QAction *action = main->Action(QString::fromLatin1(name));
         const bool isNew = qstrcmp(name, "actPlanNew") == 0;
-        connect(action, &QAction::triggered, this, [this, isNew] {
-            RunCommand([this, isNew] { isNew ? actPlanNewExecute() : actPlanEditExecute(); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, isNew] { RunCommand([this, isNew] { isNew ? actPlanNewExecute() : actPlanEditExecute(); }); });
     }
     main->Action(QStringLiteral("actPlanNew"))->setEnabled(true);
     // Enabled by the plan count at sign-in.

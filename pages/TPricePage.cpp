@@ -1,9 +1,9 @@
 #include "pages/TPricePage.h"
 
 #include "entry/uPriceInput.h"
+#include "pages/TPageHost.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -89,10 +89,12 @@ void TPricePage::BuildSearchBar()
     row->addWidget(btnPriceSearchClose);
     panPriceSearch->hide();
 
-    connect(btnPriceGoodsSearch, &QPushButton::clicked, this, [this] { RunCommand([this] { btnPriceGoodsSearchClick(); }); });
+    connect(btnPriceGoodsSearch, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnPriceGoodsSearchClick(); }); });
     connect(txtPriceGoodsName, &QLineEdit::returnPressed, this,
             [this] { RunCommand([this] { btnPriceGoodsSearchClick(); }); });
-    connect(btnPriceSearchClose, &QPushButton::clicked, this, [this] { RunCommand([this] { btnPriceSearchCloseClick(); }); });
+    connect(btnPriceSearchClose, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnPriceSearchCloseClick(); }); });
 }
 
 void TPricePage::Attach()

@@ -9,9 +9,9 @@
 #include <QDialog>
 
 TRecordPage::TRecordPage(TPageHost *main, const QString &pageName, int recordModule)
-    : TModulePage(main, pageName), m_recordModule(recordModule)
-{
-}
+    : TModulePage(main, pageName),
+      m_recordModule(recordModule)
+{}
 
 void TRecordPage::AfterEntry()
 {

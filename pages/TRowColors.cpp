@@ -24,8 +24,8 @@ QColor TRowColors::grdShouZhiGetDrawInfo(const TGridModel &model, int sourceRow,
         } else if (kind == QStringLiteral("支出")) {
             double money = 0;
             const int moneyColumn = rows->columnIndex(QStringLiteral("money"));
-            const bool big = ShowBigColor && moneyColumn >= 0 && rows->toNumber(sourceRow, moneyColumn, &money)
-                             && money >= ShowBig;
+            const bool big =
+                ShowBigColor && moneyColumn >= 0 && rows->toNumber(sourceRow, moneyColumn, &money) && money >= ShowBig;
             color = big ? QColor(0xFF, 0x98, 0xD0) : QColor(0xFF, 0xE4, 0xD0);
         }
     }

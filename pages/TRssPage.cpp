@@ -41,14 +41,16 @@ public:
         const qsizetype tab = text.indexOf(QLatin1Char('\t'));
         const int column = opt.fontMetrics.horizontalAdvance(QStringLiteral("0000-00-00")) + 16;
         painter->save();
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(
+            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
         if (tab < 0) {
             painter->drawText(area, flags, opt.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
         } else {
             painter->drawText(area, flags, text.left(tab));
             const QRect title = area.adjusted(column, 0, 0, 0);
-            painter->drawText(title, flags, opt.fontMetrics.elidedText(text.mid(tab + 1), Qt::ElideRight, title.width()));
+            painter->drawText(title, flags,
+                              opt.fontMetrics.elidedText(text.mid(tab + 1), Qt::ElideRight, title.width()));
         }
         painter->restore();
     }
@@ -127,7 +129,7 @@ void TRssPage::btnRssReadClick()
         && Msg::question(QStringLiteral("读取墨蕨账簿最新消息需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                         "点击\"是\"继续读取墨蕨账簿最新消息，\r\n点击\"否\"退出。"),
                          Msg::No, Main()->Window(), Msg::KeepOnTop)
-               != Msg::Yes)
+            != Msg::Yes)
         return;
     btnRssRead->setEnabled(false);
     rssQuillstone->Load(Vendor::FeedUrl());
@@ -139,8 +141,8 @@ void TRssPage::FeedLoaded(const QList<TFeedItem> &items)
     lstRss->clear();
     m_links.clear();
     for (const TFeedItem &item : items.mid(0, MaxLines)) {
-        const QString date = item.PubDate.isValid() ? item.PubDate.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
-                                                    : QString();
+        const QString date =
+            item.PubDate.isValid() ? item.PubDate.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
         lstRss->addItem(date + QLatin1Char('\t') + item.Title);
         m_links.append(item.Link);
     }
@@ -167,7 +169,8 @@ void TRssPage::FeedFailed(TFeedError error)
         Msg::information(QStringLiteral("处理墨蕨账簿网站的rss源发生错误。"), Main()->Window(), Msg::KeepOnTop);
         break;
     case TFeedError::Timeout:
-        Msg::information(QStringLiteral("连接时发生超时错误，不能正确获得最新消息。"), Main()->Window(), Msg::KeepOnTop);
+        Msg::information(QStringLiteral("连接时发生超时错误，不能正确获得最新消息。"), Main()->Window(),
+                         Msg::KeepOnTop);
         break;
     case TFeedError::None:
         break;

@@ -1,12 +1,12 @@
 #include "pages/TSZKindPage.h"
 
-#include "pages/TStatusTotals.h"
-#include "reports/uChart.h"
 #include "pages/TPageHost.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TRowSet.h"
+#include "reports/uChart.h"
 #include "store/TChart.h"
 #include "store/TTransaction.h"
 #include "store/uMainClass.h"
@@ -35,12 +35,18 @@ TSZKindPage::TSZKindPage(TPageHost *main) : TModulePage(main, QStringLiteral("ta
     actSZKDayShouru = MakeReportAction(QStringLiteral("actSZKDayShouru"), 8, QStringLiteral("按照日期-收入归类"));
     actSZKZhiChu = MakeReportAction(QStringLiteral("actSZKZhiChu"), 3, QStringLiteral("按照收支类别-支出归类"));
     actSZKShouRu = MakeReportAction(QStringLiteral("actSZKShouRu"), 2, QStringLiteral("按照收支类别-收入归类"));
-    actSZKPaymodeZhichu = MakeReportAction(QStringLiteral("actSZKPaymodeZhichu"), 4, QStringLiteral("按照支付方式-支出归类"));
-    actSZKPaymodeShouru = MakeReportAction(QStringLiteral("actSZKPaymodeShouru"), 5, QStringLiteral("按照支付方式-收入归类"));
-    actSZKApplytoZhihu0 = MakeReportAction(QStringLiteral("actSZKApplytoZhihu0"), 11, QStringLiteral("按照分配到-支出归类"));
-    actSZKApplytoShouru0 = MakeReportAction(QStringLiteral("actSZKApplytoShouru0"), 12, QStringLiteral("按照分配到-收入归类"));
-    actSZKApplytoZhichu = MakeReportAction(QStringLiteral("actSZKApplytoZhichu"), 6, QStringLiteral("按照分配到-支出的子类归类"));
-    actSZKApplytoShouru = MakeReportAction(QStringLiteral("actSZKApplytoShouru"), 7, QStringLiteral("按照分配到-收入的子类归类"));
+    actSZKPaymodeZhichu =
+        MakeReportAction(QStringLiteral("actSZKPaymodeZhichu"), 4, QStringLiteral("按照支付方式-支出归类"));
+    actSZKPaymodeShouru =
+        MakeReportAction(QStringLiteral("actSZKPaymodeShouru"), 5, QStringLiteral("按照支付方式-收入归类"));
+    actSZKApplytoZhihu0 =
+        MakeReportAction(QStringLiteral("actSZKApplytoZhihu0"), 11, QStringLiteral("按照分配到-支出归类"));
+    actSZKApplytoShouru0 =
+        MakeReportAction(QStringLiteral("actSZKApplytoShouru0"), 12, QStringLiteral("按照分配到-收入归类"));
+    actSZKApplytoZhichu =
+        MakeReportAction(QStringLiteral("actSZKApplytoZhichu"), 6, QStringLiteral("按照分配到-支出的子类归类"));
+    actSZKApplytoShouru =
+        MakeReportAction(QStringLiteral("actSZKApplytoShouru"), 7, QStringLiteral("按照分配到-收入的子类归类"));
     actSZKCurrency = MakeReportAction(QStringLiteral("actSZKCurrency"), 9, QStringLiteral("按照外币"));
     actSZKCurrency->setToolTip(QStringLiteral("按照收入和支出时的币种进行归类分析"));
     actSZKCurrency->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
@@ -111,7 +117,8 @@ QAction *TSZKindPage::MakeReportAction(const QString &name, int tag, const QStri
     action->setObjectName(name);
     action->setProperty("category", QStringLiteral("szk"));
     action->setProperty(kTag, tag);
-    connect(action, &QAction::triggered, this, [this, action] { RunCommand([this, action] { actSZKDayZhichuExecute(action); }); });
+    connect(action, &QAction::triggered, this,
+            [this, action] { RunCommand([this, action] { actSZKDayZhichuExecute(action); }); });
     return action;
 }
 
@@ -154,7 +161,6 @@ void TSZKindPage::Attach()
     AddToolbarButton(QStringLiteral("RzToolButton2"), command(main->Action(QStringLiteral("actFuncPrint"))));
     toolbarSZK->addSeparator()->setObjectName(QStringLiteral("RzSpacer4"));
     AddToolbarButton(QStringLiteral("RzToolButton17"), command(main->Action(QStringLiteral("actFuncCustomToolbar"))));
-
 
     AttachPageCommand(QStringLiteral("actFuncSZKind"), [this] { actFuncSZKindExecute(); });
 }
@@ -219,7 +225,8 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
     // The ledger's current view: all records, a date range or one day. A ledger that shows no
     // valid range (never opened) counts as all records.
     const TMoney *ledger = MoneyShouZhi;
-    m->StatUseDateRange = ledger && ledger->QueryCode != qcAll && ledger->DateFrom.isValid() && ledger->DateTo.isValid();
+    m->StatUseDateRange =
+        ledger && ledger->QueryCode != qcAll && ledger->DateFrom.isValid() && ledger->DateTo.isValid();
     if (m->StatUseDateRange) {
         m->StatDateFrom = ledger->DateFrom.toString(QStringLiteral("yyyy-MM-dd"));
         m->StatDateTo = ledger->DateTo.toString(QStringLiteral("yyyy-MM-dd"));
@@ -305,7 +312,8 @@ void TSZKindPage::BuildApplytoMenus()
         auto *item = new QAction(caption, main->Window());
         item->setProperty(kTag, tag);
         item->setProperty(kApplytoValue, value);
-        connect(item, &QAction::triggered, this, [this, item] { RunCommand([this, item] { actSZKDayZhichuExecute(item); }); });
+        connect(item, &QAction::triggered, this,
+                [this, item] { RunCommand([this, item] { actSZKDayZhichuExecute(item); }); });
         menu->addAction(item);
         main->ReportMenuActions.append(item);
     };

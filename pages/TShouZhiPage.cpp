@@ -1,8 +1,8 @@
 #include "pages/TShouZhiPage.h"
 
 #include "entry/uShouZhiInput.h"
-#include "pages/TStatusTotals.h"
 #include "pages/TPageHost.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
 #include "platform/FormatFloat.h"
 #include "platform/Messages.h"
@@ -73,7 +73,8 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
 
     grdShouZhi = new TDBGrid(this);
     grdShouZhi->setObjectName(QStringLiteral("grdShouZhi"));
-    grdShouZhi->setWhatsThis(QStringLiteral("这是收支记录电子表格。\n可以单击列的名称进行排序。\n双击行可以编辑收支记录。"));
+    grdShouZhi->setWhatsThis(
+        QStringLiteral("这是收支记录电子表格。\n可以单击列的名称进行排序。\n双击行可以编辑收支记录。"));
     grdShouZhi->setCellColorCallback(Colors.Callback(true));
     // Only a double click on a real row asks for the modify command.
     connect(grdShouZhi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -130,9 +131,8 @@ QAction *TShouZhiPage::MakeAction(const QString &name, const QString &caption, c
 void TShouZhiPage::BuildActions()
 {
     auto run = [this](QAction *action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, action, handler] {
-            RunCommand([this, action, handler] { handler(action); });
-        });
+        connect(action, &QAction::triggered, this,
+                [this, action, handler] { RunCommand([this, action, handler] { handler(action); }); });
     };
     auto view = [this](QObject *sender) { actShouZhiQueryThisMonthExecute(sender); };
 
@@ -152,7 +152,7 @@ void TShouZhiPage::BuildActions()
     // No shortcut: Ctrl+A belongs to "增加" alone (one key on two actions would fire neither).
     actShouZhiQueryAll = MakeAction(QStringLiteral("actShouZhiQueryAll"), QStringLiteral("全部显示"));
     run(actShouZhiQueryAll, [this](QAction *) { actShouZhiQueryAllExecute(); });
-    static const char *months[12] = {"一月(&1)", "二月(&2)", "三月(&3)", "四月(&4)", "五月(&5)", "六月(&6)",
+    static const char *months[12] = {"一月(&1)", "二月(&2)", "三月(&3)", "四月(&4)", "五月(&5)",   "六月(&6)",
                                      "七月(&7)", "八月(&8)", "九月(&9)", "十月(&0)", "十一月(&-)", "十二月(&=)"};
     for (int i = 0; i < 12; ++i) {
         QAction *item = MakeAction(QStringLiteral("mnuSZMonth") + QString::number(i + 1), QString::fromUtf8(months[i]));
@@ -166,16 +166,16 @@ void TShouZhiPage::BuildActions()
     actSearch = MakeAction(QStringLiteral("actSearch"), QStringLiteral("搜索"),
                            QStringLiteral("按照金额或说明内容搜索符合条件的收支记录"));
     run(actSearch, [this](QAction *) { actSearchExecute(); });
-    actShouZhiSort = MakeAction(QStringLiteral("actShouZhiSort"), QStringLiteral("默认排序"),
-                                QStringLiteral("按照日期和序号排序"));
+    actShouZhiSort =
+        MakeAction(QStringLiteral("actShouZhiSort"), QStringLiteral("默认排序"), QStringLiteral("按照日期和序号排序"));
     run(actShouZhiSort, [this](QAction *) { actShouZhiSortExecute(); });
 
     mnuShouZhiQueryMonth = new QMenu(this);
     mnuShouZhiQueryMonth->setObjectName(QStringLiteral("mnuShouZhiQueryMonth"));
     mnuShouZhiQueryMonth->addAction(actShouZhiDay);
     mnuShouZhiQueryMonth->addSeparator();
-    mnuShouZhiQueryMonth->addActions({actShouZhiQueryThisMonth, actShouZhiQueryLastMonth, mnuSZDateThisyear,
-                                      mnuSZDateLastyear});
+    mnuShouZhiQueryMonth->addActions(
+        {actShouZhiQueryThisMonth, actShouZhiQueryLastMonth, mnuSZDateThisyear, mnuSZDateLastyear});
     mnuShouZhiQueryMonth->addSeparator();
     mnuShouZhiQueryMonth->addAction(actShouZhiQueryAll);
     mnuShouZhiQueryMonth->addSeparator();
@@ -271,8 +271,8 @@ void TShouZhiPage::BuildSearchBar()
     auto *moneyRow = new QHBoxLayout(moneyGroup);
     cboSZSearchMoney = new QComboBox(moneyGroup);
     cboSZSearchMoney->setObjectName(QStringLiteral("cboSZSearchMoney"));
-    cboSZSearchMoney->addItems({QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("等于"),
-                                QStringLiteral("介于")});
+    cboSZSearchMoney->addItems(
+        {QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("等于"), QStringLiteral("介于")});
     cboSZSearchMoney->setCurrentIndex(0);
     txtSZSearchMoney1 = new TNumericEdit(moneyGroup);
     txtSZSearchMoney1->setObjectName(QStringLiteral("txtSZSearchMoney1"));
@@ -473,7 +473,6 @@ void TShouZhiPage::ReloadGrid()
     MoneyShouZhi->DefaultSort();
 }
 
-
 void TShouZhiPage::RefreshStatusBar(int module)
 {
     if (TStatusTotals *totals = Main()->StatusTotals())
@@ -497,7 +496,8 @@ TReportTotals TShouZhiPage::PrintedTotals() const
             total = SaturatingAdd(total, ToTenThousandths(amount));
     }
     const QString format = source->displayFormat(money);
-    texts.insert(money, FormatFloatPattern(double(total) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format));
+    texts.insert(money,
+                 FormatFloatPattern(double(total) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format));
 
     // The status bar's figures under the next shown column.
     const TStatusTotals *status = Main()->StatusTotals();
@@ -543,11 +543,12 @@ bool TShouZhiPage::MayDelete(int sourceRow)
     const TGridModel *rows = MoneyShouZhi->QuerySource;
     const int sourceColumn = rows->fieldColumn(QStringLiteral("source"));
     return sourceColumn < 0 || rows->displayText(sourceRow, sourceColumn).isEmpty()
-           || Msg::question(QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
-                                           "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
-                                           "请选择\"是\"按钮。"),
-                            Msg::No, Main()->Window(), Msg::KeepOnTop)
-                  == Msg::Yes;
+        || Msg::question(
+               QStringLiteral("您选中的记录是通过\"收支方案\"功能增加后自动\r\n同步到收支中。删除的话有可能造成"
+                              "数据不同步，\r\n建议您在收支方案功能中进行删除。\r\n\r\n如果您确认要收支中删除的话，"
+                              "请选择\"是\"按钮。"),
+               Msg::No, Main()->Window(), Msg::KeepOnTop)
+        == Msg::Yes;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -577,7 +578,8 @@ void TShouZhiPage::spinShouzhiYearChange()
 void TShouZhiPage::SetRangeInForce(bool on)
 {
     m_rangeInForce = on;
-    actShouZhiDateRange->setIcon(style()->standardIcon(on ? QStyle::SP_DialogApplyButton : QStyle::SP_FileDialogInfoView));
+    actShouZhiDateRange->setIcon(
+        style()->standardIcon(on ? QStyle::SP_DialogApplyButton : QStyle::SP_FileDialogInfoView));
 }
 
 void TShouZhiPage::actShouZhiQueryThisMonthExecute(QObject *sender)

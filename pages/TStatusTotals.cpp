@@ -60,8 +60,8 @@ TStatusTotals::TStatusTotals(QWidget *parent) : QFrame(parent)
     setPalette(pal);
     const QString incomeHint = QStringLiteral("这里显示的是当前电子表格的收入金额小计");
     panShouru = makePane(this, "panShouru", QColor(0xC0, 0xDC, 0xC0), incomeHint);
-    panZhichu = makePane(this, "panZhichu", QColor(0xFF, 0xE4, 0xD0),
-                         QStringLiteral("这里显示的是当前电子表格的支出金额小计"));
+    panZhichu =
+        makePane(this, "panZhichu", QColor(0xFF, 0xE4, 0xD0), QStringLiteral("这里显示的是当前电子表格的支出金额小计"));
     // The balance pane's hint is the income pane's, word for word.
     panYuE = makePane(this, "panYuE", QColor(0xFF, 0xFB, 0xF0), incomeHint);
     lblDateRange = new QLabel(this);
@@ -122,8 +122,8 @@ void TStatusTotals::ShowStatSum(TMoney *engine, int statCode, QLabel *pane, cons
 {
     engine->StatCode = statCode;
     engine->ComputeStat();
-    SetPane(pane, prefix + FormatFloatPattern(engine->StatValue, QStringLiteral(",#0.00")),
-            ToCents(engine->StatValue), true);
+    SetPane(pane, prefix + FormatFloatPattern(engine->StatValue, QStringLiteral(",#0.00")), ToCents(engine->StatValue),
+            true);
 }
 
 QString TStatusTotals::LedgerDateLabel(const TMoney *ledger)

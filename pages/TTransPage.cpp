@@ -2,9 +2,9 @@
 
 #include "entry/uTransInput.h"
 #include "entry/uTransInputFirstMoney.h"
+#include "pages/TPageHost.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
-#include "pages/TPageHost.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
@@ -54,7 +54,8 @@ TTransPage::TTransPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabT
     actTransFirstMoney = new QAction(QStringLiteral("输入期初金额"), this);
     actTransFirstMoney->setObjectName(QStringLiteral("actTransFirstMoney"));
     actTransFirstMoney->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    connect(actTransFirstMoney, &QAction::triggered, this, [this] { RunCommand([this] { actTransFirstMoneyExecute(); }); });
+    connect(actTransFirstMoney, &QAction::triggered, this,
+            [this] { RunCommand([this] { actTransFirstMoneyExecute(); }); });
 
     grdTrans = new TDBGrid(this);
     grdTrans->setObjectName(QStringLiteral("grdTrans"));
@@ -118,35 +119,38 @@ QToolButton *TTransPage::AddButton(const QString &name, QAction *action, int wid
 void TTransPage::Attach()
 {
     TPageHost *main = Main();
-    btnTransAdd = AddButton(QStringLiteral("btnTransAdd"), main->Action(QStringLiteral("actInsertRecord")), 60,
-                            QStringLiteral("增加一条转账记录"),
-                            QStringLiteral("点击\"[MAROON]增加[DEF]\"按钮会显示\r\n转账输入窗口，用来输\r\n入转账记录。\r\n\r\n"
-                                           "快捷键：CTRL+A"),
-                            false);
-    btnTransEdit = AddButton(QStringLiteral("btnTransEdit"), main->Action(QStringLiteral("actEditRecord")), 60,
-                             QStringLiteral("修改选中的转账记录"),
-                             QStringLiteral("点击\"[MAROON]修改[DEF]\"按钮显示转账\r\n修改窗口，用来修改选中\r\n的转账记录。\r\n\r\n"
-                                            "快捷键：CTRL+S"),
-                             false);
-    btnTransDelete = AddButton(QStringLiteral("btnTransDelete"), main->Action(QStringLiteral("actDeleteRecord")), 60,
-                               QStringLiteral("删除选中的转账记录"),
-                               QStringLiteral("点击\"[MAROON]删除[BLACK]\"按钮会删除\r\n当前电子表格中选中的\r\n记录，在正式删除前会\r\n"
-                                              "需要您的再次确认。\r\n\r\n删除的记录不能恢复。\r\n请慎重操作。\r\n\r\n快捷键：CTRL+D"),
-                               false);
-    btnTransBal = AddButton(QStringLiteral("btnTransBal"), actTransBal, 100, QStringLiteral("显示各个转账账户的余额情况"),
-                            QStringLiteral("点击\"[MAROON]转账账户余额[BLACK]\"按钮会显示\r\n所有账户的转入、转出和余额情况。\r\n\r\n"
-                                           "账户的期初金额可以通过点击\"[MAROON]输\r\n入期初金额[BLACK]\"来输入"),
-                            true);
-    btnTransFirstMoney = AddButton(QStringLiteral("btnTransFirstMoney"), actTransFirstMoney, 100,
-                                   QStringLiteral("输入转账账户的期初金额"),
-                                   QStringLiteral("点击\"[MAROON]输入期初金额[BLACK]\"按钮输入\r\n各个转账账户的期初金额，用\r\n"
-                                                  "来计算转账账户的余额。"),
-                                   true);
+    btnTransAdd =
+        AddButton(QStringLiteral("btnTransAdd"), main->Action(QStringLiteral("actInsertRecord")), 60,
+                  QStringLiteral("增加一条转账记录"),
+                  QStringLiteral("点击\"[MAROON]增加[DEF]\"按钮会显示\r\n转账输入窗口，用来输\r\n入转账记录。\r\n\r\n"
+                                 "快捷键：CTRL+A"),
+                  false);
+    btnTransEdit = AddButton(
+        QStringLiteral("btnTransEdit"), main->Action(QStringLiteral("actEditRecord")), 60,
+        QStringLiteral("修改选中的转账记录"),
+        QStringLiteral("点击\"[MAROON]修改[DEF]\"按钮显示转账\r\n修改窗口，用来修改选中\r\n的转账记录。\r\n\r\n"
+                       "快捷键：CTRL+S"),
+        false);
+    btnTransDelete = AddButton(
+        QStringLiteral("btnTransDelete"), main->Action(QStringLiteral("actDeleteRecord")), 60,
+        QStringLiteral("删除选中的转账记录"),
+        QStringLiteral("点击\"[MAROON]删除[BLACK]\"按钮会删除\r\n当前电子表格中选中的\r\n记录，在正式删除前会\r\n"
+                       "需要您的再次确认。\r\n\r\n删除的记录不能恢复。\r\n请慎重操作。\r\n\r\n快捷键：CTRL+D"),
+        false);
+    btnTransBal = AddButton(
+        QStringLiteral("btnTransBal"), actTransBal, 100, QStringLiteral("显示各个转账账户的余额情况"),
+        QStringLiteral("点击\"[MAROON]转账账户余额[BLACK]\"按钮会显示\r\n所有账户的转入、转出和余额情况。\r\n\r\n"
+                       "账户的期初金额可以通过点击\"[MAROON]输\r\n入期初金额[BLACK]\"来输入"),
+        true);
+    btnTransFirstMoney = AddButton(
+        QStringLiteral("btnTransFirstMoney"), actTransFirstMoney, 100, QStringLiteral("输入转账账户的期初金额"),
+        QStringLiteral("点击\"[MAROON]输入期初金额[BLACK]\"按钮输入\r\n各个转账账户的期初金额，用\r\n"
+                       "来计算转账账户的余额。"),
+        true);
     RzToolButton3 = AddButton(QStringLiteral("RzToolButton3"), main->Action(QStringLiteral("actFuncPrintPreview")), 60,
                               QString(), QString(), true);
     RzToolButton4 = AddButton(QStringLiteral("RzToolButton4"), main->Action(QStringLiteral("actFuncPrint")), 60,
                               QString(), QString(), true);
-
 
     AttachPageCommand(QStringLiteral("actFuncTrans"), [this] { actFuncTransExecute(); });
 }

@@ -86,7 +86,10 @@ QString TPlanMirror::CheckedTable(const QString &name)
     return name;
 }
 
-QString TPlanMirror::CheckedTable(const TMoney *plan) { return CheckedTable(plan->AltTableName); }
+QString TPlanMirror::CheckedTable(const TMoney *plan)
+{
+    return CheckedTable(plan->AltTableName);
+}
 
 int TPlanMirror::LastInsertId(TMoney *engine)
 {
@@ -101,7 +104,8 @@ void TPlanMirror::AddRecord(TMoney *plan, const Copy &copy, int &planRecordId, i
     plan->InsertFromForm();
     const int planId = LastInsertId(plan);
     const QVariantList values = Bound(CopyRow(copy));
-    const QString link = QStringLiteral("update ") + QuoteIdent(table) + QStringLiteral(" set \"sz_id\" = ? where \"id\" = ?");
+    const QString link =
+        QStringLiteral("update ") + QuoteIdent(table) + QStringLiteral(" set \"sz_id\" = ? where \"id\" = ?");
     // A failing mirror step is tried once more; a copy already inserted is not inserted again.
     int copyId = 0;
     for (int attempt = 1;; ++attempt) {
@@ -157,9 +161,9 @@ void TPlanMirror::AddFirstMoneyRecord(TMoney *plan, const TPlan &shown, const QD
 {
     CheckedTable(plan);
     plan->InsertFromList({today.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("收入"), shown.SubKind,
-                          QString(), FloatToText(double(shown.FirstMoney) / 10000.0), QStringLiteral("现金"),
-                          QString(), QStringLiteral("初始金额"), QString(), QStringLiteral("0"), QStringLiteral("0"),
-                          QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString()});
+                          QString(), FloatToText(double(shown.FirstMoney) / 10000.0), QStringLiteral("现金"), QString(),
+                          QStringLiteral("初始金额"), QString(), QStringLiteral("0"), QStringLiteral("0"), QString(),
+                          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString()});
 }
 
 QList<int> TPlanMirror::CopyIds(TMoney *plan, const QString &table)

@@ -25,7 +25,7 @@ class TPlanMirror {
 public:
     // The values of a ledger copy as the plan-entry window holds them.
     struct Copy {
-        QString Date;        // YYYY-MM-DD
+        QString Date; // YYYY-MM-DD
         QString Kind;
         QString SubKind;
         QString DetailKind;
@@ -37,7 +37,7 @@ public:
         double ExchangeRate = 0;
         double ForeignCurrency = 0;
         QString ApplyTo;
-        QString Source;      // the plan's name
+        QString Source; // the plan's name
     };
 
     // The 17 values of shouzhi columns 2 to 18 for a copy: the note followed by the detail kind

@@ -5,8 +5,8 @@
 #include "platform/IniFile.h"
 #include "store/Tools.h"
 
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -23,8 +23,14 @@ const QString kLastID = QStringLiteral("LastID");
 const QDate kDayZero(1899, 12, 30);
 constexpr double kMsecsPerDay = 86400000.0;
 
-QString TemplateSection(int n) { return QStringLiteral("PT") + QString::number(n); }
-QString PlanSection(int n) { return QStringLiteral("plan") + QString::number(n); }
+QString TemplateSection(int n)
+{
+    return QStringLiteral("PT") + QString::number(n);
+}
+QString PlanSection(int n)
+{
+    return QStringLiteral("plan") + QString::number(n);
+}
 
 // A detail-kind count as the 16-bit field holds it: damaged values are kept in range, not wrapped.
 quint16 ReadDetailCount(const QString &file, const QString &section, const QString &key)
@@ -46,12 +52,14 @@ qint64 ReadMoney(const QString &file, const QString &section, const QString &key
 
 const QRegularExpression &PlanSectionPattern()
 {
-    static const QRegularExpression name(QStringLiteral("^plan(\\d{1,9})$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("^plan(\\d{1,9})$"), QRegularExpression::CaseInsensitiveOption);
     return name;
 }
 
-bool IsPlanSectionName(const QString &section) { return PlanSectionPattern().match(section.trimmed()).hasMatch(); }
+bool IsPlanSectionName(const QString &section)
+{
+    return PlanSectionPattern().match(section.trimmed()).hasMatch();
+}
 
 // Highest n of the [plan<n>] sections that hold keys.
 qint32 HighestPlanSection(const QString &file)

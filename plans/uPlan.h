@@ -50,25 +50,25 @@ class TCustomPlan {
 public:
     TCustomPlan() = default;
 
-    QString Kind;                       // "收入" or "支出"
+    QString Kind; // "收入" or "支出"
     QString SubKind;
-    qint64 FirstMoney = 0;              // opening amount in ten-thousandths
+    qint64 FirstMoney = 0; // opening amount in ten-thousandths
     quint16 DetailKindZhichuCount = 0;
     quint16 DetailKindShouruCount = 0;
     QString Paymode;
     QString CardType;
-    double CreateDate = 0;              // days since 1899-12-30
+    double CreateDate = 0; // days since 1899-12-30
     QString Note;
     QStringList DetailKindZhichu;
     QStringList DetailKindShouru;
-    qint32 ID = 0;                      // number of the section the object was loaded from
+    qint32 ID = 0; // number of the section the object was loaded from
 };
 
 class TPlanTemplate : public TCustomPlan {
 public:
-    QString IniFile;                    // the user's plan.ini
+    QString IniFile; // the user's plan.ini
     QString Name;
-    quint16 TemplateNo = 0;             // number of the template loaded last
+    quint16 TemplateNo = 0; // number of the template loaded last
 
     // Loads section [PT<n>] of IniFile; FirstMoney is left as it is.
     void LoadTemplate(quint16 n);
@@ -77,7 +77,7 @@ public:
 class TPlan : public TCustomPlan {
 public:
     QString PlanName;
-    QString IniFile;                    // the user's my.ini
+    QString IniFile; // the user's my.ini
     QString TableName;
     bool AddFirstMoney = false;
 
@@ -92,11 +92,11 @@ public:
 class TPlanManage {
 public:
     qint32 TemplateCount = 0;
-    QString TemplateIni;                // the user's plan.ini
+    QString TemplateIni; // the user's plan.ini
     qint32 PlanCount = 0;
-    QString PlanListIni;                // the user's my.ini
+    QString PlanListIni; // the user's my.ini
     qint32 PlanLastID = 0;
-    qint32 PlanMode = 0;                // TPlanMode
+    qint32 PlanMode = 0; // TPlanMode
     qint32 TemplateLastID = 0;
 
     // Each getter reads the file anew, stores the value and returns it.

@@ -30,7 +30,10 @@ const QString kShouZhi = QStringLiteral("shouzhi");
 const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
 
-QString listIni() { return CurrentUser->ListIni; }
+QString listIni()
+{
+    return CurrentUser->ListIni;
+}
 
 using LedgerFields::ShowValue;
 
@@ -45,8 +48,9 @@ QString ValueOfColumn(const TMoney *m, int column)
 
 QString TfrmPlanInput::StaticNote()
 {
-    return QStringLiteral("这里的输入方式和收支输入基本一致，\r\n\"细类\"中如果输入的是新的类别内容，\r\n也会自动保存。\r\n"
-                          "增加或者修改的记录会在收支记录中\r\n同步保存和修改。\r\n");
+    return QStringLiteral(
+        "这里的输入方式和收支输入基本一致，\r\n\"细类\"中如果输入的是新的类别内容，\r\n也会自动保存。\r\n"
+        "增加或者修改的记录会在收支记录中\r\n同步保存和修改。\r\n");
 }
 
 TfrmPlanInput::~TfrmPlanInput()
@@ -75,10 +79,10 @@ TfrmPlanInput::TfrmPlanInput(QWidget *parent) : TEntryForm(parent)
     BindColumn(txtForeignCurrency, 1012);
     BindColumn(cboApplyTo, 1013);
 
-    for (QWidget *f : {static_cast<QWidget *>(txtNote), static_cast<QWidget *>(cboCardType),
-                       static_cast<QWidget *>(txtMoney), static_cast<QWidget *>(txtForeignCurrency),
-                       static_cast<QWidget *>(cboCurrencyMark), static_cast<QWidget *>(cboApplyTo),
-                       static_cast<QWidget *>(cboDetailKind)})
+    for (QWidget *f :
+         {static_cast<QWidget *>(txtNote), static_cast<QWidget *>(cboCardType), static_cast<QWidget *>(txtMoney),
+          static_cast<QWidget *>(txtForeignCurrency), static_cast<QWidget *>(cboCurrencyMark),
+          static_cast<QWidget *>(cboApplyTo), static_cast<QWidget *>(cboDetailKind)})
         WatchExit(f);
     connect(this, &TEntryForm::fieldExit, this, &TfrmPlanInput::FieldExit);
     for (TPickCombo *c : {cboCurrencyMark, cboCardType, cboApplyTo, cboDetailKind})
@@ -153,15 +157,15 @@ void TfrmPlanInput::BuildControls()
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // The note suggestions, under the note field and over everything else.
-    lstNoteMatch = LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 152 + 24, 404, 0), [this] { lstNoteMatchPick(); });
+    lstNoteMatch =
+        LedgerFields::MakeNoteMatchList(this, QRect(8 + 72, 6 + 152 + 24, 404, 0), [this] { lstNoteMatchPick(); });
 }
 
 void TfrmPlanInput::SetTabOrder()
 {
-    const QList<QWidget *> order{datDate,         cboDetailKind,   txtMoney,           cboPaymode,
-                                 cboCardType,     txtNote,         cboCurrencyMark,    txtExchangeRate,
-                                 txtForeignCurrency, btnSaveQuit,  btnSaveRecord,      btnClose,
-                                 lstNoteMatch,    cboApplyTo};
+    const QList<QWidget *> order{datDate,       cboDetailKind,   txtMoney,        cboPaymode,         cboCardType,
+                                 txtNote,       cboCurrencyMark, txtExchangeRate, txtForeignCurrency, btnSaveQuit,
+                                 btnSaveRecord, btnClose,        lstNoteMatch,    cboApplyTo};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -250,8 +254,11 @@ void TfrmPlanInput::ShowModify()
     ShowValue(cboPaymode, ValueOfColumn(MoneyPlan, 7));
     cboPaymodeClick();
     MoneyPlan->ShowRowInForm();
-    const struct { TPickCombo *box; int column; } combos[] = {
-        {cboKind, 3}, {cboSubKind, 4}, {cboDetailKind, 5}, {cboPaymode, 7},
+    const struct {
+        TPickCombo *box;
+        int column;
+    } combos[] = {
+        {cboKind, 3},     {cboSubKind, 4},       {cboDetailKind, 5}, {cboPaymode, 7},
         {cboCardType, 8}, {cboCurrencyMark, 10}, {cboApplyTo, 13},
     };
     for (const auto &c : combos)

@@ -32,26 +32,42 @@ const QString kExpense = QStringLiteral("支出");
 // The template list is read up to this many templates, whatever plan.ini's count says.
 constexpr int MaxTemplates = 1000;
 
-QString listIni() { return CurrentUser->ListIni; }
-QString myIni() { return PlanManage->PlanListIni; }
+QString listIni()
+{
+    return CurrentUser->ListIni;
+}
+QString myIni()
+{
+    return PlanManage->PlanListIni;
+}
 
-QString PlanSection(int n) { return QStringLiteral("plan") + QString::number(n); }
-QString TemplateSection(int n) { return QStringLiteral("PT") + QString::number(n); }
+QString PlanSection(int n)
+{
+    return QStringLiteral("plan") + QString::number(n);
+}
+QString TemplateSection(int n)
+{
+    return QStringLiteral("PT") + QString::number(n);
+}
 
 using LedgerFields::ShowValue;
 using LedgerFields::SubKindListOf;
 
 } // namespace
 
-QString TfrmPlan::EmptyNameMessage() { return QStringLiteral("收支方案名称不能为空，请重新输入。"); }
+QString TfrmPlan::EmptyNameMessage()
+{
+    return QStringLiteral("收支方案名称不能为空，请重新输入。");
+}
 QString TfrmPlan::DuplicateNameMessage()
 {
     return QStringLiteral("您输入的收支方案名称之前已经使用过，\r\n请重新输入。");
 }
 QString TfrmPlan::NewPlanSavedMessage()
 {
-    return QStringLiteral("收支方案新增保存完毕。\r\n要使用该收支方案进行收支记录，\r\n您可以在\"收支方案\"功能中选择该\r\n"
-                          "方案的名称。");
+    return QStringLiteral(
+        "收支方案新增保存完毕。\r\n要使用该收支方案进行收支记录，\r\n您可以在\"收支方案\"功能中选择该\r\n"
+        "方案的名称。");
 }
 QString TfrmPlan::DeleteQuestion()
 {
@@ -63,7 +79,8 @@ QString TfrmPlan::CopiesQuestion()
 }
 QString TfrmPlan::CloseQuestion()
 {
-    return QStringLiteral("软件检测到您输入和修改过一些内容，\r\n现在关闭的话，修改将不会存盘。\r\n您确认要关闭窗口吗?");
+    return QStringLiteral(
+        "软件检测到您输入和修改过一些内容，\r\n现在关闭的话，修改将不会存盘。\r\n您确认要关闭窗口吗?");
 }
 QString TfrmPlan::SemicolonMessage()
 {
@@ -131,9 +148,13 @@ void TfrmPlan::BuildControls()
     lstDetailKind = new QListWidget(g);
     lstDetailKind->setObjectName(QStringLiteral("lstDetailKind"));
     lstDetailKind->setGeometry(90, 184, 280, 122);
-    const struct { QPushButton **button; const char *name; const char *caption; } buttons[] = {
-        {&btnListAdd, "btnListAdd", "增加"},          {&btnListEdit, "btnListEdit", "修改"},
-        {&btnListDelete, "btnListDelete", "删除"},    {&btnListMoveUp, "btnListMoveUp", "向上"},
+    const struct {
+        QPushButton **button;
+        const char *name;
+        const char *caption;
+    } buttons[] = {
+        {&btnListAdd, "btnListAdd", "增加"},           {&btnListEdit, "btnListEdit", "修改"},
+        {&btnListDelete, "btnListDelete", "删除"},     {&btnListMoveUp, "btnListMoveUp", "向上"},
         {&btnListMoveDown, "btnListMoveDown", "向下"},
     };
     int y = 184;
@@ -205,10 +226,9 @@ void TfrmPlan::BuildControls()
 
 void TfrmPlan::SetTabOrder()
 {
-    const QList<QWidget *> order{cboName,       txtPTNote,     txtPlanName,     txtPlanNote, cboKind,
-                                 cboSubKind,    lstDetailKind, cboPaymode,      cboCardType, txtMoney,
-                                 btnListAdd,    btnListEdit,   btnListDelete,   btnListMoveUp,
-                                 btnListMoveDown, btnSaveQuit, btnClose,        btnPlanDelete};
+    const QList<QWidget *> order{cboName,       txtPTNote,     txtPlanName,     txtPlanNote, cboKind,    cboSubKind,
+                                 lstDetailKind, cboPaymode,    cboCardType,     txtMoney,    btnListAdd, btnListEdit,
+                                 btnListDelete, btnListMoveUp, btnListMoveDown, btnSaveQuit, btnClose,   btnPlanDelete};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

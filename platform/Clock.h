@@ -8,4 +8,4 @@ QDate today();
 QDateTime now();
 // Tests: every later today()/now() answers from this moment. An invalid value returns to the real clock.
 void setFixed(const QDateTime &moment);
-}
+} // namespace Clock

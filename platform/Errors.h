@@ -7,8 +7,7 @@
 
 class EMojueError : public std::runtime_error {
 public:
-    explicit EMojueError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit EMojueError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const noexcept { return m_message; }
 
 private:
@@ -16,12 +15,22 @@ private:
 };
 
 // An INI value could not be written ("Unable to write to <path>").
-class EIniWriteError : public EMojueError { using EMojueError::EMojueError; };
+class EIniWriteError : public EMojueError {
+    using EMojueError::EMojueError;
+};
 // The database refused a statement or could not be opened.
-class EDatabaseError : public EMojueError { using EMojueError::EMojueError; };
+class EDatabaseError : public EMojueError {
+    using EMojueError::EMojueError;
+};
 // A text could not be turned into a number or a date.
-class EConvertError : public EMojueError { using EMojueError::EMojueError; };
+class EConvertError : public EMojueError {
+    using EMojueError::EMojueError;
+};
 // A file could not be read, written or copied.
-class EInOutError : public EMojueError { using EMojueError::EMojueError; };
+class EInOutError : public EMojueError {
+    using EMojueError::EMojueError;
+};
 // A list was read at an index it does not have.
-class EListError : public EMojueError { using EMojueError::EMojueError; };
+class EListError : public EMojueError {
+    using EMojueError::EMojueError;
+};

@@ -25,16 +25,14 @@ QString testAnswer(const QString &caption, const QString &dir)
 
 namespace FileDialogs {
 
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_testMode)
         return testAnswer(caption, dir);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     if (g_testMode)
         return testAnswer(caption, dir);
@@ -77,12 +75,24 @@ void installTestResponder(bool on)
     g_saves.clear();
 }
 
-void queueAnswer(const QString &path) { g_answers.enqueue(path); }
+void queueAnswer(const QString &path)
+{
+    g_answers.enqueue(path);
+}
 
-QStringList askedCaptions() { return g_captions; }
+QStringList askedCaptions()
+{
+    return g_captions;
+}
 
-QStringList askedDirs() { return g_dirs; }
+QStringList askedDirs()
+{
+    return g_dirs;
+}
 
-QList<SaveSetup> askedSaves() { return g_saves; }
+QList<SaveSetup> askedSaves()
+{
+    return g_saves;
+}
 
 } // namespace FileDialogs

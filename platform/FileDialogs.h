@@ -8,10 +8,8 @@ class QWidget;
 namespace FileDialogs {
 
 // Each returns the chosen path, or an empty text when the user cancelled.
-QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter);
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter);
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 
 // A save dialog set up in full: a QFileDialog of its own (objectName "dlgSave", run through
@@ -19,10 +17,10 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 // judges an existing file by the name that will really be written.
 struct SaveSetup {
     QString caption;
-    QString directory;     // the folder it starts in
-    QString fileName;      // the proposed name, without a folder
-    QString filter;        // one name filter, e.g. "csv文件(*.csv)"
-    QString defaultSuffix; // without the dot, e.g. "csv"
+    QString directory;            // the folder it starts in
+    QString fileName;             // the proposed name, without a folder
+    QString filter;               // one name filter, e.g. "csv文件(*.csv)"
+    QString defaultSuffix;        // without the dot, e.g. "csv"
     bool confirmOverwrite = true; // false: an existing file is replaced without a question
 };
 QString getSaveFileName(QWidget *parent, const SaveSetup &setup);

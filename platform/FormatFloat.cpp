@@ -7,12 +7,12 @@
 namespace {
 
 struct Section {
-    QString prefix;      // literal text before the first digit placeholder
-    QString suffix;      // literal text after the last digit placeholder
+    QString prefix; // literal text before the first digit placeholder
+    QString suffix; // literal text after the last digit placeholder
     bool grouping = false;
-    int minInt = 0;      // digits of the whole part always shown
-    int minFrac = 0;     // decimals always shown
-    int maxFrac = 0;     // decimals shown at most
+    int minInt = 0;  // digits of the whole part always shown
+    int minFrac = 0; // decimals always shown
+    int maxFrac = 0; // decimals shown at most
     bool hasDigits = false;
 };
 

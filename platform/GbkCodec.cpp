@@ -4,8 +4,8 @@
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <vector>
 #include <iconv.h>
+#include <vector>
 
 namespace {
 

@@ -25,4 +25,4 @@ QString decode(const QByteArray &bytes);
 // Decodes text read from outside (an imported file) as GB18030, the superset of GBK that also
 // has four-byte sequences for every Unicode character. Invalid bytes become U+FFFD.
 QString decodeGb18030(const QByteArray &bytes);
-}
+} // namespace GbkCodec

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -25,7 +25,10 @@ namespace {
 
 const QByteArray Crlf("\r\n");
 
-QString fold(const QString &name) { return name.trimmed().toCaseFolded(); }
+QString fold(const QString &name)
+{
+    return name.trimmed().toCaseFolded();
+}
 
 // CR and LF would start a new line in the file: they become blanks.
 QString oneLine(QString text)
@@ -147,7 +150,8 @@ struct IniFile::Cache {
     {
         qsizetype at = 0;
         const auto matches = [&](const QByteArray &part) {
-            if (data.size() - at < part.size() || std::memcmp(data.constData() + at, part.constData(), size_t(part.size())) != 0)
+            if (data.size() - at < part.size()
+                || std::memcmp(data.constData() + at, part.constData(), size_t(part.size())) != 0)
                 return false;
             at += part.size();
             return true;
@@ -207,8 +211,7 @@ struct IniFile::Cache {
             return;
         }
         const int i = find(path);
-        if (i >= 0 && entries()[i].stamp == *stamp
-            && ns(stamp->ctime) + RacyNs < entries()[i].verifiedAtNs) {
+        if (i >= 0 && entries()[i].stamp == *stamp && ns(stamp->ctime) + RacyNs < entries()[i].verifiedAtNs) {
             Entry entry = entries().takeAt(i);
             ini.m_lines = entry.lines;
             entries().append(std::move(entry));
@@ -279,7 +282,10 @@ namespace {
 std::atomic<qint64> g_parsedFiles{0};
 }
 
-qint64 IniFile::parsedFiles() { return g_parsedFiles.load(); }
+qint64 IniFile::parsedFiles()
+{
+    return g_parsedFiles.load();
+}
 
 QList<IniFile::Line> IniFile::parseAll(const QByteArray &data)
 {
@@ -340,7 +346,8 @@ IniFile::Line IniFile::makeLine(const QString &text)
     return parseLine(GbkCodec::encode(text), Crlf);
 }
 
-template <typename Visit> void IniFile::forEachLineOf(const QString &folded, Visit visit) const
+template <typename Visit>
+void IniFile::forEachLineOf(const QString &folded, Visit visit) const
 {
     bool inside = false;
     for (int i = 0; i < m_lines.size(); ++i) {
@@ -400,9 +407,8 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     const QString k = fold(key);
     bool any = false;
-    forEachLineOf(fold(section), [&](int, const Line &line) {
-        any = any || (line.kind == Kind::Key && line.folded == k);
-    });
+    forEachLineOf(fold(section),
+                  [&](int, const Line &line) { any = any || (line.kind == Kind::Key && line.folded == k); });
     return any;
 }
 
@@ -553,8 +559,7 @@ std::optional<int> IniFile::toInteger(const QString &text)
 
 std::optional<double> IniFile::toFloat(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -100,7 +100,8 @@ private:
     void readUncached();
     static Line makeLine(const QString &text);
     // Calls visit(index, line) for every line inside the headers of the section, headers included.
-    template <typename Visit> void forEachLineOf(const QString &folded, Visit visit) const;
+    template <typename Visit>
+    void forEachLineOf(const QString &folded, Visit visit) const;
     void endLastLine();
 
     QString m_path;
@@ -112,4 +113,4 @@ private:
 namespace Ini {
 std::optional<QString> read(const QString &path, const QString &section, const QString &key);
 void write(const QString &path, const QString &section, const QString &key, const QString &value);
-}
+} // namespace Ini

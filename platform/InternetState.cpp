@@ -61,7 +61,10 @@ void StartProbe()
 
 namespace InternetState {
 
-QUrl VendorSite() { return g_site; }
+QUrl VendorSite()
+{
+    return g_site;
+}
 
 void SetVendorSite(const QUrl &site)
 {
@@ -93,9 +96,21 @@ bool Connected()
     return g_probeResult;
 }
 
-void SetTestState(std::optional<bool> connected) { g_testState = connected; }
-void SetSystemStateAllowed(bool allowed) { g_systemAllowed = allowed; }
-int ProbeCount() { return g_probeCount; }
-void ResetProbeCount() { g_probeCount = 0; }
+void SetTestState(std::optional<bool> connected)
+{
+    g_testState = connected;
+}
+void SetSystemStateAllowed(bool allowed)
+{
+    g_systemAllowed = allowed;
+}
+int ProbeCount()
+{
+    return g_probeCount;
+}
+void ResetProbeCount()
+{
+    g_probeCount = 0;
+}
 
 } // namespace InternetState

@@ -23,11 +23,16 @@ Msg::Button closeAnswer(int buttons)
 QMessageBox::Icon toQtIcon(Msg::Icon icon)
 {
     switch (icon) {
-    case Msg::Information: return QMessageBox::Information;
-    case Msg::Warning: return QMessageBox::Warning;
-    case Msg::Question: return QMessageBox::Question;
-    case Msg::Critical: return QMessageBox::Critical;
-    case Msg::NoIcon: break;
+    case Msg::Information:
+        return QMessageBox::Information;
+    case Msg::Warning:
+        return QMessageBox::Warning;
+    case Msg::Question:
+        return QMessageBox::Question;
+    case Msg::Critical:
+        return QMessageBox::Critical;
+    case Msg::NoIcon:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -58,7 +63,11 @@ Button show(Icon icon, const QString &text, int buttons, Button defaultButton, Q
                     parent ? parent : QApplication::activeWindow());
     if (flags & KeepOnTop)
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    struct Pair { Button b; QMessageBox::ButtonRole role; const char *label; };
+    struct Pair {
+        Button b;
+        QMessageBox::ButtonRole role;
+        const char *label;
+    };
     const Pair pairs[] = {
         {Yes, QMessageBox::YesRole, "是(&Y)"},
         {No, QMessageBox::NoRole, "否(&N)"},
@@ -118,11 +127,20 @@ void installTestResponder(bool on)
     g_shown.clear();
 }
 
-bool testResponderInstalled() { return g_testMode; }
+bool testResponderInstalled()
+{
+    return g_testMode;
+}
 
-void queueAnswer(Button answer) { g_answers.enqueue(answer); }
+void queueAnswer(Button answer)
+{
+    g_answers.enqueue(answer);
+}
 
-QList<Shown> shownMessages() { return g_shown; }
+QList<Shown> shownMessages()
+{
+    return g_shown;
+}
 
 QStringList shownTexts()
 {

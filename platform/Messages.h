@@ -45,8 +45,8 @@ struct Shown {
 // The general form. Returns the button pressed; closing the box answers Cancel where the
 // box has one, otherwise No where it has one, otherwise Ok.
 // flags: Flag values or-ed together.
-Button show(Icon icon, const QString &text, int buttons, Button defaultButton,
-            QWidget *parent = nullptr, const QString &boxCaption = caption(), int flags = NoFlag);
+Button show(Icon icon, const QString &text, int buttons, Button defaultButton, QWidget *parent = nullptr,
+            const QString &boxCaption = caption(), int flags = NoFlag);
 
 void information(const QString &text, QWidget *parent = nullptr, int flags = NoFlag);
 void warning(const QString &text, QWidget *parent = nullptr, int flags = NoFlag);

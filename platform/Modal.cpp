@@ -10,7 +10,7 @@ Modal::Runner g_runner;
 Modal::StuckHandler g_stuck;
 int g_guardMs = 0;
 QStringList g_run;
-}
+} // namespace
 
 namespace Modal {
 
@@ -41,13 +41,22 @@ int Exec(QDialog &dialog)
     return answer;
 }
 
-void SetTestRunner(Runner runner) { g_runner = std::move(runner); }
+void SetTestRunner(Runner runner)
+{
+    g_runner = std::move(runner);
+}
 void SetTestGuard(int ms, StuckHandler stuck)
 {
     g_guardMs = ms;
     g_stuck = std::move(stuck);
 }
-QStringList RunDialogs() { return g_run; }
-void ClearRunDialogs() { g_run.clear(); }
+QStringList RunDialogs()
+{
+    return g_run;
+}
+void ClearRunDialogs()
+{
+    g_run.clear();
+}
 
 } // namespace Modal

@@ -134,6 +134,9 @@ void removeOrphanedTemporaries(const QString &path)
     }
 }
 
-void setStepHook(StepHook hook) { g_hook = hook; }
+void setStepHook(StepHook hook)
+{
+    g_hook = hook;
+}
 
 } // namespace SafeSave

@@ -69,8 +69,7 @@ bool copyInto(const QString &source, const QString &destinationDir, QString *err
         // "a/b/" names its folder "b" as well as "a/b" does.
         const fs::path name = from.has_filename() ? from.filename() : from.parent_path().filename();
         fs::copy(from, intoDir / name,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing
-                     | fs::copy_options::copy_symlinks,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
                  ec);
     }
     if (ec) {
@@ -103,10 +102,19 @@ void installTestRecorder(bool on)
     g_trashed.clear();
 }
 
-QStringList trashedPaths() { return g_trashed; }
+QStringList trashedPaths()
+{
+    return g_trashed;
+}
 
-QList<QUrl> openedUrls() { return g_opened; }
+QList<QUrl> openedUrls()
+{
+    return g_opened;
+}
 
-void clearOpened() { g_opened.clear(); }
+void clearOpened()
+{
+    g_opened.clear();
+}
 
 } // namespace Shell

@@ -12,8 +12,8 @@ bool isOpenableLink(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                             || scheme == QLatin1String("mailto"));
+    return url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
 }
 
 bool isOpenableFile(const QString &path)
@@ -34,7 +34,7 @@ bool ShellOpen(const QString &pathOrLink)
         return Shell::openUrl(QUrl(target, QUrl::StrictMode));
     if (!target.isEmpty() && isOpenableFile(target))
         return Shell::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
-    Msg::warning(QStringLiteral("不能打开“%1”。\r\n只能打开 http、https 或 mailto 链接，以及已有的文档文件。")
-                     .arg(pathOrLink));
+    Msg::warning(
+        QStringLiteral("不能打开“%1”。\r\n只能打开 http、https 或 mailto 链接，以及已有的文档文件。").arg(pathOrLink));
     return false;
 }

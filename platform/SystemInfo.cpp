@@ -56,8 +56,8 @@ TSystemInfo Read()
     info.CpuType = ValueOf(cpuinfo, "model name", ':');
     if (info.CpuType.isEmpty())
         info.CpuType = QSysInfo::currentCpuArchitecture();
-    const QString maxKHz = QString::fromLatin1(
-        ReadAll(QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")).trimmed());
+    const QString maxKHz =
+        QString::fromLatin1(ReadAll(QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")).trimmed());
     bool ok = false;
     const double khz = maxKHz.toDouble(&ok);
     if (ok && khz > 0) {

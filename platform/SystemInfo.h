@@ -5,12 +5,12 @@
 #include <optional>
 
 struct TSystemInfo {
-    QString OSName;          // product name, e.g. "Debian GNU/Linux"
-    QString OSVersion;       // version number, e.g. "12"
-    QString CpuType;         // processor identification text
-    int CpuMHz = 0;          // frequency of one processor in MHz (0 when unknown)
-    int CpuCount = 0;        // number of processors
-    qint64 TotalMemory = 0;  // total physical memory in bytes
+    QString OSName;         // product name, e.g. "Debian GNU/Linux"
+    QString OSVersion;      // version number, e.g. "12"
+    QString CpuType;        // processor identification text
+    int CpuMHz = 0;         // frequency of one processor in MHz (0 when unknown)
+    int CpuCount = 0;       // number of processors
+    qint64 TotalMemory = 0; // total physical memory in bytes
 };
 
 namespace SystemInfo {

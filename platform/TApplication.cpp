@@ -5,10 +5,7 @@
 
 #include <QStyle>
 
-TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
@@ -44,10 +41,18 @@ QList<QIcon> StandardImages(int size)
     if (!app)
         return images;
     const QStyle::StandardPixmap pixmaps[] = {
-        QStyle::SP_FileIcon,           QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
-        QStyle::SP_TrashIcon,          QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
-        QStyle::SP_DialogApplyButton,  QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxInformation,
-        QStyle::SP_ComputerIcon,       QStyle::SP_DirHomeIcon,      QStyle::SP_DialogHelpButton,
+        QStyle::SP_FileIcon,
+        QStyle::SP_DialogSaveButton,
+        QStyle::SP_DialogOpenButton,
+        QStyle::SP_TrashIcon,
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_BrowserReload,
+        QStyle::SP_DialogApplyButton,
+        QStyle::SP_DialogCancelButton,
+        QStyle::SP_MessageBoxInformation,
+        QStyle::SP_ComputerIcon,
+        QStyle::SP_DirHomeIcon,
+        QStyle::SP_DialogHelpButton,
     };
     for (QStyle::StandardPixmap p : pixmaps)
         images << QIcon(app->style()->standardIcon(p).pixmap(size, size));

@@ -13,9 +13,9 @@ public:
     TBound() = default;
     TBound(std::nullptr_t) {}
     template <class T, std::enable_if_t<std::is_base_of_v<QObject, T> && std::is_base_of_v<Interface, T>, int> = 0>
-    TBound(T *object) : m_object(object), m_interface(object)
-    {
-    }
+    TBound(T *object) : m_object(object),
+                        m_interface(object)
+    {}
 
     Interface *get() const { return m_object ? m_interface : nullptr; }
     Interface *operator->() const { return get(); }

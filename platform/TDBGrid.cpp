@@ -29,7 +29,7 @@ public:
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         constexpr auto special = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
-                               | QStyleOptionViewItem::WrapText;
+            | QStyleOptionViewItem::WrapText;
         if ((opt.features & special) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
             || opt.direction != Qt::LeftToRight || opt.text.contains(QChar::LineSeparator)) {
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -48,8 +48,8 @@ public:
             QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
             if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
                 group = QPalette::Inactive;
-            painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                           : QPalette::Text));
+            painter->setPen(opt.palette.color(
+                group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
             const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
             const Shaped &shaped = shape(opt, textRect.width());
@@ -191,11 +191,20 @@ void TDBGrid::setRepaintEnabled(bool enabled)
         executeDelayedItemsLayout();
 }
 
-void TDBGrid::setDataSource(TGridModel *source) { m_proxy->setGridModel(source); }
+void TDBGrid::setDataSource(TGridModel *source)
+{
+    m_proxy->setGridModel(source);
+}
 
-TGridModel *TDBGrid::dataSource() const { return m_proxy->gridModel(); }
+TGridModel *TDBGrid::dataSource() const
+{
+    return m_proxy->gridModel();
+}
 
-int TDBGrid::fieldCount() const { return dataSource() ? dataSource()->columnCount() : 0; }
+int TDBGrid::fieldCount() const
+{
+    return dataSource() ? dataSource()->columnCount() : 0;
+}
 
 QString TDBGrid::fieldName(int column) const
 {
@@ -329,13 +338,14 @@ void TDBGrid::setFixedColumns(int count)
             m_fixed->setColumnWidth(logical, size);
             placeFixedView();
         });
-        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_fixed->verticalScrollBar(), &QAbstractSlider::setValue);
-        connect(m_fixed->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_fixed->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(m_fixed->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+                &QAbstractSlider::setValue);
         // Connected after the grid's own reset handling, so it sees the default widths.
         connect(m_proxy, &QAbstractItemModel::modelReset, this, &TDBGrid::syncFixedColumns);
-        connect(m_proxy, &QAbstractItemModel::layoutChanged, this, [this] {
-            m_fixed->verticalScrollBar()->setValue(verticalScrollBar()->value());
-        });
+        connect(m_proxy, &QAbstractItemModel::layoutChanged, this,
+                [this] { m_fixed->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     }
     if (!m_fixed)
         return;

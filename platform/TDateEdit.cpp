@@ -66,9 +66,7 @@ void TDateEdit::Settle()
         return;
     }
     const QStringList parts = typed.split(QLatin1Char('-'));
-    const QDate date = parts.size() == 3
-        ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt())
-        : QDate();
+    const QDate date = parts.size() == 3 ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()) : QDate();
     if (date.isValid() && parts[0].size() == 4)
         Take(date);
     else
@@ -85,12 +83,23 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
 {
     const QDate base = date().isValid() ? date() : Clock::today();
     switch (event->key()) {
-    case Qt::Key_Up: Take(base.addDays(1)); return;
-    case Qt::Key_Down: Take(base.addDays(-1)); return;
-    case Qt::Key_PageUp: Take(base.addMonths(1)); return;
-    case Qt::Key_PageDown: Take(base.addMonths(-1)); return;
-    case Qt::Key_F4: showCalendar(); return;
-    default: break;
+    case Qt::Key_Up:
+        Take(base.addDays(1));
+        return;
+    case Qt::Key_Down:
+        Take(base.addDays(-1));
+        return;
+    case Qt::Key_PageUp:
+        Take(base.addMonths(1));
+        return;
+    case Qt::Key_PageDown:
+        Take(base.addMonths(-1));
+        return;
+    case Qt::Key_F4:
+        showCalendar();
+        return;
+    default:
+        break;
     }
     QLineEdit::keyPressEvent(event);
 }

@@ -10,7 +10,7 @@
 namespace {
 // Set while a refused field takes the focus back.
 int g_returningFocus = 0;
-}
+} // namespace
 
 TFieldExit::TFieldExit(QObject *parent) : QObject(parent) {}
 

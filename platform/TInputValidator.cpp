@@ -18,7 +18,6 @@ QString TrimControl(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-
 const QRegularExpression &NameRule()
 {
     static const QRegularExpression rule(QStringLiteral("\\A[A-Za-z0-9_]*\\z"));
@@ -33,9 +32,13 @@ const QRegularExpression &EmailRule()
 
 } // namespace
 
-TInputValidator::TInputValidator(TValidatorKind kind, const TMessages &messages, QLineEdit *field,
-                                 QLabel *label, QObject *parent)
-    : QObject(parent), m_kind(kind), m_messages(messages), m_field(field), m_label(label)
+TInputValidator::TInputValidator(TValidatorKind kind, const TMessages &messages, QLineEdit *field, QLabel *label,
+                                 QObject *parent)
+    : QObject(parent),
+      m_kind(kind),
+      m_messages(messages),
+      m_field(field),
+      m_label(label)
 {
     if (m_label) {
         m_label->setStyleSheet(QStringLiteral("color: rgb(128, 64, 0); font-weight: normal;"));
@@ -48,24 +51,23 @@ TInputValidator::TInputValidator(TValidatorKind kind, const TMessages &messages,
 
 TInputValidator *TInputValidator::NickName(QLineEdit *field, QLabel *label, QObject *parent)
 {
-    return new TInputValidator(vkUserName,
-                               {QStringLiteral("用户名不太符合要求哦"), QStringLiteral("用户昵称短了一些"),
-                                QStringLiteral("用户昵称太长了")},
-                               field, label, parent);
+    return new TInputValidator(
+        vkUserName,
+        {QStringLiteral("用户名不太符合要求哦"), QStringLiteral("用户昵称短了一些"), QStringLiteral("用户昵称太长了")},
+        field, label, parent);
 }
 
 TInputValidator *TInputValidator::Password(QLineEdit *field, QLabel *label, QObject *parent)
 {
-    return new TInputValidator(vkPassword,
-                               {QStringLiteral("密码格式好像不太符合要求哦"), QStringLiteral("密码短了一些"),
-                                QStringLiteral("密码长了一些")},
-                               field, label, parent);
+    return new TInputValidator(
+        vkPassword,
+        {QStringLiteral("密码格式好像不太符合要求哦"), QStringLiteral("密码短了一些"), QStringLiteral("密码长了一些")},
+        field, label, parent);
 }
 
 TInputValidator *TInputValidator::Email(QLineEdit *field, QLabel *label, QObject *parent)
 {
-    return new TInputValidator(vkEmail, {QStringLiteral("电子邮件格式好像还不太对哦！"), {}, {}}, field, label,
-                               parent);
+    return new TInputValidator(vkEmail, {QStringLiteral("电子邮件格式好像还不太对哦！"), {}, {}}, field, label, parent);
 }
 
 QString TInputValidator::Check(TValidatorKind kind, const TMessages &messages, const QString &text)

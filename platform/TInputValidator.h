@@ -39,9 +39,9 @@ public:
     // The message for a text, or an empty text when it is valid.
     static QString Check(TValidatorKind kind, const TMessages &messages, const QString &text);
 
-    QString Message() const;   // for the field's text now
+    QString Message() const; // for the field's text now
     bool IsValid() const { return Message().isEmpty(); }
-    void Refresh();            // label text and visibility
+    void Refresh(); // label text and visibility
 
     static constexpr int MinLength = 4;
     static constexpr int MaxLength = 16;

@@ -18,8 +18,8 @@ public:
 
     // Candidate programs, the first one found on PATH is started.
     QStringList Programs;
-    int TimeOut = -1;        // ms; negative: no limit
-    int PollInterval = 500;  // ms between looks at the running program
+    int TimeOut = -1;       // ms; negative: no limit
+    int PollInterval = 500; // ms between looks at the running program
 
     // The full path of the first of Programs found on PATH, or empty.
     QString FindProgram() const;

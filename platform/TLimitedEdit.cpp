@@ -37,7 +37,10 @@ TLimitedEdit::TLimitedEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) { m_shownLength = int(text.size()); });
 }
 
-bool TLimitedEdit::acceptsText(const QString &) const { return true; }
+bool TLimitedEdit::acceptsText(const QString &) const
+{
+    return true;
+}
 
 void TLimitedEdit::keyPressEvent(QKeyEvent *event)
 {

@@ -35,6 +35,6 @@ private:
     struct UserEdit;
 
     int m_typingLimit = 0;
-    int m_shownLength = 0;    // length of the text before the change being checked
+    int m_shownLength = 0; // length of the text before the change being checked
     bool m_userEditing = false;
 };

@@ -114,12 +114,15 @@ void TNetFetch::ReplyFinished()
 void TNetFetch::FinishLater(Outcome outcome, const QByteArray &body, int status)
 {
     const int generation = ++m_generation;
-    QMetaObject::invokeMethod(this, [this, generation, outcome, body, status] {
-        if (!m_running || generation != m_generation)
-            return;
-        m_running = false;
-        Q_EMIT Finished(outcome, body, status);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, outcome, body, status] {
+            if (!m_running || generation != m_generation)
+                return;
+            m_running = false;
+            Q_EMIT Finished(outcome, body, status);
+        },
+        Qt::QueuedConnection);
 }
 
 void TNetFetch::Abort()
@@ -134,6 +137,15 @@ void TNetFetch::Abort()
     }
 }
 
-int TNetFetch::RequestCount() { return g_requestCount; }
-void TNetFetch::ResetRequestCount() { g_requestCount = 0; }
-void TNetFetch::SetStartTimeoutMs(int ms) { g_startTimeoutMs = ms > 0 ? ms : DefaultTimeoutMs; }
+int TNetFetch::RequestCount()
+{
+    return g_requestCount;
+}
+void TNetFetch::ResetRequestCount()
+{
+    g_requestCount = 0;
+}
+void TNetFetch::SetStartTimeoutMs(int ms)
+{
+    g_startTimeoutMs = ms > 0 ? ms : DefaultTimeoutMs;
+}

@@ -48,9 +48,15 @@ void TNumericEdit::setValue(double value)
     m_hasValue = true;
 }
 
-bool TNumericEdit::isBlank() const { return !m_hasValue && text().trimmed().isEmpty(); }
+bool TNumericEdit::isBlank() const
+{
+    return !m_hasValue && text().trimmed().isEmpty();
+}
 
-void TNumericEdit::setBlank() { clear(); }
+void TNumericEdit::setBlank()
+{
+    clear();
+}
 
 bool TNumericEdit::isNumber() const
 {
@@ -58,4 +64,7 @@ bool TNumericEdit::isNumber() const
     return m_hasValue || parse(&v);
 }
 
-bool TNumericEdit::hasValidNumber() const { return isBlank() || isNumber(); }
+bool TNumericEdit::hasValidNumber() const
+{
+    return isBlank() || isNumber();
+}

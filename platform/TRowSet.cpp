@@ -21,10 +21,7 @@ TRowSet::Identity &TRowSet::Identity::operator=(const Identity &)
     return *this;
 }
 
-TRowSet::TRowSet(const QStringList &columnNames)
-    : m_names(columnNames), m_columns(int(columnNames.size()))
-{
-}
+TRowSet::TRowSet(const QStringList &columnNames) : m_names(columnNames), m_columns(int(columnNames.size())) {}
 
 int TRowSet::columnIndex(const QString &name) const
 {
@@ -191,7 +188,10 @@ std::shared_ptr<TRowSet> TRowSet::withRowAppended(const TRowSet &other, int othe
     return copy;
 }
 
-void TRowSet::throwTooLarge() { throw std::length_error("result set too large"); }
+void TRowSet::throwTooLarge()
+{
+    throw std::length_error("result set too large");
+}
 
 QByteArrayView TRowSet::bytes(int row, int column) const
 {

@@ -122,8 +122,14 @@ private:
     CellType typeAt(Pos p) const { return CellType(m_types[p.chunk][p.at]); }
     Value &value(size_t n) { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
     const Value &value(size_t n) const { return m_values[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]; }
-    CellType typeAt(size_t n) const { return CellType(m_types[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]); }
-    const char *textData(const Value &v) const { return m_text[v.s.offset >> 22]->data() + (v.s.offset & (kTextBlock - 1)); }
+    CellType typeAt(size_t n) const
+    {
+        return CellType(m_types[n / kChunkCells(m_columns)][n % kChunkCells(m_columns)]);
+    }
+    const char *textData(const Value &v) const
+    {
+        return m_text[v.s.offset >> 22]->data() + (v.s.offset & (kTextBlock - 1));
+    }
     Value &newCell(CellType type)
     {
         const size_t per = kChunkCells(m_columns);

@@ -105,11 +105,21 @@ TRssFeed::TRssFeed(QObject *parent) : QObject(parent), m_fetch(new TNetFetch(thi
                 Q_EMIT Failed(TFeedError::ParseError);
             return;
         }
-        case TNetFetch::HttpError: Q_EMIT Failed(TFeedError::HttpError); return;
-        case TNetFetch::HostUnreachable: Q_EMIT Failed(TFeedError::HostUnreachable); return;
-        case TNetFetch::ConnectionLost: Q_EMIT Failed(TFeedError::ConnLost); return;
-        case TNetFetch::Timeout: Q_EMIT Failed(TFeedError::Timeout); return;
-        case TNetFetch::LoadError: Q_EMIT Failed(TFeedError::LoadError); return;
+        case TNetFetch::HttpError:
+            Q_EMIT Failed(TFeedError::HttpError);
+            return;
+        case TNetFetch::HostUnreachable:
+            Q_EMIT Failed(TFeedError::HostUnreachable);
+            return;
+        case TNetFetch::ConnectionLost:
+            Q_EMIT Failed(TFeedError::ConnLost);
+            return;
+        case TNetFetch::Timeout:
+            Q_EMIT Failed(TFeedError::Timeout);
+            return;
+        case TNetFetch::LoadError:
+            Q_EMIT Failed(TFeedError::LoadError);
+            return;
         }
     });
 }
@@ -121,7 +131,8 @@ bool TRssFeed::Load(const QUrl &url)
     if (url.isEmpty()) {
         // No feed address: nothing is sent, the server counts as unreachable.
         m_fetch->Abort();
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT Failed(TFeedError::HostUnreachable); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT Failed(TFeedError::HostUnreachable); }, Qt::QueuedConnection);
         return true;
     }
     return m_fetch->Get(url);

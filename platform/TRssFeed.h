@@ -12,8 +12,8 @@
 #include <QString>
 
 struct TFeedItem {
-    QString Title;   // whitespace runs (line breaks, tabs) made single blanks
-    QString Link;    // as the feed gives it
+    QString Title;     // whitespace runs (line breaks, tabs) made single blanks
+    QString Link;      // as the feed gives it
     QDateTime PubDate; // invalid when missing or unreadable
     QString PubDateText;
 };

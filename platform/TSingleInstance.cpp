@@ -20,8 +20,7 @@ void MakeOwnerOnly(const QString &folder)
 
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString &key, QObject *parent)
-    : QObject(parent)
+TSingleInstance::TSingleInstance(const QString &key, QObject *parent) : QObject(parent)
 {
     m_key = key;
     if (m_key.isEmpty())

@@ -23,10 +23,8 @@ void TSortProxy::setGridModel(TGridModel *model)
         m_connections << connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
                                  &TSortProxy::sourceAboutToBeReset);
         m_connections << connect(model, &QAbstractItemModel::modelReset, this, &TSortProxy::sourceReset);
-        m_connections << connect(model, &QAbstractItemModel::dataChanged, this,
-                                 &TSortProxy::sourceDataChanged);
-        m_connections << connect(model, &QAbstractItemModel::headerDataChanged, this,
-                                 &TSortProxy::sourceHeaderChanged);
+        m_connections << connect(model, &QAbstractItemModel::dataChanged, this, &TSortProxy::sourceDataChanged);
+        m_connections << connect(model, &QAbstractItemModel::headerDataChanged, this, &TSortProxy::sourceHeaderChanged);
         m_connections << connect(model, &QObject::destroyed, this, [this] { setGridModel(nullptr); });
     }
     m_keys.clear();
@@ -42,7 +40,10 @@ void TSortProxy::resetMapping()
     m_fromSource = m_toSource;
 }
 
-void TSortProxy::sourceAboutToBeReset() { beginResetModel(); }
+void TSortProxy::sourceAboutToBeReset()
+{
+    beginResetModel();
+}
 
 void TSortProxy::sourceReset()
 {
@@ -64,7 +65,10 @@ void TSortProxy::sourceHeaderChanged(Qt::Orientation orientation, int first, int
         Q_EMIT headerDataChanged(orientation, first, last);
 }
 
-void TSortProxy::clearSortColumns() { m_keys.clear(); }
+void TSortProxy::clearSortColumns()
+{
+    m_keys.clear();
+}
 
 void TSortProxy::addSortColumn(int column, Qt::SortOrder order)
 {
@@ -239,8 +243,7 @@ quint32 DenseRanks(const TRowSet &rows, int column, std::vector<quint32> &rank)
                 }
             }
         } else {
-            std::sort(numbers.begin(), numbers.end(),
-                      [&](int a, int b) { return rows.compare(a, b, column) < 0; });
+            std::sort(numbers.begin(), numbers.end(), [&](int a, int b) { return rows.compare(a, b, column) < 0; });
             for (size_t i = 0; i < numbers.size(); ++i) {
                 if (i > 0 && rows.compare(numbers[i - 1], numbers[i], column) != 0)
                     ++next;
@@ -362,7 +365,10 @@ QModelIndex TSortProxy::index(int row, int column, const QModelIndex &parent) co
     return createIndex(row, column);
 }
 
-QModelIndex TSortProxy::parent(const QModelIndex &) const { return QModelIndex(); }
+QModelIndex TSortProxy::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
 
 int TSortProxy::rowCount(const QModelIndex &parent) const
 {

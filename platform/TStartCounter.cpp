@@ -27,7 +27,7 @@ namespace StartCounter {
 QString FilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Quillstone/Quillstone.ini");
+        + QStringLiteral("/Quillstone/Quillstone.ini");
 }
 
 int Count()

@@ -36,7 +36,10 @@ bool IsNullValue(const QVariant &v)
     return v.isValid() && v.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
 
-QVariant NullValue() { return QVariant::fromValue(nullptr); }
+QVariant NullValue()
+{
+    return QVariant::fromValue(nullptr);
+}
 
 bool IsNumberValue(const QVariant &v)
 {

@@ -17,7 +17,10 @@ QString FloatToText(double value);
 QString ValueToText(const QVariant &value);
 
 // A value that was never set (an invalid QVariant).
-inline bool IsEmptyValue(const QVariant &v) { return !v.isValid(); }
+inline bool IsEmptyValue(const QVariant &v)
+{
+    return !v.isValid();
+}
 // The database NULL (a QVariant holding std::nullptr_t).
 bool IsNullValue(const QVariant &v);
 QVariant NullValue();

@@ -260,10 +260,12 @@ bool EmitText(const TDBGrid *grid, const std::function<bool(const char *, qint64
 QByteArray TCsvExport::GridText(const TDBGrid *grid)
 {
     QByteArray bytes;
-    EmitText(grid, [&bytes](const char *data, qint64 size) {
-        bytes.append(data, qsizetype(size));
-        return true;
-    }, {});
+    EmitText(grid,
+             [&bytes](const char *data, qint64 size) {
+                 bytes.append(data, qsizetype(size));
+                 return true;
+             },
+             {});
     return bytes;
 }
 
@@ -277,8 +279,8 @@ bool TCsvExport::Write(const TDBGrid *grid, const QString &path, const TProgress
     };
     if (!writer.open())
         throw failed();
-    const bool whole = EmitText(grid, [&writer](const char *data, qint64 size) { return writer.write(data, size); },
-                                progress);
+    const bool whole = EmitText(
+        grid, [&writer](const char *data, qint64 size) { return writer.write(data, size); }, progress);
     if (!writer.errorString().isEmpty())
         throw failed();
     if (!whole)

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QPageLayout>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -137,7 +137,11 @@ void TPreviewPages::paintEvent(QPaintEvent *event)
 
 TPrintPreview::TPrintPreview(const TGridReport *report, const TDBGrid *grid, const QString &title, QPrinter *printer,
                              QWidget *parent)
-    : QDialog(parent), m_report(report), m_grid(grid), m_title(title), m_printer(printer)
+    : QDialog(parent),
+      m_report(report),
+      m_grid(grid),
+      m_title(title),
+      m_printer(printer)
 {
     setSizeGripEnabled(true);
     resize(900, 700);
@@ -158,8 +162,8 @@ TPrintPreview::TPrintPreview(const TGridReport *report, const TDBGrid *grid, con
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    action(QStringLiteral("actPreviewFitWidth"), QStringLiteral("适合宽度"), QStyle::SP_ToolBarHorizontalExtensionButton,
-           QKeySequence(), [this] { m_pages->fitWidth(); });
+    action(QStringLiteral("actPreviewFitWidth"), QStringLiteral("适合宽度"),
+           QStyle::SP_ToolBarHorizontalExtensionButton, QKeySequence(), [this] { m_pages->fitWidth(); });
     action(QStringLiteral("actPreviewFitPage"), QStringLiteral("整页"), QStyle::SP_DesktopIcon, QKeySequence(),
            [this] { m_pages->fitPage(); });
     action(QStringLiteral("actPreviewZoomIn"), QStringLiteral("放大"), QStyle::SP_ArrowUp, QKeySequence::ZoomIn,

@@ -11,8 +11,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImageWriter>
@@ -120,9 +120,9 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
                             QStyle::SP_ArrowUp, QKeySequence::ZoomIn, [this] { Zoom(2.0); });
     actChartZoomOut = action(QStringLiteral("actChartZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"),
                              QStyle::SP_ArrowDown, QKeySequence::ZoomOut, [this] { Zoom(0.5); });
-    actChartZoomReset = action(QStringLiteral("actChartZoomReset"), QStringLiteral("复原"),
-                               QStringLiteral("zoom-original"), QStyle::SP_BrowserReload,
-                               QKeySequence(Qt::CTRL | Qt::Key_0), [this] { chart()->zoomReset(); });
+    actChartZoomReset =
+        action(QStringLiteral("actChartZoomReset"), QStringLiteral("复原"), QStringLiteral("zoom-original"),
+               QStyle::SP_BrowserReload, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { chart()->zoomReset(); });
     TeeCommander1->addSeparator();
     actChartPrint = action(QStringLiteral("actChartPrint"), QStringLiteral("打印"), QStringLiteral("document-print"),
                            QStyle::SP_FileDialogDetailedView, QKeySequence::Print, [this] { PrintChartClick(); });
@@ -240,7 +240,8 @@ bool TfrmChart::ReadPoints()
     const int values = rows->columnIndex(ChartInfo->YValues);
     for (const auto &[column, name] : {std::pair{labels, ChartInfo->XLabel}, std::pair{values, ChartInfo->YValues}}) {
         if (column < 0) {
-            Msg::warning(QStringLiteral("图表的数据列“%1”在统计结果中不存在，不能画出图表。\r\n\r\n请检查图表设置文件 chart.ini。")
+            Msg::warning(QStringLiteral(
+                             "图表的数据列“%1”在统计结果中不存在，不能画出图表。\r\n\r\n请检查图表设置文件 chart.ini。")
                              .arg(name),
                          this);
             return false;

@@ -8,20 +8,32 @@ TChart *ChartInfo = nullptr;
 int TChart::ChartIdOf(int queryCode, int current)
 {
     switch (queryCode) {
-    case qcDayZhichu: return ciDayZhichu;
-    case qcKindShouru: return ciKindShouru;
-    case qcKindZhichu: return ciKindZhichu;
-    case qcPaymodeZhichu: return ciPaymodeZhichu;
-    case qcPaymodeShouru: return ciPaymodeShouru;
+    case qcDayZhichu:
+        return ciDayZhichu;
+    case qcKindShouru:
+        return ciKindShouru;
+    case qcKindZhichu:
+        return ciKindZhichu;
+    case qcPaymodeZhichu:
+        return ciPaymodeZhichu;
+    case qcPaymodeShouru:
+        return ciPaymodeShouru;
     case qcApplytoZhichu:
-    case qcApplytoOneZhichu: return ciApplytoZhichu;
+    case qcApplytoOneZhichu:
+        return ciApplytoZhichu;
     case qcApplytoShouru:
-    case qcApplytoOneShouru: return ciApplytoShouru;
-    case qcDayShouru: return ciDayShouru;
-    case qcCurrencyZhichu: return ciCurrencyZhichu;
-    case qcApplyto0Zhichu: return ciApplyto0Zhichu;
-    case qcApplyto0Shouru: return ciApplyto0Shouru;
-    default: return current;
+    case qcApplytoOneShouru:
+        return ciApplytoShouru;
+    case qcDayShouru:
+        return ciDayShouru;
+    case qcCurrencyZhichu:
+        return ciCurrencyZhichu;
+    case qcApplyto0Zhichu:
+        return ciApplyto0Zhichu;
+    case qcApplyto0Shouru:
+        return ciApplyto0Shouru;
+    default:
+        return current;
     }
 }
 

@@ -37,7 +37,7 @@ public:
     QString Title;
     QString XLabel;
     QString YValues;
-    int ChartId = 0;        // TChartId
+    int ChartId = 0; // TChartId
 
     // The chart id of a report code; `current` for a code without a chart (2109 and others).
     static int ChartIdOf(int queryCode, int current);

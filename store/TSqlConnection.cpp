@@ -93,9 +93,7 @@ public:
         const int params = sqlite3_bind_parameter_count(m_stmt);
         if (params != values.size()) {
             finalize();
-            FailText(QStringLiteral("语句的参数个数（%1）与给出的值的个数（%2）不符。")
-                         .arg(params)
-                         .arg(values.size()),
+            FailText(QStringLiteral("语句的参数个数（%1）与给出的值的个数（%2）不符。").arg(params).arg(values.size()),
                      sql);
         }
         try {
@@ -179,7 +177,10 @@ private:
 
 TSqlConnection::TSqlConnection(QObject *parent) : QObject(parent) {}
 
-TSqlConnection::~TSqlConnection() { close(); }
+TSqlConnection::~TSqlConnection()
+{
+    close();
+}
 
 void TSqlConnection::open(const QString &filePath)
 {
@@ -244,7 +245,8 @@ TDbFileMark TSqlConnection::fileMark() const
     mark.inode = quint64(st.st_ino);
     mark.size = qint64(st.st_size);
     mark.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    mark.counter = quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+    mark.counter =
+        quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
     mark.valid = true;
     return mark;
 }

@@ -42,7 +42,7 @@ struct TDbFileMark {
     bool operator==(const TDbFileMark &o) const
     {
         return valid && o.valid && path == o.path && device == o.device && inode == o.inode && size == o.size
-               && changedNs == o.changedNs && counter == o.counter;
+            && changedNs == o.changedNs && counter == o.counter;
     }
     bool operator!=(const TDbFileMark &o) const { return !(*this == o); }
 };

@@ -4,10 +4,7 @@
 #include "platform/TRowSet.h"
 #include "store/TSqlConnection.h"
 
-TSqlQuery::TSqlQuery(TSqlConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
-{
-}
+TSqlQuery::TSqlQuery(TSqlConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
 
 void TSqlQuery::setSql(const QString &sql, const QVariantList &values)
 {
@@ -45,7 +42,10 @@ void TSqlQuery::close()
     Q_EMIT activeChanged();
 }
 
-int TSqlQuery::rowCount() const { return m_rows ? m_rows->rowCount() : 0; }
+int TSqlQuery::rowCount() const
+{
+    return m_rows ? m_rows->rowCount() : 0;
+}
 
 void TSqlQuery::replaceRows(std::shared_ptr<const TRowSet> rows)
 {

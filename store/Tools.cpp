@@ -142,8 +142,8 @@ void TIniBatch::Save()
     m_ini->save();
 }
 
-QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section,
-                                                   const QString &prefix, int count)
+QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section, const QString &prefix,
+                                                   int count)
 {
     QList<std::pair<int, QString>> found;
     const IniFile ini(file);
@@ -229,15 +229,18 @@ const QStringList &ListFilesByExt(const QString &folder, const QString &ext)
     if (folder.isEmpty() || !dir.exists())
         return g_listedFiles;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QStringList names = dir.entryList(QStringList{QStringLiteral("*.") + ext},
-                                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Unsorted);
+    const QStringList names =
+        dir.entryList(QStringList{QStringLiteral("*.") + ext},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names)
         g_listedFiles.append(prefix + name);
     return g_listedFiles;
 }
 
-const QStringList &ListedFiles() { return g_listedFiles; }
+const QStringList &ListedFiles()
+{
+    return g_listedFiles;
+}
 
 bool ShellDeleteToRecycleBin(QObject *, const QString &path)
 {
@@ -291,4 +294,3 @@ void SplitSemicolons(const QString &text, int count, QStringList &list)
     for (int i = 0; i < count; ++i)
         list.append(i < words.size() ? words.at(i) : QString());
 }
-

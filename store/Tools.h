@@ -63,8 +63,8 @@ private:
 // loop bounded by the keys the file holds (a damaged count costs nothing): the numbers n in
 // 1..count for which the key prefix<n> exists, ascending, with their values as a read returns
 // them. A missing key would read as "", so callers that skip empty values see the same list.
-QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section,
-                                                   const QString &prefix, int count);
+QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QString &section, const QString &prefix,
+                                                   int count);
 
 // ---- files and folders ----
 // Copies a file in blocks of 2048 bytes, creating or replacing the destination. Throws

@@ -2,7 +2,10 @@
 
 namespace {
 
-bool isCtl(QChar c) { return c.unicode() <= 32; }
+bool isCtl(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 } // namespace
 
@@ -22,7 +25,10 @@ QString TrimCtlRight(const QString &text)
     return text.left(n);
 }
 
-QString TrimCtl(const QString &text) { return TrimCtlLeft(TrimCtlRight(text)); }
+QString TrimCtl(const QString &text)
+{
+    return TrimCtlLeft(TrimCtlRight(text));
+}
 
 int CountWords(const QString &text, const TCharSet &delimiters)
 {

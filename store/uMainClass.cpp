@@ -19,7 +19,10 @@ QString listSection(const QString &prefix, const QString &key)
     return prefix + QLatin1Char('_') + key;
 }
 
-QString itemKey(int n) { return QStringLiteral("s") + QString::number(n); }
+QString itemKey(int n)
+{
+    return QStringLiteral("s") + QString::number(n);
+}
 
 } // namespace
 
@@ -67,8 +70,8 @@ QStringList TMain::readList(const QString &prefix, const QString &key, const QSt
     // The file is read once for the whole list; a damaged count cannot make the window hang.
     const QString section = listSection(prefix, key);
     const IniFile ini(listFile);
-    const int count = qBound(0, IniFile::toInteger(ini.value(section, CountKey).value_or(QString())).value_or(0),
-                             MaxListItems);
+    const int count =
+        qBound(0, IniFile::toInteger(ini.value(section, CountKey).value_or(QString())).value_or(0), MaxListItems);
     QStringList items;
     for (int i = 1; i <= count; ++i)
         items.append(ini.value(section, itemKey(i)).value_or(QString()));

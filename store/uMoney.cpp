@@ -3,8 +3,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
 #include "platform/TGridModel.h"
-#include "platform/TSortProxy.h"
 #include "platform/TRowSet.h"
+#include "platform/TSortProxy.h"
 #include "platform/ValueText.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
@@ -36,8 +36,14 @@ QString Ident(const QString &name, const QString &what)
     return QuoteIdent(name);
 }
 
-QString TableIdent(const QString &name) { return Ident(name, QStringLiteral("数据表名")); }
-QString FieldIdent(const QString &name) { return Ident(name, QStringLiteral("字段名")); }
+QString TableIdent(const QString &name)
+{
+    return Ident(name, QStringLiteral("数据表名"));
+}
+QString FieldIdent(const QString &name)
+{
+    return Ident(name, QStringLiteral("字段名"));
+}
 
 // Words of a comma list: runs of commas count as one, no empty words.
 QStringList CommaWords(const QString &text, int most = MaxFieldCount)
@@ -78,8 +84,8 @@ QString IntegerText(const QVariant &v)
     double d = 0;
     if (NumberOf(v, &d))
         return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float
-                   ? QString::number(qint64(std::nearbyint(d)))
-                   : QString::number(v.toLongLong());
+            ? QString::number(qint64(std::nearbyint(d)))
+            : QString::number(v.toLongLong());
     if (v.metaType().id() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
         if (t.isEmpty())
@@ -165,8 +171,8 @@ const LedgerIndex kIndexApplyto{"ix_shouzhi_applyto", {"applyto", "subkind", "ki
 const LedgerIndex kIndexCurrency{"ix_shouzhi_currency", {"currencymark", "subkind", "kind", "money"}};
 // The month sums of one sub-kind (yearly analysis, budget progress): one seek per month.
 const LedgerIndex kIndexSubkindDate{"ix_shouzhi_subkind_date", {"subkind", "date", "money", nullptr}};
-const LedgerIndex *const kLedgerIndexes[] = {&kIndexDate, &kIndexSubkind, &kIndexPaymode, &kIndexApplyto,
-                                             &kIndexCurrency, &kIndexSubkindDate};
+const LedgerIndex *const kLedgerIndexes[] = {&kIndexDate,    &kIndexSubkind,  &kIndexPaymode,
+                                             &kIndexApplyto, &kIndexCurrency, &kIndexSubkindDate};
 
 QStringList IndexColumns(const LedgerIndex &index)
 {
@@ -194,7 +200,7 @@ struct StatReport {
     bool zhichu;
     const char *more; // further condition after the kind
     const char *groupBy;
-    bool person;      // and "applyto" = ApplytoFilter
+    bool person;              // and "applyto" = ApplytoFilter
     const LedgerIndex *index; // the ledger index that serves its grouping
 };
 
@@ -234,15 +240,15 @@ struct StatSum {
 };
 
 const StatSum kStatSums[] = {
-    {scLedgerShouru, "money", "shouzhi", 2},   {scLedgerZhichu, "money", "shouzhi", 1},
-    {scSZKShouru, "money", "szkshouru", 0},    {scSZKZhichu, "money", "szkzhichu", 0},
-    {scDayZhichu, "money", "szkday", 1},       {scDayShouru, "money", "szkday", 2},
-    {scPaymodeZhichu, "money", "szkpaymode", 1}, {scPaymodeShouru, "money", "szkpaymode", 2},
-    {scApplytoZhichu, "money", "szkapplyto", 1}, {scApplytoShouru, "money", "szkapplyto", 2},
+    {scLedgerShouru, "money", "shouzhi", 2},       {scLedgerZhichu, "money", "shouzhi", 1},
+    {scSZKShouru, "money", "szkshouru", 0},        {scSZKZhichu, "money", "szkzhichu", 0},
+    {scDayZhichu, "money", "szkday", 1},           {scDayShouru, "money", "szkday", 2},
+    {scPaymodeZhichu, "money", "szkpaymode", 1},   {scPaymodeShouru, "money", "szkpaymode", 2},
+    {scApplytoZhichu, "money", "szkapplyto", 1},   {scApplytoShouru, "money", "szkapplyto", 2},
     {scApplyto0Zhichu, "money", "szkapplyto0", 1}, {scApplyto0Shouru, "money", "szkapplyto0", 2},
     {scCurrencyZhichu, "money", "szkcurrency", 1}, {scCurrencyShouru, "money", "szkcurrency", 2},
-    {scMakZhichu, "money", "shouzhi", 1},      {scMakShouru, "money", "shouzhi", 2},
-    {scBudget, "money_budget", "budget", 0},   {scPlanZhichu, "money", nullptr, 1},
+    {scMakZhichu, "money", "shouzhi", 1},          {scMakShouru, "money", "shouzhi", 2},
+    {scBudget, "money_budget", "budget", 0},       {scPlanZhichu, "money", nullptr, 1},
     {scPlanShouru, "money", nullptr, 2},
 };
 
@@ -381,9 +387,15 @@ int TMoney::ColumnOf(const QString &name) const
     return 0;
 }
 
-QString TMoney::CurrentTable() const { return TableMode == tmAltTable ? AltTableName : TableName; }
+QString TMoney::CurrentTable() const
+{
+    return TableMode == tmAltTable ? AltTableName : TableName;
+}
 
-QString TMoney::QuotedTable() const { return TableIdent(CurrentTable()); }
+QString TMoney::QuotedTable() const
+{
+    return TableIdent(CurrentTable());
+}
 
 QString TMoney::QuotedColumn(int i) const
 {
@@ -467,7 +479,10 @@ void TMoney::CreateTable()
     }
 }
 
-void TMoney::DropTable() { RunOnQuery(QStringLiteral("DROP TABLE ") + QuotedTable(), {}); }
+void TMoney::DropTable()
+{
+    RunOnQuery(QStringLiteral("DROP TABLE ") + QuotedTable(), {});
+}
 
 // ======================================================================================
 // Record writing
@@ -629,9 +644,9 @@ void TMoney::BuildSelect()
     // first column is the table's integer primary key.
     const TRField &first = FieldDefs[1];
     m_selectWholeTable = where.texts.isEmpty() && !OrderByMoney && FieldCount >= 1 && first.Visible
-                         && first.ColumnName == QLatin1String("id")
-                         && first.ColumnType.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
-                         && first.Attr1.compare(QLatin1String("primary key"), Qt::CaseInsensitive) == 0;
+        && first.ColumnName == QLatin1String("id")
+        && first.ColumnType.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
+        && first.Attr1.compare(QLatin1String("primary key"), Qt::CaseInsensitive) == 0;
     SqlText = sql;
     Query->setSql(sql, where.values);
 }
@@ -672,7 +687,7 @@ void TMoney::SaveFormAndReopen()
     // The rows on show are what the database holds: read by the last opening, and no row
     // written since, by this connection or any other.
     const bool current = shown && shown == m_loadedRows.lock() && m_selectWholeTable && Conn
-                         && Conn->totalChanges() == m_loadedChanges && Conn->dataVersion() == m_loadedDataVersion;
+        && Conn->totalChanges() == m_loadedChanges && Conn->dataVersion() == m_loadedDataVersion;
     const TDbFileMark markBefore = current ? Conn->fileMark() : TDbFileMark();
     qint64 id = -1;
     if (EditMode == emAdd) {
@@ -768,13 +783,13 @@ bool AmountUnits(const TRowSet &rows, int row, int column, qint64 *units)
 
 } // namespace
 
-void TMoney::CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown,
-                             int replacedRow, const TRowSet &written, const std::shared_ptr<const TRowSet> &rows)
+void TMoney::CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown, int replacedRow,
+                             const TRowSet &written, const std::shared_ptr<const TRowSet> &rows)
 {
     // One commit, ours, between the two states: the file holds the rows before with this row
     // written, and nothing else.
     const bool oneWrite = before.valid && after.valid && before.path == after.path && before.device == after.device
-                          && before.inode == after.inode && after.counter == before.counter + 1;
+        && before.inode == after.inode && after.counter == before.counter + 1;
     if (!oneWrite) {
         m_keptRows = KeptRows();
         m_keptSums.clear();
@@ -896,7 +911,7 @@ void TMoney::BuildStatInsert()
         if (r.code != QueryCode)
             continue;
         SqlText = QStringLiteral("insert into ") + QuoteIdent(QString::fromUtf8(r.table)) + QStringLiteral(" select ")
-                  + QString::fromUtf8(r.columns) + QStringLiteral(" from \"shouzhi\"");
+            + QString::fromUtf8(r.columns) + QStringLiteral(" from \"shouzhi\"");
         WhereText = KindLiteral(r.zhichu) + QString::fromUtf8(r.more);
         if (r.person) {
             WhereText += QStringLiteral(" and \"applyto\" = ?");
@@ -945,7 +960,7 @@ void TMoney::ComputeStat()
         }
     }
     const QString sql = QStringLiteral("select sum(") + QuoteIdent(QString::fromUtf8(sum->column))
-                        + QStringLiteral(") as \"stat\" from ") + table + where.clause();
+        + QStringLiteral(") as \"stat\" from ") + table + where.clause();
     StatSql = sql;
     // The same sum of an unchanged file is the sum worked out before.
     const TDbFileMark mark = CheckedConn()->fileMark();
@@ -986,17 +1001,16 @@ int TMoney::CountWhere(const QString &Table, const QString &Field, const QString
         .toInt();
 }
 
-qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QString &KeyField,
-                        const QString &KeyValue, const QString &Condition, const QVariantList &Values)
+qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QString &KeyField, const QString &KeyValue,
+                        const QString &Condition, const QVariantList &Values)
 {
     QString sql = QStringLiteral("select total(") + FieldIdent(SumField) + QStringLiteral(") from ") + TableIdent(Table)
-                  + QStringLiteral(" where ") + FieldIdent(KeyField) + QStringLiteral(" = ?");
+        + QStringLiteral(" where ") + FieldIdent(KeyField) + QStringLiteral(" = ?");
     if (!Condition.trimmed().isEmpty())
         sql += QStringLiteral(" and (") + Condition + QLatin1Char(')');
     const auto rows = RunHelper(sql, QVariantList{KeyValue} + Values);
     const double total = rows->rowCount() > 0 ? rows->value(0, 0).toDouble() : 0.0;
     return ToTenThousandths(total); // clamped at the ends of the range, never wrapped
-
 }
 
 int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
@@ -1046,9 +1060,10 @@ void TMoney::BudgetProgress(const QString &Year, const QString &Month, const QSt
         throw EConvertError(QStringLiteral("“%1”年“%2”月不是有效的年月。").arg(Year, Month));
     const QDate last = first.addMonths(1).addDays(-1);
     EnsureMonthSumIndex();
-    const qint64 units = SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), QStringLiteral("subkind"), SubKind,
-                                  QStringLiteral("\"date\" >= ? and \"date\" <= ?"),
-                                  {first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd"))});
+    const qint64 units =
+        SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), QStringLiteral("subkind"), SubKind,
+                 QStringLiteral("\"date\" >= ? and \"date\" <= ?"),
+                 {first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd"))});
     Real = double(units) / 10000.0;
     const qint64 budgetUnits = ToTenThousandths(Budget);
     // Both counts are whole numbers: the quotient is rounded once, so exact halves stay exact.
@@ -1108,7 +1123,10 @@ int GetLastId(TMoney *Money, const QString &Table)
     return rows->value(0, 0).toInt();
 }
 
-void ExecSql(TMoney *Money, const QString &Sql, const QVariantList &Values) { Money->ExecHelper(Sql, Values); }
+void ExecSql(TMoney *Money, const QString &Sql, const QVariantList &Values)
+{
+    Money->ExecHelper(Sql, Values);
+}
 
 namespace {
 int ResultColumn(const TRowSet &rows, const QString &field, const QString &sql)
@@ -1145,7 +1163,8 @@ void RenameValue(TMoney *Money, const QString &Table, const QString &Field, cons
                  const QString &NewValue)
 {
     const QString field = FieldIdent(Field);
-    ExecSql(Money, QStringLiteral("update ") + TableIdent(Table) + QStringLiteral(" set ") + field
-                       + QStringLiteral(" = ? where ") + field + QStringLiteral(" = ?"),
+    ExecSql(Money,
+            QStringLiteral("update ") + TableIdent(Table) + QStringLiteral(" set ") + field
+                + QStringLiteral(" = ? where ") + field + QStringLiteral(" = ?"),
             {NewValue, OldValue});
 }

@@ -27,7 +27,8 @@
 //     were created; the first match wins. Give a tag to one control per column only: controls
 //     that carry no column (the goods-price panel of the income/expense window) get no tag.
 //   - which kinds of control give and take what: entry/TTaggedBinding.h (dates as YYYY-MM-DD,
-//     pick lists by their text (a stored value that is no item is kept), amounts as numbers, edits as texts; other kinds are skipped).
+//     pick lists by their text (a stored value that is no item is kept), amounts as numbers, edits as texts; other
+//     kinds are skipped).
 //
 // Values (TRField::CurrentValue) are QVariants: invalid = empty (never set), NullValue() =
 // the database NULL, QString, double or qlonglong, QDate/QDateTime.
@@ -100,42 +101,42 @@ public:
     ~TMoney() override;
 
     // ---- fields ----
-    QObject *Owner = nullptr;          // parent of the connection objects OpenDatabase makes
-    TBound<TGridBinding> Grid;         // the page's grid (shows QuerySource)
-    TBound<TFieldBinding> InputForm;   // the module's entry window
-    QString DatabaseName;              // "zi.vudeva"
-    QString DataDir;                   // the user's folder
-    QString DbIniFile;                 // DataDir + "db.ini"
-    QString TableName;                 // definitions of section "table_" + TableName
+    QObject *Owner = nullptr;        // parent of the connection objects OpenDatabase makes
+    TBound<TGridBinding> Grid;       // the page's grid (shows QuerySource)
+    TBound<TFieldBinding> InputForm; // the module's entry window
+    QString DatabaseName;            // "zi.vudeva"
+    QString DataDir;                 // the user's folder
+    QString DbIniFile;               // DataDir + "db.ini"
+    QString TableName;               // definitions of section "table_" + TableName
     TAField FieldDefs;
-    int FieldCount = 0;                // 0 to 30
-    QString SqlText;                   // the statement last put on Query
+    int FieldCount = 0; // 0 to 30
+    QString SqlText;    // the statement last put on Query
     QPointer<TSqlConnection> Conn;
-    QPointer<TSqlQuery> Query;         // the result set the grid shows; writes run on it too
-    QPointer<TGridModel> QuerySource;  // the data source linking Query to Grid
-    int EditMode = 0;                  // TEditMode
-    bool WhereActive = false;          // the main condition takes part
-    QDate DateFrom;                    // SetDateRangeFilter
+    QPointer<TSqlQuery> Query;        // the result set the grid shows; writes run on it too
+    QPointer<TGridModel> QuerySource; // the data source linking Query to Grid
+    int EditMode = 0;                 // TEditMode
+    bool WhereActive = false;         // the main condition takes part
+    QDate DateFrom;                   // SetDateRangeFilter
     QDate DateTo;
-    int QueryCode = 0;                 // TQueryCode
-    QString WhereText;                 // main condition, one "?" per value
+    int QueryCode = 0; // TQueryCode
+    QString WhereText; // main condition, one "?" per value
     QVariantList WhereValues;
-    QString GroupByText;               // grouping of the statistics insert
-    double StatValue = 0;              // last status-bar sum
+    QString GroupByText;  // grouping of the statistics insert
+    double StatValue = 0; // last status-bar sum
     QString StatSql;
-    int StatCode = 0;                  // TStatCode
-    bool InputValid = false;           // set and read by the entry windows
+    int StatCode = 0;        // TStatCode
+    bool InputValid = false; // set and read by the entry windows
     bool StatUseDateRange = false;
-    QString StatDateFrom;              // YYYY-MM-DD
+    QString StatDateFrom; // YYYY-MM-DD
     QString StatDateTo;
-    QDate DayDate;                     // the ledger's one-day view
-    bool ExtraWhereActive = false;     // the extra condition (a search) takes part
+    QDate DayDate;                 // the ledger's one-day view
+    bool ExtraWhereActive = false; // the extra condition (a search) takes part
     QString ExtraWhereText;
     QVariantList ExtraWhereValues;
     bool OrderByMoney = false;
-    QString ApplytoFilter;             // person of the one-person reports
-    int TableMode = tmTable;           // TTableMode
-    QString AltTableName;              // statements' table in mode 36001
+    QString ApplytoFilter;   // person of the one-person reports
+    int TableMode = tmTable; // TTableMode
+    QString AltTableName;    // statements' table in mode 36001
 
     // ---- column definitions and table set-up ----
     // Connects to DataDir/DatabaseName (trimmed); the file is created when missing. The
@@ -201,8 +202,8 @@ public:
     int CountWhere(const QString &Table, const QString &Field, const QString &Value);
     // Total in ten-thousandths (rounded half away from zero); 0 when no row matches. An empty
     // Condition adds nothing.
-    qint64 SumWhere(const QString &Table, const QString &SumField, const QString &KeyField,
-                    const QString &KeyValue, const QString &Condition, const QVariantList &Values = {});
+    qint64 SumWhere(const QString &Table, const QString &SumField, const QString &KeyField, const QString &KeyValue,
+                    const QString &Condition, const QVariantList &Values = {});
     // Column "count" of the first row, rounded half to even; 0 for null, "" or no row.
     int QueryCount(const QString &Sql, const QVariantList &Values = {});
     // Makes the ledger's (subkind, date, money) index when the ledger lacks it (once per
@@ -210,8 +211,8 @@ public:
     void EnsureMonthSumIndex();
     // Percent is Real × 100 / Budget worked out on the ten-thousandths counts of both, so that
     // a quotient such as 100.5 comes out exactly.
-    void BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget,
-                        double &Real, double &Percent);
+    void BudgetProgress(const QString &Year, const QString &Month, const QString &SubKind, double Budget, double &Real,
+                        double &Percent);
     // The whole percentage real × 100 / budget of two ten-thousandths counts, rounded exactly
     // (halves to even); 0 when the budget is 0.
     static qint64 WholePercent(qint64 realUnits, qint64 budgetUnits);
@@ -276,11 +277,9 @@ class TMAK : public TCustomMA {};
 int GetLastId(TMoney *Money, const QString &Table);
 void ExecSql(TMoney *Money, const QString &Sql, const QVariantList &Values = {});
 // S := the text of column Field in the first row, "" when there is none.
-void QueryFirstValue(TMoney *Money, const QString &Sql, const QVariantList &Values, const QString &Field,
-                     QString &S);
+void QueryFirstValue(TMoney *Money, const QString &Sql, const QVariantList &Values, const QString &Field, QString &S);
 // Appends one item per row: the texts of the Fields (a comma list) joined with ",".
-void QueryRows(TMoney *Money, const QString &Sql, const QVariantList &Values, const QString &Fields,
-               QStringList &List);
+void QueryRows(TMoney *Money, const QString &Sql, const QVariantList &Values, const QString &Fields, QStringList &List);
 void RenameValue(TMoney *Money, const QString &Table, const QString &Field, const QString &OldValue,
                  const QString &NewValue);
 

@@ -56,10 +56,10 @@ QList<rTransBal> Compute(TMoney *engine, const QStringList &accounts, const QStr
     const QString money = QStringLiteral("money");
     QList<rTransBal> balances(accounts.size());
     for (int i = 0; i < accounts.size(); ++i) {
-        balances[i].TotalOut = SaturatingAdd(balances[i].TotalOut,
-                                             engine->SumWhere(table, money, QStringLiteral("fromkind"), accounts[i], QString()));
-        balances[i].TotalIn = SaturatingAdd(balances[i].TotalIn,
-                                            engine->SumWhere(table, money, QStringLiteral("tokind"), accounts[i], QString()));
+        balances[i].TotalOut = SaturatingAdd(
+            balances[i].TotalOut, engine->SumWhere(table, money, QStringLiteral("fromkind"), accounts[i], QString()));
+        balances[i].TotalIn = SaturatingAdd(
+            balances[i].TotalIn, engine->SumWhere(table, money, QStringLiteral("tokind"), accounts[i], QString()));
     }
     for (int i = 0; i < accounts.size(); ++i) {
         rTransBal &b = balances[i];

@@ -14,9 +14,9 @@ bool TUser::NickNameExists(const QString &usersIniPath, const QString &nick)
     // Same answer as reading "user1".."user<usercount>" one by one (a missing name reads as ""),
     // but looking only at the sections that exist, so that a damaged count costs nothing.
     const IniFile ini(usersIniPath);
-    const int count = IniFile::toInteger(ini.value(QStringLiteral("user"), QStringLiteral("usercount"))
-                                             .value_or(QString()))
-                          .value_or(0);
+    const int count =
+        IniFile::toInteger(ini.value(QStringLiteral("user"), QStringLiteral("usercount")).value_or(QString()))
+            .value_or(0);
     static const QRegularExpression userSection(QStringLiteral("^user([1-9][0-9]*)$"),
                                                 QRegularExpression::CaseInsensitiveOption);
     int named = 0; // users 1..count with a non-empty name
@@ -38,8 +38,7 @@ bool TUser::NickNameExists(const QString &usersIniPath, const QString &nick)
 
 void TUser::CreateUserDir()
 {
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const bool created = !UserDir.isEmpty() && !QFileInfo::exists(UserDir) && QDir().mkdir(UserDir, ownerOnly);
     Status = created ? usDirCreated : usDirFailed;
 }

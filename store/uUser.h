@@ -20,7 +20,7 @@ public:
     QString NickName;
     QString UserDir; // users folder + "user" + N + "/"
     QString MyIni;
-    QString PwdMD5;  // 32 lower-case hexadecimal digits
+    QString PwdMD5; // 32 lower-case hexadecimal digits
     QString ListIni;
     QString ChartIni;
     QString PlanIni;

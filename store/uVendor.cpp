@@ -49,9 +49,15 @@ QUrl Address(const QString &path)
     return site.isEmpty() ? QUrl() : site.resolved(QUrl(path));
 }
 
-QUrl UpdateInfoUrl() { return Address(QStringLiteral("update/vi2009.inf")); }
+QUrl UpdateInfoUrl()
+{
+    return Address(QStringLiteral("update/vi2009.inf"));
+}
 
-QUrl FeedUrl() { return Address(QStringLiteral("feed")); }
+QUrl FeedUrl()
+{
+    return Address(QStringLiteral("feed"));
+}
 
 QUrl FeedbackFormUrl()
 {
@@ -77,6 +83,9 @@ QUrl MailUrl()
     return QUrl(QStringLiteral("mailto:") + mail);
 }
 
-QUrl WeiboUrl() { return WebAddress(Setting(QStringLiteral("WeiboUrl"))); }
+QUrl WeiboUrl()
+{
+    return WebAddress(Setting(QStringLiteral("WeiboUrl")));
+}
 
 } // namespace Vendor

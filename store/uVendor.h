@@ -15,8 +15,8 @@ namespace Vendor {
 QUrl SiteUrl();
 // The address of path on the site; empty without a site.
 QUrl Address(const QString &path);
-QUrl UpdateInfoUrl();  // update/vi2009.inf
-QUrl FeedUrl();        // feed
+QUrl UpdateInfoUrl();   // update/vi2009.inf
+QUrl FeedUrl();         // feed
 QUrl FeedbackFormUrl(); // viewform, with ?key=<FeedbackKey> when a valid key is set
 // mailto: link, empty when no plausible address is set.
 QUrl MailUrl();

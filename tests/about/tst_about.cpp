@@ -29,7 +29,10 @@ class TestAbout : public QObject {
     static QStringList RunCommand(TfrmMain &main, const char *action, Step step)
     {
         Modal::ClearRunDialogs();
-        Modal::SetTestRunner([&](QDialog &d) { step(d); return d.result(); });
+        Modal::SetTestRunner([&](QDialog &d) {
+            step(d);
+            return d.result();
+        });
         main.Action(QString::fromLatin1(action))->trigger();
         Modal::SetTestRunner({});
         return Modal::RunDialogs();
@@ -48,8 +51,16 @@ class TestAbout : public QObject {
     }
 
 private slots:
-    void init() { Msg::clearShown(); Shell::clearOpened(); }
-    void cleanup() { SystemInfo::SetTestInfo(std::nullopt); Modal::SetTestRunner({}); }
+    void init()
+    {
+        Msg::clearShown();
+        Shell::clearOpened();
+    }
+    void cleanup()
+    {
+        SystemInfo::SetTestInfo(std::nullopt);
+        Modal::SetTestRunner({});
+    }
 
     void commandsAreEnabledOnceAttached()
     {
@@ -84,7 +95,8 @@ private slots:
             QCOMPARE(page->count(), 2);
             QCOMPARE(page->tabText(0), QStringLiteral("版本"));
             QCOMPARE(page->tabText(1), QStringLiteral("联系方式"));
-            QCOMPARE(d.findChild<QLabel *>("lblVersion")->text(), QStringLiteral("墨蕨账簿版本：") + Program::Version());
+            QCOMPARE(d.findChild<QLabel *>("lblVersion")->text(),
+                     QStringLiteral("墨蕨账簿版本：") + Program::Version());
             QCOMPARE(d.findChild<QLabel *>("lblOS")->text(), QStringLiteral("操作系统：Debian GNU/Linux 12"));
             QCOMPARE(d.findChild<QLabel *>("lblCpuType")->text(), QStringLiteral("CPU型号：Example CPU @ 2.40GHz"));
             QCOMPARE(d.findChild<QLabel *>("lblCPUHz")->text(), QStringLiteral("CPU主频：2400*2"));
@@ -109,11 +121,14 @@ private slots:
         QTest::addColumn<qint64>("memory");
         QTest::addColumn<QString>("hz");
         QTest::addColumn<QString>("mem");
-        QTest::newRow("one processor, small memory") << 3000 << 1 << qint64(512 * 1024) << "CPU主频：3000*1" << "物理内存：512 K";
-        QTest::newRow("bytes below a whole K are dropped")
-            << 1800 << 8 << qint64(1048575) << "CPU主频：1800*8" << "物理内存：1,023 K";
-        QTest::newRow("large memory") << 3600 << 16 << qint64(34359738368) << "CPU主频：3600*16" << "物理内存：33,554,432 K";
-        QTest::newRow("unknown frequency") << 0 << 4 << qint64(1024) << "CPU主频：0*4" << "物理内存：1 K";
+        QTest::newRow("one processor, small memory") << 3000 << 1 << qint64(512 * 1024) << "CPU主频：3000*1"
+                                                     << "物理内存：512 K";
+        QTest::newRow("bytes below a whole K are dropped") << 1800 << 8 << qint64(1048575) << "CPU主频：1800*8"
+                                                           << "物理内存：1,023 K";
+        QTest::newRow("large memory") << 3600 << 16 << qint64(34359738368) << "CPU主频：3600*16"
+                                      << "物理内存：33,554,432 K";
+        QTest::newRow("unknown frequency") << 0 << 4 << qint64(1024) << "CPU主频：0*4"
+                                           << "物理内存：1 K";
     }
 
     void systemFactsFormat()
@@ -140,9 +155,12 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("remove"); // otherwise the file is replaced by garbage
-        QTest::newRow("logo missing") << "actFuncAbout" << "pic/applogo.ico" << true;
-        QTest::newRow("logo not a picture") << "actFuncAbout" << "pic/applogo.ico" << false;
-        QTest::newRow("thanks missing") << "actFuncThanks" << "thanks.txt" << true;
+        QTest::newRow("logo missing") << "actFuncAbout"
+                                      << "pic/applogo.ico" << true;
+        QTest::newRow("logo not a picture") << "actFuncAbout"
+                                            << "pic/applogo.ico" << false;
+        QTest::newRow("thanks missing") << "actFuncThanks"
+                                        << "thanks.txt" << true;
     }
 
     void unreadableFileShowsErrorAndNoWindow()
@@ -188,7 +206,10 @@ private slots:
             QCOMPARE(TfrmAbout::MailUrl(), QStringLiteral("mailto:support@mojue.example.org"));
         }
         TfrmAbout about;
-        const struct { const char *label; QString url; } links[] = {
+        const struct {
+            const char *label;
+            QString url;
+        } links[] = {
             {"lblWebSite", TfrmAbout::WebSiteUrl()},
             {"lblEmail", TfrmAbout::MailUrl()},
             {"lblWeibo", TfrmAbout::WeiboUrl()},
@@ -208,8 +229,9 @@ private slots:
         }
         QCOMPARE(Shell::openedUrls(), expected);
         QVERIFY(Msg::shownTexts().isEmpty());
-        QVERIFY(about.tabContact->findChild<QLabel *>("lblDedication")->text().contains(
-            QStringLiteral("仅以此软件献给关心和包容我的家人和朋友们。\n\n也纪念自己的青春岁月！")));
+        QVERIFY(about.tabContact->findChild<QLabel *>("lblDedication")
+                    ->text()
+                    .contains(QStringLiteral("仅以此软件献给关心和包容我的家人和朋友们。\n\n也纪念自己的青春岁月！")));
     }
 
     void thanksShowsTheFile_data()

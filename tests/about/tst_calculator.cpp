@@ -40,7 +40,10 @@ private slots:
         m_alive = true;
         m_pid = 4242;
         Msg::clearShown();
-        TLauncher::SetTestHooks({[this](const QString &program) { m_started << program; return m_pid; },
+        TLauncher::SetTestHooks({[this](const QString &program) {
+                                     m_started << program;
+                                     return m_pid;
+                                 },
                                  [this](qint64) { return m_alive; }});
     }
 
@@ -58,8 +61,8 @@ private slots:
         QTest::newRow("all four") << QStringList{"xcalc", "galculator", "kcalc", "gnome-calculator"} << QStringList{}
                                   << "gnome-calculator";
         QTest::newRow("kcalc before xcalc") << QStringList{"xcalc", "kcalc"} << QStringList{} << "kcalc";
-        QTest::newRow("mate-calc before galculator") << QStringList{"galculator", "xcalc", "mate-calc"} << QStringList{}
-                                                     << "mate-calc";
+        QTest::newRow("mate-calc before galculator")
+            << QStringList{"galculator", "xcalc", "mate-calc"} << QStringList{} << "mate-calc";
         QTest::newRow("only xcalc") << QStringList{"xcalc"} << QStringList{} << "xcalc";
         QTest::newRow("a file that cannot run is passed over")
             << QStringList{"galculator"} << QStringList{"gnome-calculator"} << "galculator";

@@ -19,8 +19,8 @@
 #include "platform/TDBGrid.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
-#include "store/Tools.h"
 #include "store/TSqlConnection.h"
+#include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 #include "tests/mainwin/MainwinFixture.h"
@@ -54,7 +54,8 @@ QStringList PlainTexts()
 QString Flags(const QString &mainIni)
 {
     auto value = [&](const char *key) {
-        return IniValueExists(mainIni, "Restore", key) ? ReadIniString(mainIni, "Restore", key, "") : QStringLiteral("-");
+        return IniValueExists(mainIni, "Restore", key) ? ReadIniString(mainIni, "Restore", key, "")
+                                                       : QStringLiteral("-");
     };
     return value("NeedRestore") + QLatin1Char('|') + value("LastRestore");
 }
@@ -141,8 +142,8 @@ private Q_SLOTS:
 
     void pendingRestore_data()
     {
-        QTest::addColumn<QString>("need");   // NeedRestore as stored, "-" missing
-        QTest::addColumn<int>("staging");    // 0 none, 1 complete, 2 users only (config missing)
+        QTest::addColumn<QString>("need"); // NeedRestore as stored, "-" missing
+        QTest::addColumn<int>("staging");  // 0 none, 1 complete, 2 users only (config missing)
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("usersCopied");
@@ -289,8 +290,9 @@ private Q_SLOTS:
         auto main = MakeMain();
         TfrmBackup w(main.get());
         QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
-        QCOMPARE(PlainTexts(), (QStringList{folderExists ? "backup dir exist" : "create backup dir sucess", "copy dir ok",
-                                            "backup ok"}));
+        QCOMPARE(
+            PlainTexts(),
+            (QStringList{folderExists ? "backup dir exist" : "create backup dir sucess", "copy dir ok", "backup ok"}));
         const QString b = T + "backup/20240305070809/";
         QCOMPARE(ReadBytes(b + "config/users.ini"), ReadBytes(T + "config/users.ini"));
         QVERIFY(!QFileInfo::exists(b + "users.ini"));
@@ -387,7 +389,10 @@ private Q_SLOTS:
         // The version the program's start gives the application, shown by the sign-in window.
         const QString oldVersion = QCoreApplication::applicationVersion();
         QCoreApplication::setApplicationVersion(Program::Version());
-        struct Back { QString v; ~Back() { QCoreApplication::setApplicationVersion(v); } } back{oldVersion};
+        struct Back {
+            QString v;
+            ~Back() { QCoreApplication::setApplicationVersion(v); }
+        } back{oldVersion};
         Fixture::MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=0\nlastlogin=Alpha\n");
         Clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(20, 15, 30)));
         Fixture::TModalScript script;
@@ -450,8 +455,9 @@ private Q_SLOTS:
             return d.result();
         });
         main->Button1->click(); // the hidden button: the only way to the window
-        QCOMPARE(boxes, (QStringList{"墨蕨账簿 3.0: create backup dir sucess", "墨蕨账簿 3.0: copy dir ok",
-                                     "墨蕨账簿 3.0: backup ok"}));
+        QCOMPARE(boxes,
+                 (QStringList{"墨蕨账簿 3.0: create backup dir sucess", "墨蕨账簿 3.0: copy dir ok",
+                              "墨蕨账簿 3.0: backup ok"}));
         QCOMPARE(ReadBytes(T + "backup/baklog.ini"), QByteArray("20260304201530\r\n"));
         addRow("交通", "120", "加油（备份之后）", "backup-3-entry-after-backup");
         QCOMPARE(ledger().size(), 2);

@@ -22,8 +22,9 @@ public:
                   const QString &note = QString())
     {
         ExecSql(MoneyBudget,
-                QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, percent, note, kind, "
-                               "applyto, source, mark1, mark2, mark3) values (?, ?, ?, ?, 0, 0, ?, '', '', '', '', '', '')"),
+                QStringLiteral(
+                    "insert into budget (year, month, subkind, money_budget, money_real, percent, note, kind, "
+                    "applyto, source, mark1, mark2, mark3) values (?, ?, ?, ?, 0, 0, ?, '', '', '', '', '', '')"),
                 {year, month, subkind, money, note});
         return GetLastId(MoneyBudget, QStringLiteral("budget"));
     }
@@ -36,8 +37,9 @@ public:
     // The stored budgets as "year|month|subkind|money_budget|money_real|percent|note|kind", in id order.
     QStringList StoredBudgets() const
     {
-        return RowTexts(MoneyBudget, QStringLiteral("select year, month, subkind, money_budget, money_real, percent, "
-                                                    "note, kind from budget order by id"));
+        return RowTexts(MoneyBudget,
+                        QStringLiteral("select year, month, subkind, money_budget, money_real, percent, "
+                                       "note, kind from budget order by id"));
     }
 
     // The text the grid shows in a column, row by row in its order.

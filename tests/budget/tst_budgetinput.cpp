@@ -57,9 +57,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("real");
         QTest::addColumn<QString>("percent");
-        QTest::newRow("800 with 200 spent") << "800" << "200" << "25";
-        QTest::newRow("negative: nothing computed") << "-50" << "0" << "";
-        QTest::newRow("blank: nothing computed") << "" << "0" << "";
+        QTest::newRow("800 with 200 spent") << "800"
+                                            << "200"
+                                            << "25";
+        QTest::newRow("negative: nothing computed") << "-50"
+                                                    << "0"
+                                                    << "";
+        QTest::newRow("blank: nothing computed") << ""
+                                                 << "0"
+                                                 << "";
     }
     void leavingTheAmountShowsTheProgress()
     {

@@ -58,8 +58,9 @@ private Q_SLOTS:
         for (QToolButton *b : p->RzToolbar5->findChildren<QToolButton *>())
             if (!b->objectName().isEmpty() && !b->objectName().startsWith("qt_"))
                 buttons << b->objectName() + QLatin1Char('=') + b->text();
-        QCOMPARE(buttons, (QStringList{"RzToolButton12=增加", "RzToolButton13=修改", "RzToolButton14=删除",
-                                       "btnBudgetDateRange=设定显示月份", "RzToolButton10=打印预览", "RzToolButton11=打印"}));
+        QCOMPARE(buttons,
+                 (QStringList{"RzToolButton12=增加", "RzToolButton13=修改", "RzToolButton14=删除",
+                              "btnBudgetDateRange=设定显示月份", "RzToolButton10=打印预览", "RzToolButton11=打印"}));
     }
 
     void anEmptyMonthOffersOnlyAdding()
@@ -87,8 +88,8 @@ private Q_SLOTS:
                                             << "79.90%" << kMiddle;
         QTest::newRow("79.4: first") << "3" << 500.0 << QVariantList{"2012-03-10", 397.0, "支出"} << "397.00"
                                      << "79.40%" << kFirst;
-        QTest::newRow("budget 0") << "3" << 0.0 << QVariantList{"2012-03-10", 50.0, "支出"} << "50.00" << "0.00%"
-                                  << kFirst;
+        QTest::newRow("budget 0") << "3" << 0.0 << QVariantList{"2012-03-10", 50.0, "支出"} << "50.00"
+                                  << "0.00%" << kFirst;
         QTest::newRow("income counts") << "3" << 100.0 << QVariantList{"2012-03-10", 150.0, "收入"} << "150.00"
                                        << "150.00%" << kLast;
         QTest::newRow("leap February") << "2" << 100.0 << QVariantList{"2012-02-29", 30.0, "支出"} << "30.00"
@@ -97,20 +98,23 @@ private Q_SLOTS:
                                      << "0.00%" << kFirst;
         // Exact halves, worked out on the ten-thousandths: floating division gives 100.50000000000001
         // for some of these and would draw them in the last band.
-        QTest::newRow("10.05 of 10: 100.5 -> 100") << "3" << 10.0 << QVariantList{"2012-03-10", 10.05, "支出"}
-                                                   << "10.05" << "100.50%" << kMiddle;
+        QTest::newRow("10.05 of 10: 100.5 -> 100")
+            << "3" << 10.0 << QVariantList{"2012-03-10", 10.05, "支出"} << "10.05"
+            << "100.50%" << kMiddle;
         QTest::newRow("12.4017 of 12.34: 100.5 -> 100")
-            << "3" << 12.34 << QVariantList{"2012-03-10", 12.4017, "支出"} << "12.40" << "100.50%" << kMiddle;
-        QTest::newRow("3.015 of 3: 100.5 -> 100") << "3" << 3.0 << QVariantList{"2012-03-10", 3.015, "支出"}
-                                                  << "3.02" << "100.50%" << kMiddle;
-        QTest::newRow("2.385 of 3: 79.5 -> 80") << "3" << 3.0 << QVariantList{"2012-03-10", 2.385, "支出"}
-                                                << "2.39" << "79.50%" << kMiddle;
-        QTest::newRow("161 of 200: 80.5 -> 80") << "3" << 200.0 << QVariantList{"2012-03-10", 161.0, "支出"}
-                                                << "161.00" << "80.50%" << kMiddle;
-        QTest::newRow("7.85 of 10: 78.5 -> 78") << "3" << 10.0 << QVariantList{"2012-03-10", 7.85, "支出"}
-                                                << "7.85" << "78.50%" << kFirst;
-        QTest::newRow("201.2 of 200: 100.6 -> 101") << "3" << 200.0 << QVariantList{"2012-03-10", 201.2, "支出"}
-                                                    << "201.20" << "100.60%" << kLast;
+            << "3" << 12.34 << QVariantList{"2012-03-10", 12.4017, "支出"} << "12.40"
+            << "100.50%" << kMiddle;
+        QTest::newRow("3.015 of 3: 100.5 -> 100") << "3" << 3.0 << QVariantList{"2012-03-10", 3.015, "支出"} << "3.02"
+                                                  << "100.50%" << kMiddle;
+        QTest::newRow("2.385 of 3: 79.5 -> 80") << "3" << 3.0 << QVariantList{"2012-03-10", 2.385, "支出"} << "2.39"
+                                                << "79.50%" << kMiddle;
+        QTest::newRow("161 of 200: 80.5 -> 80") << "3" << 200.0 << QVariantList{"2012-03-10", 161.0, "支出"} << "161.00"
+                                                << "80.50%" << kMiddle;
+        QTest::newRow("7.85 of 10: 78.5 -> 78") << "3" << 10.0 << QVariantList{"2012-03-10", 7.85, "支出"} << "7.85"
+                                                << "78.50%" << kFirst;
+        QTest::newRow("201.2 of 200: 100.6 -> 101")
+            << "3" << 200.0 << QVariantList{"2012-03-10", 201.2, "支出"} << "201.20"
+            << "100.60%" << kLast;
         QTest::newRow("-2 of 200: -1") << "3" << 200.0 << QVariantList{"2012-03-10", -2.0, "支出"} << "-2.00"
                                        << "-1.00%" << kLast;
     }

@@ -19,8 +19,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/plain; charset=utf-8";
-        int delayMs = 0;    // wait this long before answering
-        int cutAfter = -1;  // >= 0: send only this many body bytes, then close
+        int delayMs = 0;   // wait this long before answering
+        int cutAfter = -1; // >= 0: send only this many body bytes, then close
     };
 
     LocalHttpServer()

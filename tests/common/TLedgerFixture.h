@@ -2,15 +2,15 @@
 // A fresh program folder with one registered user who is signed in, the main window with its
 // ledger page (opened unless asked not to), the data module and the income/expense entry window,
 // as the program makes them. Rows go straight into the user's database.
-#include "TestMain.h"
 #include "EntryInput.h"
+#include "TestMain.h"
 
 #include "entry/uBudgetInput.h"
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
-#include "pages/TShouZhiPage.h"
 #include "mainwin/TUserFileSync.h"
 #include "mainwin/uMain.h"
+#include "pages/TShouZhiPage.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
@@ -94,7 +94,8 @@ public:
     // The stored rows as "date|kind|subkind|money|note", in id order.
     QStringList Stored(const QString &columns = QStringLiteral("date, kind, subkind, money, note")) const
     {
-        return RowTexts(MoneyShouZhi, QStringLiteral("select ") + columns + QStringLiteral(" from shouzhi order by id"));
+        return RowTexts(MoneyShouZhi,
+                        QStringLiteral("select ") + columns + QStringLiteral(" from shouzhi order by id"));
     }
     // The rows of a select on the engine's database, each row's texts joined by "|".
     static QStringList RowTexts(TMoney *engine, const QString &sql)
@@ -121,10 +122,7 @@ public:
     }
     // The dates the grid shows, in its order.
     QStringList ShownDates() const { return ShownColumn(page->grdShouZhi, QStringLiteral("date")); }
-    QString Caption(const char *pane) const
-    {
-        return main->findChild<QLabel *>(QString::fromLatin1(pane))->text();
-    }
+    QString Caption(const char *pane) const { return main->findChild<QLabel *>(QString::fromLatin1(pane))->text(); }
 
     // An entry window shown in edit mode 1000 or 1001 of its engine and active, as the record
     // commands show it.

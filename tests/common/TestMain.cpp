@@ -9,8 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QLocale>
+#include <QProcess>
 
 #include <cstdio>
 #include <grp.h>
@@ -23,8 +23,7 @@ namespace {
 bool copyTree(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
         const QString rel = QDir(from).relativeFilePath(src);
@@ -74,7 +73,8 @@ void afterApp()
     Shell::installTestRecorder(true);
     // A modal window left open fails its test within ten seconds instead of hanging it.
     Modal::SetTestGuard(10000, [](const QString &name) {
-        const QByteArray text = "modal window \"" + name.toUtf8() + "\" left open with no runner and no timer to close it";
+        const QByteArray text =
+            "modal window \"" + name.toUtf8() + "\" left open with no runner and no timer to close it";
         QTest::qFail(text.constData(), __FILE__, __LINE__);
     });
 }
@@ -99,7 +99,10 @@ ProgramFolder::~ProgramFolder()
         qputenv("MOJUE_APP_DIR", m_oldEnv);
 }
 
-QString ProgramFolder::path() const { return m_dir.path() + QLatin1Char('/'); }
+QString ProgramFolder::path() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
 
 QString copyFixture(const QString &name, QTemporaryDir &into)
 {
@@ -172,8 +175,9 @@ int runUnprivileged(const std::function<int(const QString &folder)> &body)
             return -6;
     }
     return runInChild([&]() -> int {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
-                     || ::setresuid(uid, uid, uid) != 0 || ::geteuid() == 0))
+        if (root
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0
+                || ::geteuid() == 0))
             return 249;
         return body(folder);
     });
@@ -204,7 +208,7 @@ void TestEnv::ScreenShot(QWidget *widget, const char *name)
         && QProcess::execute(QStringLiteral("import"),
                              {QStringLiteral("-window"), QStringLiteral("root"),
                               dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png")})
-               == 0)
+            == 0)
         return;
     Shot(widget, name);
 }

@@ -3,8 +3,8 @@
 // file-dialog responders and the shell recorder installed, and a fresh program folder for each test made from the
 // laid-out program folder of the build (config/, pic/, thanks.txt, plugin/).
 #include <QString>
-#include <QWidget>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -55,13 +55,13 @@ void ScreenShot(QWidget *widget, const char *name);
 
 } // namespace TestEnv
 
-#define MOJUE_TEST_MAIN(TestObject)                                                        \
-    int main(int argc, char *argv[])                                                      \
-    {                                                                                     \
-        TestEnv::beforeApp();                                                             \
-        QApplication app(argc, argv);                                                     \
-        TestEnv::afterApp();                                                              \
-        TestObject tc;                                                                    \
-        QTEST_SET_MAIN_SOURCE_PATH                                                        \
-        return QTest::qExec(&tc, argc, argv);                                             \
+#define MOJUE_TEST_MAIN(TestObject)                                                                                    \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        TestEnv::beforeApp();                                                                                          \
+        QApplication app(argc, argv);                                                                                  \
+        TestEnv::afterApp();                                                                                           \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

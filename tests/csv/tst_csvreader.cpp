@@ -97,18 +97,19 @@ private slots:
         QTest::addColumn<bool>("skipHeader");
         QTest::addColumn<char>("delimiter");
         QTest::addColumn<QStringList>("records");
-        QTest::newRow("version 2.0 export") << "ledger20.csv" << true << ';' << QStringList{
-            QStringLiteral("<2008-01-05><支出><食品><餐饮><-12.5><现金><全家><午饭>"),
-            QStringLiteral("<2008-01-06><收入><工资><奖金><3000><银行><我><年终\"双薪\">"),
-            QStringLiteral("<2008-01-07><支出><交通;通讯><话费><50><><全家><无>"),
-            QString(), // the empty line is a record without fields
-            QStringLiteral("<2008-01-08><支出><娱乐><电影><40>< ><全家><看 \"功夫\">")};
+        QTest::newRow("version 2.0 export")
+            << "ledger20.csv" << true << ';'
+            << QStringList{QStringLiteral("<2008-01-05><支出><食品><餐饮><-12.5><现金><全家><午饭>"),
+                           QStringLiteral("<2008-01-06><收入><工资><奖金><3000><银行><我><年终\"双薪\">"),
+                           QStringLiteral("<2008-01-07><支出><交通;通讯><话费><50><><全家><无>"),
+                           QString(), // the empty line is a record without fields
+                           QStringLiteral("<2008-01-08><支出><娱乐><电影><40>< ><全家><看 \"功夫\">")};
         // A line break ends the record also inside quotes: the open field is dropped and the
         // next line starts a new record. A lone CR is an ordinary byte.
-        QTest::newRow("line break in quotes") << "linebreak.csv" << false << ';'
-            << QStringList{"<a>", "<second\"><b>", "<x\ry><z>"};
+        QTest::newRow("line break in quotes")
+            << "linebreak.csv" << false << ';' << QStringList{"<a>", "<second\"><b>", "<x\ry><z>"};
         QTest::newRow("empty fields") << "emptyfields.csv" << false << ';'
-            << QStringList{"<><><>", "<><a>", "<a><>", "<><>", "<a><><c>"};
+                                      << QStringList{"<><><>", "<><a>", "<a><>", "<><>", "<a><><c>"};
         QTest::newRow("truncated quote") << "truncated.csv" << false << ';' << QStringList{"<a><b>", "<c>"};
         QTest::newRow("empty file") << "empty.csv" << false << ';' << QStringList{};
         QTest::newRow("empty file, header skipped") << "empty.csv" << true << ';' << QStringList{};
@@ -149,7 +150,8 @@ private slots:
         QVERIFY(reader.Next());
         QCOMPARE(reader.GetFields().at(3), GbkCodec::encode(QStringLiteral("餐饮")));
         QCOMPARE(reader.Field(6), QStringLiteral("全家"));
-        QCOMPARE(reader.GetCurrentLine(), GbkCodec::encode(QStringLiteral("2008-01-05;支出;食品;餐饮;-12.5;现金;全家;午饭")));
+        QCOMPARE(reader.GetCurrentLine(),
+                 GbkCodec::encode(QStringLiteral("2008-01-05;支出;食品;餐饮;-12.5;现金;全家;午饭")));
     }
 
     void readsTextHeldInMemory()

@@ -59,8 +59,8 @@ private Q_SLOTS:
             {277, 40, "9c1185a5c5e9fc54612808977ee8f548b2258d31", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
         };
         for (const Row &row : rows)
-            QTest::addRow("%d", row.code) << row.code << row.length << QString::fromLatin1(row.empty)
-                                          << QString::fromLatin1(row.abc);
+            QTest::addRow("%d", row.code)
+                << row.code << row.length << QString::fromLatin1(row.empty) << QString::fromLatin1(row.abc);
     }
     void everyCode()
     {

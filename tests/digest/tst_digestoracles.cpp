@@ -165,7 +165,8 @@ private Q_SLOTS:
     void tigerIsStandardTigerWordByWord()
     {
         for (std::size_t length : {0, 55, 56, 64, 200}) {
-            const QByteArray standard = QByteArray::fromHex(QByteArray::fromStdString(viaGcrypt(GCRY_MD_TIGER1, pattern(length))));
+            const QByteArray standard =
+                QByteArray::fromHex(QByteArray::fromStdString(viaGcrypt(GCRY_MD_TIGER1, pattern(length))));
             QByteArray reordered;
             for (int word = 0; word < 3; ++word)
                 for (int i = 7; i >= 0; --i)

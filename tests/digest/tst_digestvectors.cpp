@@ -19,7 +19,8 @@ const std::string Digits80 = [] {
 }();
 const std::string Alphabet = "abcdefghijklmnopqrstuvwxyz";
 const std::string Sha448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-const std::string Sha896 = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+const std::string Sha896 =
+    "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
 const std::string TigerAlpha = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-";
 
 std::string repeated(char c, std::size_t n)
@@ -44,9 +45,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         // RFC 1319, 1320, 1321 test suites.
-        const std::pair<const char *, std::string> rfcMessages[] = {
-            {"empty", ""}, {"a", "a"}, {"abc", "abc"}, {"message digest", "message digest"},
-            {"a-z", Alphabet}, {"A-Za-z0-9", AlphaNum}, {"8x1234567890", Digits80}};
+        const std::pair<const char *, std::string> rfcMessages[] = {{"empty", ""},
+                                                                    {"a", "a"},
+                                                                    {"abc", "abc"},
+                                                                    {"message digest", "message digest"},
+                                                                    {"a-z", Alphabet},
+                                                                    {"A-Za-z0-9", AlphaNum},
+                                                                    {"8x1234567890", Digits80}};
         const char *md2[] = {"8350e5a3e24c153df2275c9f80692773", "32ec01ec4a6dac72c0ab96fb34c0b5d1",
                              "da853b0d3f88d99b30283a69e6ded6bb", "ab4f496bfb2a530b219ff33031fe06b0",
                              "4e8ddff3650292ab5a4108c3aa47940b", "da33def2a42df13975352846c30338cd",
@@ -97,10 +102,14 @@ private Q_SLOTS:
                   "53a3a3ed25180cef0c1d85a074273e551c25660a87062a52d926a9e8fe5733a4");
         addVector("a x1000000", dcGost, repeated('a', 1000000),
                   "5c00ccc2734cdd3332d3d4749576e3c1a7dbaf0e7ea74e9fa602413c90a129fa");
-        addVector("a x31", dcGost, repeated('a', 31), "03840d6348763f11e28e7b1ecc4da0cdf7f898fa555b928ef684c6c5b8f46d9f");
-        addVector("a x32", dcGost, repeated('a', 32), "fd1b746d9397e78edd311baef391450434271e02816caa37680d6d7381c79d4e");
-        addVector("a x33", dcGost, repeated('a', 33), "715e59cdc8ebde9fdf0fe2a2e811b3bf7f48209a01505e467d2cd2aa2bbb5ecf");
-        addVector("a x64", dcGost, repeated('a', 64), "cb722e6ceb621ca0236e5a60a6af4e155df23fbcda9b7a81b78e1dcfb55d8692");
+        addVector("a x31", dcGost, repeated('a', 31),
+                  "03840d6348763f11e28e7b1ecc4da0cdf7f898fa555b928ef684c6c5b8f46d9f");
+        addVector("a x32", dcGost, repeated('a', 32),
+                  "fd1b746d9397e78edd311baef391450434271e02816caa37680d6d7381c79d4e");
+        addVector("a x33", dcGost, repeated('a', 33),
+                  "715e59cdc8ebde9fdf0fe2a2e811b3bf7f48209a01505e467d2cd2aa2bbb5ecf");
+        addVector("a x64", dcGost, repeated('a', 64),
+                  "cb722e6ceb621ca0236e5a60a6af4e155df23fbcda9b7a81b78e1dcfb55d8692");
 
         // HAVAL, 3 passes.
         addVector("a", dcHaval128, "a", "0cd40739683e15f01ca5dbceef4059f1");
@@ -111,13 +120,19 @@ private Q_SLOTS:
         addVector("HAVAL", dcHaval192, "HAVAL", "8da26ddab4317b392b22b638998fe65b0fbe4610d345cf89");
         addVector("0-9", dcHaval224, "0123456789", "ee345c97a58190bf0f38bf7ce890231aa5fcf9862bf8e7bebbf76789");
         addVector("a-z", dcHaval256, Alphabet, "72fad4bde1da8c8332fb60561a780e7f504f21547b98686824fc33fc796afa76");
-        addVector("A-Za-z0-9", dcHaval256, AlphaNum, "899397d96489281e9e76d5e65abab751f312e06c06c07c9c1d42abd31bb6a404");
+        addVector("A-Za-z0-9", dcHaval256, AlphaNum,
+                  "899397d96489281e9e76d5e65abab751f312e06c06c07c9c1d42abd31bb6a404");
         const std::pair<std::size_t, std::pair<const char *, const char *>> havalBoundary[] = {
-            {117, {"38171266657f3537d8fd0161de586787", "3973ff8c2014d772f2999001c0a264543d1e1e8a968a5e32f81e37650583f639"}},
-            {118, {"1065c6b9296279e1286c9b248bcf3208", "712f49ede266ce71c1421c5c90b898d20d96ee712b2c139fc7ff1830919f44f9"}},
-            {119, {"dec9fa29cfebf302bc06181962c82c88", "0455661f2f02a015d9cf3c411af0509080124a7e628b84ec33e68432e88d7cd2"}},
-            {128, {"f9974bd9089cadfc82971b5b72073c05", "13faa4d94db48282d58e05b69be23ec24d1bf5c724dfdd7f2a1c17763f3d355f"}},
-            {246, {"f1a8c24eeb371f7c6ee8ec0b330c8de4", "3649d6351caf3fe2eccb53ee919cf2ee80bd37c038679985a8ab7d8e4a3293f0"}},
+            {117,
+             {"38171266657f3537d8fd0161de586787", "3973ff8c2014d772f2999001c0a264543d1e1e8a968a5e32f81e37650583f639"}},
+            {118,
+             {"1065c6b9296279e1286c9b248bcf3208", "712f49ede266ce71c1421c5c90b898d20d96ee712b2c139fc7ff1830919f44f9"}},
+            {119,
+             {"dec9fa29cfebf302bc06181962c82c88", "0455661f2f02a015d9cf3c411af0509080124a7e628b84ec33e68432e88d7cd2"}},
+            {128,
+             {"f9974bd9089cadfc82971b5b72073c05", "13faa4d94db48282d58e05b69be23ec24d1bf5c724dfdd7f2a1c17763f3d355f"}},
+            {246,
+             {"f1a8c24eeb371f7c6ee8ec0b330c8de4", "3649d6351caf3fe2eccb53ee919cf2ee80bd37c038679985a8ab7d8e4a3293f0"}},
         };
         for (const auto &[n, texts] : havalBoundary) {
             const std::string name = "a x" + std::to_string(n);
@@ -156,15 +171,19 @@ private Q_SLOTS:
         addVector("Tiger", dcTiger160, "Tiger", "9f00f599072300dd276abb38c8eb6dec37790c11");
 
         // The RIPEMD test messages.
-        const std::pair<const char *, std::string> ripemdMessages[] = {
-            {"empty", ""}, {"a", "a"}, {"abc", "abc"}, {"message digest", "message digest"},
-            {"a-z", Alphabet}, {"448 bits", Sha448}, {"A-Za-z0-9", AlphaNum}, {"8x1234567890", Digits80},
-            {"a x1000000", repeated('a', 1000000)}};
-        const char *rmd128[] = {"cdf26213a150dc3ecb610f18f6b38b46", "86be7afa339d0fc7cfc785e72f578d33",
-                                "c14a12199c66e4ba84636b0f69144c77", "9e327b3d6e523062afc1132d7df9d1b8",
-                                "fd2aa607f71dc8f510714922b371834e", "a1aa0689d0fafa2ddc22e88b49133a06",
-                                "d1e959eb179c911faea4624c60c5c702", "3f45ef194732c2dbb2c4a2c769795fa3",
-                                "4a7f5723f954eba1216c9d8f6320431f"};
+        const std::pair<const char *, std::string> ripemdMessages[] = {{"empty", ""},
+                                                                       {"a", "a"},
+                                                                       {"abc", "abc"},
+                                                                       {"message digest", "message digest"},
+                                                                       {"a-z", Alphabet},
+                                                                       {"448 bits", Sha448},
+                                                                       {"A-Za-z0-9", AlphaNum},
+                                                                       {"8x1234567890", Digits80},
+                                                                       {"a x1000000", repeated('a', 1000000)}};
+        const char *rmd128[] = {
+            "cdf26213a150dc3ecb610f18f6b38b46", "86be7afa339d0fc7cfc785e72f578d33", "c14a12199c66e4ba84636b0f69144c77",
+            "9e327b3d6e523062afc1132d7df9d1b8", "fd2aa607f71dc8f510714922b371834e", "a1aa0689d0fafa2ddc22e88b49133a06",
+            "d1e959eb179c911faea4624c60c5c702", "3f45ef194732c2dbb2c4a2c769795fa3", "4a7f5723f954eba1216c9d8f6320431f"};
         const char *rmd160[] = {"9c1185a5c5e9fc54612808977ee8f548b2258d31", "0bdc9d2d256b3ee9daae347be6f4dc835a467ffe",
                                 "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc", "5d0689ef49d2fae572b881b123a85ffa21595f36",
                                 "f71c27109c692c1b56bbdceb5b9d2865b3708dbc", "12a053384a9c0c88e405a06c27dcf49ada62eb2b",

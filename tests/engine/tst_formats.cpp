@@ -72,28 +72,50 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::newRow("amount") << 1234.5 << ",#0.00" << "1,234.50";
-        QTest::newRow("millions") << 1234567.891 << ",#0.00" << "1,234,567.89";
-        QTest::newRow("negative") << -1234.5 << ",#0.00" << "-1,234.50";
-        QTest::newRow("zero amount") << 0.0 << ",#0.00" << "0.00";
-        QTest::newRow("half away up") << 2.675 << ",#0.00" << "2.68";
-        QTest::newRow("half away down") << -2.675 << ",#0.00" << "-2.68";
-        QTest::newRow("half cent") << 0.125 << ",#0.00" << "0.13";
-        QTest::newRow("carry") << 999.995 << ",#0.00" << "1,000.00";
-        QTest::newRow("no minus zero") << -0.004 << ",#0.00" << "0.00";
-        QTest::newRow("ten-thousandths first") << 0.00005 << ",#0.0000" << "0.0001";
-        QTest::newRow("count zero") << 0.0 << ",#" << "";
-        QTest::newRow("count") << 1234.0 << ",#" << "1,234";
-        QTest::newRow("count rounds") << 2.5 << ",#" << "3";
-        QTest::newRow("percent") << 80.0 << ",#0.00%" << "80.00%";
-        QTest::newRow("percent small") << 3.14159 << ",#0.00%" << "3.14%";
-        QTest::newRow("optional decimals") << 1234.5 << ",#.###" << "1,234.5";
-        QTest::newRow("optional decimals whole") << 1000.0 << ",#.###" << "1,000";
-        QTest::newRow("no grouping") << 1234.5 << "0.00" << "1234.50";
-        QTest::newRow("beyond currency") << 1e15 << ",#0.00" << "1,000,000,000,000,000.00";
-        QTest::newRow("literal") << 5.0 << "'¥'0.00" << "¥5.00";
-        QTest::newRow("negative section") << -5.0 << "#,##0.00;(#,##0.00)" << "(5.00)";
-        QTest::newRow("zero section") << 0.0 << "#,##0.00;-#,##0.00;零" << "零";
+        QTest::newRow("amount") << 1234.5 << ",#0.00"
+                                << "1,234.50";
+        QTest::newRow("millions") << 1234567.891 << ",#0.00"
+                                  << "1,234,567.89";
+        QTest::newRow("negative") << -1234.5 << ",#0.00"
+                                  << "-1,234.50";
+        QTest::newRow("zero amount") << 0.0 << ",#0.00"
+                                     << "0.00";
+        QTest::newRow("half away up") << 2.675 << ",#0.00"
+                                      << "2.68";
+        QTest::newRow("half away down") << -2.675 << ",#0.00"
+                                        << "-2.68";
+        QTest::newRow("half cent") << 0.125 << ",#0.00"
+                                   << "0.13";
+        QTest::newRow("carry") << 999.995 << ",#0.00"
+                               << "1,000.00";
+        QTest::newRow("no minus zero") << -0.004 << ",#0.00"
+                                       << "0.00";
+        QTest::newRow("ten-thousandths first") << 0.00005 << ",#0.0000"
+                                               << "0.0001";
+        QTest::newRow("count zero") << 0.0 << ",#"
+                                    << "";
+        QTest::newRow("count") << 1234.0 << ",#"
+                               << "1,234";
+        QTest::newRow("count rounds") << 2.5 << ",#"
+                                      << "3";
+        QTest::newRow("percent") << 80.0 << ",#0.00%"
+                                 << "80.00%";
+        QTest::newRow("percent small") << 3.14159 << ",#0.00%"
+                                       << "3.14%";
+        QTest::newRow("optional decimals") << 1234.5 << ",#.###"
+                                           << "1,234.5";
+        QTest::newRow("optional decimals whole") << 1000.0 << ",#.###"
+                                                 << "1,000";
+        QTest::newRow("no grouping") << 1234.5 << "0.00"
+                                     << "1234.50";
+        QTest::newRow("beyond currency") << 1e15 << ",#0.00"
+                                         << "1,000,000,000,000,000.00";
+        QTest::newRow("literal") << 5.0 << "'¥'0.00"
+                                 << "¥5.00";
+        QTest::newRow("negative section") << -5.0 << "#,##0.00;(#,##0.00)"
+                                          << "(5.00)";
+        QTest::newRow("zero section") << 0.0 << "#,##0.00;-#,##0.00;零"
+                                      << "零";
     }
     void formatFloatPattern()
     {

@@ -9,8 +9,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QRandomGenerator>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
             row < 0 ? base->withRowAppended(*written, 0) : base->withRowReplaced(row, *written, 0);
         QVERIFY(copy);
         for (const QList<TSortKey> &keys : {QList<TSortKey>{{1, Qt::AscendingOrder}, {0, Qt::AscendingOrder}},
-                                             QList<TSortKey>{{2, Qt::DescendingOrder}}}) {
+                                            QList<TSortKey>{{2, Qt::DescendingOrder}}}) {
             TGridModel model;
             TSortProxy proxy;
             proxy.setGridModel(&model);
@@ -395,7 +395,7 @@ private Q_SLOTS:
             if (sourceRow == 2)
                 return QColor(); // the grid's own background
             return m.value(sourceRow, 2).toString() == QStringLiteral("收入") ? QColor(0xC0, 0xDC, 0xC0)
-                                                                             : QColor(0xFF, 0xE4, 0xD0);
+                                                                              : QColor(0xFF, 0xE4, 0xD0);
         });
         grid.setFixedColumns(1);
         for (int column = 0; column < 5; ++column)

@@ -3,8 +3,8 @@
 #include "TestMain.h"
 
 #include "EngineFixture.h"
-#include "store/TSqlQuery.h"
 #include "platform/TListWidgets.h"
+#include "store/TSqlQuery.h"
 #include "store/uDbMain.h"
 
 #include <QListWidget>
@@ -84,11 +84,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("real");
         QTest::addColumn<double>("percent");
         // Ledger: 早餐 100 on 2012-02-29 (expense), 50 on 2012-02-01 (income), 50 on 2012-03-01.
-        QTest::newRow("leap day counted") << "2012" << "02" << 600.0 << 150.0 << 25.0;
-        QTest::newRow("month without zero") << "2012" << "2" << 300.0 << 150.0 << 50.0;
-        QTest::newRow("budget 0") << "2012" << "2" << 0.0 << 150.0 << 0.0;
-        QTest::newRow("other month") << "2012" << "3" << 800.0 << 200.0 << 25.0;
-        QTest::newRow("no rows") << "2011" << "2" << 800.0 << 0.0 << 0.0;
+        QTest::newRow("leap day counted") << "2012"
+                                          << "02" << 600.0 << 150.0 << 25.0;
+        QTest::newRow("month without zero") << "2012"
+                                            << "2" << 300.0 << 150.0 << 50.0;
+        QTest::newRow("budget 0") << "2012"
+                                  << "2" << 0.0 << 150.0 << 0.0;
+        QTest::newRow("other month") << "2012"
+                                     << "3" << 800.0 << 200.0 << 25.0;
+        QTest::newRow("no rows") << "2011"
+                                 << "2" << 800.0 << 0.0 << 0.0;
     }
     void budgetProgress()
     {
@@ -143,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(module.db1->isOpen()); // stays connected
         QCOMPARE(module.db1->filePath(), fx.userDir() + "zi.vudeva");
         ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "1"));
-        QCOMPARE(list.count(), 7); // 1, 10 .. 15
+        QCOMPARE(list.count(), 7);                                // 1, 10 .. 15
         QCOMPARE(list.height(), SuggestionListHeight(&list, 12)); // from 7 items on, one height
         for (int k = 1; k <= 6; ++k)
             fx.addLedgerRow("2009-03-01", "支出", "早餐", 1, "", "", QStringLiteral("q%1").arg(k));
@@ -159,7 +164,9 @@ private Q_SLOTS:
         QCOMPARE(list.count(), 0);
         QCOMPARE(list.height(), 0);
         frmDbMain = nullptr;
-        QVERIFY(ErrorOf<EDatabaseError>([&] { ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "a")); }).contains("数据模块"));
+        QVERIFY(ErrorOf<EDatabaseError>([&] {
+                    ShowSuggestions(&list, m.SuggestValues("shouzhi", "note", "a"));
+                }).contains("数据模块"));
     }
 
     // Every row of a short suggestion list shows whole, however tall the font: Chinese notes

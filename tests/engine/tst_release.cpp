@@ -71,7 +71,8 @@ private Q_SLOTS:
         QCOMPARE(countRows(ledger), 0);
         QCOMPARE(f.value(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
 
-        ExecSql(&prices, QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
+        ExecSql(&prices,
+                QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
                 {QStringLiteral("2024-03-06"), QStringLiteral("大米"), QStringLiteral("斤"), 3.5, QString()});
         TSqlConnection fresh;
         fresh.open(db);

@@ -78,7 +78,8 @@ private Q_SLOTS:
         if (code == qcAll || code == qcDateRange) {
             double shown = 0;
             for (int r = 0; r < grid.sortProxy()->rowCount(); ++r)
-                shown += grid.sortProxy()->index(r, grid.fieldColumn("money")).data(TGridModel::RawValueRole).toDouble();
+                shown +=
+                    grid.sortProxy()->index(r, grid.fieldColumn("money")).data(TGridModel::RawValueRole).toDouble();
             m.StatCode = scLedgerZhichu;
             m.ComputeStat();
             QCOMPARE(m.StatValue, shown);
@@ -98,9 +99,10 @@ private Q_SLOTS:
         m.ExtraWhereText = "\"unitname\" = ?";
         m.ExtraWhereValues = {"斤"};
         m.BuildSelect();
-        QCOMPARE(m.SqlText, QStringLiteral("select \"id\",\"date\",\"goodsname\",\"unitname\",\"price\",\"note\" from "
-                                           "\"price\" where (\"goodsname\" = ? or \"goodsname\" = ?) and "
-                                           "(\"unitname\" = ?)"));
+        QCOMPARE(m.SqlText,
+                 QStringLiteral("select \"id\",\"date\",\"goodsname\",\"unitname\",\"price\",\"note\" from "
+                                "\"price\" where (\"goodsname\" = ? or \"goodsname\" = ?) and "
+                                "(\"unitname\" = ?)"));
         QCOMPARE(m.Query->values(), (QVariantList{"苹果", "梨", "斤"}));
         m.InsertFromList({"2009-01-05", "梨", "个", "4", ""});
         m.BuildSelect();
@@ -221,27 +223,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("heading");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("money") << "shouzhi" << "insert into shouzhi (money) values (1234.5)" << "money"
+        QTest::newRow("money") << "shouzhi"
+                               << "insert into shouzhi (money) values (1234.5)"
+                               << "money"
                                << "金额" << 80 << "1,234.50";
-        QTest::newRow("id") << "shouzhi" << "insert into shouzhi (money) values (1)" << "id" << "序号" << 45 << "1";
-        QTest::newRow("foreign amount") << "shouzhi" << "insert into shouzhi (foreigncurrency) values (2.675)"
-                                        << "foreigncurrency" << "外币金额" << 80 << "2.68";
-        QTest::newRow("count") << "szkshouru" << "insert into szkshouru (count) values (0)" << "count" << "笔数" << 80
-                               << "";
-        QTest::newRow("avg") << "szkshouru" << "insert into szkshouru (avg) values (75.25)" << "avg" << "平均金额"
-                             << 80 << "75.25";
-        QTest::newRow("percent") << "budget" << "insert into budget (percent) values (80)" << "percent"
+        QTest::newRow("id") << "shouzhi"
+                            << "insert into shouzhi (money) values (1)"
+                            << "id"
+                            << "序号" << 45 << "1";
+        QTest::newRow("foreign amount") << "shouzhi"
+                                        << "insert into shouzhi (foreigncurrency) values (2.675)"
+                                        << "foreigncurrency"
+                                        << "外币金额" << 80 << "2.68";
+        QTest::newRow("count") << "szkshouru"
+                               << "insert into szkshouru (count) values (0)"
+                               << "count"
+                               << "笔数" << 80 << "";
+        QTest::newRow("avg") << "szkshouru"
+                             << "insert into szkshouru (avg) values (75.25)"
+                             << "avg"
+                             << "平均金额" << 80 << "75.25";
+        QTest::newRow("percent") << "budget"
+                                 << "insert into budget (percent) values (80)"
+                                 << "percent"
                                  << "完成百分比" << 80 << "80.00%";
-        QTest::newRow("month column") << "mak" << "insert into mak (m12) values (1000)" << "m12" << "12月" << 70
-                                      << "1,000.00";
-        QTest::newRow("month one") << "mak" << "insert into mak (m1) values (null)" << "m1" << "1月" << 70 << "";
-        QTest::newRow("total") << "mak" << "insert into mak (total) values (-5)" << "total" << "合计" << 80 << "-5.00";
-        QTest::newRow("goods") << "price" << "insert into price (goodsname) values ('苹果')" << "goodsname"
+        QTest::newRow("month column") << "mak"
+                                      << "insert into mak (m12) values (1000)"
+                                      << "m12"
+                                      << "12月" << 70 << "1,000.00";
+        QTest::newRow("month one") << "mak"
+                                   << "insert into mak (m1) values (null)"
+                                   << "m1"
+                                   << "1月" << 70 << "";
+        QTest::newRow("total") << "mak"
+                               << "insert into mak (total) values (-5)"
+                               << "total"
+                               << "合计" << 80 << "-5.00";
+        QTest::newRow("goods") << "price"
+                               << "insert into price (goodsname) values ('苹果')"
+                               << "goodsname"
                                << "物品名称" << 160 << "苹果";
-        QTest::newRow("no format") << "price" << "insert into price (note) values ('4.0')" << "note" << "说明" << 140
-                                   << "4.0";
-        QTest::newRow("balance") << "transbal" << "insert into transbal (yue) values (1e6)" << "yue" << "余额" << 80
-                                 << "1,000,000.00";
+        QTest::newRow("no format") << "price"
+                                   << "insert into price (note) values ('4.0')"
+                                   << "note"
+                                   << "说明" << 140 << "4.0";
+        QTest::newRow("balance") << "transbal"
+                                 << "insert into transbal (yue) values (1e6)"
+                                 << "yue"
+                                 << "余额" << 80 << "1,000,000.00";
     }
     void gridColumns()
     {

@@ -28,10 +28,7 @@ class TestSqlLayer : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        QFile::remove(dbPath());
-    }
+    void init() { QFile::remove(dbPath()); }
 
     void openCreatesTheFileWithTheDefaultJournal()
     {
@@ -82,10 +79,8 @@ private Q_SLOTS:
     {
         TSqlConnection c;
         c.open(dbPath());
-        QVERIFY(errorOf([&] { c.select(QStringLiteral("select ?, ?"), {1}); })
-                    .contains(QStringLiteral("参数个数")));
-        QVERIFY(errorOf([&] { c.select(QStringLiteral("select 1"), {1}); })
-                    .contains(QStringLiteral("参数个数")));
+        QVERIFY(errorOf([&] { c.select(QStringLiteral("select ?, ?"), {1}); }).contains(QStringLiteral("参数个数")));
+        QVERIFY(errorOf([&] { c.select(QStringLiteral("select 1"), {1}); }).contains(QStringLiteral("参数个数")));
     }
 
     void aValueThatCannotBeBoundLeavesNoStatementOpen()
@@ -165,12 +160,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("quoted");
         QTest::addColumn<bool>("plain");
-        QTest::newRow("plain") << "shouzhi" << "\"shouzhi\"" << true;
-        QTest::newRow("digits") << "plan20091205143712" << "\"plan20091205143712\"" << true;
-        QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"" << false;
-        QTest::newRow("leading digit") << "1a" << "\"1a\"" << false;
-        QTest::newRow("blank") << "a b" << "\"a b\"" << false;
-        QTest::newRow("empty") << "" << "\"\"" << false;
+        QTest::newRow("plain") << "shouzhi"
+                               << "\"shouzhi\"" << true;
+        QTest::newRow("digits") << "plan20091205143712"
+                                << "\"plan20091205143712\"" << true;
+        QTest::newRow("quote") << "a\"b"
+                               << "\"a\"\"b\"" << false;
+        QTest::newRow("leading digit") << "1a"
+                                       << "\"1a\"" << false;
+        QTest::newRow("blank") << "a b"
+                               << "\"a b\"" << false;
+        QTest::newRow("empty") << ""
+                               << "\"\"" << false;
     }
     void identifiers()
     {

@@ -127,8 +127,9 @@ private Q_SLOTS:
         szk.StatDateFrom = "2009-01-01";
         szk.StatDateTo = "2009-01-31";
         szk.BuildStatInsert();
-        QCOMPARE(szk.SqlText, QStringLiteral("insert into \"szkapplyto\" select \"applyto\", \"kind\", \"subkind\", "
-                                             "sum(\"money\") as \"money\" from \"shouzhi\""));
+        QCOMPARE(szk.SqlText,
+                 QStringLiteral("insert into \"szkapplyto\" select \"applyto\", \"kind\", \"subkind\", "
+                                "sum(\"money\") as \"money\" from \"shouzhi\""));
         QCOMPARE(szk.WhereText,
                  QStringLiteral("\"kind\" = '支出' and \"applyto\" = ? and \"date\" >= ? and \"date\" <= ?"));
         QCOMPARE(szk.WhereValues, (QVariantList{"爸爸' or '1'='1", "2009-01-01", "2009-01-31"}));
@@ -264,15 +265,16 @@ private Q_SLOTS:
         budget.StatCode = scBudget;
         budget.ComputeStat();
         QCOMPARE(budget.StatValue, 150.5);
-        QCOMPARE(budget.StatSql, QStringLiteral("select sum(\"money_budget\") as \"stat\" from \"budget\" where "
-                                                "(\"year\" = ? and \"month\" = ?)"));
+        QCOMPARE(budget.StatSql,
+                 QStringLiteral("select sum(\"money_budget\") as \"stat\" from \"budget\" where "
+                                "(\"year\" = ? and \"month\" = ?)"));
 
         TMoney plan;
         fx.open(plan, "plan", nullptr, tmAltTable, "plan20091205143712");
-        plan.InsertFromList({"2009-01-05", "支出", "早餐", "", "12.5", "现金", "", "", "", "0", "0", "", "0",
-                             "", "", ""});
-        plan.InsertFromList({"2009-01-06", "收入", "工资", "", "3000", "现金", "", "", "", "0", "0", "", "0",
-                             "", "", ""});
+        plan.InsertFromList(
+            {"2009-01-05", "支出", "早餐", "", "12.5", "现金", "", "", "", "0", "0", "", "0", "", "", ""});
+        plan.InsertFromList(
+            {"2009-01-06", "收入", "工资", "", "3000", "现金", "", "", "", "0", "0", "", "0", "", "", ""});
         plan.StatCode = scPlanZhichu;
         plan.ComputeStat();
         QCOMPARE(plan.StatValue, 12.5);
@@ -299,18 +301,25 @@ private Q_SLOTS:
     void catalogue()
     {
         InitSZKindTable();
-        const QStringList expected{
-            "1|szkday|2100|按照日期-支出归类",          "2|szkshouru|2102|按照收支类别-收入归类",
-            "3|szkzhichu|2103|按照收支类别-支出归类",   "4|szkpaymode|2104|按照支付方式-支出归类",
-            "5|szkpaymode|2105|按照支付方式-收入归类",  "6|szkapplyto|2106|按照分配到-支出的子类归类",
-            "7|szkapplyto|2107|按照分配到-收入的子类归类", "8|szkday|2101|按照日期-收入归类",
-            "9|szkcurrency|2108|按照外币-支出归类",     "10|szkcurrency|2109|按照外币-收入归类",
-            "11|szkapplyto0|2110|按照分配到-支出归类",  "12|szkapplyto0|2111|按照分配到-收入归类",
-            "13|szkapplyto|2112|按照分配到-支出归类1",  "14|szkapplyto|2113|按照分配到-收入归类1"};
+        const QStringList expected{"1|szkday|2100|按照日期-支出归类",
+                                   "2|szkshouru|2102|按照收支类别-收入归类",
+                                   "3|szkzhichu|2103|按照收支类别-支出归类",
+                                   "4|szkpaymode|2104|按照支付方式-支出归类",
+                                   "5|szkpaymode|2105|按照支付方式-收入归类",
+                                   "6|szkapplyto|2106|按照分配到-支出的子类归类",
+                                   "7|szkapplyto|2107|按照分配到-收入的子类归类",
+                                   "8|szkday|2101|按照日期-收入归类",
+                                   "9|szkcurrency|2108|按照外币-支出归类",
+                                   "10|szkcurrency|2109|按照外币-收入归类",
+                                   "11|szkapplyto0|2110|按照分配到-支出归类",
+                                   "12|szkapplyto0|2111|按照分配到-收入归类",
+                                   "13|szkapplyto|2112|按照分配到-支出归类1",
+                                   "14|szkapplyto|2113|按照分配到-收入归类1"};
         QStringList entries;
         for (int i = 1; i <= 14; ++i) {
             const rSZKind &k = SZKindTable[size_t(i)];
-            entries << QStringLiteral("%1|%2|%3|%4").arg(k.KindNo).arg(k.TableName).arg(k.ReportCode).arg(k.ReportTitle);
+            entries
+                << QStringLiteral("%1|%2|%3|%4").arg(k.KindNo).arg(k.TableName).arg(k.ReportCode).arg(k.ReportTitle);
         }
         QCOMPARE(entries, expected);
         for (int i = 15; i <= 30; ++i)

@@ -2,8 +2,8 @@
 #include "TestMain.h"
 
 #include "EngineFixture.h"
-#include "store/TSqlQuery.h"
 #include "platform/TApplication.h"
+#include "store/TSqlQuery.h"
 #include "store/uDbMain.h"
 
 #include <QDirIterator>
@@ -37,11 +37,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value"); // null: no key at all
         QTest::addColumn<QString>("expected");
-        QTest::newRow("id") << "id,integer,primary key,autoincrement" << "id|integer|primary key|autoincrement||";
-        QTest::newRow("runs of commas") << ",a,,b" << "a|b||||";
+        QTest::newRow("id") << "id,integer,primary key,autoincrement"
+                            << "id|integer|primary key|autoincrement||";
+        QTest::newRow("runs of commas") << ",a,,b"
+                                        << "a|b||||";
         QTest::newRow("long name") << QString(31, 'n') + ",varchar(10)" << QString(30, 'n') + "|varchar(10)||||";
         QTest::newRow("long type") << "a," + QString(21, 't') << "a|" + QString(20, 't') + "||||";
-        QTest::newRow("six words and more") << "a,b,c,,d,e,f,g" << "a|b|c|d|e|f";
+        QTest::newRow("six words and more") << "a,b,c,,d,e,f,g"
+                                            << "a|b|c|d|e|f";
         QTest::newRow("missing key") << QString() << "|||||";
     }
     void definitionParsing()
@@ -94,8 +97,9 @@ private Q_SLOTS:
         WriteIniString(fx.dbIni(), "table_t", "Field2", "date,varchar(10)");
         TMoney m;
         fx.open(m, "t");
-        QCOMPARE(m.SqlText,
-                 QStringLiteral("CREATE TABLE \"t\" (\"id\" integer primary key autoincrement ,\"date\" varchar(10) )"));
+        QCOMPARE(
+            m.SqlText,
+            QStringLiteral("CREATE TABLE \"t\" (\"id\" integer primary key autoincrement ,\"date\" varchar(10) )"));
         QVERIFY(m.TableExists("t"));
         m.DropTable();
         QCOMPARE(m.SqlText, QStringLiteral("DROP TABLE \"t\""));
@@ -120,8 +124,8 @@ private Q_SLOTS:
         EngineFixture fx;
         TMoney m;
         fx.open(m, "shouzhi");
-        const QStringList indexes{"ix_shouzhi_applyto", "ix_shouzhi_currency", "ix_shouzhi_date", "ix_shouzhi_paymode",
-                                  "ix_shouzhi_subkind", "ix_shouzhi_subkind_date"};
+        const QStringList indexes{"ix_shouzhi_applyto", "ix_shouzhi_currency", "ix_shouzhi_date",
+                                  "ix_shouzhi_paymode", "ix_shouzhi_subkind",  "ix_shouzhi_subkind_date"};
         const QString list = "select name from sqlite_master where type = 'index' and tbl_name = 'shouzhi' order by 1";
         QCOMPARE(fx.rows(list), indexes);
         QCOMPARE(m.SqlText.left(22), QStringLiteral("CREATE TABLE \"shouzhi\""));
@@ -145,10 +149,11 @@ private Q_SLOTS:
         budget.BudgetProgress("2010", "3", "早餐", 50, real, percent);
         QCOMPARE(real, 12.5);
         QCOMPARE(fx.rows(list), indexes);
-        const QString sums = fx.rows("explain query plan select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
-                                     "and (\"date\" >= ? and \"date\" <= ?)",
-                                     {"早餐", "2010-03-01", "2010-03-31"})
-                                 .join('\n');
+        const QString sums =
+            fx.rows("explain query plan select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
+                    "and (\"date\" >= ? and \"date\" <= ?)",
+                    {"早餐", "2010-03-01", "2010-03-31"})
+                .join('\n');
         QVERIFY2(sums.contains("COVERING INDEX ix_shouzhi_subkind_date (subkind=? AND date>? AND date<?)"),
                  qPrintable(sums));
     }
@@ -172,18 +177,21 @@ private Q_SLOTS:
             << "shouzhi"
             << "id integer,date varchar(10),kind varchar(10),subkind varchar(40),money float,paymode varchar(20),"
                "cartype varchar(40),note varchar(200),repeat varchar(20),currencymark varchar(20),exchangerate float,"
-               "foreigncurrency float,applyto varchar(40),source varchar(80)" + marks3 + ",mark4 varchar(80)";
+               "foreigncurrency float,applyto varchar(40),source varchar(80)"
+                + marks3 + ",mark4 varchar(80)";
         QTest::newRow("trans") << "trans"
                                << "id integer,date varchar(10),fromkind varchar(40),tokind varchar(40),money float,"
                                   "note varchar(200),applyto varchar(40),source varchar(80),sz_id integer,"
-                                  "saving_id integer" + marks3;
+                                  "saving_id integer"
+                + marks3;
         QTest::newRow("transbal") << "transbal"
                                   << "id integer,transkind varchar(40),firstmoney float,frommoney float,"
                                      "tomoney float,yue float";
         QTest::newRow("budget") << "budget"
                                 << "id integer,year varchar(4),month varchar(2),subkind varchar(40),"
                                    "money_budget float,money_real float,percent float,note varchar(200),"
-                                   "kind varchar(10),applyto varchar(40),source varchar(80)" + marks3;
+                                   "kind varchar(10),applyto varchar(40),source varchar(80)"
+                + marks3;
         QTest::newRow("price") << "price"
                                << "id integer,date varchar(10),goodsname varchar(60),unitname varchar(20),"
                                   "price float,note varchar(200)";
@@ -191,12 +199,14 @@ private Q_SLOTS:
                               << "id integer,date varchar(10),kind varchar(10),subkind varchar(40),"
                                  "detailkind varchar(40),money float,paymode varchar(20),cartype varchar(40),"
                                  "note varchar(200),currencymark varchar(20),exchangerate float,"
-                                 "foreigncurrency float,applyto varchar(40),sz_id integer" + marks3;
+                                 "foreigncurrency float,applyto varchar(40),sz_id integer"
+                + marks3;
         QString mak = "id integer,subkind varchar(40)";
         for (int i = 1; i <= 12; ++i)
             mak += QStringLiteral(",m%1 float").arg(i);
         QTest::newRow("mak") << "mak" << mak + ",total float";
-        QTest::newRow("szkday") << "szkday" << "date varchar(10),kind varchar(10),money float";
+        QTest::newRow("szkday") << "szkday"
+                                << "date varchar(10),kind varchar(10),money float";
         QTest::newRow("szkshouru") << "szkshouru"
                                    << "kind varchar(10),subkind varchar(40),money float,count integer,avg float";
         QTest::newRow("szkzhichu") << "szkzhichu"
@@ -205,7 +215,8 @@ private Q_SLOTS:
                                     << "kind varchar(10),paymode varchar(20),cartype varchar(40),money float";
         QTest::newRow("szkapplyto") << "szkapplyto"
                                     << "applyto varchar(40),kind varchar(10),subkind varchar(40),money float";
-        QTest::newRow("szkapplyto0") << "szkapplyto0" << "applyto varchar(40),kind varchar(10),money float";
+        QTest::newRow("szkapplyto0") << "szkapplyto0"
+                                     << "applyto varchar(40),kind varchar(10),money float";
         QTest::newRow("szkcurrency") << "szkcurrency"
                                      << "currencymark varchar(20),kind varchar(10),subkind varchar(40),money float";
     }
@@ -230,8 +241,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("field2");
         QTest::addColumn<QString>("error");
-        QTest::newRow("quote in name") << "a\"b,varchar(10)" << "不是合法的名称";
-        QTest::newRow("statement in type") << "d,int);drop table s;--" << "一次只能执行一条语句";
+        QTest::newRow("quote in name") << "a\"b,varchar(10)"
+                                       << "不是合法的名称";
+        QTest::newRow("statement in type") << "d,int);drop table s;--"
+                                           << "一次只能执行一条语句";
         QTest::newRow("missing") << QString() << "没有数据表“t”第 2 列的定义";
     }
     void badDefinitionsAreRefused()

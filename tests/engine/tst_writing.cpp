@@ -71,11 +71,12 @@ private Q_SLOTS:
         form.paymode->setCurrentIndex(-1); // no pick: its text is empty
         m.EditMode = emAdd;
         m.InsertFromForm();
-        QCOMPARE(m.SqlText,
-                 QStringLiteral("insert into \"shouzhi\" (\"date\",\"kind\",\"subkind\",\"money\",\"paymode\",\"cartype\","
-                                "\"note\",\"repeat\",\"currencymark\",\"exchangerate\",\"foreigncurrency\",\"applyto\","
-                                "\"source\",\"mark1\",\"mark2\",\"mark3\",\"mark4\") values "
-                                "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        QCOMPARE(
+            m.SqlText,
+            QStringLiteral("insert into \"shouzhi\" (\"date\",\"kind\",\"subkind\",\"money\",\"paymode\",\"cartype\","
+                           "\"note\",\"repeat\",\"currencymark\",\"exchangerate\",\"foreigncurrency\",\"applyto\","
+                           "\"source\",\"mark1\",\"mark2\",\"mark3\",\"mark4\") values "
+                           "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         const int id = GetLastId(&m, "shouzhi");
         QCOMPARE(id, 1);
         QCOMPARE(fx.rows(kLedgerColumns, {id}).value(0), QStringLiteral("2009-01-05|支出|早餐|12.5||||||0|0||||||"));
@@ -94,10 +95,10 @@ private Q_SLOTS:
         TMoney m;
         TDBGrid grid;
         fx.open(m, "plan", &grid, tmAltTable, "plan20091205143712");
-        m.InsertFromList({"2009-01-05", "支出", "早餐", "包子", "12.5", "现金", "", "早点", "", "0", "0", "爸爸",
-                          "77", "a1", "a2", "a3"});
-        m.InsertFromList({"2009-01-06", "收入", "工资", "", "3000", "现金", "", "", "", "0", "0", "妈妈",
-                          "88", "b1", "b2", "b3"});
+        m.InsertFromList({"2009-01-05", "支出", "早餐", "包子", "12.5", "现金", "", "早点", "", "0", "0", "爸爸", "77",
+                          "a1", "a2", "a3"});
+        m.InsertFromList(
+            {"2009-01-06", "收入", "工资", "", "3000", "现金", "", "", "", "0", "0", "妈妈", "88", "b1", "b2", "b3"});
         TestForm form;
         form.add<QDateEdit>(1002, "dtpDate");
         form.combo(1003, "cboKind", {"支出", "收入"}, false);
@@ -155,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(form.note->text(), QStringLiteral("包子"));
         form.subkind->setEditText("午餐");
         m.UpdateFromForm();
-        QCOMPARE(fx.rows(kLedgerColumns, {1}).value(0), QStringLiteral("2009-01-05|支出|午餐|4|现金||包子|||0|0|爸爸||x1|x2||"));
+        QCOMPARE(fx.rows(kLedgerColumns, {1}).value(0),
+                 QStringLiteral("2009-01-05|支出|午餐|4|现金||包子|||0|0|爸爸||x1|x2||"));
         // The values loaded for the modify are carried into the next insert (no control for the marks).
         m.InsertFromForm();
         QCOMPARE(fx.value("select mark1 || mark2 from shouzhi where id = 2"), QStringLiteral("x1x2"));
@@ -198,8 +200,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         EngineFixture fx;
         WriteIniInteger(fx.dbIni(), "table_v", "FieldCount", 6);
-        const QStringList defs{"id,integer,primary key,autoincrement", "f,float", "i,integer", "v,varchar(10)",
-                               "d,datetime", "u,number"};
+        const QStringList defs{
+            "id,integer,primary key,autoincrement", "f,float", "i,integer", "v,varchar(10)", "d,datetime", "u,number"};
         for (int i = 0; i < defs.size(); ++i)
             WriteIniString(fx.dbIni(), "table_v", QStringLiteral("Field%1").arg(i + 1), defs[i]);
         TMoney m;
@@ -251,10 +253,10 @@ private Q_SLOTS:
         for (int i = 0; i < 13; ++i)
             update << "5";
         m.UpdateFromList(update, "subkind", "食品");
-        QCOMPARE(fx.rows("select subkind, m1, total from mak order by id"),
-                 (QStringList{"食品|5|5", "交通|2|2"}));
+        QCOMPARE(fx.rows("select subkind, m1, total from mak order by id"), (QStringList{"食品|5|5", "交通|2|2"}));
         QVERIFY(ErrorOf([&] { m.UpdateFromList(update.mid(0, 3), "subkind", "食品"); }).contains("列表索引越界"));
-        QVERIFY(ErrorOf<EDatabaseError>([&] { m.UpdateFromList(update, "sub kind", "食品"); }).contains("不是合法的名称"));
+        QVERIFY(
+            ErrorOf<EDatabaseError>([&] { m.UpdateFromList(update, "sub kind", "食品"); }).contains("不是合法的名称"));
     }
 
     void deleteById()

@@ -139,8 +139,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<double>("amount");
-        const QStringList windows{"transfer", "income/expense", "budget", "price", "opening balance",
-                                  "goods-price panel"};
+        const QStringList windows{"transfer", "income/expense",  "budget",
+                                  "price",    "opening balance", "goods-price panel"};
         const QList<double> amounts{12.345, 12345678.99, 1234567890, 1234567890.12, 0.0001, 999999999999.0};
         for (const QString &w : windows)
             for (double a : amounts)
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("text");
-        const QStringList windows{"transfer", "income/expense", "rate", "foreign amount", "price", "budget",
+        const QStringList windows{"transfer",        "income/expense",   "rate", "foreign amount", "price", "budget",
                                   "opening balance", "goods-price panel"};
         for (const QString &w : windows)
             for (const char *t : {"-", "-.", ",", "."})
@@ -265,9 +265,9 @@ private Q_SLOTS:
                    || window == QLatin1String("foreign amount")) {
             TLedgerFixture f;
             TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
-            TNumericEdit *field = window == QLatin1String("rate")             ? w->txtExchangeRate
-                                  : window == QLatin1String("foreign amount") ? w->txtForeignCurrency
-                                                                              : w->txtMoney;
+            TNumericEdit *field = window == QLatin1String("rate") ? w->txtExchangeRate
+                : window == QLatin1String("foreign amount")       ? w->txtForeignCurrency
+                                                                  : w->txtMoney;
             Type(w->txtMoney, QStringLiteral("10"));
             Type(field, text);
             Msg::queueAnswer(Msg::Yes);
@@ -333,10 +333,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("foreign");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("longer than the field") << "7.1234" << "123456789.12" << true;
-        QTest::newRow("beyond the range") << "100000" << "99999999.99" << false;
-        QTest::newRow("negative beyond the range") << "-100000" << "99999999.99" << false;
-        QTest::newRow("at the range") << "1" << "999999999999" << true;
+        QTest::newRow("longer than the field") << "7.1234"
+                                               << "123456789.12" << true;
+        QTest::newRow("beyond the range") << "100000"
+                                          << "99999999.99" << false;
+        QTest::newRow("negative beyond the range") << "-100000"
+                                                   << "99999999.99" << false;
+        QTest::newRow("at the range") << "1"
+                                      << "999999999999" << true;
     }
     void theDerivedAmount()
     {

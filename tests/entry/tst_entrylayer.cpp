@@ -47,8 +47,8 @@ public:
         note = new QLineEdit(this);
         note->setObjectName(QStringLiteral("txtNote"));
         button = new QPushButton(QStringLiteral("确认"), this);
-        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(note), static_cast<QWidget *>(button)})
+        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(combo), static_cast<QWidget *>(note),
+                           static_cast<QWidget *>(button)})
             layout->addWidget(w);
         BindColumn(first, 1002);
         BindColumn(combo, 1003);
@@ -163,8 +163,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("new value") << QStringLiteral("JPY")
-                                   << QStringList{"exit:cboPick", "notinlist:JPY"};
+        QTest::newRow("new value") << QStringLiteral("JPY") << QStringList{"exit:cboPick", "notinlist:JPY"};
         QTest::newRow("item, other case") << QStringLiteral("eur") << QStringList{"exit:cboPick"};
         QTest::newRow("empty") << QString() << QStringList{"exit:cboPick"};
     }

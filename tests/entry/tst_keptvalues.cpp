@@ -20,8 +20,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("to-account removed from the list") << "现金" << "银行卡";
-        QTest::newRow("from-account removed from the list") << "旧钱包" << "现金";
+        QTest::newRow("to-account removed from the list") << "现金"
+                                                          << "银行卡";
+        QTest::newRow("from-account removed from the list") << "旧钱包"
+                                                            << "现金";
         QTest::newRow("both, the from-account over 40 characters")
             << QString(45, QChar(0x8D26)) << QString(41, QChar(0x94B1));
     }
@@ -124,7 +126,8 @@ private Q_SLOTS:
     void priceGoodsAndUnit()
     {
         TPriceFixture f;
-        f.AddPrice(QStringLiteral("2010-03-02"), QStringLiteral("火龙果"), QStringLiteral("箱"), 80, QStringLiteral("一"));
+        f.AddPrice(QStringLiteral("2010-03-02"), QStringLiteral("火龙果"), QStringLiteral("箱"), 80,
+                   QStringLiteral("一"));
         f.OpenPrice();
         f.pricePage->grdPrice->setCurrentShownRow(0);
         TfrmPriceInput *w = TPriceFixture::ShowPriceEntry(emModify);

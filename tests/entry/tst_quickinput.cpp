@@ -55,7 +55,8 @@ private Q_SLOTS:
         TLedgerFixture f;
         TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
         QCOMPARE(w->SlotCount, 0);
-        QCOMPARE(RadioTexts(w), (QStringList{"#0 可以使用", "#1 可以使用", "#2 可以使用", "#3 可以使用", "#4 可以使用"}));
+        QCOMPARE(RadioTexts(w),
+                 (QStringList{"#0 可以使用", "#1 可以使用", "#2 可以使用", "#3 可以使用", "#4 可以使用"}));
         QCOMPARE(w->SlotChoice->checkedId(), -1);
         QVERIFY(w->SlotButtons().isEmpty());
         QCOMPARE(w->groupSZFastInput->height(), 20);
@@ -157,8 +158,8 @@ private Q_SLOTS:
         // What a keyboard sends for Shift+0: the shifted symbol.
         QTest::newRow("ctrl+shift+0") << int(Qt::Key_ParenRight) << int(Qt::ControlModifier | Qt::ShiftModifier)
                                       << true;
-        QTest::newRow("ctrl+shift+1, slot unused") << int(Qt::Key_Exclam)
-                                                   << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("ctrl+shift+1, slot unused")
+            << int(Qt::Key_Exclam) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
         QTest::newRow("ctrl+) without shift") << int(Qt::Key_ParenRight) << int(Qt::ControlModifier) << false;
         QTest::newRow("ctrl+1, slot unused") << int(Qt::Key_1) << int(Qt::ControlModifier) << false;
         QTest::newRow("ctrl+numpad 0") << int(Qt::Key_0) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
@@ -213,7 +214,8 @@ private Q_SLOTS:
         TLedgerFixture f(false);
         f.Open();
         for (int i = 1; i <= 14; ++i)
-            f.AddRow(QStringLiteral("2010-03-%1").arg(i, 2, 10, QLatin1Char('0')), "支出", i, QStringLiteral("饭%1").arg(i));
+            f.AddRow(QStringLiteral("2010-03-%1").arg(i, 2, 10, QLatin1Char('0')), "支出", i,
+                     QStringLiteral("饭%1").arg(i));
         f.AddRow("2009-01-01", "支出", 1, QStringLiteral("饭14")); // an older duplicate
         f.AddRow("2010-04-01", "支出", 1, QStringLiteral("饭3"));  // a newer duplicate
         f.AddRow("2010-04-02", "支出", 1, QStringLiteral("车费"));
@@ -227,8 +229,9 @@ private Q_SLOTS:
         QStringList items;
         for (int i = 0; i < w->lstNoteMatch->count(); ++i)
             items << w->lstNoteMatch->item(i)->text();
-        QCOMPARE(items, (QStringList{"饭3", "饭14", "饭13", "饭12", "饭11", "饭10", "饭9", "饭8", "饭7", "饭6",
-                                     "饭5", "饭4"}));
+        QCOMPARE(
+            items,
+            (QStringList{"饭3", "饭14", "饭13", "饭12", "饭11", "饭10", "饭9", "饭8", "饭7", "饭6", "饭5", "饭4"}));
         QCOMPARE(w->lstNoteMatch->height(), SuggestionListHeight(w->lstNoteMatch, 12));
         QTest::keyClick(w->txtNote, Qt::Key_1);
         QTRY_COMPARE(w->lstNoteMatch->count(), 6); // 饭1, 饭10 .. 饭14

@@ -1,8 +1,8 @@
 // The income/expense entry window, driven through its real controls against a registered user.
 #include "TestMain.h"
 
-#include "TLedgerFixture.h"
 #include "EntryInput.h"
+#include "TLedgerFixture.h"
 #include "entry/TLedgerFields.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
@@ -27,7 +27,8 @@ using EntryInput::Type;
 
 QString ListItem(const QString &key, int i)
 {
-    return ReadIniString(CurrentUser->ListIni, QStringLiteral("shouzhi_") + key, QStringLiteral("s%1").arg(i), QString());
+    return ReadIniString(CurrentUser->ListIni, QStringLiteral("shouzhi_") + key, QStringLiteral("s%1").arg(i),
+                         QString());
 }
 int ListCount(const QString &key)
 {
@@ -130,9 +131,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("foreign");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("derived amount") << "2" << "10.5" << QString() << "21|USD|2|10.5";
-        QTest::newRow("no rate") << "0" << "10.5" << LedgerFields::NoRateMessage() << QString();
-        QTest::newRow("no foreign amount") << "2" << "" << LedgerFields::NoForeignAmountMessage() << QString();
+        QTest::newRow("derived amount") << "2"
+                                        << "10.5" << QString() << "21|USD|2|10.5";
+        QTest::newRow("no rate") << "0"
+                                 << "10.5" << LedgerFields::NoRateMessage() << QString();
+        QTest::newRow("no foreign amount") << "2"
+                                           << "" << LedgerFields::NoForeignAmountMessage() << QString();
     }
     void foreignCurrency()
     {
@@ -149,14 +153,16 @@ private Q_SLOTS:
         Type(w->txtForeignCurrency, foreign);
         QTest::mouseClick(w->btnSaveQuit, Qt::LeftButton);
         if (message.isEmpty()) {
-            QCOMPARE(f.Stored(QStringLiteral("money, currencymark, exchangerate, foreigncurrency")), QStringList{stored});
+            QCOMPARE(f.Stored(QStringLiteral("money, currencymark, exchangerate, foreigncurrency")),
+                     QStringList{stored});
             QVERIFY(Msg::shownTexts().isEmpty());
             return;
         }
         QCOMPARE(Msg::shownTexts(), QStringList{message});
         QCOMPARE(f.Count(), 0);
-        QCOMPARE(QApplication::focusWidget(), rate == "0" ? static_cast<QWidget *>(w->txtExchangeRate)
-                                                          : static_cast<QWidget *>(w->txtForeignCurrency));
+        QCOMPARE(QApplication::focusWidget(),
+                 rate == "0" ? static_cast<QWidget *>(w->txtExchangeRate)
+                             : static_cast<QWidget *>(w->txtForeignCurrency));
         QVERIFY(w->isVisible());
         w->reject();
     }

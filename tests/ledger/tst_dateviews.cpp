@@ -17,7 +17,10 @@
 
 namespace {
 
-QString Day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString Day(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString DateRangeKey(const char *key)
 {
@@ -50,15 +53,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         // Today is 2011-01-15; the fields start at 2009 / 6.
-        QTest::newRow("this month") << "actShouZhiQueryThisMonth" << 0 << "2011-01-01" << "2011-01-31" << 2011 << 1;
-        QTest::newRow("last month") << "actShouZhiQueryLastMonth" << 0 << "2010-12-01" << "2010-12-31" << 2010 << 12;
-        QTest::newRow("this year") << "mnuSZDateThisyear" << 0 << "2011-01-01" << "2011-12-31" << 2011 << 6;
-        QTest::newRow("last year") << "mnuSZDateLastyear" << 0 << "2010-01-01" << "2010-12-31" << 2010 << 6;
-        QTest::newRow("march") << "mnuSZMonth3" << 2008 << "2011-03-01" << "2011-03-31" << 2008 << 3;
-        QTest::newRow("this year, then this month") << "mnuSZDateThisyear,actShouZhiQueryThisMonth" << 0
-                                                    << "2011-01-01" << "2011-01-31" << 2011 << 1;
-        QTest::newRow("this year, then last month") << "mnuSZDateThisyear,actShouZhiQueryLastMonth" << 0
-                                                    << "2010-12-01" << "2010-12-31" << 2010 << 12;
+        QTest::newRow("this month") << "actShouZhiQueryThisMonth" << 0 << "2011-01-01"
+                                    << "2011-01-31" << 2011 << 1;
+        QTest::newRow("last month") << "actShouZhiQueryLastMonth" << 0 << "2010-12-01"
+                                    << "2010-12-31" << 2010 << 12;
+        QTest::newRow("this year") << "mnuSZDateThisyear" << 0 << "2011-01-01"
+                                   << "2011-12-31" << 2011 << 6;
+        QTest::newRow("last year") << "mnuSZDateLastyear" << 0 << "2010-01-01"
+                                   << "2010-12-31" << 2010 << 6;
+        QTest::newRow("march") << "mnuSZMonth3" << 2008 << "2011-03-01"
+                               << "2011-03-31" << 2008 << 3;
+        QTest::newRow("this year, then this month") << "mnuSZDateThisyear,actShouZhiQueryThisMonth" << 0 << "2011-01-01"
+                                                    << "2011-01-31" << 2011 << 1;
+        QTest::newRow("this year, then last month") << "mnuSZDateThisyear,actShouZhiQueryLastMonth" << 0 << "2010-12-01"
+                                                    << "2010-12-31" << 2010 << 12;
     }
     void dateCommands()
     {

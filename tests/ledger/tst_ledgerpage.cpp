@@ -4,18 +4,18 @@
 
 #include "TLedgerFixture.h"
 #include "platform/FileDialogs.h"
-#include "store/Tools.h"
-#include "tests/mainwin/MainwinFixture.h"
 #include "platform/TDBGrid.h"
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
 #include "store/TSqlConnection.h"
+#include "store/Tools.h"
+#include "tests/mainwin/MainwinFixture.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QInputMethodEvent>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -178,11 +178,12 @@ private Q_SLOTS:
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
         QVERIFY(QFile::exists(out.filePath(QStringLiteral("a.csv"))));
         // Adding still opens the entry window of the signed-in user's ledger.
-        TLedgerFixture::WhileModal([&] { QTest::keyClick(f.main.get(), Qt::Key_A, Qt::ControlModifier); }, [&] {
-            QVERIFY(frmShouZhiInput->isVisible());
-            EntryInput::Type(frmShouZhiInput->txtMoney, QStringLiteral("8"));
-            frmShouZhiInput->btnSaveQuit->click();
-        });
+        TLedgerFixture::WhileModal([&] { QTest::keyClick(f.main.get(), Qt::Key_A, Qt::ControlModifier); },
+                                   [&] {
+                                       QVERIFY(frmShouZhiInput->isVisible());
+                                       EntryInput::Type(frmShouZhiInput->txtMoney, QStringLiteral("8"));
+                                       frmShouZhiInput->btnSaveQuit->click();
+                                   });
         QCOMPARE(f.Count(), 2);
 
         // The next showing of the window asks for the sign-in again.
@@ -237,24 +238,26 @@ private Q_SLOTS:
         f.Open();
         if (monthView)
             QVERIFY(f.main->RunAction("actShouZhiQueryThisMonth"));
-        TLedgerFixture::WhileModal([&] { f.main->RunAction("actInsertRecord"); }, [&] {
-            TfrmShouZhiInput *w = frmShouZhiInput;
-            w->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(w));
-            EntryInput::Type(w->txtMoney, QStringLiteral("2345.5"));
-            w->btnSaveRecord->setFocus();
-            QTest::keyClick(w->btnSaveRecord, Qt::Key_Return);
-            QCOMPARE(f.Count(), 2);
-            const QStringList headings = f.page->grdShouZhi->shownHeadings();
-            QCOMPARE(headings.mid(0, 5), (QStringList{"序号", "日期", "类别", "子类", "金额"}));
-            QCOMPARE(TLedgerFixture::ShownColumn(f.page->grdShouZhi, QStringLiteral("money")),
-                     (QStringList{"1,234.50", "2,345.50"}));
-            QCOMPARE(QApplication::focusWidget(), w->datDate);
-            QCOMPARE(w->datDate->selectedText(), QStringLiteral("2011-01-15"));
-            QTest::keyClicks(w->datDate, QStringLiteral("2011-01-20"));
-            QCOMPARE(w->datDate->text(), QStringLiteral("2011-01-20"));
-            w->reject();
-        });
+        TLedgerFixture::WhileModal(
+            [&] { f.main->RunAction("actInsertRecord"); },
+            [&] {
+                TfrmShouZhiInput *w = frmShouZhiInput;
+                w->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(w));
+                EntryInput::Type(w->txtMoney, QStringLiteral("2345.5"));
+                w->btnSaveRecord->setFocus();
+                QTest::keyClick(w->btnSaveRecord, Qt::Key_Return);
+                QCOMPARE(f.Count(), 2);
+                const QStringList headings = f.page->grdShouZhi->shownHeadings();
+                QCOMPARE(headings.mid(0, 5), (QStringList{"序号", "日期", "类别", "子类", "金额"}));
+                QCOMPARE(TLedgerFixture::ShownColumn(f.page->grdShouZhi, QStringLiteral("money")),
+                         (QStringList{"1,234.50", "2,345.50"}));
+                QCOMPARE(QApplication::focusWidget(), w->datDate);
+                QCOMPARE(w->datDate->selectedText(), QStringLiteral("2011-01-15"));
+                QTest::keyClicks(w->datDate, QStringLiteral("2011-01-20"));
+                QCOMPARE(w->datDate->text(), QStringLiteral("2011-01-20"));
+                w->reject();
+            });
     }
 
     // Saving in the all-rows view reads only the written row where the rows on show are still
@@ -600,16 +603,19 @@ private Q_SLOTS:
         QStringList names;
         for (QAction *a : f.page->toolbarShouZhi->actions())
             names << a->objectName();
-        QCOMPARE(names, (QStringList{"btnInsertRecord", "btnEditRecord", "btnDeleteRecord", "btnSZQueryMonth",
-                                     "btnSZDateRange", "btnSearch", "btnShouZhiSort", "btnPrintPreview", "btnPrint",
-                                     "RzSpacer3", "btnExportCSV", "btnCustomToolbar"}));
+        QCOMPARE(names,
+                 (QStringList{"btnInsertRecord", "btnEditRecord", "btnDeleteRecord", "btnSZQueryMonth",
+                              "btnSZDateRange", "btnSearch", "btnShouZhiSort", "btnPrintPreview", "btnPrint",
+                              "RzSpacer3", "btnExportCSV", "btnCustomToolbar"}));
         QStringList menu;
         for (QAction *a : f.page->mnuShouZhiQueryMonth->actions())
             menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(menu, (QStringList{"每日收支", "-", "本月收支记录", "上月收支记录", "今年收支记录", "去年收支记录", "-",
-                                    "全部显示", "-", "一月(&1)", "二月(&2)", "三月(&3)", "四月(&4)", "五月(&5)",
-                                    "六月(&6)", "七月(&7)", "八月(&8)", "九月(&9)", "十月(&0)", "十一月(&-)",
-                                    "十二月(&=)"}));
+        QCOMPARE(
+            menu,
+            (QStringList{
+                "每日收支", "-",        "本月收支记录", "上月收支记录", "今年收支记录", "去年收支记录", "-",
+                "全部显示", "-",        "一月(&1)",     "二月(&2)",     "三月(&3)",     "四月(&4)",     "五月(&5)",
+                "六月(&6)", "七月(&7)", "八月(&8)",     "九月(&9)",     "十月(&0)",     "十一月(&-)",   "十二月(&=)"}));
     }
 };
 

@@ -62,9 +62,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("income");
         QTest::addColumn<QList<double>>("expense");
         QTest::addColumn<QStringList>("captions");
-        QTest::newRow("1,234.50 and 2,000.00")
-            << QList<double>{1000, 234.5} << QList<double>{2000}
-            << QStringList{"收入: 1,234.50", "支出: 2,000.00", "余额: -765.50"};
+        QTest::newRow("1,234.50 and 2,000.00") << QList<double>{1000, 234.5} << QList<double>{2000}
+                                               << QStringList{"收入: 1,234.50", "支出: 2,000.00", "余额: -765.50"};
         QTest::newRow("equal") << QList<double>{80.1} << QList<double>{80.1}
                                << QStringList{"收入: 80.10", "支出: 80.10", "余额: 0.00"};
         QTest::newRow("no rows") << QList<double>{} << QList<double>{}
@@ -175,8 +174,9 @@ private Q_SLOTS:
 
         // Budgets: the month's budget total and the page's own label.
         Connect(MoneyBudget, QStringLiteral("budget"));
-        ExecSql(MoneyBudget, QStringLiteral("insert into budget (year, month, subkind, money_budget) values "
-                                            "('2010', '3', '餐饮', 1500.5)"));
+        ExecSql(MoneyBudget,
+                QStringLiteral("insert into budget (year, month, subkind, money_budget) values "
+                               "('2010', '3', '餐饮', 1500.5)"));
         t->Refresh(mdBudget, TStatusTotals::BudgetDateLabel(2010, 3));
         QCOMPARE(f.Caption("panShouru"), QString());
         QCOMPARE(f.Caption("panZhichu"), QStringLiteral("支出: 1,500.50"));
@@ -213,16 +213,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ledger");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("income") << "收入" << 5.0 << true << 1000.0 << "" << 2 << true << QColor(0xC0, 0xDC, 0xC0);
-        QTest::newRow("expense at the threshold") << "支出" << 1000.0 << true << 1000.0 << "" << 2 << true
-                                                  << QColor(0xFF, 0x98, 0xD0);
+        QTest::newRow("expense at the threshold")
+            << "支出" << 1000.0 << true << 1000.0 << "" << 2 << true << QColor(0xFF, 0x98, 0xD0);
         QTest::newRow("expense below") << "支出" << 999.99 << true << 1000.0 << "" << 2 << true
                                        << QColor(0xFF, 0xE4, 0xD0);
         QTest::newRow("big colour off") << "支出" << 5000.0 << false << 1000.0 << "" << 2 << true
                                         << QColor(0xFF, 0xE4, 0xD0);
-        QTest::newRow("plan copy, first column") << "收入" << 5.0 << true << 1000.0 << "方案A" << 0 << true
-                                                 << QColor(0xFF, 0xFF, 0x90);
-        QTest::newRow("plan copy, other column") << "收入" << 5.0 << true << 1000.0 << "方案A" << 2 << true
-                                                 << QColor(0xFF, 0xEA, 0xEA);
+        QTest::newRow("plan copy, first column")
+            << "收入" << 5.0 << true << 1000.0 << "方案A" << 0 << true << QColor(0xFF, 0xFF, 0x90);
+        QTest::newRow("plan copy, other column")
+            << "收入" << 5.0 << true << 1000.0 << "方案A" << 2 << true << QColor(0xFF, 0xEA, 0xEA);
         QTest::newRow("statistics grid") << "支出" << 1200.0 << true << 1000.0 << "方案A" << 0 << false
                                          << QColor(0xFF, 0x98, 0xD0);
         QTest::newRow("no kind") << "" << 5.0 << true << 1000.0 << "" << 2 << true << QColor();

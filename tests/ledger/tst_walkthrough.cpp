@@ -7,8 +7,8 @@
 #include "../mainwin/MainwinFixture.h"
 #include "TLedgerFixture.h"
 #include "entry/uShouZhiInput.h"
-#include "pages/TShouZhiPage.h"
 #include "mainwin/uMain.h"
+#include "pages/TShouZhiPage.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
@@ -36,9 +36,15 @@ using namespace Fixture;
 namespace {
 
 // The focused field, after the window became active.
-QWidget *Focused() { return QApplication::focusWidget(); }
+QWidget *Focused()
+{
+    return QApplication::focusWidget();
+}
 
-void Enter() { QTest::keyClick(Focused(), Qt::Key_Return); }
+void Enter()
+{
+    QTest::keyClick(Focused(), Qt::Key_Return);
+}
 
 void Activate(QWidget *w)
 {
@@ -82,14 +88,14 @@ private Q_SLOTS:
             Activate(w);
             STEP_COMPARE(w->windowTitle(), QStringLiteral("墨蕨账簿-收支-增加记录"));
             STEP_COMPARE(Focused(), static_cast<QWidget *>(w->datDate));
-            Enter();                       // date stays today
-            Enter();                       // kind stays 支出
+            Enter(); // date stays today
+            Enter(); // kind stays 支出
             w->cboSubKind->lineEdit()->selectAll();
             TLedgerFixture::TypeText(Focused(), QStringLiteral("宠物"));
-            Enter();                       // leaves the sub-kind: appended to the expense list
+            Enter(); // leaves the sub-kind: appended to the expense list
             TLedgerFixture::TypeText(Focused(), QStringLiteral("1234.5"));
             Enter();
-            Enter();                       // pay mode 现金
+            Enter(); // pay mode 现金
             TLedgerFixture::TypeText(Focused(), QStringLiteral("猫粮和猫砂"));
             TestEnv::Shot(w, "entry-window");
             QTest::mouseClick(w->btnSaveRecord, Qt::LeftButton);

@@ -14,15 +14,15 @@
 #include <sys/stat.h>
 
 // QCOMPARE and QVERIFY for the body of a modal step (which returns the dialog's answer).
-#define STEP_COMPARE(actual, expected)                                                              \
-    do {                                                                                            \
-        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))             \
-            return int(QDialog::Rejected);                                                          \
+#define STEP_COMPARE(actual, expected)                                                                                 \
+    do {                                                                                                               \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                                \
+            return int(QDialog::Rejected);                                                                             \
     } while (false)
-#define STEP_VERIFY(statement)                                                                      \
-    do {                                                                                            \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))     \
-            return int(QDialog::Rejected);                                                          \
+#define STEP_VERIFY(statement)                                                                                         \
+    do {                                                                                                               \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                         \
+            return int(QDialog::Rejected);                                                                             \
     } while (false)
 
 namespace Fixture {
@@ -61,7 +61,10 @@ inline unsigned ModeOf(const QString &path)
 // folders with the shipped templates are made as registration would.
 struct TUserEntry {
     TUserEntry(const char *name, const QString &digest = kAbcd, const QString &email = {})
-        : Name(QString::fromUtf8(name)), Digest(digest), Email(email) {}
+        : Name(QString::fromUtf8(name)),
+          Digest(digest),
+          Email(email)
+    {}
     QString Name;
     QString Digest;
     QString Email;
@@ -92,9 +95,17 @@ inline void MakeUsers(const QString &programFolder, const QList<TUserEntry> &use
 class TModalScript {
 public:
     using Step = std::function<int(QDialog &)>;
-    TModalScript() { Modal::ClearRunDialogs(); Modal::SetTestRunner([this](QDialog &d) { return Next(d); }); }
+    TModalScript()
+    {
+        Modal::ClearRunDialogs();
+        Modal::SetTestRunner([this](QDialog &d) { return Next(d); });
+    }
     ~TModalScript() { Modal::SetTestRunner({}); }
-    TModalScript &Then(Step step) { m_steps.append(std::move(step)); return *this; }
+    TModalScript &Then(Step step)
+    {
+        m_steps.append(std::move(step));
+        return *this;
+    }
     int Remaining() const { return int(m_steps.size()); }
     QStringList Run() const { return Modal::RunDialogs(); }
 

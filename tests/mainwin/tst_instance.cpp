@@ -11,10 +11,10 @@
 #include "platform/TStartCounter.h"
 #include "store/Tools.h"
 
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QDeadlineTimer>
 #include <QUuid>
 
 using namespace Fixture;

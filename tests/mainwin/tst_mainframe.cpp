@@ -2,8 +2,8 @@
 #include "TestMain.h"
 
 #include "mainwin/TGroupBar.h"
-#include "pages/TModulePage.h"
 #include "mainwin/uMain.h"
+#include "pages/TModulePage.h"
 #include "platform/Messages.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -18,8 +18,8 @@ namespace {
 // A page that records what the frame routes to it.
 class TRecordingPage : public TModulePage {
 public:
-    TRecordingPage(TfrmMain *main, const QString &name, QList<int> ids)
-        : TModulePage(main, name), m_ids(std::move(ids)) {}
+    TRecordingPage(TfrmMain *main, const QString &name, QList<int> ids) : TModulePage(main, name), m_ids(std::move(ids))
+    {}
     QList<int> ModuleIds() const override { return m_ids; }
     void InsertRecord(int module, bool modify) override
     {
@@ -84,8 +84,14 @@ private Q_SLOTS:
     {
         TestEnv::ProgramFolder folder;
         TfrmMain main;
-        const struct { const char *group; QStringList items; bool open; } groups[] = {
-            {"group1", {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"}, true},
+        const struct {
+            const char *group;
+            QStringList items;
+            bool open;
+        } groups[] = {
+            {"group1",
+             {"actFuncShouZhi", "actFuncSZKind", "actFuncMAK", "actFuncTrans", "actFuncBudget", "actFuncPrice"},
+             true},
             {"groupPlan", {"actFuncPlan", "actPlanNew", "actPlanEdit"}, false},
             {"groupUser", {"actFuncSetup", "actFuncNewUser"}, true},
             {"group2", {"actFuncCalc", "actFuncRss", "actFuncCheckUpdate", "actFuncThanks", "actFuncExit"}, true},
@@ -106,8 +112,8 @@ private Q_SLOTS:
         QCOMPARE(main.Action("actFuncNewUser")->text(), QStringLiteral("新建用户"));
         QCOMPARE(main.Action("actFuncExit")->text(), QStringLiteral("退出"));
         // Commands whose windows are not built here are disabled.
-        for (const char *name : {"actFuncSetup", "actFuncAbout", "actFuncThanks",
-                                 "actInsertRecord", "actEditRecord", "actDeleteRecord"})
+        for (const char *name :
+             {"actFuncSetup", "actFuncAbout", "actFuncThanks", "actInsertRecord", "actEditRecord", "actDeleteRecord"})
             QVERIFY2(!main.Action(name)->isEnabled(), name);
         QVERIFY(main.Action("actFuncCheckUpdate")->isEnabled());
         QVERIFY(main.Action("actFuncRss")->isEnabled());
@@ -172,7 +178,8 @@ private Q_SLOTS:
         main.alertMainAlert(alHidePanels);
 
         QCOMPARE(ledger->Calls, (QStringList{"add:7", "modify:7", "alert:35000"}));
-        QCOMPARE(trans->Calls, (QStringList{"delete:91", "preview:91", "dblclick:91", "print:90", "totals:90", "alert:35000"}));
+        QCOMPARE(trans->Calls,
+                 (QStringList{"delete:91", "preview:91", "dblclick:91", "print:90", "totals:90", "alert:35000"}));
         QCOMPARE(main.PageOf(91), trans);
         QCOMPARE(main.Action("actInsertRecord")->shortcut(), QKeySequence("Ctrl+A"));
         QCOMPARE(main.Action("actEditRecord")->shortcut(), QKeySequence("Ctrl+S"));

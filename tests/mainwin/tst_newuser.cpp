@@ -3,18 +3,18 @@
 #include "TestMain.h"
 
 #include "MainwinFixture.h"
-#include "platform/TInputValidator.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/SafeSave.h"
+#include "platform/TInputValidator.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
-#include <QStyle>
 #include <QLabel>
+#include <QStyle>
 
 #include <csignal>
 
@@ -72,31 +72,52 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        const int nick = TInputValidator::vkUserName, pwd = TInputValidator::vkPassword, mail = TInputValidator::vkEmail;
-        QTest::newRow("short") << nick << "abc" << "用户昵称短了一些";
+        const int nick = TInputValidator::vkUserName, pwd = TInputValidator::vkPassword,
+                  mail = TInputValidator::vkEmail;
+        QTest::newRow("short") << nick << "abc"
+                               << "用户昵称短了一些";
         QTest::newRow("17 chars") << nick << QString(17, 'a') << "用户昵称太长了";
         QTest::newRow("16 chars") << nick << QString(16, 'a') << "";
-        QTest::newRow("letters digits _") << nick << "Ab_9" << "";
-        QTest::newRow("blank inside") << nick << "ab cd" << "用户名不太符合要求哦";
-        QTest::newRow("chinese") << nick << "张三ab" << "用户名不太符合要求哦";
+        QTest::newRow("letters digits _") << nick << "Ab_9"
+                                          << "";
+        QTest::newRow("blank inside") << nick << "ab cd"
+                                      << "用户名不太符合要求哦";
+        QTest::newRow("chinese") << nick << "张三ab"
+                                 << "用户名不太符合要求哦";
         QTest::newRow("ideographic space") << nick << QString::fromUtf8("\u3000abcd") << "用户名不太符合要求哦";
         QTest::newRow("kelvin sign") << nick << QString::fromUtf8("\u212Aabc") << "用户名不太符合要求哦";
         QTest::newRow("long s") << nick << QString::fromUtf8("\u017Fabc") << "用户名不太符合要求哦";
-        QTest::newRow("chars before length") << nick << "a b" << "用户名不太符合要求哦";
-        QTest::newRow("empty") << nick << "" << "";
-        QTest::newRow("trimmed") << nick << "  abcd\t" << "";
-        QTest::newRow("line break at end") << nick << "abcd\n" << "";
-        QTest::newRow("control inside") << nick << "ab\x01" "cd" << "用户名不太符合要求哦";
-        QTest::newRow("pwd short") << pwd << "abc" << "密码短了一些";
+        QTest::newRow("chars before length") << nick << "a b"
+                                             << "用户名不太符合要求哦";
+        QTest::newRow("empty") << nick << ""
+                               << "";
+        QTest::newRow("trimmed") << nick << "  abcd\t"
+                                 << "";
+        QTest::newRow("line break at end") << nick << "abcd\n"
+                                           << "";
+        QTest::newRow("control inside") << nick
+                                        << "ab\x01"
+                                           "cd"
+                                        << "用户名不太符合要求哦";
+        QTest::newRow("pwd short") << pwd << "abc"
+                                   << "密码短了一些";
         QTest::newRow("pwd long") << pwd << QString(17, '1') << "密码长了一些";
-        QTest::newRow("pwd chars") << pwd << "ab-cd" << "密码格式好像不太符合要求哦";
-        QTest::newRow("pwd ok") << pwd << "abcd" << "";
-        QTest::newRow("mail ok") << mail << "a.b-c_d@x.y" << "";
-        QTest::newRow("mail at end") << mail << "a@" << "电子邮件格式好像还不太对哦！";
-        QTest::newRow("mail two at") << mail << "a@b@c" << "电子邮件格式好像还不太对哦！";
-        QTest::newRow("mail blank") << mail << "a b@c" << "电子邮件格式好像还不太对哦！";
-        QTest::newRow("mail empty") << mail << "" << "";
-        QTest::newRow("mail trimmed") << mail << " a@b " << "";
+        QTest::newRow("pwd chars") << pwd << "ab-cd"
+                                   << "密码格式好像不太符合要求哦";
+        QTest::newRow("pwd ok") << pwd << "abcd"
+                                << "";
+        QTest::newRow("mail ok") << mail << "a.b-c_d@x.y"
+                                 << "";
+        QTest::newRow("mail at end") << mail << "a@"
+                                     << "电子邮件格式好像还不太对哦！";
+        QTest::newRow("mail two at") << mail << "a@b@c"
+                                     << "电子邮件格式好像还不太对哦！";
+        QTest::newRow("mail blank") << mail << "a b@c"
+                                    << "电子邮件格式好像还不太对哦！";
+        QTest::newRow("mail empty") << mail << ""
+                                    << "";
+        QTest::newRow("mail trimmed") << mail << " a@b "
+                                      << "";
     }
     void validators()
     {
@@ -104,9 +125,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, message);
         QLineEdit *field = kind == TInputValidator::vkUserName ? m_dlg->txtNickName
-                           : kind == TInputValidator::vkPassword ? m_dlg->txtPassword : m_dlg->txtEmail;
+            : kind == TInputValidator::vkPassword              ? m_dlg->txtPassword
+                                                               : m_dlg->txtEmail;
         QLabel *label = kind == TInputValidator::vkUserName ? m_dlg->lblValNickName
-                        : kind == TInputValidator::vkPassword ? m_dlg->lblValPassword : m_dlg->lblValEmail;
+            : kind == TInputValidator::vkPassword           ? m_dlg->lblValPassword
+                                                            : m_dlg->lblValEmail;
         field->setMaxLength(32767);
         field->setText(text);
         // The label follows the typing: message shown while invalid, hidden while valid.
@@ -120,9 +143,9 @@ private Q_SLOTS:
         QCOMPARE(m_dlg->lblValNickName->styleSheet(), QStringLiteral("color: rgb(128, 64, 0); font-weight: normal;"));
         QCOMPARE(m_dlg->txtPassword->maxLength(), 16);
         QCOMPARE(m_dlg->txtPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(m_dlg->txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                        m_dlg->txtPassword),
-                 int('*'));
+        QCOMPARE(
+            m_dlg->txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, m_dlg->txtPassword),
+            int('*'));
         QCOMPARE(m_dlg->windowTitle(), QStringLiteral("墨蕨账簿-建立新用户"));
         QVERIFY(!(m_dlg->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!m_dlg->btnNewUserOK->autoDefault() && !m_dlg->btnClose->autoDefault());
@@ -136,7 +159,8 @@ private Q_SLOTS:
     {
         MakeUsers(T, {{"Alpha"}, {"Beta"}});
         const QByteArray before = ReadBytes(UsersIni());
-        WriteText(T + "config/copyfile.ini", "[user_file]\nfilecount=3\nfile1=db.ini\nfile2=gone.ini\nfile3=notes.txt\n");
+        WriteText(T + "config/copyfile.ini",
+                  "[user_file]\nfilecount=3\nfile1=db.ini\nfile2=gone.ini\nfile3=notes.txt\n");
         WriteText(T + "config/notes.txt", "笔记");
         WriteText(T + "config/db.ini", "[version]\nver=1\ncopymode=over\n");
         Fill("Gamma", "abcd", "g@h.i");
@@ -154,13 +178,15 @@ private Q_SLOTS:
         const QString dir = T + "users/user3/";
         QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{"db.ini", "my.ini", "notes.txt"}));
         QCOMPARE(ReadBytes(dir + "db.ini"), ReadBytes(T + "config/db.ini"));
-        QCOMPARE(ReadBytes(dir + "my.ini"),
-                 QByteArray("[user]\r\nUserID=3\r\nNickName=Gamma\r\nPwdMD5=" + kAbcd.toLatin1() + "\r\nEmail=g@h.i\r\n"));
+        QCOMPARE(
+            ReadBytes(dir + "my.ini"),
+            QByteArray("[user]\r\nUserID=3\r\nNickName=Gamma\r\nPwdMD5=" + kAbcd.toLatin1() + "\r\nEmail=g@h.i\r\n"));
         const QByteArray after = ReadBytes(UsersIni());
         const int user3 = after.indexOf("[user3]");
         QVERIFY(user3 > 0);
-        QCOMPARE(after.mid(user3),
-                 QByteArray("[user3]\r\nUserID=3\r\nNickName=Gamma\r\nPwdMD5=" + kAbcd.toLatin1() + "\r\nEmail=g@h.i\r\n"));
+        QCOMPARE(
+            after.mid(user3),
+            QByteArray("[user3]\r\nUserID=3\r\nNickName=Gamma\r\nPwdMD5=" + kAbcd.toLatin1() + "\r\nEmail=g@h.i\r\n"));
         QCOMPARE(after.left(user3), QByteArray(before).replace("UserCount=2", "UserCount=3"));
         QCOMPARE(ModeOf(dir), 0700u);
         QCOMPARE(ModeOf(dir + "my.ini"), 0600u);
@@ -178,7 +204,8 @@ private Q_SLOTS:
         // Every file copyfile.ini lists and config/ holds is in the new folder.
         const int count = ReadIniInteger(T + "config/copyfile.ini", "user_file", "filecount", 0);
         for (int i = 1; i <= count; ++i) {
-            const QString name = ReadIniString(T + "config/copyfile.ini", "user_file", QStringLiteral("file%1").arg(i), "");
+            const QString name =
+                ReadIniString(T + "config/copyfile.ini", "user_file", QStringLiteral("file%1").arg(i), "");
             if (QFile::exists(T + "config/" + name))
                 QCOMPARE(ReadBytes(T + "users/user1/" + name), ReadBytes(T + "config/" + name));
         }
@@ -192,11 +219,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("leftover");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("exists") << "Alpha" << "abcd" << "a@b.c" << false << "用户名已经存在，请重新输入。" << "txtNickName";
-        QTest::newRow("exists trimmed") << " Alpha " << "abcd" << "a@b.c" << false << "用户名已经存在，请重新输入。" << "txtNickName";
-        QTest::newRow("bad name") << "abc" << "abcd" << "a@b.c" << false << "用户名不规范，请重新输入。" << "txtNickName";
-        QTest::newRow("bad password") << "Gamma" << "ab" << "a@b.c" << false << "密码不合规范，请重新输入。" << "txtPassword";
-        QTest::newRow("bad email") << "Gamma" << "abcd" << "x@" << false << "电子邮件格式不规范，请重新输入。" << "txtEmail";
+        QTest::newRow("exists") << "Alpha"
+                                << "abcd"
+                                << "a@b.c" << false << "用户名已经存在，请重新输入。"
+                                << "txtNickName";
+        QTest::newRow("exists trimmed") << " Alpha "
+                                        << "abcd"
+                                        << "a@b.c" << false << "用户名已经存在，请重新输入。"
+                                        << "txtNickName";
+        QTest::newRow("bad name") << "abc"
+                                  << "abcd"
+                                  << "a@b.c" << false << "用户名不规范，请重新输入。"
+                                  << "txtNickName";
+        QTest::newRow("bad password") << "Gamma"
+                                      << "ab"
+                                      << "a@b.c" << false << "密码不合规范，请重新输入。"
+                                      << "txtPassword";
+        QTest::newRow("bad email") << "Gamma"
+                                   << "abcd"
+                                   << "x@" << false << "电子邮件格式不规范，请重新输入。"
+                                   << "txtEmail";
     }
     void refusalsWriteNothing()
     {

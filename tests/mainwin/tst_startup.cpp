@@ -4,8 +4,8 @@
 
 #include "MainwinFixture.h"
 #include "mainwin/TGroupBar.h"
-#include "pages/TModulePage.h"
 #include "mainwin/uMain.h"
+#include "pages/TModulePage.h"
 #include "platform/InternetState.h"
 #include "platform/Messages.h"
 #include "platform/TStartCounter.h"
@@ -133,10 +133,11 @@ private Q_SLOTS:
             log << "ApplyPendingRestore";
             QVERIFY(main.panUsername->text().isEmpty());
         };
-        main.Services.PointPlanObjects = [&] {
-            log << "PointPlanObjects";
+        main.Services.PointPlanObjects = [&] { log << "PointPlanObjects"; };
+        main.Services.GetPlanCount = [&] {
+            log << "GetPlanCount";
+            return 1;
         };
-        main.Services.GetPlanCount = [&] { log << "GetPlanCount"; return 1; };
         main.Services.UpdatePlanActions = note("UpdatePlanActions");
         // The plan page is opened by its opener: its command is enabled only by UpdatePlanActions.
         main.Services.OpenPlanPage = note("OpenPlanPage");
@@ -153,9 +154,10 @@ private Q_SLOTS:
         TModalScript script;
         ShowAndRun(main);
         QVERIFY(script.Run().isEmpty());
-        QCOMPARE(log, (QStringList{"ApplyPendingRestore", "PointPlanObjects", "GetPlanCount", "OpenPlanPage",
-                                   "actFuncPrice", "actFuncShouZhi", "actShouZhiSort", "UpdatePlanActions",
-                                   "ApplyDefaultDateRange", "AutoCheckUpdate"}));
+        QCOMPARE(log,
+                 (QStringList{"ApplyPendingRestore", "PointPlanObjects", "GetPlanCount", "OpenPlanPage", "actFuncPrice",
+                              "actFuncShouZhi", "actShouZhiSort", "UpdatePlanActions", "ApplyDefaultDateRange",
+                              "AutoCheckUpdate"}));
         QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon); // layout restored last
         QCOMPARE(AppMain->CurrentModule, 1);
         QCOMPARE(main.windowTitle(), QStringLiteral("墨蕨账簿-收支"));
@@ -182,9 +184,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("list");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("count 3") << QByteArray("[shouzhi_paymode]\r\ncount=3\r\ns1=a\r\ns2=b\r\ns3=c\r\n")
-                                 << QByteArray("[shouzhi_paymode]\r\ncount=4\r\ns1=a\r\ns2=b\r\ns3=c\r\ns4=\xcf\xfb\xb7\xd1\xbf\xa8\r\n");
-        QTest::newRow("count 5") << QByteArray("[shouzhi_paymode]\r\ncount=5\r\n") << QByteArray("[shouzhi_paymode]\r\ncount=5\r\n");
+        QTest::newRow("count 3")
+            << QByteArray("[shouzhi_paymode]\r\ncount=3\r\ns1=a\r\ns2=b\r\ns3=c\r\n")
+            << QByteArray("[shouzhi_paymode]\r\ncount=4\r\ns1=a\r\ns2=b\r\ns3=c\r\ns4=\xcf\xfb\xb7\xd1\xbf\xa8\r\n");
+        QTest::newRow("count 5") << QByteArray("[shouzhi_paymode]\r\ncount=5\r\n")
+                                 << QByteArray("[shouzhi_paymode]\r\ncount=5\r\n");
         QTest::newRow("no section") << QByteArray("[other]\r\nk=1\r\n") << QByteArray("[other]\r\nk=1\r\n");
     }
     void paymodeUpgrade()
@@ -253,18 +257,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("userCount");
         QTest::addColumn<QString>("fileCount");
-        QTest::newRow("user count at the 32-bit maximum") << "2147483647" << "4";
-        QTest::newRow("file count at the 32-bit maximum") << "1" << "2147483647";
-        QTest::newRow("both") << "2147483647" << "2147483647";
+        QTest::newRow("user count at the 32-bit maximum") << "2147483647"
+                                                          << "4";
+        QTest::newRow("file count at the 32-bit maximum") << "1"
+                                                          << "2147483647";
+        QTest::newRow("both") << "2147483647"
+                              << "2147483647";
     }
     void damagedCountsSignInAtOnce()
     {
         QFETCH(QString, userCount);
         QFETCH(QString, fileCount);
         MakeUsers(T, {{"Alpha"}});
-        WriteBytes(UsersIni(), QByteArray(ReadBytes(UsersIni())).replace("UserCount=1", QByteArray("UserCount=" + userCount.toLatin1())));
+        WriteBytes(
+            UsersIni(),
+            QByteArray(ReadBytes(UsersIni())).replace("UserCount=1", QByteArray("UserCount=" + userCount.toLatin1())));
         const QString copyFileIni = T + "config/copyfile.ini";
-        WriteBytes(copyFileIni, QByteArray(ReadBytes(copyFileIni)).replace("filecount=4", QByteArray("filecount=" + fileCount.toLatin1())));
+        WriteBytes(
+            copyFileIni,
+            QByteArray(ReadBytes(copyFileIni)).replace("filecount=4", QByteArray("filecount=" + fileCount.toLatin1())));
         QFile::remove(T + "users/user1/chart.ini"); // the sync copies it again from the template
         TModalScript script;
         script.Then(SignInAs("Alpha", "abcd"));

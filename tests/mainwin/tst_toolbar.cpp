@@ -2,10 +2,10 @@
 #include "TestMain.h"
 
 #include "MainwinFixture.h"
-#include "pages/TModulePage.h"
 #include "mainwin/TToolbarLayout.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uMain.h"
+#include "pages/TModulePage.h"
 #include "platform/Messages.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
@@ -21,10 +21,10 @@ using namespace Fixture;
 namespace {
 
 const QStringList kShouZhi{"btnInsertRecord", "btnEditRecord", "btnDeleteRecord", "btnSZQueryMonth",
-                           "btnSZDateRange", "btnSearch", "btnShouZhiSort", "btnPrintPreview",
-                           "btnPrint", "RzSpacer3", "btnExportCSV", "btnCustomToolbar"};
-const QStringList kSZK{"btnSZKDay", "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto", "btnSZKCurrency",
-                       "btnSZKChart", "RzToolButton1", "RzToolButton2", "RzSpacer4", "RzToolButton17"};
+                           "btnSZDateRange",  "btnSearch",     "btnShouZhiSort",  "btnPrintPreview",
+                           "btnPrint",        "RzSpacer3",     "btnExportCSV",    "btnCustomToolbar"};
+const QStringList kSZK{"btnSZKDay",   "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto", "btnSZKCurrency",
+                       "btnSZKChart", "RzToolButton1", "RzToolButton2", "RzSpacer4",     "RzToolButton17"};
 
 // A toolbar as the pages build theirs: a named button per control, separators for spacers.
 QToolBar *MakeToolbar(const QString &name, const QStringList &controls, QWidget *parent)
@@ -102,7 +102,8 @@ private Q_SLOTS:
     {
         QWidget host;
         QToolBar *toolbar = MakeToolbar("toolbarShouZhi", kShouZhi, &host);
-        WriteText(MyIni(), "[toolbarShouZhi]\nTextOptions=0\nCount=11\nControl0=btnSearch\nControl1=##btnInsertRecord\n");
+        WriteText(MyIni(),
+                  "[toolbarShouZhi]\nTextOptions=0\nCount=11\nControl0=btnSearch\nControl1=##btnInsertRecord\n");
         TToolbarLayout::Restore(toolbar, MyIni());
         QCOMPARE(Order(toolbar), kShouZhi);
         QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -174,9 +175,9 @@ private Q_SLOTS:
             return d.result();
         });
         main.Action("actFuncCustomToolbar")->trigger();
-        QStringList expected{"btnSearch", "btnInsertRecord", "btnEditRecord", "btnDeleteRecord", "btnSZQueryMonth",
-                             "btnSZDateRange", "btnShouZhiSort", "btnPrintPreview", "##btnPrint", "RzSpacer3",
-                             "btnExportCSV", "btnCustomToolbar"};
+        QStringList expected{"btnSearch",       "btnInsertRecord", "btnEditRecord",  "btnDeleteRecord",
+                             "btnSZQueryMonth", "btnSZDateRange",  "btnShouZhiSort", "btnPrintPreview",
+                             "##btnPrint",      "RzSpacer3",       "btnExportCSV",   "btnCustomToolbar"};
         QCOMPARE(Order(page->ShouZhi), expected);
         QString saved = "[other]\r\nkeep=1\r\n[toolbarShouZhi]\r\nTextOptions=1\r\nCount=12\r\n";
         for (int i = 0; i < expected.size(); ++i)

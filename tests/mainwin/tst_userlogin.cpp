@@ -9,10 +9,10 @@
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
-#include <QStyle>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStatusBar>
+#include <QStyle>
 
 using namespace Fixture;
 
@@ -45,10 +45,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("right") << "Alpha" << "abcd" << true;
-        QTest::newRow("other case") << "alpha" << "abcd" << false;
-        QTest::newRow("wrong password") << "Alpha" << "wrong" << false;
-        QTest::newRow("unknown") << "Nobody" << "abcd" << false;
+        QTest::newRow("right") << "Alpha"
+                               << "abcd" << true;
+        QTest::newRow("other case") << "alpha"
+                                    << "abcd" << false;
+        QTest::newRow("wrong password") << "Alpha"
+                                        << "wrong" << false;
+        QTest::newRow("unknown") << "Nobody"
+                                 << "abcd" << false;
     }
     void signInThroughTheWindow()
     {
@@ -165,7 +169,8 @@ private Q_SLOTS:
         m_main->DoUserLogin();
         QCOMPARE(ReadIniString(UsersIni(), "login", "skiplogin", "none"), checked ? QString("1") : QString("0"));
         QCOMPARE(Msg::shownTexts(),
-                 checked ? QStringList{"您可以在主窗口的\"设置\"-\"用户\"功能中\r\n恢复显示登录窗口。"} : QStringList());
+                 checked ? QStringList{"您可以在主窗口的\"设置\"-\"用户\"功能中\r\n恢复显示登录窗口。"}
+                         : QStringList());
     }
 
     void uncheckingShowsNothing()
@@ -188,9 +193,9 @@ private Q_SLOTS:
         QCOMPARE(login.txtPassword->maxLength(), 16);
         // The password shows as "*", one a character.
         QCOMPARE(login.txtPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(login.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                       login.txtPassword),
-                 int('*'));
+        QCOMPARE(
+            login.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, login.txtPassword),
+            int('*'));
         login.txtNickName->setText("Alpha");
         QTest::keyClick(login.txtNickName, Qt::Key_Return);
         QCOMPARE(login.focusWidget(), login.txtPassword);

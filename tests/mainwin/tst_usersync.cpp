@@ -37,7 +37,8 @@ private Q_SLOTS:
     void bindAppendsMissingSectionsByteExact()
     {
         List({"list.ini"});
-        WriteBytes(m_config + "list.ini", "[a]\r\nk1=v1\r\n[b]\r\nx=1\r\ny=2\r\n[version]\r\nver=3\r\ncopymode=bind\r\n");
+        WriteBytes(m_config + "list.ini",
+                   "[a]\r\nk1=v1\r\n[b]\r\nx=1\r\ny=2\r\n[version]\r\nver=3\r\ncopymode=bind\r\n");
         WriteBytes(m_user + "list.ini", "[a]\nk1=mine\n; mine\n[version]\nver=2\n");
         Sync();
         QCOMPARE(ReadBytes(m_user + "list.ini"),
@@ -49,12 +50,14 @@ private Q_SLOTS:
         List({"list.ini"});
         // "消费卡" in GBK, with the value as the INI read gives it (blanks and quotes gone).
         WriteBytes(m_config + "list.ini",
-                   "[shouzhi_paymode]\r\ncount=4\r\ns4 = \"\xcf\xfb\xb7\xd1\xbf\xa8\" \r\n[version]\r\nver=2\r\ncopymode=bind\r\n");
+                   "[shouzhi_paymode]\r\ncount=4\r\ns4 = \"\xcf\xfb\xb7\xd1\xbf\xa8\" "
+                   "\r\n[version]\r\nver=2\r\ncopymode=bind\r\n");
         const QByteArray mine = "[note]\r\nraw=\x81\xff\x80\r\n[version]\r\nver=1\r\n";
         WriteBytes(m_user + "list.ini", mine);
         Sync();
         QCOMPARE(ReadBytes(m_user + "list.ini"),
-                 QByteArray(mine).replace("ver=1", "ver=2") + "[shouzhi_paymode]\r\ncount=4\r\ns4=\xcf\xfb\xb7\xd1\xbf\xa8\r\n");
+                 QByteArray(mine).replace("ver=1", "ver=2")
+                     + "[shouzhi_paymode]\r\ncount=4\r\ns4=\xcf\xfb\xb7\xd1\xbf\xa8\r\n");
     }
 
     void keylessHeaderCountsAsMissing()
@@ -75,9 +78,11 @@ private Q_SLOTS:
         const QByteArray t3 = "[a]\r\nk=t\r\n[version]\r\nver=3\r\n";
         const QByteArray u2 = "[a]\r\nk=u\r\n[version]\r\nver=2\r\n";
         QTest::newRow("mode missing: over") << t3 << u2 << t3;
-        QTest::newRow("same version") << QByteArray(t3 + "copymode=over\r\n") << QByteArray("[a]\r\nk=u\r\n[version]\r\nver=3\r\n")
+        QTest::newRow("same version") << QByteArray(t3 + "copymode=over\r\n")
+                                      << QByteArray("[a]\r\nk=u\r\n[version]\r\nver=3\r\n")
                                       << QByteArray("[a]\r\nk=u\r\n[version]\r\nver=3\r\n");
-        QTest::newRow("older template") << t3 << QByteArray("[version]\r\nver=4\r\n") << QByteArray("[version]\r\nver=4\r\n");
+        QTest::newRow("older template") << t3 << QByteArray("[version]\r\nver=4\r\n")
+                                        << QByteArray("[version]\r\nver=4\r\n");
         QTest::newRow("Bind in other case") << QByteArray(t3 + "copymode=Bind\r\n") << u2 << u2;
         QTest::newRow("unknown mode") << QByteArray(t3 + "copymode=merge\r\n") << u2 << u2;
         QTest::newRow("bind without user version")
@@ -113,7 +118,8 @@ private Q_SLOTS:
     {
         WriteBytes(m_user + "list.ini", "[a]\r\nk=mine\r\n");
         QVERIFY(QFile::link("/proc/self/mem", m_config + "broken.ini"));
-        QVERIFY_THROWS_EXCEPTION(EInOutError, TUserFileSync::CopyFileAtomic(m_config + "broken.ini", m_user + "list.ini"));
+        QVERIFY_THROWS_EXCEPTION(EInOutError,
+                                 TUserFileSync::CopyFileAtomic(m_config + "broken.ini", m_user + "list.ini"));
         QCOMPARE(ReadBytes(m_user + "list.ini"), QByteArray("[a]\r\nk=mine\r\n"));
         QCOMPARE(QDir(m_user).entryList(QDir::Files), QStringList{"list.ini"});
     }

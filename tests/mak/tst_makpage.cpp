@@ -2,18 +2,18 @@
 // the real main window.
 #include "TestMain.h"
 
+#include "TLedgerFixture.h"
 #include "pages/TMAKPage.h"
 #include "pages/TRowColors.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "store/Tools.h"
-#include "TLedgerFixture.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace {
@@ -84,7 +84,6 @@ const QStringList kExpense2012 = {
     Row(QStringLiteral("小计"), {{2, "11.75"}, {3, "7"}, {12, "3.3333"}}, QStringLiteral("22.0833")),
 };
 
-
 } // namespace
 
 class TestMakPage : public QObject {
@@ -108,11 +107,13 @@ private Q_SLOTS:
         // The grid shows the whole table under its headings and formats.
         TDBGrid *grid = f.mak->grdMak;
         QCOMPARE(grid->shownHeadings().mid(0, 4),
-                 (QStringList{QStringLiteral("序号"), QStringLiteral("子类"), QStringLiteral("1月"), QStringLiteral("2月")}));
+                 (QStringList{QStringLiteral("序号"), QStringLiteral("子类"), QStringLiteral("1月"),
+                              QStringLiteral("2月")}));
         QCOMPARE(grid->shownHeadings().last(), QStringLiteral("合计"));
         const QStringList shown = grid->shownRows();
         QCOMPARE(shown.size(), 3);
-        QCOMPARE(shown.at(2), QStringLiteral("3|小计|0.00|11.75|7.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|3.33|22.08"));
+        QCOMPARE(shown.at(2),
+                 QStringLiteral("3|小计|0.00|11.75|7.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|3.33|22.08"));
         // Status panes: the year's income and expense, whatever the analysis.
         QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 5,002.00"));
         QCOMPARE(f.Caption("panZhichu"), QStringLiteral("支出: 22.08"));
@@ -137,9 +138,10 @@ private Q_SLOTS:
 
         f.mak->btnMakShouru->click();
         QCOMPARE(f.main->windowTitle(), QStringLiteral("墨蕨账簿-收入年度分析"));
-        QCOMPARE(StoredMak(), (QStringList{Row(QStringLiteral("工资"), {{1, "4000"}}, QStringLiteral("4000")),
-                                           Row(QStringLiteral("餐饮"), {{12, "99"}}, QStringLiteral("99")),
-                                           Row(QStringLiteral("小计"), {{1, "4000"}}, QStringLiteral("4000"))}));
+        QCOMPARE(StoredMak(),
+                 (QStringList{Row(QStringLiteral("工资"), {{1, "4000"}}, QStringLiteral("4000")),
+                              Row(QStringLiteral("餐饮"), {{12, "99"}}, QStringLiteral("99")),
+                              Row(QStringLiteral("小计"), {{1, "4000"}}, QStringLiteral("4000"))}));
         QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 4,000.00"));
         QCOMPARE(f.Caption("panZhichu"), QStringLiteral("支出: 99.00"));
         QCOMPARE(f.Caption("lblDateRange"), QStringLiteral("2011年"));
@@ -189,7 +191,8 @@ private Q_SLOTS:
     void oddRowsInTheIncomeColour()
     {
         TMakFixture f;
-        SetList(QStringLiteral("zhichu"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+        SetList(QStringLiteral("zhichu"),
+                {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
         f.OpenMak();
         const QAbstractItemModel *model = f.mak->grdMak->model();
         QCOMPARE(model->rowCount(), 5);
@@ -241,8 +244,9 @@ private Q_SLOTS:
             QTest::keyClick(grid, Qt::Key_Left);
         QCOMPARE(grid->currentIndex().column(), 3);
         QVERIFY(grid->visualRect(grid->currentIndex()).left() >= fixed->width());
-                // A click on a fixed cell makes its row the grid's current row.
-        QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, fixed->visualRect(fixed->model()->index(1, 1)).center());
+        // A click on a fixed cell makes its row the grid's current row.
+        QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {},
+                          fixed->visualRect(fixed->model()->index(1, 1)).center());
         QCOMPARE(grid->currentSourceRow(), 1);
         TestEnv::Shot(f.main.get(), "mak-scrolled");
     }

@@ -16,7 +16,8 @@ namespace NetFixture {
 // main.ini [Vendor] SiteUrl of the program folder.
 inline void SetSite(const QString &programFolder, const QString &url)
 {
-    WriteIniString(programFolder + QStringLiteral("main.ini"), QStringLiteral("Vendor"), QStringLiteral("SiteUrl"), url);
+    WriteIniString(programFolder + QStringLiteral("main.ini"), QStringLiteral("Vendor"), QStringLiteral("SiteUrl"),
+                   url);
 }
 
 inline void ResetNetState()

@@ -167,10 +167,12 @@ private Q_SLOTS:
     {
         TWebBrowser::SetTestFactory({});
         LocalHttpServer server;
-        server.SetFile("/viewform", QStringLiteral("<html><head><title>form</title></head><body>"
-                                                   "<h2>错误和建议反馈表</h2><p>姓名 <input name=n></p>"
-                                                   "<p><textarea rows=4 cols=40></textarea></p>"
-                                                   "<button>提交</button></body></html>").toUtf8(),
+        server.SetFile("/viewform",
+                       QStringLiteral("<html><head><title>form</title></head><body>"
+                                      "<h2>错误和建议反馈表</h2><p>姓名 <input name=n></p>"
+                                      "<p><textarea rows=4 cols=40></textarea></p>"
+                                      "<button>提交</button></body></html>")
+                           .toUtf8(),
                        "text/html; charset=utf-8");
         MakeMain(server.BaseUrl(), true);
         bool checked = false;

@@ -3,8 +3,8 @@
 #include "TestMain.h"
 
 #include "NetFixture.h"
-#include "pages/TRssPage.h"
 #include "mainwin/uMain.h"
+#include "pages/TRssPage.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 #include "store/uVendor.h"
@@ -104,18 +104,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("info");
-        QTest::newRow("missing") << QString() << "" << "";
-        QTest::newRow("https host") << "https://www.mojue.example.org" << "https://www.mojue.example.org/"
+        QTest::newRow("missing") << QString() << ""
+                                 << "";
+        QTest::newRow("https host") << "https://www.mojue.example.org"
+                                    << "https://www.mojue.example.org/"
                                     << "https://www.mojue.example.org/update/vi2009.inf";
-        QTest::newRow("folder, port") << " http://127.0.0.1:8080/mojue " << "http://127.0.0.1:8080/mojue/"
+        QTest::newRow("folder, port") << " http://127.0.0.1:8080/mojue "
+                                      << "http://127.0.0.1:8080/mojue/"
                                       << "http://127.0.0.1:8080/mojue/update/vi2009.inf";
-        QTest::newRow("query dropped") << "https://x.example/a/?q=1#f" << "https://x.example/a/"
+        QTest::newRow("query dropped") << "https://x.example/a/?q=1#f"
+                                       << "https://x.example/a/"
                                        << "https://x.example/a/update/vi2009.inf";
-        QTest::newRow("ftp") << "ftp://x.example/" << "" << "";
-        QTest::newRow("file") << "file:///etc/" << "" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "" << "";
-        QTest::newRow("no scheme") << "www.example.org" << "" << "";
-        QTest::newRow("no host") << "http:///path" << "" << "";
+        QTest::newRow("ftp") << "ftp://x.example/"
+                             << ""
+                             << "";
+        QTest::newRow("file") << "file:///etc/"
+                              << ""
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << ""
+                                    << "";
+        QTest::newRow("no scheme") << "www.example.org"
+                                   << ""
+                                   << "";
+        QTest::newRow("no host") << "http:///path"
+                                 << ""
+                                 << "";
     }
 
     void siteSetting()
@@ -145,12 +159,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("mail");
         QTest::addColumn<QString>("weiboUrl");
-        QTest::newRow("all set") << "dGhpc2lzYWtleTEyMzQ1Njc" << "support@mojue.example.org" << "https://weibo.com/x"
+        QTest::newRow("all set") << "dGhpc2lzYWtleTEyMzQ1Njc"
+                                 << "support@mojue.example.org"
+                                 << "https://weibo.com/x"
                                  << "http://127.0.0.1:1/viewform?key=dGhpc2lzYWtleTEyMzQ1Njc"
-                                 << "mailto:support@mojue.example.org" << "https://weibo.com/x";
-        QTest::newRow("nothing set") << "" << "" << "" << "http://127.0.0.1:1/viewform" << "" << "";
-        QTest::newRow("unsafe values dropped") << "a&b=c" << "a@b?subject=x" << "javascript:x"
-                                               << "http://127.0.0.1:1/viewform" << "" << "";
+                                 << "mailto:support@mojue.example.org"
+                                 << "https://weibo.com/x";
+        QTest::newRow("nothing set") << ""
+                                     << ""
+                                     << ""
+                                     << "http://127.0.0.1:1/viewform"
+                                     << ""
+                                     << "";
+        QTest::newRow("unsafe values dropped") << "a&b=c"
+                                               << "a@b?subject=x"
+                                               << "javascript:x"
+                                               << "http://127.0.0.1:1/viewform"
+                                               << ""
+                                               << "";
     }
 
     void feedbackAndContactSettings()

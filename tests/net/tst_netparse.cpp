@@ -22,23 +22,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::newRow("full") << QByteArray("[Update]\nVersionNumber=3013\nVersionDate=2011-01-20\nVersionName=3.0.13\n"
                                             "DownloadPage=https://example.org/download\n")
-                              << true << 3013 << "3.0.13" << "https://example.org/download";
+                              << true << 3013 << "3.0.13"
+                              << "https://example.org/download";
         QTest::newRow("names without case, blanks, CRLF, BOM")
             << QByteArray("\xEF\xBB\xBF; comment\r\n[update]\r\n  versionnumber = 3012 \r\n") << true << 3012 << ""
             << "";
         QTest::newRow("relative page") << QByteArray("[Update]\nVersionNumber=3100\nDownloadPage=../dl/index.html\n")
-                                       << true << 3100 << "" << "http://127.0.0.1:1/dl/index.html";
-        QTest::newRow("file page dropped") << QByteArray("[Update]\nVersionNumber=3100\nDownloadPage=file:///bin/sh\n")
-                                           << true << 3100 << "" << "";
+                                       << true << 3100 << ""
+                                       << "http://127.0.0.1:1/dl/index.html";
+        QTest::newRow("file page dropped")
+            << QByteArray("[Update]\nVersionNumber=3100\nDownloadPage=file:///bin/sh\n") << true << 3100 << ""
+            << "";
         QTest::newRow("javascript page dropped")
-            << QByteArray("[Update]\nVersionNumber=3100\nDownloadPage=javascript:alert(1)\n") << true << 3100 << "" << "";
-        QTest::newRow("no number") << QByteArray("[Update]\nVersionDate=2011-01-20\n") << false << 0 << "" << "";
+            << QByteArray("[Update]\nVersionNumber=3100\nDownloadPage=javascript:alert(1)\n") << true << 3100 << ""
+            << "";
+        QTest::newRow("no number") << QByteArray("[Update]\nVersionDate=2011-01-20\n") << false << 0 << ""
+                                   << "";
         QTest::newRow("number not an integer") << QByteArray("[Update]\nVersionNumber=3.0.13\n") << false << 0 << ""
                                                << "";
         QTest::newRow("number in another section") << QByteArray("[Other]\nVersionNumber=4000\n") << false << 0 << ""
                                                    << "";
-        QTest::newRow("html error page") << QByteArray("<html><body>502</body></html>") << false << 0 << "" << "";
-        QTest::newRow("empty") << QByteArray() << false << 0 << "" << "";
+        QTest::newRow("html error page") << QByteArray("<html><body>502</body></html>") << false << 0 << ""
+                                         << "";
+        QTest::newRow("empty") << QByteArray() << false << 0 << ""
+                               << "";
     }
 
     void parsesTheInformationFile()
@@ -70,7 +77,6 @@ private Q_SLOTS:
         QFETCH(QDateTime, next);
         QTEST(TUpdateCheck::IsDue(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), next), "due");
     }
-
 
     void parsesFeeds_data()
     {
@@ -105,8 +111,8 @@ private Q_SLOTS:
             << QStringList{"http://x/"} << QStringList{"2024-03-05"};
         QTest::newRow("hostile links are kept as text")
             << Rss({{"a", "file:///etc/passwd", ""}, {"b", "/usr/bin/xterm", ""}, {"c", "javascript:alert(1)", ""}})
-            << true << QStringList{"a", "b", "c"} << QStringList{"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)"}
-            << QStringList{"", "", ""};
+            << true << QStringList{"a", "b", "c"}
+            << QStringList{"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)"} << QStringList{"", "", ""};
         QTest::newRow("external entity is not expanded")
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           "<rss><channel><item><title>&x;</title></item></channel></rss>")

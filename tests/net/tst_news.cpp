@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 
 using namespace NetFixture;
 
@@ -49,7 +49,8 @@ class TestNews : public QObject {
     void DoubleClickRow(int row)
     {
         QListWidget *list = m_page->lstRss;
-        const QRect rect = row >= 0 ? list->visualItemRect(list->item(row)) : QRect(5, list->viewport()->height() - 5, 1, 1);
+        const QRect rect =
+            row >= 0 ? list->visualItemRect(list->item(row)) : QRect(5, list->viewport()->height() - 5, 1, 1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -237,8 +238,9 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(int, row);
         QFETCH(bool, opens);
-        m_server->SetFile("/feed", Rss({{"first", link, "Tue, 05 Mar 2024 12:00:00 +0000"},
-                                        {"second", "http://127.0.0.1/2", "Tue, 05 Mar 2024 12:00:00 +0000"}}));
+        m_server->SetFile("/feed",
+                          Rss({{"first", link, "Tue, 05 Mar 2024 12:00:00 +0000"},
+                               {"second", "http://127.0.0.1/2", "Tue, 05 Mar 2024 12:00:00 +0000"}}));
         Read();
         m_f->ShowMain();
         m_page->lstRss->setFixedHeight(200);

@@ -193,7 +193,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");     // 0 no update, 1 newer, 2 http 500, 3 port closed, 4 garbage
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("pane");
-        QTest::addColumn<int>("nextDays");   // expected NextCheckDate relative to now; 99: missing
+        QTest::addColumn<int>("nextDays"); // expected NextCheckDate relative to now; 99: missing
         QTest::addColumn<QStringList>("boxes");
         const QString latest = QStringLiteral("您使用的墨蕨账簿是最新版本");
         const QString newer = QStringLiteral("发现墨蕨账簿新版本");
@@ -221,7 +221,8 @@ private Q_SLOTS:
             WriteIniDateTime(MyIni(), "CheckUpdate", "NextCheckDate", now.addDays(storedDays));
         LocalHttpServer::Route r;
         r.body = answer == 1 ? Info(ProgramVersionNumber + 1, "DownloadPage=https://example.org/\r\n")
-               : answer == 4 ? QByteArray("garbage") : Info(ProgramVersionNumber);
+            : answer == 4    ? QByteArray("garbage")
+                             : Info(ProgramVersionNumber);
         r.status = answer == 2 ? 500 : 200;
         m_server->SetRoute("/update/vi2009.inf", r);
         if (answer == 3)

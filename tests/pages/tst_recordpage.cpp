@@ -77,7 +77,8 @@ public:
     int AddPrice(const QString &goods, double price)
     {
         ExecSql(MoneyPrice,
-                QStringLiteral("insert into price (date, goodsname, unitname, price, note) values ('2026-03-01', ?, '个', ?, '')"),
+                QStringLiteral(
+                    "insert into price (date, goodsname, unitname, price, note) values ('2026-03-01', ?, '个', ?, '')"),
                 {goods, price});
         return GetLastId(MoneyPrice, QStringLiteral("price"));
     }
@@ -110,10 +111,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allow");
         QTest::addColumn<QStringList>("left");
         const QStringList all{QStringLiteral("苹果"), QStringLiteral("香蕉"), QStringLiteral("梨")};
-        QTest::newRow("first shown, yes") << 0 << int(Msg::Yes) << true
-                                          << QStringList{QStringLiteral("苹果"), QStringLiteral("梨")};
-        QTest::newRow("second shown, yes") << 1 << int(Msg::Yes) << true
-                                           << QStringList{QStringLiteral("香蕉"), QStringLiteral("梨")};
+        QTest::newRow("first shown, yes")
+            << 0 << int(Msg::Yes) << true << QStringList{QStringLiteral("苹果"), QStringLiteral("梨")};
+        QTest::newRow("second shown, yes")
+            << 1 << int(Msg::Yes) << true << QStringList{QStringLiteral("香蕉"), QStringLiteral("梨")};
         QTest::newRow("last shown, yes") << 2 << int(Msg::Yes) << true
                                          << QStringList{QStringLiteral("苹果"), QStringLiteral("香蕉")};
         QTest::newRow("second shown, no") << 1 << int(Msg::No) << true << all;

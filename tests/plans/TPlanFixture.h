@@ -84,8 +84,9 @@ public:
     // Rows of the shown plan's table and of the ledger, as "col|col|...".
     QStringList PlanRows(const QString &columns = QStringLiteral("id, kind, detailkind, money, note, sz_id")) const
     {
-        return RowTexts(MoneyShouZhi, QStringLiteral("select ") + columns + QStringLiteral(" from \"")
-                                          + CurrentPlan->TableName + QStringLiteral("\" order by id"));
+        return RowTexts(MoneyShouZhi,
+                        QStringLiteral("select ") + columns + QStringLiteral(" from \"") + CurrentPlan->TableName
+                            + QStringLiteral("\" order by id"));
     }
     QStringList Copies(const QString &columns = QStringLiteral("id, money, note, source")) const
     {

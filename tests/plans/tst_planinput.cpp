@@ -1,7 +1,7 @@
 // The plan-entry window and the mirror of plan records in the ledger: every path that adds,
 // modifies or deletes leaves both tables consistent.
-#include "TestMain.h"
 #include "TPlanFixture.h"
+#include "TestMain.h"
 
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
@@ -91,10 +91,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("money");
         QTest::addColumn<QString>("copyNote");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("note and detail kind") << "午餐" << "外卖" << "25.5" << "午餐(外卖)" << "25.5";
-        QTest::newRow("empty detail kind") << "午餐" << "" << "25.5" << "午餐()" << "25.5";
-        QTest::newRow("thousands: no separator stored") << "首付" << "建材" << "1234.5" << "首付(建材)" << "1234.5";
-        QTest::newRow("amount rounded once for both rows") << "尾款" << "建材" << "10.12345" << "尾款(建材)" << "10.123";
+        QTest::newRow("note and detail kind") << "午餐"
+                                              << "外卖"
+                                              << "25.5"
+                                              << "午餐(外卖)"
+                                              << "25.5";
+        QTest::newRow("empty detail kind") << "午餐"
+                                           << ""
+                                           << "25.5"
+                                           << "午餐()"
+                                           << "25.5";
+        QTest::newRow("thousands: no separator stored") << "首付"
+                                                        << "建材"
+                                                        << "1234.5"
+                                                        << "首付(建材)"
+                                                        << "1234.5";
+        QTest::newRow("amount rounded once for both rows") << "尾款"
+                                                           << "建材"
+                                                           << "10.12345"
+                                                           << "尾款(建材)"
+                                                           << "10.123";
     }
     void addMirrorsIntoTheLedger()
     {
@@ -107,7 +123,7 @@ private Q_SLOTS:
         const QStringList plan = fx->PlanRows(QStringLiteral("money, note, detailkind, sz_id"));
         QCOMPARE(plan.size(), 1);
         const QStringList copies = fx->Copies(QStringLiteral("id, date, kind, subkind, money, note, source, "
-                                                              "repeat, mark1, mark2, mark3, mark4"));
+                                                             "repeat, mark1, mark2, mark3, mark4"));
         QCOMPARE(copies.size(), 1);
         const QString copyId = copies[0].section('|', 0, 0);
         QCOMPARE(plan[0], stored + "|" + note + "|" + detail + "|" + copyId);
@@ -136,8 +152,9 @@ private Q_SLOTS:
                               QTest::mouseClick(i < 3 ? w()->btnSaveRecord : w()->btnSaveQuit, Qt::LeftButton);
                           }
                       });
-        QCOMPARE(captions, (QStringList{"墨蕨账簿-收支方案-房贷-增加记录", "墨蕨账簿-收支方案-房贷-增加记录-输入第2记录",
-                                        "墨蕨账簿-收支方案-房贷-增加记录-输入第3记录"}));
+        QCOMPARE(captions,
+                 (QStringList{"墨蕨账簿-收支方案-房贷-增加记录", "墨蕨账簿-收支方案-房贷-增加记录-输入第2记录",
+                              "墨蕨账簿-收支方案-房贷-增加记录-输入第3记录"}));
         QCOMPARE(PlanRowCount(), 3);
         QCOMPARE(fx->Copies().size(), 3);
     }
@@ -234,7 +251,8 @@ private Q_SLOTS:
     // A ledger insert failing twice: the error is shown, neither row exists, nothing typed is lost.
     void copyInsertFailingTwice()
     {
-        InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end", 2);
+        InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end",
+                     2);
         fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
                       [&](QDialog &d) {
                           Fill("午餐", "外卖", "25.5");
@@ -252,7 +270,8 @@ private Q_SLOTS:
     // A ledger insert failing once: tried again, one copy.
     void copyInsertFailingOnce()
     {
-        InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end", 1);
+        InstallFault("create temp trigger fail_copy before insert on main.\"shouzhi\" begin select fault_hit(); end",
+                     1);
         AddThroughWindow("午餐", "外卖", "25.5");
         QCOMPARE(faultsLeft, 0);
         QCOMPARE(fx->Copies("id").size(), 1);
@@ -374,8 +393,8 @@ private Q_SLOTS:
                           QVERIFY(w()->cboCardType->isHidden() && w()->lblCardType->isHidden());
                           EntryInput::Pick(w()->cboPaymode, QStringLiteral("信用卡"));
                           QVERIFY(!w()->cboCardType->isHidden() && !w()->lblCardType->isHidden());
-                          const QStringList cards =
-                              TMain::ListItems(QStringLiteral("shouzhi"), QStringLiteral("crcard"), CurrentUser->ListIni);
+                          const QStringList cards = TMain::ListItems(QStringLiteral("shouzhi"),
+                                                                     QStringLiteral("crcard"), CurrentUser->ListIni);
                           QVERIFY(!cards.isEmpty());
                           QCOMPARE(w()->cboCardType->count(), cards.size());
                           QCOMPARE(w()->cboCardType->currentText(), cards.first());

@@ -1,7 +1,7 @@
 // The plan page: opening, showing a chosen plan with its table and opening record, the plan
 // commands, the start-up opening and the plan grid's columns and totals.
-#include "TestMain.h"
 #include "TPlanFixture.h"
+#include "TestMain.h"
 
 #include "mainwin/uProgram.h"
 #include "platform/TPickCombo.h"
@@ -13,10 +13,7 @@ class TestPlanPage : public QObject {
 
     std::unique_ptr<TPlanFixture> fx;
 
-    QString TableOf(int n) const
-    {
-        return ReadIniString(fx->MyIni(), "plan" + QString::number(n), "TableName", "");
-    }
+    QString TableOf(int n) const { return ReadIniString(fx->MyIni(), "plan" + QString::number(n), "TableName", ""); }
     QStringList RowsOf(const QString &table, const QString &columns) const
     {
         return TLedgerFixture::RowTexts(MoneyShouZhi, "select " + columns + " from \"" + table + "\" order by id");

@@ -1,5 +1,5 @@
-#include "TestMain.h"
 #include "TLedgerFixture.h"
+#include "TestMain.h"
 
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
@@ -42,10 +42,19 @@ QStringList PlanAsRead(const QString &myIni, int n)
     TPlan plan;
     plan.IniFile = myIni;
     plan.LoadPlan(n);
-    return QStringList{QString::number(plan.ID), plan.PlanName, plan.Note, plan.Kind, plan.SubKind,
-                       plan.DetailKindZhichu.join('|'), plan.DetailKindShouru.join('|'), plan.Paymode,
-                       plan.CardType, QString::number(plan.FirstMoney), QString::number(plan.CreateDate, 'g', 17),
-                       plan.TableName, QString::number(plan.AddFirstMoney),
+    return QStringList{QString::number(plan.ID),
+                       plan.PlanName,
+                       plan.Note,
+                       plan.Kind,
+                       plan.SubKind,
+                       plan.DetailKindZhichu.join('|'),
+                       plan.DetailKindShouru.join('|'),
+                       plan.Paymode,
+                       plan.CardType,
+                       QString::number(plan.FirstMoney),
+                       QString::number(plan.CreateDate, 'g', 17),
+                       plan.TableName,
+                       QString::number(plan.AddFirstMoney),
                        QString::number(ReadIniInteger(myIni, "Plan", "Count", -1)),
                        QString::number(ReadIniInteger(myIni, "Plan", "LastID", -1))};
 }
@@ -151,7 +160,9 @@ private Q_SLOTS:
                 QCOMPARE(int(isIncome ? t.DetailKindShouruCount : t.DetailKindZhichuCount), details.size());
                 QVERIFY(!details.contains(QString()));
                 QCOMPARE(ReadIniString(CurrentUser->PlanIni, "PT" + QString::number(n), "DetailKindZhichu", "")
-                             .split(';', Qt::SkipEmptyParts).size(), int(t.DetailKindZhichuCount));
+                             .split(';', Qt::SkipEmptyParts)
+                             .size(),
+                         int(t.DetailKindZhichuCount));
             }
             QVERIFY(income && expense);
         }
@@ -168,14 +179,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shouru");
         QTest::addColumn<double>("createDate");
 
-        const QByteArray full = "[PlanTemplate]\nCount=2\nLastID=2\n[PT2]\nID=2\nName=旅游\nKind=支出\nSubKind=娱乐\n"
-                                "DetailKindZhichuCount=3\nDetailKindShouruCount=1\nPaymode=现金\nCardType=公交卡\n"
-                                "Note=出行\nCreateDate=40152.75\nDetailKindZhichu=交通;住宿;门票\nDetailKindShouru=报销\n";
+        const QByteArray full =
+            "[PlanTemplate]\nCount=2\nLastID=2\n[PT2]\nID=2\nName=旅游\nKind=支出\nSubKind=娱乐\n"
+            "DetailKindZhichuCount=3\nDetailKindShouruCount=1\nPaymode=现金\nCardType=公交卡\n"
+            "Note=出行\nCreateDate=40152.75\nDetailKindZhichu=交通;住宿;门票\nDetailKindShouru=报销\n";
         QTest::newRow("complete") << full << 2 << 2 << "旅游" << QStringList{"交通", "住宿", "门票"}
                                   << QStringList{"报销"} << 40152.75;
         QTest::newRow("section name in another case")
-            << QByteArray("[pt1]\nid=1\nname=装修\nDetailKindZhichuCount=1\nDetailKindZhichu=建材\n") << 1 << 1 << "装修"
-            << QStringList{"建材"} << QStringList{} << 0.0;
+            << QByteArray("[pt1]\nid=1\nname=装修\nDetailKindZhichuCount=1\nDetailKindZhichu=建材\n") << 1 << 1
+            << "装修" << QStringList{"建材"} << QStringList{} << 0.0;
         QTest::newRow("count above the items: empty items fill up")
             << QByteArray("[PT1]\nID=1\nDetailKindZhichuCount=3\nDetailKindZhichu=a;;b\n") << 1 << 1 << ""
             << QStringList{"a", "b", ""} << QStringList{} << 0.0;
@@ -232,30 +244,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("addFirstMoney");
 
         const double now = DateTimeToDays(QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
-        QTest::newRow("complete")
-            << QByteArray("[plan1]\nID=1\nPlanName=装修\nDetailKindZhiChuCount=2\nDetailKindZhichu=建材;家具\n"
-                          "FirstMoney=12.34567\nCreateDate=40152.75\nTableName=plan20091205180000\nAddFirstMoney=1\n")
-            << 1 << "装修" << QStringList{"建材", "家具"} << qint64(123457) << 40152.75 << "plan20091205180000" << true;
+        QTest::newRow("complete") << QByteArray(
+            "[plan1]\nID=1\nPlanName=装修\nDetailKindZhiChuCount=2\nDetailKindZhichu=建材;家具\n"
+            "FirstMoney=12.34567\nCreateDate=40152.75\nTableName=plan20091205180000\nAddFirstMoney=1\n")
+                                  << 1 << "装修" << QStringList{"建材", "家具"} << qint64(123457) << 40152.75
+                                  << "plan20091205180000" << true;
         QTest::newRow("count spelled as the entry window writes it")
-            << QByteArray("[plan1]\nID=1\nDetailKindZhichuCount=1\nDetailKindZhichu=建材;家具\n")
-            << 1 << "" << QStringList{"建材"} << qint64(0) << now << "" << false;
+            << QByteArray("[plan1]\nID=1\nDetailKindZhichuCount=1\nDetailKindZhichu=建材;家具\n") << 1 << ""
+            << QStringList{"建材"} << qint64(0) << now << "" << false;
         QTest::newRow("erased section: defaults, created now")
             << QByteArray("[Plan]\nCount=0\nLastID=1\n") << 0 << "" << QStringList{} << qint64(0) << now << "" << false;
-        QTest::newRow("negative opening amount")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00015\nAddFirstMoney=7\n")
-            << 1 << "" << QStringList{} << qint64(-1) << now << "" << true;
+        QTest::newRow("negative opening amount") << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00015\nAddFirstMoney=7\n")
+                                                 << 1 << "" << QStringList{} << qint64(-1) << now << "" << true;
         // Halves of a ten-thousandth go to the even neighbour, as the currency type rounds.
-        QTest::newRow("half rounds down to even")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=0.00025\n") << 1 << "" << QStringList{} << qint64(2) << now << ""
-            << false;
-        QTest::newRow("half rounds up to even")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=0.00035\n") << 1 << "" << QStringList{} << qint64(4) << now << ""
-            << false;
-        QTest::newRow("negative half rounds to even")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00125\n") << 1 << "" << QStringList{} << qint64(-12) << now
-            << "" << false;
-        QTest::newRow("opening amount beyond the currency")
-            << QByteArray("[plan1]\nID=1\nFirstMoney=1e300\n") << 1 << "" << QStringList{} << qint64(0) << now << "" << false;
+        QTest::newRow("half rounds down to even") << QByteArray("[plan1]\nID=1\nFirstMoney=0.00025\n") << 1 << ""
+                                                  << QStringList{} << qint64(2) << now << "" << false;
+        QTest::newRow("half rounds up to even") << QByteArray("[plan1]\nID=1\nFirstMoney=0.00035\n") << 1 << ""
+                                                << QStringList{} << qint64(4) << now << "" << false;
+        QTest::newRow("negative half rounds to even") << QByteArray("[plan1]\nID=1\nFirstMoney=-0.00125\n") << 1 << ""
+                                                      << QStringList{} << qint64(-12) << now << "" << false;
+        QTest::newRow("opening amount beyond the currency") << QByteArray("[plan1]\nID=1\nFirstMoney=1e300\n") << 1
+                                                            << "" << QStringList{} << qint64(0) << now << "" << false;
         QTest::newRow("damaged values read as defaults")
             << QByteArray("[plan1]\nID=x\nFirstMoney=viel\nCreateDate=gestern\nAddFirstMoney=ja\n"
                           "DetailKindZhiChuCount=-1\nDetailKindZhichu=a\n")
@@ -293,8 +302,9 @@ private Q_SLOTS:
         back.IniFile = m_myIni;
         back.LoadPlan(1);
         QCOMPARE(back.ID, 1);
-        for (QString TPlan::*field : std::initializer_list<QString TPlan::*>{&TPlan::PlanName, &TPlan::Note, &TPlan::Kind, &TPlan::SubKind, &TPlan::Paymode,
-                           &TPlan::CardType, &TPlan::TableName})
+        for (QString TPlan::*field :
+             std::initializer_list<QString TPlan::*>{&TPlan::PlanName, &TPlan::Note, &TPlan::Kind, &TPlan::SubKind,
+                                                     &TPlan::Paymode, &TPlan::CardType, &TPlan::TableName})
             QCOMPARE(back.*field, m_plan.*field);
         QCOMPARE(back.DetailKindZhichu, m_plan.DetailKindZhichu);
         QCOMPARE(back.DetailKindShouru, QStringList{});
@@ -417,8 +427,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << QByteArray("[Plan]\nCount=2\nLastID=5\n[plan5]\nID=5\n")
                                << QByteArray("[PlanTemplate]\nCount=3\nLastID=4\n") << 2 << 5 << 3 << 4;
         QTest::newRow("section names in another case")
-            << QByteArray("[PLAN]\ncount=1\nlastid=1\n[Plan1]\nID=1\n") << QByteArray("[plantemplate]\nCOUNT=1\nLASTID=1\n")
-            << 1 << 1 << 1 << 1;
+            << QByteArray("[PLAN]\ncount=1\nlastid=1\n[Plan1]\nID=1\n")
+            << QByteArray("[plantemplate]\nCOUNT=1\nLASTID=1\n") << 1 << 1 << 1 << 1;
         QTest::newRow("not numbers") << QByteArray("[Plan]\nCount=zwei\nLastID=\n")
                                      << QByteArray("[PlanTemplate]\nCount=drei\nLastID=1.5\n") << 0 << 0 << 0 << 0;
         QTest::newRow("negative counters") << QByteArray("[Plan]\nCount=-3\nLastID=-1\n")
@@ -564,13 +574,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "房贷" << "房贷";
-        QTest::newRow("blanks around") << " 房贷 " << "房贷";
-        QTest::newRow("quotes") << "\"房贷\"" << "房贷";
-        QTest::newRow("single quotes, blanks") << "  '房贷'" << "房贷";
-        QTest::newRow("one quote only") << "\"房贷" << "\"房贷";
-        QTest::newRow("line break inside") << "房\r\n贷" << "房  贷";
-        QTest::newRow("case kept") << "Fd" << "Fd";
+        QTest::newRow("plain") << "房贷"
+                               << "房贷";
+        QTest::newRow("blanks around") << " 房贷 "
+                                       << "房贷";
+        QTest::newRow("quotes") << "\"房贷\""
+                                << "房贷";
+        QTest::newRow("single quotes, blanks") << "  '房贷'"
+                                               << "房贷";
+        QTest::newRow("one quote only") << "\"房贷"
+                                        << "\"房贷";
+        QTest::newRow("line break inside") << "房\r\n贷"
+                                           << "房  贷";
+        QTest::newRow("case kept") << "Fd"
+                                   << "Fd";
     }
     void planNamesAsStored()
     {

@@ -5,8 +5,8 @@
 //
 // With MOJUE_SCREENSHOT_DIR set, each step is saved there; on a real display (xcb) the whole
 // screen is saved with `import -window root`, so the window manager's frames show too.
-#include "TestMain.h"
 #include "TPlanFixture.h"
+#include "TestMain.h"
 
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"

@@ -1,7 +1,7 @@
 // The plan window: new plans from templates, modifying and deleting plans with their tables
 // and ledger copies.
-#include "TestMain.h"
 #include "TPlanFixture.h"
+#include "TestMain.h"
 
 #include "platform/GbkCodec.h"
 #include "platform/TNumericEdit.h"
@@ -21,11 +21,8 @@ class TestPlanWindow : public QObject {
     void RunPlanWindow(int mode, const std::function<void()> &inside)
     {
         fx->main->Services.UpdatePlanActions();
-        fx->WithModal(
-            [&] {
-                QVERIFY(fx->main->RunAction(mode == pmNewFromTemplate ? "actPlanNew" : "actPlanEdit"));
-            },
-            [&](QDialog &) { inside(); });
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction(mode == pmNewFromTemplate ? "actPlanNew" : "actPlanEdit")); },
+                      [&](QDialog &) { inside(); });
     }
 
     // A new plan named `name` from the first template, with an opening amount.

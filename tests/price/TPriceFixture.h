@@ -1,8 +1,8 @@
 #pragma once
 // A signed-in user with the goods-price page open (as every sign-in leaves it), and helpers for
 // the rows of table price.
-#include "TLedgerFixture.h"
 #include "EntryInput.h"
+#include "TLedgerFixture.h"
 
 #include "entry/uPriceInput.h"
 #include "pages/TPricePage.h"
@@ -22,14 +22,16 @@ public:
     int AddPrice(const QString &date, const QString &goods, const QString &unit, double price,
                  const QString &note = QString())
     {
-        ExecSql(MoneyPrice, QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
+        ExecSql(MoneyPrice,
+                QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
                 {date, goods, unit, price, note});
         return GetLastId(MoneyPrice, QStringLiteral("price"));
     }
     // The stored rows as "date|goodsname|unitname|price|note", in id order.
     QStringList Prices() const
     {
-        return RowTexts(MoneyPrice, QStringLiteral("select date, goodsname, unitname, price, note from price order by id"));
+        return RowTexts(MoneyPrice,
+                        QStringLiteral("select date, goodsname, unitname, price, note from price order by id"));
     }
     // The goods names the price grid shows, in its order.
     QStringList ShownGoods() const { return ShownColumn(pricePage->grdPrice, QStringLiteral("goodsname")); }
@@ -39,7 +41,8 @@ public:
 
     static QString GoodsItem(const QString &key, int i)
     {
-        return ReadIniString(CurrentUser->ListIni, QStringLiteral("goods_") + key, QStringLiteral("s%1").arg(i), QString());
+        return ReadIniString(CurrentUser->ListIni, QStringLiteral("goods_") + key, QStringLiteral("s%1").arg(i),
+                             QString());
     }
     static int GoodsCount(const QString &key)
     {

@@ -144,36 +144,39 @@ private Q_SLOTS:
     void modifyThroughThePage()
     {
         TPriceFixture f;
-        f.AddPrice(QStringLiteral("2010-01-02"), QStringLiteral("大米"), QStringLiteral("斤"), 2.5, QStringLiteral("旧"));
+        f.AddPrice(QStringLiteral("2010-01-02"), QStringLiteral("大米"), QStringLiteral("斤"), 2.5,
+                   QStringLiteral("旧"));
         f.AddPrice(QStringLiteral("2010-01-03"), QStringLiteral("火龙果"), QStringLiteral("斤"), 8);
         f.OpenPrice();
         f.pricePage->grdPrice->setCurrentShownRow(0);
         QString title;
         bool saveRecordShown = true;
-        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actEditRecord")); }, [&] {
-            TfrmPriceInput *w = frmPriceInput;
-            title = w->windowTitle();
-            saveRecordShown = w->btnSaveRecord->isVisible();
-            QCOMPARE(w->btnSaveQuit->text(), QStringLiteral("修改后确认"));
-            QCOMPARE(w->cboGoodsName->currentText(), QStringLiteral("大米"));
-            QCOMPARE(w->txtNote->text(), QStringLiteral("旧"));
-            Type(w->txtMoney, QStringLiteral("2.8"));
-            w->btnSaveQuit->click();
-        });
+        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actEditRecord")); },
+                                   [&] {
+                                       TfrmPriceInput *w = frmPriceInput;
+                                       title = w->windowTitle();
+                                       saveRecordShown = w->btnSaveRecord->isVisible();
+                                       QCOMPARE(w->btnSaveQuit->text(), QStringLiteral("修改后确认"));
+                                       QCOMPARE(w->cboGoodsName->currentText(), QStringLiteral("大米"));
+                                       QCOMPARE(w->txtNote->text(), QStringLiteral("旧"));
+                                       Type(w->txtMoney, QStringLiteral("2.8"));
+                                       w->btnSaveQuit->click();
+                                   });
         QCOMPARE(title, QStringLiteral("墨蕨账簿-物品单价-修改记录"));
         QVERIFY(!saveRecordShown);
         QCOMPARE(f.Prices().at(0), QStringLiteral("2010-01-02|大米|斤|2.8|旧"));
         QCOMPARE(f.pricePage->grdPrice->model()->rowCount(), 2);
 
         f.pricePage->grdPrice->setCurrentShownRow(1);
-        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actEditRecord")); }, [&] {
-            TfrmPriceInput *w = frmPriceInput;
-            const QString goods = w->cboGoodsName->currentText();
-            const int index = w->cboGoodsName->currentIndex();
-            w->btnSaveQuit->click();
-            QCOMPARE(goods, QStringLiteral("火龙果"));
-            QCOMPARE(index, -1);
-        });
+        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actEditRecord")); },
+                                   [&] {
+                                       TfrmPriceInput *w = frmPriceInput;
+                                       const QString goods = w->cboGoodsName->currentText();
+                                       const int index = w->cboGoodsName->currentIndex();
+                                       w->btnSaveQuit->click();
+                                       QCOMPARE(goods, QStringLiteral("火龙果"));
+                                       QCOMPARE(index, -1);
+                                   });
         QCOMPARE(f.Prices().at(1), QStringLiteral("2010-01-03|火龙果|斤|8|"));
     }
 };

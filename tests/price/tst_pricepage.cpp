@@ -51,8 +51,9 @@ private Q_SLOTS:
         TStatusTotals *totals = TStatusTotals::Of(f.main.get());
         totals->panShouru->setText(QStringLiteral("收入: 1.00"));
         Fill(f);
-        QCOMPARE(f.ShownGoods(), (QStringList{QStringLiteral("米粉"), QStringLiteral("鸡蛋"), QStringLiteral("大米"),
-                                              QStringLiteral("AB牌牛奶"), QStringLiteral("\"特价\"小米")}));
+        QCOMPARE(f.ShownGoods(),
+                 (QStringList{QStringLiteral("米粉"), QStringLiteral("鸡蛋"), QStringLiteral("大米"),
+                              QStringLiteral("AB牌牛奶"), QStringLiteral("\"特价\"小米")}));
         QVERIFY(f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
         QCOMPARE(totals->panShouru->text(), QStringLiteral("收入: 1.00")); // the panes keep what they showed
     }
@@ -61,9 +62,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("anywhere in the name") << QStringLiteral("米")
-                                              << QStringList{QStringLiteral("米粉"), QStringLiteral("大米"),
-                                                             QStringLiteral("\"特价\"小米")};
+        QTest::newRow("anywhere in the name")
+            << QStringLiteral("米")
+            << QStringList{QStringLiteral("米粉"), QStringLiteral("大米"), QStringLiteral("\"特价\"小米")};
         QTest::newRow("letters in either case") << QStringLiteral("ab") << QStringList{QStringLiteral("AB牌牛奶")};
         QTest::newRow("a double quote") << QStringLiteral("\"特") << QStringList{QStringLiteral("\"特价\"小米")};
         QTest::newRow("an apostrophe") << QStringLiteral("'") << QStringList{};
@@ -128,14 +129,15 @@ private Q_SLOTS:
         TPriceFixture f;
         Fill(f);
         Search(f, QStringLiteral("米"));
-        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actInsertRecord")); }, [&] {
-            frmPriceInput->cboGoodsName->setEditText(QStringLiteral("苹果"));
-            frmPriceInput->txtMoney->setValue(6);
-            frmPriceInput->btnSaveRecord->click();
-            frmPriceInput->cboGoodsName->setEditText(QStringLiteral("糯米"));
-            frmPriceInput->txtMoney->setValue(5);
-            frmPriceInput->btnSaveQuit->click();
-        });
+        TLedgerFixture::WhileModal([&] { f.main->RunAction(QStringLiteral("actInsertRecord")); },
+                                   [&] {
+                                       frmPriceInput->cboGoodsName->setEditText(QStringLiteral("苹果"));
+                                       frmPriceInput->txtMoney->setValue(6);
+                                       frmPriceInput->btnSaveRecord->click();
+                                       frmPriceInput->cboGoodsName->setEditText(QStringLiteral("糯米"));
+                                       frmPriceInput->txtMoney->setValue(5);
+                                       frmPriceInput->btnSaveQuit->click();
+                                   });
         QCOMPARE(f.Prices().size(), 7);
         QCOMPARE(f.ShownGoods().size(), 4);
         QVERIFY(f.ShownGoods().contains(QStringLiteral("糯米")));

@@ -55,12 +55,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedMonth");
         QTest::addColumn<QString>("budget");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("budget and spending") << QStringLiteral("3") << QStringLiteral("1500.5")
-                                             << QStringList{"1,500.50", "750.25", "50.00%"};
-        QTest::newRow("month with a leading zero") << QStringLiteral("03") << QStringLiteral("1000")
-                                                   << QStringList{"1,000.00", "750.25", "75.03%"};
-        QTest::newRow("no budget for the month") << QStringLiteral("4") << QStringLiteral("800")
-                                                 << QStringList{"0.00", "750.25", "0.00%"};
+        QTest::newRow("budget and spending")
+            << QStringLiteral("3") << QStringLiteral("1500.5") << QStringList{"1,500.50", "750.25", "50.00%"};
+        QTest::newRow("month with a leading zero")
+            << QStringLiteral("03") << QStringLiteral("1000") << QStringList{"1,000.00", "750.25", "75.03%"};
+        QTest::newRow("no budget for the month")
+            << QStringLiteral("4") << QStringLiteral("800") << QStringList{"0.00", "750.25", "0.00%"};
     }
     void budgetPanel()
     {
@@ -82,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(w->panBudget->isVisible());
         QCOMPARE((QStringList{w->lblMoneyBudget->text(), w->lblMoneyReal->text(), w->lblBudgetPercent->text()}), shown);
         QCOMPARE(w->panBudget->pos(), w->btnBudget->mapTo(w, QPoint(0, w->btnBudget->height())));
-        const int widest = qMax(qMax(w->lblMoneyBudget->width(), w->lblMoneyReal->width()), w->lblBudgetPercent->width());
+        const int widest =
+            qMax(qMax(w->lblMoneyBudget->width(), w->lblMoneyReal->width()), w->lblBudgetPercent->width());
         QCOMPARE(w->panBudget->width(), widest + w->lblMoneyBudget->x() + 10);
         w->btnBudget->click();
         QVERIFY(w->panBudget->isHidden());

@@ -2,9 +2,7 @@
 // pdftotext, and exported files compared with reference files.
 #include "TestMain.h"
 
-#include "reports/TCsvExport.h"
-#include "reports/TGridReport.h"
-#include "reports/TPrintPreview.h"
+#include "TLedgerFixture.h"
 #include "pages/TMAKPage.h"
 #include "platform/FileDialogs.h"
 #include "platform/FormatFloat.h"
@@ -14,9 +12,11 @@
 #include "platform/TGridModel.h"
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
+#include "reports/TCsvExport.h"
+#include "reports/TGridReport.h"
+#include "reports/TPrintPreview.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
-#include "TLedgerFixture.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -201,13 +201,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("totals"); // the totals line's texts, in order; empty: none
         const QStringList none;
-        QTest::newRow("ledger") << "actFuncShouZhi" << "墨蕨账簿-收支" << "1,234.50"
+        QTest::newRow("ledger") << "actFuncShouZhi"
+                                << "墨蕨账簿-收支"
+                                << "1,234.50"
                                 << QStringList{"合计", "1,314.50", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
-        QTest::newRow("statistics") << "actFuncSZKind" << "墨蕨账簿-按照日期-支出归类" << "1,234.50" << none;
-        QTest::newRow("yearly analysis") << "actFuncMAK" << "墨蕨账簿-支出年度分析" << "小计" << none;
-        QTest::newRow("transfers") << "actFuncTrans" << "墨蕨账簿-转账" << "转出" << none;
-        QTest::newRow("budgets") << "actFuncBudget" << "墨蕨账簿-预算" << "预算金额" << none;
-        QTest::newRow("goods prices") << "actFuncPrice" << "墨蕨账簿-物品单价" << "物品名称" << none;
+        QTest::newRow("statistics") << "actFuncSZKind"
+                                    << "墨蕨账簿-按照日期-支出归类"
+                                    << "1,234.50" << none;
+        QTest::newRow("yearly analysis") << "actFuncMAK"
+                                         << "墨蕨账簿-支出年度分析"
+                                         << "小计" << none;
+        QTest::newRow("transfers") << "actFuncTrans"
+                                   << "墨蕨账簿-转账"
+                                   << "转出" << none;
+        QTest::newRow("budgets") << "actFuncBudget"
+                                 << "墨蕨账簿-预算"
+                                 << "预算金额" << none;
+        QTest::newRow("goods prices") << "actFuncPrice"
+                                      << "墨蕨账簿-物品单价"
+                                      << "物品名称" << none;
     }
     void previewOfEveryPage()
     {
@@ -313,7 +325,8 @@ private Q_SLOTS:
             QImage page(int(l.pageWidth), int(l.titleHeight), QImage::Format_RGB32);
             page.fill(Qt::white);
             QPainter painter(&page);
-            painter.setPen(preview->pages()->viewport()->palette().color(preview->pages()->viewport()->foregroundRole()));
+            painter.setPen(
+                preview->pages()->viewport()->palette().color(preview->pages()->viewport()->foregroundRole()));
             preview->drawPage(painter, 0);
             painter.end();
             darkInTitle = 0;
@@ -384,8 +397,9 @@ private Q_SLOTS:
         QCOMPARE(text, TCsvExport::GridText(grid));
         const QList<QByteArray> lines = text.split('\n');
         QCOMPARE(lines.size(), 4500 + 2); // the headings, the rows, and nothing after the last CR LF
-        QCOMPARE(GbkCodec::decode(lines.at(1)), QStringLiteral("\"1\",\"2010-01-01\",\"支出\",\"餐饮\",\"0\",\"现金\",\"\",\"说明0\","
-                                                               "\"本人\",\"\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\r"));
+        QCOMPARE(GbkCodec::decode(lines.at(1)),
+                 QStringLiteral("\"1\",\"2010-01-01\",\"支出\",\"餐饮\",\"0\",\"现金\",\"\",\"说明0\","
+                                "\"本人\",\"\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\r"));
     }
 
     void csvExportOfTheMonthView()
@@ -410,7 +424,8 @@ private Q_SLOTS:
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
         QVERIFY(Msg::shownMessages().first().onTop);
         QTemporaryDir data;
-        const QByteArray expected = TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
+        const QByteArray expected =
+            TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
         QVERIFY(!expected.isEmpty());
         QCOMPARE(TestEnv::readFile(out.filePath(QStringLiteral("a.csv"))), expected);
         QCOMPARE(ReadIniString(my, QStringLiteral("Export"), QStringLiteral("ExportPath"), QString()), out.path());
@@ -432,7 +447,8 @@ private Q_SLOTS:
         FileDialogs::queueAnswer(out.filePath(QStringLiteral("missing/c.csv")));
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
         QCOMPARE(Msg::shownTexts(),
-                 QStringList{QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。")});
+                 QStringList{
+                     QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。")});
         QCOMPARE(ReadIniString(my, QStringLiteral("Export"), QStringLiteral("ExportPath"), QString()), out.path());
 
         // Cancelled: nothing written, nothing shown.
@@ -440,7 +456,8 @@ private Q_SLOTS:
         FileDialogs::installTestResponder(true);
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
         QVERIFY(Msg::shownTexts().isEmpty());
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
     }
 
     // The save dialog itself (a real QFileDialog) adds the extension to a typed name, so the file
@@ -451,8 +468,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed"); // empty: the proposed name as it stands
         QTest::addColumn<QString>("written");
         QTest::newRow("proposed name") << QString() << "shouzhi_101213.csv";
-        QTest::newRow("a, where a.csv exists") << "a" << "a.csv";
-        QTest::newRow("own extension kept") << "b.txt" << "b.txt";
+        QTest::newRow("a, where a.csv exists") << "a"
+                                               << "a.csv";
+        QTest::newRow("own extension kept") << "b.txt"
+                                            << "b.txt";
     }
     void csvSaveDialogAddsTheExtension()
     {
@@ -495,7 +514,8 @@ private Q_SLOTS:
         QCOMPARE(proposed, QStringLiteral("shouzhi_101213"));
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
         QTemporaryDir data;
-        const QByteArray expected = TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
+        const QByteArray expected =
+            TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
         QCOMPARE(TestEnv::readFile(out.filePath(written)), expected);
         if (!typed.isEmpty())
             QVERIFY(!QFile::exists(out.filePath(typed)) || typed == written);
@@ -518,12 +538,12 @@ private Q_SLOTS:
         QTest::newRow("one decimal") << 1234.5 << "" << head + "\"1234.5\"," + tail + "\"\"," + rest;
         QTest::newRow("negative") << -80.125 << "退款" << head + "\"-80.125\"," + tail + "\"退款\"," + rest;
         QTest::newRow("large") << 1234567890.12 << "" << head + "\"1234567890.12\"," + tail + "\"\"," + rest;
-        QTest::newRow("quotes and comma") << 5.0 << "他说\"好\",再见"
-                                          << head + "\"5\"," + tail + "\"他说\"\"好\"\",再见\"," + rest;
+        QTest::newRow("quotes and comma")
+            << 5.0 << "他说\"好\",再见" << head + "\"5\"," + tail + "\"他说\"\"好\"\",再见\"," + rest;
         QTest::newRow("ten-thousandth") << 0.0001 << "abc" << head + "\"0.0001\"," + tail + "\"abc\"," + rest;
         QTest::newRow("ASCII with a tab") << 7.0 << "a\tb c" << head + "\"7\"," + tail + "\"a\tb c\"," + rest;
-        QTest::newRow("beyond the basic plane") << 8.0 << QStringLiteral("午饭\U0001F600")
-                                                << head + "\"8\"," + tail + "\"午饭?\"," + rest;
+        QTest::newRow("beyond the basic plane")
+            << 8.0 << QStringLiteral("午饭\U0001F600") << head + "\"8\"," + tail + "\"午饭?\"," + rest;
         QTest::newRow("soft hyphen") << 9.0 << QStringLiteral("a\u00ADb") << head + "\"9\"," + tail + "\"a?b\"," + rest;
     }
     void csvHoldsTheStoredValues()
@@ -556,9 +576,23 @@ private Q_SLOTS:
     void csvCellsAreThePlainTexts()
     {
         TRowSet *set = new TRowSet({QStringLiteral("id"), QStringLiteral("money"), QStringLiteral("note")});
-        QList<double> amounts{0.0, -0.0, 1e-7, 0.00005, 0.0001, -0.0001, 2.675, 99999999999.9999, 1e11, 123456789012.5,
-                              12345678901.2345, -9999999999.9999, 10000000000.0001,
-                              1e15, -3.5e20, 0.1 + 0.2, 1.0 / 3.0};
+        QList<double> amounts{0.0,
+                              -0.0,
+                              1e-7,
+                              0.00005,
+                              0.0001,
+                              -0.0001,
+                              2.675,
+                              99999999999.9999,
+                              1e11,
+                              123456789012.5,
+                              12345678901.2345,
+                              -9999999999.9999,
+                              10000000000.0001,
+                              1e15,
+                              -3.5e20,
+                              0.1 + 0.2,
+                              1.0 / 3.0};
         QRandomGenerator random(15);
         for (int i = 0; i < 3000; ++i) {
             const qint64 units = qint64(random.bounded(2000000000)) * (i % 3 ? 1 : 97) - 1000000000;
@@ -566,8 +600,14 @@ private Q_SLOTS:
         }
         amounts << amounts.mid(0, 200); // met again
         // Texts as stored, UTF-8 that is cut off or not well formed among them.
-        const QList<QByteArray> notes{QByteArray(), "plain", QStringLiteral("中文\"引号\"").toUtf8(), "x\ty",
-                                      "\xE4\xB8", "soft\xC2\xADhyphen", "\xF0\x9F\x98\x80 emoji", "\xC0\xAF\xED\xA0\x80",
+        const QList<QByteArray> notes{QByteArray(),
+                                      "plain",
+                                      QStringLiteral("中文\"引号\"").toUtf8(),
+                                      "x\ty",
+                                      "\xE4\xB8",
+                                      "soft\xC2\xADhyphen",
+                                      "\xF0\x9F\x98\x80 emoji",
+                                      "\xC0\xAF\xED\xA0\x80",
                                       QStringLiteral("全角，标点。").toUtf8()};
         QString expected = QStringLiteral("\"id\",\"money\",\"note\",\r\n");
         for (int i = 0; i < amounts.size(); ++i) {
@@ -620,9 +660,12 @@ private Q_SLOTS:
                 preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
             return int(QDialog::Rejected);
         });
-        QVERIFY(f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
-        QCOMPARE(Msg::shownTexts(),
-                 QStringList{QStringLiteral("打印过程中发生错误。\r\n\r\n无法写入文件“%1”，请检查打印路径是否可以写入。").arg(pdf)});
+        QVERIFY(
+            f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
+        QCOMPARE(
+            Msg::shownTexts(),
+            QStringList{
+                QStringLiteral("打印过程中发生错误。\r\n\r\n无法写入文件“%1”，请检查打印路径是否可以写入。").arg(pdf)});
         QCOMPARE(Msg::shownMessages().first().icon, Msg::Warning);
         QVERIFY(!QFile::exists(pdf));
 
@@ -639,7 +682,8 @@ private Q_SLOTS:
                 preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
             return int(QDialog::Rejected);
         });
-        QVERIFY(f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
+        QVERIFY(
+            f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
         QVERIFY(Msg::shownTexts().isEmpty());
         QVERIFY(QFileInfo(good).size() > 0);
     }

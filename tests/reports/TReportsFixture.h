@@ -3,8 +3,8 @@
 // ledger and the apply-to list, read the report on show and open the chart window.
 #include "TLedgerFixture.h"
 #include "pages/TSZKindPage.h"
-#include "reports/uChart.h"
 #include "platform/Modal.h"
+#include "reports/uChart.h"
 #include "store/Tools.h"
 
 #include <QMenu>
@@ -72,8 +72,7 @@ public:
 
     // Opens the chart window of the report on show; `inside` sees it shown, then it closes. A
     // dialog the chart window opens meanwhile goes to `nested` (none: it is cancelled).
-    void OpenChart(const std::function<void(TfrmChart &)> &inside,
-                   const std::function<int(QDialog &)> &nested = {})
+    void OpenChart(const std::function<void(TfrmChart &)> &inside, const std::function<int(QDialog &)> &nested = {})
     {
         bool ran = false;
         TfrmChart *open = nullptr;

@@ -228,7 +228,7 @@ private Q_SLOTS:
             w.btnBar->click();
             w.btnClose->click();
         });
-        QCOMPARE(ChartInfo->SeriesType, 4000); // kept in the settings object ...
+        QCOMPARE(ChartInfo->SeriesType, 4000);                      // kept in the settings object ...
         QCOMPARE(TestEnv::readFile(CurrentUser->ChartIni), before); // ... never written back
         f.OpenChart([&](TfrmChart &w) {
             QCOMPARE(ChartInfo->SeriesType, 4001);
@@ -276,7 +276,8 @@ private Q_SLOTS:
         QTest::newRow("2106 pie") << "actSZKApplytoZhichu" << 4001 << personLabels << personValues;
         // 2104 groups by pay mode and card: two 信用卡 rows, and one without a pay mode.
         QTest::newRow("2104 bars, two 信用卡 and an empty label")
-            << "actSZKPaymodeZhichu" << 4000 << QStringList{"信用卡", "", "现金", "信用卡"} << QList<double>{5, 7, 10, 30};
+            << "actSZKPaymodeZhichu" << 4000 << QStringList{"信用卡", "", "现金", "信用卡"}
+            << QList<double>{5, 7, 10, 30};
         QTest::newRow("2104 lines") << "actSZKPaymodeZhichu" << 4002 << QStringList{"信用卡", "", "现金", "信用卡"}
                                     << QList<double>{5, 7, 10, 30};
         // 2108 groups by currency and sub-kind: USD twice.
@@ -401,10 +402,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("column");
-        QTest::newRow("no such value column") << "YValues" << "avg"; // the day report has no average
-        QTest::newRow("no such label column") << "XLabel" << "nosuch";
-        QTest::newRow("value column of texts") << "YValues" << "kind";
-        QTest::newRow("value column of dates") << "YValues" << "date";
+        QTest::newRow("no such value column") << "YValues"
+                                              << "avg"; // the day report has no average
+        QTest::newRow("no such label column") << "XLabel"
+                                              << "nosuch";
+        QTest::newRow("value column of texts") << "YValues"
+                                               << "kind";
+        QTest::newRow("value column of dates") << "YValues"
+                                               << "date";
     }
     void badColumnsWarn()
     {
@@ -538,11 +543,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("zoom in") << "actChartZoomIn" << "放大" << QKeySequence(QKeySequence::ZoomIn);
-        QTest::newRow("zoom out") << "actChartZoomOut" << "缩小" << QKeySequence(QKeySequence::ZoomOut);
-        QTest::newRow("reset") << "actChartZoomReset" << "复原" << QKeySequence(Qt::CTRL | Qt::Key_0);
-        QTest::newRow("print") << "actChartPrint" << "打印" << QKeySequence(QKeySequence::Print);
-        QTest::newRow("save") << "actChartSave" << "保存图片" << QKeySequence(QKeySequence::Save);
+        QTest::newRow("zoom in") << "actChartZoomIn"
+                                 << "放大" << QKeySequence(QKeySequence::ZoomIn);
+        QTest::newRow("zoom out") << "actChartZoomOut"
+                                  << "缩小" << QKeySequence(QKeySequence::ZoomOut);
+        QTest::newRow("reset") << "actChartZoomReset"
+                               << "复原" << QKeySequence(Qt::CTRL | Qt::Key_0);
+        QTest::newRow("print") << "actChartPrint"
+                               << "打印" << QKeySequence(QKeySequence::Print);
+        QTest::newRow("save") << "actChartSave"
+                              << "保存图片" << QKeySequence(QKeySequence::Save);
     }
     void toolbarCommands()
     {
@@ -612,7 +622,8 @@ private Q_SLOTS:
             auto shown = [&] {
                 auto *x = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
                 const QStringList all = x ? x->categories() : QStringList();
-                return x ? qMakePair(all.indexOf(x->min()), all.indexOf(x->max())) : qMakePair(qsizetype(-1), qsizetype(-1));
+                return x ? qMakePair(all.indexOf(x->min()), all.indexOf(x->max()))
+                         : qMakePair(qsizetype(-1), qsizetype(-1));
             };
             w.resize(734, 481);
             QCoreApplication::processEvents();
@@ -663,15 +674,15 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
                 w.actChartPrint->trigger();
             },
-                    [&](QDialog &dialog) {
-                        auto *print = qobject_cast<QPrintDialog *>(&dialog);
-                        if (!print)
-                            return int(QDialog::Rejected);
-                        [&] { QCOMPARE(dialog.objectName(), QStringLiteral("dlgPrint")); }();
-                        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-                        print->printer()->setOutputFileName(pdf);
-                        return int(QDialog::Accepted);
-                    });
+            [&](QDialog &dialog) {
+                auto *print = qobject_cast<QPrintDialog *>(&dialog);
+                if (!print)
+                    return int(QDialog::Rejected);
+                [&] { QCOMPARE(dialog.objectName(), QStringLiteral("dlgPrint")); }();
+                print->printer()->setOutputFormat(QPrinter::PdfFormat);
+                print->printer()->setOutputFileName(pdf);
+                return int(QDialog::Accepted);
+            });
         if (!writable) {
             QCOMPARE(Msg::shownMessages().size(), 1);
             const Msg::Shown m = Msg::shownMessages().first();
@@ -689,7 +700,8 @@ private Q_SLOTS:
         QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(Msg::shownTexts().join("\n")));
         QVERIFY(QFileInfo(pdf).size() > 0);
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         QVERIFY2(text.waitForFinished(30000), "pdftotext did not run");
         // pdftotext gives some ideographs as their radical forms (⽀ for 支): compare compatibility forms.
         const QString out = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);

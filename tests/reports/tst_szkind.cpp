@@ -29,7 +29,8 @@ private Q_SLOTS:
         QCOMPARE(TToolbarLayout::Controls(f.szk->toolbarSZK),
                  QStringList({"btnSZKDay", "btnSZKSubKind", "btnSZKPaymode", "btnSZKApplyto", "btnSZKCurrency",
                               "btnSZKChart", "RzToolButton1", "RzToolButton2", "RzSpacer4", "RzToolButton17"}));
-        QCOMPARE(f.szk->btnSZKDay->menu()->actions(), QList<QAction *>({f.szk->actSZKDayZhichu, f.szk->actSZKDayShouru}));
+        QCOMPARE(f.szk->btnSZKDay->menu()->actions(),
+                 QList<QAction *>({f.szk->actSZKDayZhichu, f.szk->actSZKDayShouru}));
         QCOMPARE(f.szk->btnSZKDay->toolTip(), QStringLiteral("按照日期对支出或收入归类分析"));
     }
 
@@ -157,7 +158,8 @@ private Q_SLOTS:
         QCOMPARE(cells.size(), 2);
         QVERIFY(cells.contains("12.34") && cells.contains("12.36"));
         QString stored;
-        QueryFirstValue(MoneySZK, "select avg from szkzhichu where subkind = ?", {QStringLiteral("餐饮")}, "avg", stored);
+        QueryFirstValue(MoneySZK, "select avg from szkzhichu where subkind = ?", {QStringLiteral("餐饮")}, "avg",
+                        stored);
         QVERIFY2(qAbs(stored.toDouble() - 12.345) < 1e-9, qPrintable(stored));
     }
 

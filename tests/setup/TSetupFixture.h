@@ -50,7 +50,7 @@ public:
     static void SetList(int list, const QStringList &items)
     {
         const QString section = QString::fromUtf8(TfrmSetup::Lists[list].Prefix) + QLatin1Char('_')
-                                + QString::fromUtf8(TfrmSetup::Lists[list].Key);
+            + QString::fromUtf8(TfrmSetup::Lists[list].Key);
         EraseIniSection(CurrentUser->ListIni, section);
         if (items.isEmpty())
             return;
@@ -93,12 +93,12 @@ public:
                      const QString &currency = QString())
     {
         const int id = AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QString(), subkind);
-        ExecSql(MoneyShouZhi,
-                QStringLiteral("update shouzhi set cartype = ?, paymode = ?, applyto = ?, currencymark = ? where id = ?"),
-                {cartype, paymode, applyto, currency, id});
+        ExecSql(
+            MoneyShouZhi,
+            QStringLiteral("update shouzhi set cartype = ?, paymode = ?, applyto = ?, currencymark = ? where id = ?"),
+            {cartype, paymode, applyto, currency, id});
         return id;
     }
 
     TfrmSetup *w = nullptr;
 };
-

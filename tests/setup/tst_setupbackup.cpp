@@ -53,10 +53,7 @@ public:
         Msg::queueAnswer(answer);
         QTest::mouseClick(w->btnRestore, Qt::LeftButton);
     }
-    QStringList BackupFolders() const
-    {
-        return QDir(User()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    }
+    QStringList BackupFolders() const { return QDir(User()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
     static int LedgerRows(TMoney *engine) { return engine->CountRows(QStringLiteral("shouzhi")); }
 };
 
@@ -78,7 +75,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  (QStringList{"my.ini", "zi.vudeva"}));
         for (const char *name : {"my.ini", "zi.vudeva"})
-            QCOMPARE(TestEnv::readFile(folder + "/" + name), TestEnv::readFile(TBackupFixture::User(QLatin1String(name))));
+            QCOMPARE(TestEnv::readFile(folder + "/" + name),
+                     TestEnv::readFile(TBackupFixture::User(QLatin1String(name))));
         const QString shown = f.w->lblBackupDir->text();
         QVERIFY(shown.startsWith(QStringLiteral("备份路径：")));
         const QString path = shown.mid(5);
@@ -101,7 +99,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("short") << "/home/a/users/user1/20240305_070809/" << "/home/a/users/user1/20240305_070809/";
+        QTest::newRow("short") << "/home/a/users/user1/20240305_070809/"
+                               << "/home/a/users/user1/20240305_070809/";
         QTest::newRow("long") << "/tmp/mojue-test-abcdef/program/users/user1/20240305_070809/"
                               << "/tmp/.../20240305_070809/";
         QTest::newRow("long first folder") << "/a-very-long-first-folder-name-of-forty-chars/x/y/20240305_070809/"
@@ -157,14 +156,18 @@ private Q_SLOTS:
         QCOMPARE(f.Items(), QStringList{QStringLiteral("餐饮")});
 
         // A write after the restore is in the file on disk.
-        ExecSql(MoneyPrice, QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
+        ExecSql(MoneyPrice,
+                QStringLiteral("insert into price (date, goodsname, unitname, price, note) values (?, ?, ?, ?, ?)"),
                 {QStringLiteral("2026-03-03"), QStringLiteral("大米"), QStringLiteral("斤"), 3.5, QString()});
         f.AddRow(QStringLiteral("2026-03-03"), QStringLiteral("支出"), 30, QStringLiteral("恢复后"));
         {
             TSqlConnection fresh;
             fresh.open(TBackupFixture::User("zi.vudeva"));
             QCOMPARE(fresh.select(QStringLiteral("select count(*) from price"))->text(0, 0), QStringLiteral("1"));
-            QCOMPARE(fresh.select(QStringLiteral("select note from shouzhi where note = ?"), {QStringLiteral("恢复后")})->rowCount(), 1);
+            QCOMPARE(
+                fresh.select(QStringLiteral("select note from shouzhi where note = ?"), {QStringLiteral("恢复后")})
+                    ->rowCount(),
+                1);
             QCOMPARE(fresh.select(QStringLiteral("pragma integrity_check"))->text(0, 0), QStringLiteral("ok"));
         }
         f.Restart();
@@ -188,10 +191,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("the user folder itself")
             << "user" << int(Msg::Ok)
-            << QStringList{QStringLiteral("数据恢复路径不能是当前使用的路径，\r\n请点击\"确定\"后重新选择合适的路径，\r\n然后双击确认路径。")};
+            << QStringList{QStringLiteral(
+                   "数据恢复路径不能是当前使用的路径，\r\n请点击\"确定\"后重新选择合适的路径，\r\n然后双击确认路径。")};
         QTest::newRow("cancel") << "backup" << int(Msg::Cancel) << QStringList{kRestoreQuestion};
         QTest::newRow("closed box") << "backup" << int(Msg::None) << QStringList{kRestoreQuestion};
-        QTest::newRow("a listed file missing") << "incomplete" << int(Msg::Ok) << QStringList{kRestoreQuestion, kMissing};
+        QTest::newRow("a listed file missing")
+            << "incomplete" << int(Msg::Ok) << QStringList{kRestoreQuestion, kMissing};
     }
     void restoreRefusals()
     {

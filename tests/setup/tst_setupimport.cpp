@@ -67,8 +67,9 @@ private:
     int m_files = 0;
 };
 
-const QString kRowColumns = QStringLiteral("date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
-                                           "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4");
+const QString kRowColumns =
+    QStringLiteral("date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                   "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4");
 
 } // namespace
 
@@ -90,9 +91,10 @@ private Q_SLOTS:
         TSetupFixture::SetList(0, {QStringLiteral("午餐")});
         TSetupFixture::SetList(1, {QStringLiteral("奖金")});
         TSetupFixture::SetList(5, {QStringLiteral("本人")});
-        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
-                                     f.Gbk(QStringLiteral("2009-12-06;收入;工资;薪水;30;借记卡;;加班")),
-                                     f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
+        const QString path =
+            f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
+                    f.Gbk(QStringLiteral("2009-12-06;收入;工资;薪水;30;借记卡;;加班")),
+                    f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
         const QByteArray fileBefore = TestEnv::readFile(path);
         QVERIFY(f.w->btnImport->isHidden());
         f.OpenFile(path);
@@ -107,17 +109,19 @@ private Q_SLOTS:
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
         QCOMPARE(f.w->pageImport->currentWidget(), f.w->tabImportProcess);
         QCOMPARE(f.Stored(kRowColumns),
-                 (QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : ""),
-                              QStringLiteral("2009-12-06|收入|薪水|30|借记卡||%1||||||||||").arg(bind ? "加班(工资)" : "加班"),
-                              QStringLiteral("2009-12-07|支出|晚餐|12|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : "")}));
+                 (QStringList{
+                     QStringLiteral("2009-12-05|支出|午餐|25.5|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : ""),
+                     QStringLiteral("2009-12-06|收入|薪水|30|借记卡||%1||||||||||").arg(bind ? "加班(工资)" : "加班"),
+                     QStringLiteral("2009-12-07|支出|晚餐|12|现金||%1|||||全家|||||").arg(bind ? "无(饮食)" : "")}));
         QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("午餐"), QStringLiteral("晚餐")}));
         QCOMPARE(TSetupFixture::Saved(1), (QStringList{QStringLiteral("奖金"), QStringLiteral("薪水")}));
         QCOMPARE(TSetupFixture::Saved(5), (QStringList{QStringLiteral("本人"), QStringLiteral("全家")}));
-        QCOMPARE(f.Log(), (QStringList{QStringLiteral("数据库连接成功"), QStringLiteral("开始导入csv文件数据..."),
-                                       QStringLiteral("数据库数据导入完成"), QStringLiteral("开始导入用户的支出项目..."),
-                                       QStringLiteral("用户支出项目导入完毕"), QStringLiteral("开始导入用户的收入项目..."),
-                                       QStringLiteral("用户收入项目导入完毕"), QStringLiteral("开始导入用户的分配到项目..."),
-                                       QStringLiteral("用户分配到项目导入完毕")}));
+        QCOMPARE(f.Log(),
+                 (QStringList{QStringLiteral("数据库连接成功"), QStringLiteral("开始导入csv文件数据..."),
+                              QStringLiteral("数据库数据导入完成"), QStringLiteral("开始导入用户的支出项目..."),
+                              QStringLiteral("用户支出项目导入完毕"), QStringLiteral("开始导入用户的收入项目..."),
+                              QStringLiteral("用户收入项目导入完毕"), QStringLiteral("开始导入用户的分配到项目..."),
+                              QStringLiteral("用户分配到项目导入完毕")}));
         QVERIFY(AppMain->NeedReload);
         QVERIFY(!frmDbMain->dbImport->isOpen());
         QCOMPARE(TestEnv::readFile(path), fileBefore);
@@ -133,21 +137,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("seven fields") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家"))
                                       << "字段少于8个";
-        QTest::newRow("thousands separator") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1,234.5;现金;全家;无"))
-                                             << "金额“1,234.5”不是数字";
+        QTest::newRow("thousands separator")
+            << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1,234.5;现金;全家;无"))
+            << "金额“1,234.5”不是数字";
         QTest::newRow("word") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;abc;现金;全家;无"))
                               << "金额“abc”不是数字";
         QTest::newRow("infinity") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;inf;现金;全家;无"))
                                   << "金额“inf”不是数字";
-        QTest::newRow("too large") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1e400;现金;全家;无"))
+        QTest::newRow("too large") << TImportFixture::Gbk(
+            QStringLiteral("2009-12-07;支出;饮食;晚餐;1e400;现金;全家;无"))
                                    << "金额“1e400”不是数字";
         QTest::newRow("empty amount") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;;现金;全家;无"))
                                       << "金额“”不是数字";
-        QTest::newRow("unclosed quote") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;\"晚餐;12;现金;全家;无"))
+        QTest::newRow("unclosed quote") << TImportFixture::Gbk(
+            QStringLiteral("2009-12-07;支出;饮食;\"晚餐;12;现金;全家;无"))
                                         << "字段少于8个";
         QTest::newRow("no date") << TImportFixture::Gbk(QStringLiteral("昨天的晚餐;支出;饮食;晚餐;12;现金;全家;无"))
                                  << "日期“昨天的晚餐”无法识别";
-        QTest::newRow("impossible date") << TImportFixture::Gbk(QStringLiteral("2009-02-30;支出;饮食;晚餐;12;现金;全家;无"))
+        QTest::newRow("impossible date") << TImportFixture::Gbk(
+            QStringLiteral("2009-02-30;支出;饮食;晚餐;12;现金;全家;无"))
                                          << "日期“2009-02-30”无法识别";
     }
     void aBadRecordRefusesEverything()
@@ -158,15 +166,18 @@ private Q_SLOTS:
         f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10);
         const QByteArray listBefore = TestEnv::readFile(CurrentUser->ListIni);
         const QStringList before = f.Stored();
-        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;新午餐;-25.5;现金;新全家;无")),
-                                     bad, f.Gbk(QStringLiteral("2009-12-08;支出;饮食;早餐;3;现金;全家;无"))});
+        const QString path =
+            f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;新午餐;-25.5;现金;新全家;无")), bad,
+                    f.Gbk(QStringLiteral("2009-12-08;支出;饮食;早餐;3;现金;全家;无"))});
         f.OpenFile(path);
         AppMain->NeedReload = false;
         f.Import();
         const auto shown = Msg::shownMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, Msg::Critical);
-        QCOMPARE(shown[0].text, QStringLiteral("CSV文件第3行的数据不正确：%1。\r\n没有导入任何数据，请修改文件后重新导入。").arg(reason));
+        QCOMPARE(
+            shown[0].text,
+            QStringLiteral("CSV文件第3行的数据不正确：%1。\r\n没有导入任何数据，请修改文件后重新导入。").arg(reason));
         QCOMPARE(f.Stored(), before);
         QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
         QVERIFY(!AppMain->NeedReload);
@@ -177,11 +188,13 @@ private Q_SLOTS:
     void aDatabaseErrorRollsBackEveryRow()
     {
         TImportFixture f;
-        ExecSql(MoneyShouZhi, QStringLiteral("create trigger stop_third before insert on shouzhi when new.subkind = '晚餐' "
-                                             "begin select raise(abort, 'stopped'); end"));
-        const QString path = f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
-                                     f.Gbk(QStringLiteral("2009-12-06;支出;饮食;早餐;5;现金;全家;无")),
-                                     f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
+        ExecSql(MoneyShouZhi,
+                QStringLiteral("create trigger stop_third before insert on shouzhi when new.subkind = '晚餐' "
+                               "begin select raise(abort, 'stopped'); end"));
+        const QString path =
+            f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")),
+                    f.Gbk(QStringLiteral("2009-12-06;支出;饮食;早餐;5;现金;全家;无")),
+                    f.Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无"))});
         f.OpenFile(path);
         f.Import();
         QCOMPARE(Msg::shownMessages().size(), 1);
@@ -197,24 +210,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stored"); // date|kind|subkind|money|note|applyto
         const QByteArray heading = TImportFixture::Gbk(kHeading);
         QTest::newRow("quotes and doubled quotes")
-            << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("\"2009-12-05\";\"支出\";\"饮食\";\"午\"\"餐\";\"-25.5\";\"现金\";\"全家\";\"说\"\"明;有分号\""))}
+            << QList<QByteArray>{heading,
+                                 TImportFixture::Gbk(QStringLiteral("\"2009-12-05\";\"支出\";\"饮食\";\"午\"\"餐\";\"-"
+                                                                    "25.5\";\"现金\";\"全家\";\"说\"\"明;有分号\""))}
             << QStringList{QStringLiteral("2009-12-05|支出|午\"餐|25.5|说\"明;有分号(饮食)|全家")};
         QTest::newRow("short heading takes no record")
-            << QList<QByteArray>{QByteArray("date;kind"), TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))}
+            << QList<QByteArray>{QByteArray("date;kind"),
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))}
             << QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|无(饮食)|全家")};
         QTest::newRow("dates without zeros")
             << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("2009-1-5;支出;饮食;午餐;1;现金;全家;无")),
                                  TImportFixture::Gbk(QStringLiteral("2009/1/6;支出;饮食;午餐;2;现金;全家;无")),
                                  TImportFixture::Gbk(QStringLiteral("2009.12.7;支出;饮食;午餐;+3.50;现金;全家;无"))}
-            << QStringList{QStringLiteral("2009-01-05|支出|午餐|1|无(饮食)|全家"), QStringLiteral("2009-01-06|支出|午餐|2|无(饮食)|全家"),
+            << QStringList{QStringLiteral("2009-01-05|支出|午餐|1|无(饮食)|全家"),
+                           QStringLiteral("2009-01-06|支出|午餐|2|无(饮食)|全家"),
                            QStringLiteral("2009-12-07|支出|午餐|3.5|无(饮食)|全家")};
         // "😀" and "𠀀" have four-byte GB18030 sequences; a stray byte becomes U+FFFD.
         QTest::newRow("four-byte text")
-            << QList<QByteArray>{heading, TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;"))
-                                              + QByteArray::fromHex("9439fc36") + TImportFixture::Gbk(QStringLiteral("好吃")),
+            << QList<QByteArray>{heading,
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;"))
+                                     + QByteArray::fromHex("9439fc36") + TImportFixture::Gbk(QStringLiteral("好吃")),
                                  TImportFixture::Gbk(QStringLiteral("2009-12-06;支出;饮食;"))
                                      + QByteArray::fromHex("95328236")
-                                     + TImportFixture::Gbk(QStringLiteral(";4;现金;全家;坏")) + QByteArray::fromHex("ff")}
+                                     + TImportFixture::Gbk(QStringLiteral(";4;现金;全家;坏"))
+                                     + QByteArray::fromHex("ff")}
             << QStringList{QStringLiteral("2009-12-05|支出|午餐|25.5|😀好吃(饮食)|全家"),
                            QStringLiteral("2009-12-06|支出|𠀀|4|坏\ufffd(饮食)|全家")};
     }
@@ -241,8 +260,9 @@ private Q_SLOTS:
         const QString path = f.File({f.Gbk(kHeading), seventeen, QByteArray(), eighteen, QByteArray("short"),
                                      f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))});
         f.OpenFile(path);
-        QCOMPARE(f.Preview(), (QStringList{kHeading, QStringLiteral("一二三四五六七八九"),
-                                           QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")}));
+        QCOMPARE(f.Preview(),
+                 (QStringList{kHeading, QStringLiteral("一二三四五六七八九"),
+                              QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无")}));
         // The 18-byte line is a record too short to import: line 4 of the file.
         f.Import();
         QCOMPARE(Msg::shownTexts().first(),
@@ -326,11 +346,13 @@ private Q_SLOTS:
         Shell::clearOpened();
         f.w->lblQuillstone20ImportClick();
         QVERIFY(Shell::openedUrls().isEmpty());
-        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QStringLiteral("file:///etc/passwd"));
+        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"),
+                       QStringLiteral("file:///etc/passwd"));
         f.w->PrepareShow();
         f.w->lblQuillstone20ImportClick();
         QVERIFY(Shell::openedUrls().isEmpty());
-        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"), QStringLiteral("http://127.0.0.1/import20"));
+        WriteIniString(AppMain->MainIni, QStringLiteral("Vendor"), QStringLiteral("ImportHelpUrl"),
+                       QStringLiteral("http://127.0.0.1/import20"));
         f.w->PrepareShow();
         f.w->lblQuillstone20ImportClick();
         QCOMPARE(Shell::openedUrls(), QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/import20"))});

@@ -75,17 +75,19 @@ private Q_SLOTS:
             QVERIFY(f.w->pageSetup->isTabEnabled(i));
         }
         QCOMPARE(f.w->groupListRadio->title(), QStringLiteral("请选择需要修改的列表"));
-        const QStringList radios{QStringLiteral("收支-支出列表"),   QStringLiteral("收支-收入列表"),
-                                 QStringLiteral("收支-信用卡列表"), QStringLiteral("收支-借记卡列表"),
-                                 QStringLiteral("收支-消费卡列表"), QStringLiteral("收支-分配到列表"),
+        const QStringList radios{QStringLiteral("收支-支出列表"),     QStringLiteral("收支-收入列表"),
+                                 QStringLiteral("收支-信用卡列表"),   QStringLiteral("收支-借记卡列表"),
+                                 QStringLiteral("收支-消费卡列表"),   QStringLiteral("收支-分配到列表"),
                                  QStringLiteral("收支-外币种类列表"), QStringLiteral("转账-转账类别")};
         for (int i = 0; i < radios.size(); ++i)
             QCOMPARE(f.w->groupListButtons->button(i)->text(), radios[i]);
-        const QList<QPair<const char *, QString>> buttons{
-            {"btnListAdd", QStringLiteral("增加条目")},     {"btnListEdit", QStringLiteral("修改条目")},
-            {"btnListDelete", QStringLiteral("删除条目")},  {"btnListMoveUp", QStringLiteral("向上移动")},
-            {"btnListMoveDown", QStringLiteral("向下移动")}, {"btnListSave", QStringLiteral("保  存")},
-            {"btnClose", QStringLiteral("关闭")}};
+        const QList<QPair<const char *, QString>> buttons{{"btnListAdd", QStringLiteral("增加条目")},
+                                                          {"btnListEdit", QStringLiteral("修改条目")},
+                                                          {"btnListDelete", QStringLiteral("删除条目")},
+                                                          {"btnListMoveUp", QStringLiteral("向上移动")},
+                                                          {"btnListMoveDown", QStringLiteral("向下移动")},
+                                                          {"btnListSave", QStringLiteral("保  存")},
+                                                          {"btnClose", QStringLiteral("关闭")}};
         for (const auto &[name, caption] : buttons)
             QCOMPARE(f.w->findChild<QPushButton *>(QString::fromLatin1(name))->text(), caption);
         QCOMPARE(f.w->lblListNote->text(), QStringLiteral("点击\"保存\"按钮后，\n所有的修改才会真正生效。"));
@@ -119,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(Msg::shownTexts(), QStringList{kSaved});
         QCOMPARE(TSetupFixture::Saved(list), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
         const QString section = QString::fromUtf8(TfrmSetup::Lists[list].Prefix) + QLatin1Char('_')
-                                + QString::fromUtf8(TfrmSetup::Lists[list].Key);
+            + QString::fromUtf8(TfrmSetup::Lists[list].Key);
         QCOMPARE(ReadIniInteger(CurrentUser->ListIni, section, QStringLiteral("count"), -1), 2);
     }
 
@@ -170,7 +172,8 @@ private Q_SLOTS:
         f.Click(f.w->btnListMoveDown); // already last
         f.Click(f.w->btnListMoveUp);
         QCOMPARE(f.Items(), (QStringList{QStringLiteral("家庭"), QStringLiteral("本人"), QStringLiteral("孩子")}));
-        QCOMPARE(TSetupFixture::Saved(5), (QStringList{QStringLiteral("本人"), QStringLiteral("家庭"), QStringLiteral("孩子")}));
+        QCOMPARE(TSetupFixture::Saved(5),
+                 (QStringList{QStringLiteral("本人"), QStringLiteral("家庭"), QStringLiteral("孩子")}));
         // Nothing selected: the commands change nothing.
         f.w->lstEditList->clearSelection();
         f.w->lstEditList->setCurrentRow(-1);
@@ -208,13 +211,26 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             switch (list) {
             case 0:
-            case 1: f.AddLedgerRow(item); break;
-            case 2: f.AddLedgerRow(QStringLiteral("餐饮"), item, i == 0 ? QStringLiteral("信用卡") : QStringLiteral("现金")); break;
+            case 1:
+                f.AddLedgerRow(item);
+                break;
+            case 2:
+                f.AddLedgerRow(QStringLiteral("餐饮"), item,
+                               i == 0 ? QStringLiteral("信用卡") : QStringLiteral("现金"));
+                break;
             case 3:
-            case 4: f.AddLedgerRow(QStringLiteral("餐饮"), item); break;
-            case 5: f.AddLedgerRow(QStringLiteral("餐饮"), QString(), QStringLiteral("现金"), item); break;
-            case 6: f.AddLedgerRow(QStringLiteral("餐饮"), QString(), QStringLiteral("现金"), QStringLiteral("本人"), item); break;
-            case 7: f.AddTransfer(QStringLiteral("2026-03-01"), item, other, 5); break;
+            case 4:
+                f.AddLedgerRow(QStringLiteral("餐饮"), item);
+                break;
+            case 5:
+                f.AddLedgerRow(QStringLiteral("餐饮"), QString(), QStringLiteral("现金"), item);
+                break;
+            case 6:
+                f.AddLedgerRow(QStringLiteral("餐饮"), QString(), QStringLiteral("现金"), QStringLiteral("本人"), item);
+                break;
+            case 7:
+                f.AddTransfer(QStringLiteral("2026-03-01"), item, other, 5);
+                break;
             }
         }
         f.AddLedgerRow(other, other, QStringLiteral("现金"), other, other);
@@ -318,8 +334,9 @@ private Q_SLOTS:
         f.AddTransfer(QStringLiteral("2026-03-02"), other, old, 20);
         const QStringList before = f.StoredTransfers(QStringLiteral("fromkind, tokind, money"));
         // The first statement renames the payer column; the second, on the payee column, fails.
-        ExecSql(MoneyShouZhi, QStringLiteral("create trigger stop_tokind before update of tokind on trans "
-                                             "begin select raise(abort, 'stopped'); end"));
+        ExecSql(MoneyShouZhi,
+                QStringLiteral("create trigger stop_tokind before update of tokind on trans "
+                               "begin select raise(abort, 'stopped'); end"));
 
         f.Choose(TfrmSetup::TransList);
         Msg::queueAnswer(Msg::Yes);
@@ -346,9 +363,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("onto");
         QTest::addColumn<QString>("ontoBefore"); // "" when the account has no key
         QTest::addColumn<QString>("ontoAfter");
-        QTest::newRow("onto an existing balance") << "现金" << "银行存款" << "100" << "105";
-        QTest::newRow("onto an account without") << "现金" << "信用卡" << "" << "5";
-        QTest::newRow("letter case only: the same key") << "Bank" << "BANK" << "" << "5";
+        QTest::newRow("onto an existing balance") << "现金"
+                                                  << "银行存款"
+                                                  << "100"
+                                                  << "105";
+        QTest::newRow("onto an account without") << "现金"
+                                                 << "信用卡"
+                                                 << ""
+                                                 << "5";
+        QTest::newRow("letter case only: the same key") << "Bank"
+                                                        << "BANK"
+                                                        << ""
+                                                        << "5";
     }
     void renameOntoAnAccountWithABalanceKeepsBoth()
     {

@@ -6,8 +6,8 @@
 #include "mainwin/uUserLogin.h"
 #include "platform/TNumericEdit.h"
 
-#include <QStyle>
 #include <QCheckBox>
+#include <QStyle>
 
 namespace {
 
@@ -55,15 +55,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");
         const QString bad = QStringLiteral("密码不合规范，请重新输入。");
         const QString differ = QStringLiteral("两次密码输入不一致，请重新输入。");
-        QTest::newRow("too short") << "abc" << "abc" << bad << "密码短了一些" << "txtPassword";
-        QTest::newRow("four") << "abcd" << "abcd" << "" << "" << "";
-        QTest::newRow("sixteen") << "Abcd_12345678901" << "Abcd_12345678901" << "" << "" << "";
-        QTest::newRow("blank inside") << "ab cd" << "ab cd" << bad << "密码格式好像不太符合要求哦" << "txtPassword";
-        QTest::newRow("hyphen") << "ab-cd" << "ab-cd" << bad << "密码格式好像不太符合要求哦" << "txtPassword";
-        QTest::newRow("chinese") << "ab中cd" << "ab中cd" << bad << "密码格式好像不太符合要求哦" << "txtPassword";
-        QTest::newRow("empty") << "" << "" << "" << "" << "";
-        QTest::newRow("case differs") << "abcd" << "ABCD" << differ << "" << "txtRePassword";
-        QTest::newRow("blank after") << "abcd" << "abcd " << differ << "" << "txtRePassword";
+        QTest::newRow("too short") << "abc"
+                                   << "abc" << bad << "密码短了一些"
+                                   << "txtPassword";
+        QTest::newRow("four") << "abcd"
+                              << "abcd"
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("sixteen") << "Abcd_12345678901"
+                                 << "Abcd_12345678901"
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("blank inside") << "ab cd"
+                                      << "ab cd" << bad << "密码格式好像不太符合要求哦"
+                                      << "txtPassword";
+        QTest::newRow("hyphen") << "ab-cd"
+                                << "ab-cd" << bad << "密码格式好像不太符合要求哦"
+                                << "txtPassword";
+        QTest::newRow("chinese") << "ab中cd"
+                                 << "ab中cd" << bad << "密码格式好像不太符合要求哦"
+                                 << "txtPassword";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("case differs") << "abcd"
+                                      << "ABCD" << differ << ""
+                                      << "txtRePassword";
+        QTest::newRow("blank after") << "abcd"
+                                     << "abcd " << differ << ""
+                                     << "txtRePassword";
     }
     void passwordRules()
     {
@@ -115,9 +139,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("digest");
-        QTest::newRow("abcd") << "abcd" << "e2fc714c4727ee9395f324cd2e7f331f";
-        QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
-        QTest::newRow("blanks around") << " abcd " << "70d417a1887faab7a6834c7f0523e977";
+        QTest::newRow("abcd") << "abcd"
+                              << "e2fc714c4727ee9395f324cd2e7f331f";
+        QTest::newRow("empty") << ""
+                               << "d41d8cd98f00b204e9800998ecf8427e";
+        QTest::newRow("blanks around") << " abcd "
+                                       << "70d417a1887faab7a6834c7f0523e977";
     }
     void passwordChangeStoresTheDigestOfTheTypedText()
     {
@@ -137,7 +164,8 @@ private Q_SLOTS:
         // The clear text is kept nowhere.
         QVERIFY(CurrentUser->Password.isEmpty());
         QVERIFY(f.w->txtPassword->text().isEmpty());
-        QVERIFY(!TestEnv::readFile(AppMain->UsersIni).contains(password.trimmed().toLatin1()) || password.trimmed().isEmpty());
+        QVERIFY(!TestEnv::readFile(AppMain->UsersIni).contains(password.trimmed().toLatin1())
+                || password.trimmed().isEmpty());
 
         // The next sign-in takes the new password, and no longer the old one.
         TUser record;
@@ -176,8 +204,7 @@ private Q_SLOTS:
         QCOMPARE(ReadIniString(myIni, kShouZhi, QStringLiteral("showbigcolor"), QString()), QStringLiteral("0"));
         QCOMPARE(ReadIniString(myIni, kShouZhi, QStringLiteral("showbig"), QString()), QStringLiteral("1500.5"));
         QCOMPARE(ReadIniString(myIni, kShouZhi, QStringLiteral("showusecount"), QString()), QStringLiteral("1"));
-        QCOMPARE(ReadIniSectionKeys(myIni, kShouZhi),
-                 (QStringList{"showbigcolor", "showbig", "showusecount"}));
+        QCOMPARE(ReadIniSectionKeys(myIni, kShouZhi), (QStringList{"showbigcolor", "showbig", "showusecount"}));
 
         // Opened again: shown without decimals, written back unchanged when untouched.
         f.w->PrepareShow();

@@ -55,9 +55,9 @@ private Q_SLOTS:
         QListWidget box;
         box.addItems({QStringLiteral("餐饮"), QStringLiteral("交通")});
         m_main.SaveListFromStrings(ListBoxTexts(&box), "shouzhi", "zhichu", m_list);
-        QCOMPARE(TestEnv::readFile(m_list), "[shouzhi_zhichu]\r\ncount=2\r\ns1=" + GbkCodec::encode(QStringLiteral("餐饮"))
-                                        + "\r\ns2=" + GbkCodec::encode(QStringLiteral("交通"))
-                                        + "\r\ns3=c\r\ns4=d\r\ns5=e\r\n");
+        QCOMPARE(TestEnv::readFile(m_list),
+                 "[shouzhi_zhichu]\r\ncount=2\r\ns1=" + GbkCodec::encode(QStringLiteral("餐饮"))
+                     + "\r\ns2=" + GbkCodec::encode(QStringLiteral("交通")) + "\r\ns3=c\r\ns4=d\r\ns5=e\r\n");
         QStringList items{"stale"};
         m_main.LoadListToStrings(items, "shouzhi", "zhichu", m_list);
         QCOMPARE(items, (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通")}));
@@ -148,7 +148,8 @@ private Q_SLOTS:
     void appendListItem()
     {
         m_main.AppendListItem(QStringLiteral("现金"), "trans", "fromkind", m_list);
-        QCOMPARE(TestEnv::readFile(m_list), "[trans_fromkind]\r\ns1=" + GbkCodec::encode(QStringLiteral("现金")) + "\r\ncount=1\r\n");
+        QCOMPARE(TestEnv::readFile(m_list),
+                 "[trans_fromkind]\r\ns1=" + GbkCodec::encode(QStringLiteral("现金")) + "\r\ncount=1\r\n");
         m_main.AppendListItem("b", "trans", "fromkind", m_list);
         QStringList items;
         m_main.LoadListToStrings(items, "trans", "fromkind", m_list);
@@ -162,8 +163,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("number");
         const QByteArray full = "Name:Demo\r\nSite:abc:x\r\nno colon\r\n::Author\r\n5\r\n6:\r\n7:seven\r\n"
                                 "Version:42\r\n9:a\r\n10:b\r\n11:c\r\n12:d\r\n13:ignored\r\n";
-        QTest::newRow("full") << full
-                              << QStringList{"Demo", "abc", "", "", "", "", "seven", "42", "a", "b", "c", "d"} << 42;
+        QTest::newRow("full") << full << QStringList{"Demo", "abc", "", "", "", "", "seven", "42", "a", "b", "c", "d"}
+                              << 42;
         QTest::newRow("three lines") << QByteArray("Name:Short\nB:b\nC:c")
                                      << QStringList{"Short", "b", "c", "", "", "", "", "", "", "", "", ""} << 0;
         QTest::newRow("line 8 not a number") << QByteArray("1:a\n2:\n3:\n4:\n5:\n6:\n7:\n8:x\n")
@@ -197,7 +198,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         m_main.PluginDir = dir.path() + QLatin1Char('/');
         for (int i = 0; i < 105; ++i)
-            QVERIFY(TestEnv::writeFile(dir.filePath(QStringLiteral("p%1.txt").arg(i, 3, 10, QLatin1Char('0'))), "Name:P" + QByteArray::number(i)));
+            QVERIFY(TestEnv::writeFile(dir.filePath(QStringLiteral("p%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                                       "Name:P" + QByteArray::number(i)));
         QVERIFY(QDir().mkdir(dir.filePath("folder.txt"))); // not a descriptor
         m_main.LoadPlugins();
         QCOMPARE(m_main.PluginCount, TMain::MaxPlugins);
@@ -221,7 +223,8 @@ private Q_SLOTS:
         QTest::newRow("empty name, all named") << two << "" << false;
         QTest::newRow("damaged count") << QByteArray("[user]\r\nusercount=999999999\r\n[USER1]\r\nnickname=Alpha\r\n")
                                        << "Alpha" << true;
-        QTest::newRow("GBK name") << ("[User]\r\nUserCount=1\r\n[user1]\r\nNickName=" + GbkCodec::encode(QStringLiteral("小明")))
+        QTest::newRow("GBK name") << ("[User]\r\nUserCount=1\r\n[user1]\r\nNickName="
+                                      + GbkCodec::encode(QStringLiteral("小明")))
                                   << QStringLiteral("小明") << true;
     }
     void nickNameExists()
@@ -250,8 +253,9 @@ private Q_SLOTS:
         user.Email = QStringLiteral("m@example.org");
         user.SaveToUsersIni(m_main.UsersIni);
         const QByteArray after = TestEnv::readFile(m_main.UsersIni);
-        QCOMPARE(after, before + "[user3]\r\nUserID=3\r\nNickName=" + GbkCodec::encode(QStringLiteral("小明"))
-                            + "\r\nPwdMD5=0123456789abcdef0123456789abcdef\r\nEmail=m@example.org\r\n");
+        QCOMPARE(after,
+                 before + "[user3]\r\nUserID=3\r\nNickName=" + GbkCodec::encode(QStringLiteral("小明"))
+                     + "\r\nPwdMD5=0123456789abcdef0123456789abcdef\r\nEmail=m@example.org\r\n");
         QVERIFY(!after.contains("s3cret"));
         QCOMPARE(modeOf(m_main.UsersIni), 0600u); // narrowed even when it was wider
 
@@ -259,8 +263,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(user.UserDir));
         user.MyIni = user.UserDir + "my.ini";
         user.SaveToMyIni();
-        QCOMPARE(TestEnv::readFile(user.MyIni), "[user]\r\nUserID=3\r\nNickName=" + GbkCodec::encode(QStringLiteral("小明"))
-                                            + "\r\nPwdMD5=0123456789abcdef0123456789abcdef\r\nEmail=m@example.org\r\n");
+        QCOMPARE(TestEnv::readFile(user.MyIni),
+                 "[user]\r\nUserID=3\r\nNickName=" + GbkCodec::encode(QStringLiteral("小明"))
+                     + "\r\nPwdMD5=0123456789abcdef0123456789abcdef\r\nEmail=m@example.org\r\n");
         QCOMPARE(modeOf(user.MyIni), 0600u);
     }
 

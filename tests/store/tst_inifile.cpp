@@ -13,7 +13,8 @@
 namespace {
 
 // The error text of a write, or "" when it did not throw.
-template <typename F> QString writeError(F write)
+template <typename F>
+QString writeError(F write)
 {
     try {
         write();
@@ -37,39 +38,71 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("hex 0x") << QByteArray("0x1F") << "int" << "31";
-        QTest::newRow("hex $") << QByteArray("$1F") << "int" << "31";
-        QTest::newRow("hex 32 bits") << QByteArray("0xFFFFFFFF") << "int" << "-1";
-        QTest::newRow("0x alone") << QByteArray("0x") << "int" << "default";
-        QTest::newRow("$ alone") << QByteArray("$") << "int" << "default";
-        QTest::newRow("trailing letters") << QByteArray("12a") << "int" << "default";
-        QTest::newRow("empty int") << QByteArray("") << "int" << "default";
-        QTest::newRow("negative") << QByteArray("-2147483648") << "int" << "-2147483648";
-        QTest::newRow("too big") << QByteArray("2147483648") << "int" << "default";
-        QTest::newRow("blanks around") << QByteArray("  42  ") << "int" << "42";
-        QTest::newRow("bool 2") << QByteArray("2") << "bool" << "true";
-        QTest::newRow("bool 0") << QByteArray("0") << "bool" << "false";
-        QTest::newRow("bool abc") << QByteArray("abc") << "bool" << "default";
-        QTest::newRow("empty float") << QByteArray("") << "float" << "default";
-        QTest::newRow("float") << QByteArray("-12.5") << "float" << "-12.5";
-        QTest::newRow("float 1E15") << QByteArray("1E15") << "float" << "1e+15";
-        QTest::newRow("float 1e+15") << QByteArray("1e+15") << "float" << "1e+15";
-        QTest::newRow("float .5") << QByteArray(".5") << "float" << "0.5";
-        QTest::newRow("float comma") << QByteArray("1,5") << "float" << "default";
-        QTest::newRow("float inf") << QByteArray("inf") << "float" << "default";
-        QTest::newRow("float nan") << QByteArray("nan") << "float" << "default";
-        QTest::newRow("float hex") << QByteArray("0x1p3") << "float" << "default";
-        QTest::newRow("float overflow") << QByteArray("1e999") << "float" << "default";
-        QTest::newRow("quoted, ; kept") << QByteArray("  \"a;b\"  ") << "string" << "a;b";
-        QTest::newRow("single quotes") << QByteArray("'x y'") << "string" << "x y";
-        QTest::newRow("unmatched quotes") << QByteArray("\"x'") << "string" << "\"x'";
-        QTest::newRow("inline ;") << QByteArray("a;b;c") << "string" << "a;b;c";
-        QTest::newRow("present but empty") << QByteArray("") << "string" << "";
+        QTest::newRow("hex 0x") << QByteArray("0x1F") << "int"
+                                << "31";
+        QTest::newRow("hex $") << QByteArray("$1F") << "int"
+                               << "31";
+        QTest::newRow("hex 32 bits") << QByteArray("0xFFFFFFFF") << "int"
+                                     << "-1";
+        QTest::newRow("0x alone") << QByteArray("0x") << "int"
+                                  << "default";
+        QTest::newRow("$ alone") << QByteArray("$") << "int"
+                                 << "default";
+        QTest::newRow("trailing letters") << QByteArray("12a") << "int"
+                                          << "default";
+        QTest::newRow("empty int") << QByteArray("") << "int"
+                                   << "default";
+        QTest::newRow("negative") << QByteArray("-2147483648") << "int"
+                                  << "-2147483648";
+        QTest::newRow("too big") << QByteArray("2147483648") << "int"
+                                 << "default";
+        QTest::newRow("blanks around") << QByteArray("  42  ") << "int"
+                                       << "42";
+        QTest::newRow("bool 2") << QByteArray("2") << "bool"
+                                << "true";
+        QTest::newRow("bool 0") << QByteArray("0") << "bool"
+                                << "false";
+        QTest::newRow("bool abc") << QByteArray("abc") << "bool"
+                                  << "default";
+        QTest::newRow("empty float") << QByteArray("") << "float"
+                                     << "default";
+        QTest::newRow("float") << QByteArray("-12.5") << "float"
+                               << "-12.5";
+        QTest::newRow("float 1E15") << QByteArray("1E15") << "float"
+                                    << "1e+15";
+        QTest::newRow("float 1e+15") << QByteArray("1e+15") << "float"
+                                     << "1e+15";
+        QTest::newRow("float .5") << QByteArray(".5") << "float"
+                                  << "0.5";
+        QTest::newRow("float comma") << QByteArray("1,5") << "float"
+                                     << "default";
+        QTest::newRow("float inf") << QByteArray("inf") << "float"
+                                   << "default";
+        QTest::newRow("float nan") << QByteArray("nan") << "float"
+                                   << "default";
+        QTest::newRow("float hex") << QByteArray("0x1p3") << "float"
+                                   << "default";
+        QTest::newRow("float overflow") << QByteArray("1e999") << "float"
+                                        << "default";
+        QTest::newRow("quoted, ; kept") << QByteArray("  \"a;b\"  ") << "string"
+                                        << "a;b";
+        QTest::newRow("single quotes") << QByteArray("'x y'") << "string"
+                                       << "x y";
+        QTest::newRow("unmatched quotes") << QByteArray("\"x'") << "string"
+                                          << "\"x'";
+        QTest::newRow("inline ;") << QByteArray("a;b;c") << "string"
+                                  << "a;b;c";
+        QTest::newRow("present but empty") << QByteArray("") << "string"
+                                           << "";
         QTest::newRow("GBK") << QByteArray::fromHex("cfd6bdf0") << "string" << QStringLiteral("现金");
-        QTest::newRow("date") << QByteArray("2009/3/31") << "datetime" << "2009-03-31 00:00:00";
-        QTest::newRow("date time") << QByteArray("2009-03-31 08:05:09") << "datetime" << "2009-03-31 08:05:09";
-        QTest::newRow("date HH:mm") << QByteArray("2009-03-31 8:05") << "datetime" << "2009-03-31 08:05:00";
-        QTest::newRow("bad date") << QByteArray("2009-02-30") << "datetime" << "default";
+        QTest::newRow("date") << QByteArray("2009/3/31") << "datetime"
+                              << "2009-03-31 00:00:00";
+        QTest::newRow("date time") << QByteArray("2009-03-31 08:05:09") << "datetime"
+                                   << "2009-03-31 08:05:09";
+        QTest::newRow("date HH:mm") << QByteArray("2009-03-31 8:05") << "datetime"
+                                    << "2009-03-31 08:05:00";
+        QTest::newRow("bad date") << QByteArray("2009-02-30") << "datetime"
+                                  << "default";
     }
     void reads()
     {
@@ -145,9 +178,10 @@ private Q_SLOTS:
         WriteIniInteger(f, "n", "neg", -5);
         WriteIniDateTime(f, "n", "midnight", QDateTime(QDate(2009, 3, 31), QTime(0, 0)));
         WriteIniDateTime(f, "n", "moment", QDateTime(QDate(2009, 3, 31), QTime(8, 5, 9)));
-        QCOMPARE(TestEnv::readFile(f), QByteArray("[n]\r\nthousand=1000\r\nhalf=0.5\r\nbig=1e+20\r\n"
-                                          "third=0.333333333333333\r\nyes=1\r\nno=0\r\nneg=-5\r\n"
-                                          "midnight=2009-03-31\r\nmoment=2009-03-31 08:05:09\r\n"));
+        QCOMPARE(TestEnv::readFile(f),
+                 QByteArray("[n]\r\nthousand=1000\r\nhalf=0.5\r\nbig=1e+20\r\n"
+                            "third=0.333333333333333\r\nyes=1\r\nno=0\r\nneg=-5\r\n"
+                            "midnight=2009-03-31\r\nmoment=2009-03-31 08:05:09\r\n"));
         QCOMPARE(ReadIniFloat(f, "n", "big", 0), 1e20);
         QCOMPARE(ReadIniDateTime(f, "n", "midnight", QDateTime()), QDateTime(QDate(2009, 3, 31), QTime(0, 0)));
     }
@@ -233,13 +267,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         const QString ok = m_dir.filePath(QStringLiteral("ok.ini"));
-        QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("nofolder/x.ini")) << "s" << "k";
-        QTest::newRow("empty path") << QString() << "s" << "k";
-        QTest::newRow("key with =") << ok << "s" << "a=b";
-        QTest::newRow("key starting [") << ok << "s" << "[a";
-        QTest::newRow("key starting ;") << ok << "s" << ";a";
-        QTest::newRow("empty key") << ok << "s" << " ";
-        QTest::newRow("section with ]") << ok << "s]x" << "k";
+        QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("nofolder/x.ini")) << "s"
+                                        << "k";
+        QTest::newRow("empty path") << QString() << "s"
+                                    << "k";
+        QTest::newRow("key with =") << ok << "s"
+                                    << "a=b";
+        QTest::newRow("key starting [") << ok << "s"
+                                        << "[a";
+        QTest::newRow("key starting ;") << ok << "s"
+                                        << ";a";
+        QTest::newRow("empty key") << ok << "s"
+                                   << " ";
+        QTest::newRow("section with ]") << ok << "s]x"
+                                        << "k";
     }
     void writeErrors()
     {
@@ -287,7 +328,8 @@ private Q_SLOTS:
             QFile(f).setPermissions(QFileDevice::WriteOwner);
             if (QFile(f).open(QIODevice::ReadOnly))
                 return 10; // the permissions do not bind
-            if (writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); }) != QStringLiteral("Unable to write to ") + f)
+            if (writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); })
+                != QStringLiteral("Unable to write to ") + f)
                 return 11;
             QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (ReadIniString(f, "user1", "NickName", "") != QStringLiteral("Alpha"))

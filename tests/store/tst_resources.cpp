@@ -71,8 +71,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("fieldCount");
         QTest::addColumn<bool>("hasId");
         const QList<QPair<const char *, int>> tables{
-            {"shouzhi", 18}, {"trans", 13}, {"transbal", 6}, {"budget", 14}, {"price", 6},
-            {"plan", 17}, {"mak", 15}, {"szkday", 3}, {"szkshouru", 5}, {"szkzhichu", 5},
+            {"shouzhi", 18},   {"trans", 13},     {"transbal", 6},    {"budget", 14},    {"price", 6},
+            {"plan", 17},      {"mak", 15},       {"szkday", 3},      {"szkshouru", 5},  {"szkzhichu", 5},
             {"szkpaymode", 4}, {"szkapplyto", 4}, {"szkcurrency", 4}, {"szkapplyto0", 3}};
         for (const auto &[table, count] : tables)
             QTest::newRow(table) << QString::fromLatin1(table) << count << !QByteArray(table).startsWith("szk");
@@ -123,8 +123,8 @@ private Q_SLOTS:
         QTest::newRow("kind") << "shouzhi_kind" << QStringList{"收入", "支出"};
         QTest::newRow("paymode") << "shouzhi_paymode" << QStringList{"现金", "信用卡", "借记卡", "消费卡"};
         QTest::newRow("zhichu") << "shouzhi_zhichu"
-                                << QStringList{"餐饮", "交通", "住房", "水电燃气", "通讯", "服装",
-                                               "日用品", "医疗", "教育", "娱乐", "人情往来", "其他"};
+                                << QStringList{"餐饮",   "交通", "住房", "水电燃气", "通讯",     "服装",
+                                               "日用品", "医疗", "教育", "娱乐",     "人情往来", "其他"};
         QTest::newRow("shouru") << "shouzhi_shouru" << QStringList{"工资", "奖金", "投资收益", "兼职", "礼金", "其他"};
         QTest::newRow("crcard") << "shouzhi_crcard" << QStringList{};
         QTest::newRow("decard") << "shouzhi_decard" << QStringList{};

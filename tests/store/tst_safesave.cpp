@@ -90,7 +90,8 @@ private Q_SLOTS:
                 return 20;
             try {
                 if (how == QLatin1String("ini")) {
-                    WriteIniString(target, QStringLiteral("login"), QStringLiteral("lastlogin"), QStringLiteral("Alpha"));
+                    WriteIniString(target, QStringLiteral("login"), QStringLiteral("lastlogin"),
+                                   QStringLiteral("Alpha"));
                 } else if (how == QLatin1String("erase")) {
                     EraseIniSection(target, QStringLiteral("login"));
                 } else if (how == QLatin1String("batch")) {
@@ -142,9 +143,9 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("my.ini"));
         QVERIFY(TestEnv::writeFile(target, "[a]\r\nk=1\r\n"));
         const QStringList orphans{QStringLiteral("my.ini.AbCdEf"), QStringLiteral("my.ini.qWeRtY")};
-        const QStringList kept{QStringLiteral("my.ini.AbCdE1"), QStringLiteral("my.ini.AbCdEfG"),
+        const QStringList kept{QStringLiteral("my.ini.AbCdE1"),   QStringLiteral("my.ini.AbCdEfG"),
                                QStringLiteral("list.ini.AbCdEf"), QStringLiteral("my.ini.bak"),
-                               QStringLiteral("my.ini.backup"), QStringLiteral("my.ini.BACKUP"),
+                               QStringLiteral("my.ini.backup"),   QStringLiteral("my.ini.BACKUP"),
                                QStringLiteral("my.ini.Backup")};
         for (const QString &name : orphans + kept)
             QVERIFY(TestEnv::writeFile(dir.filePath(name), "[a]\r\nk="));

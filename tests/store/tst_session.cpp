@@ -20,8 +20,8 @@ TKeptObject *KeptName = nullptr;
 
 QList<const void *> Globals()
 {
-    return {AppMain,     CurrentUser, MoneyShouZhi, MoneySZK,   MoneyTrans, MoneyTransBal,
-            MoneyMAK,    MoneyBudget, MoneyPrice,   MoneyPlan, ChartInfo};
+    return {AppMain,  CurrentUser, MoneyShouZhi, MoneySZK,  MoneyTrans, MoneyTransBal,
+            MoneyMAK, MoneyBudget, MoneyPrice,   MoneyPlan, ChartInfo};
 }
 
 } // namespace

@@ -45,7 +45,7 @@ private Q_SLOTS:
         second->setProperty("tag", 1002);
         auto *other = new QLabel(&window);
         other->setProperty("tag", QStringLiteral("1003")); // a text that reads as the number
-        new QLabel(&window); // no tag at all
+        new QLabel(&window);                               // no tag at all
         QCOMPARE(FindComponentByTag(&window, 1002), first);
         QCOMPARE(FindComponentByTag(&window, 1003), other);
         QCOMPARE(FindComponentByTag(&window, 1004), nullptr);
@@ -163,7 +163,8 @@ private Q_SLOTS:
         QFile::remove(m_dir.filePath("link.bin"));
         QFile::remove(m_dir.filePath("hard.bin"));
         QVERIFY(QFile::link(src, m_dir.filePath("link.bin")));
-        QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(m_dir.filePath("hard.bin")).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(src).constData(), QFile::encodeName(m_dir.filePath("hard.bin")).constData()),
+                 0);
         CopyFileBlocks(src, m_dir.path() + "/" + destination);
         QCOMPARE(TestEnv::readFile(src), data);
     }
@@ -183,7 +184,8 @@ private Q_SLOTS:
         QFile::setPermissions(src, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString dst = m_dir.filePath("copy-my.ini");
         CopyFileBlocks(src, dst);
-        QCOMPARE(QFile::permissions(dst) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(dst) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
     }
 
     void deleteDirectoryRemovesTheTreeInOneCall()
@@ -197,7 +199,7 @@ private Q_SLOTS:
         DeleteDirectory(root);
         QVERIFY(!QFileInfo::exists(root));
         QCOMPARE(QDir::currentPath(), QDir(m_dir.path()).canonicalPath()); // never moved
-        DeleteDirectory(root); // a second call is a harmless no-op
+        DeleteDirectory(root);                                             // a second call is a harmless no-op
         DeleteDirectory(QString());
         QDir::setCurrent(before);
     }
@@ -313,8 +315,11 @@ private Q_SLOTS:
         QVERIFY(TestEnv::writeFile(exe, "#!/bin/sh\n"));
         QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
         QVERIFY(TestEnv::writeFile(desktop, "[Desktop Entry]\n"));
-        const QMap<QString, QString> local{{"doc", doc}, {"exe", exe}, {"desktop", desktop},
-                                           {"folder", m_dir.path()}, {"missing", m_dir.filePath("nothing.pdf")}};
+        const QMap<QString, QString> local{{"doc", doc},
+                                           {"exe", exe},
+                                           {"desktop", desktop},
+                                           {"folder", m_dir.path()},
+                                           {"missing", m_dir.filePath("nothing.pdf")}};
         const QString arg = local.value(target, target);
         Shell::clearOpened();
         Msg::clearShown();

@@ -80,11 +80,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // the key's value afterwards, "-" for no key
         QTest::addColumn<double>("shown");   // shown again on the next showing
-        QTest::newRow("a balance") << "1234.56" << "1234.56" << 1234.56;
-        QTest::newRow("zero writes the key") << "0" << "0" << 0.0;
-        QTest::newRow("negative") << "-500" << "-500" << -500.0;
-        QTest::newRow("cleared field writes nothing") << "" << "-" << 0.0;
-        QTest::newRow("below the minimum") << "-123456789" << "-99999999" << -99999999.0;
+        QTest::newRow("a balance") << "1234.56"
+                                   << "1234.56" << 1234.56;
+        QTest::newRow("zero writes the key") << "0"
+                                             << "0" << 0.0;
+        QTest::newRow("negative") << "-500"
+                                  << "-500" << -500.0;
+        QTest::newRow("cleared field writes nothing") << ""
+                                                      << "-" << 0.0;
+        QTest::newRow("below the minimum") << "-123456789"
+                                           << "-99999999" << -99999999.0;
     }
     void saving()
     {
@@ -162,13 +167,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "工商银行" << "工商银行";
-        QTest::newRow("equals sign") << "a=b" << "~613d62";
-        QTest::newRow("bracket") << "[x]" << "~5b785d";
-        QTest::newRow("semicolon") << ";x" << "~3b78";
-        QTest::newRow("blank at the end") << "x " << "~7820";
-        QTest::newRow("escape mark") << "~x" << "~7e78";
-        QTest::newRow("upper case folded") << "A=B" << "~613d62";
+        QTest::newRow("plain") << "工商银行"
+                               << "工商银行";
+        QTest::newRow("equals sign") << "a=b"
+                                     << "~613d62";
+        QTest::newRow("bracket") << "[x]"
+                                 << "~5b785d";
+        QTest::newRow("semicolon") << ";x"
+                                   << "~3b78";
+        QTest::newRow("blank at the end") << "x "
+                                          << "~7820";
+        QTest::newRow("escape mark") << "~x"
+                                     << "~7e78";
+        QTest::newRow("upper case folded") << "A=B"
+                                           << "~613d62";
     }
     void keysOfNamesAnIniKeyCannotHold()
     {

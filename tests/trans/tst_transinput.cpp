@@ -3,8 +3,8 @@
 
 #include "EntryInput.h"
 #include "TTransFixture.h"
-#include "platform/TLimitedEdit.h"
 #include "platform/TDateEdit.h"
+#include "platform/TLimitedEdit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 
@@ -97,9 +97,9 @@ private Q_SLOTS:
         Type(w->txtMoney, QStringLiteral("7"));
         w->btnSaveQuit->click();
         QVERIFY(!w->isVisible());
-        QCOMPARE(f.StoredTransfers(), (QStringList{"2010-05-01|现金|银行存款|1200|存工资",
-                                                   "2010-05-01|现金|银行存款|300.5|",
-                                                   "2010-05-01|现金|银行存款|7|"}));
+        QCOMPARE(f.StoredTransfers(),
+                 (QStringList{"2010-05-01|现金|银行存款|1200|存工资", "2010-05-01|现金|银行存款|300.5|",
+                              "2010-05-01|现金|银行存款|7|"}));
         // The engine's query was reopened with the page's hidden columns left out.
         QCOMPARE(f.Shown().size(), 3);
         QCOMPARE(f.trans->grdTrans->fieldColumn(QStringLiteral("applyto")), -1);

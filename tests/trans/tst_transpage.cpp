@@ -9,8 +9,8 @@
 #include "store/uTransBal.h"
 
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -66,8 +66,9 @@ private Q_SLOTS:
         f.OpenTrans();
         // Hidden columns stay out; every transfer is listed, by date and id.
         QCOMPARE(Headings(f), (QStringList{"序号", "日期", "转出", "转入", "金额", "说明"}));
-        QCOMPARE(f.Shown(), (QStringList{"2|2009-12-31|银行存款|信用卡|1,234.50|a", "1|2010-03-02|现金|银行存款|200.00|b",
-                                          "3|2010-03-02|信用卡|现金|1.00|c"}));
+        QCOMPARE(f.Shown(),
+                 (QStringList{"2|2009-12-31|银行存款|信用卡|1,234.50|a", "1|2010-03-02|现金|银行存款|200.00|b",
+                              "3|2010-03-02|信用卡|现金|1.00|c"}));
         QVERIFY(f.main->Action("actEditRecord")->isEnabled());
         QVERIFY(f.main->Action("actDeleteRecord")->isEnabled());
         TStatusTotals *totals = TStatusTotals::Of(f.main.get());
@@ -84,8 +85,9 @@ private Q_SLOTS:
         QStringList names;
         for (QAction *a : f.trans->RzToolbar4->actions())
             names << a->objectName();
-        QCOMPARE(names, (QStringList{"btnTransAdd", "btnTransEdit", "btnTransDelete", "btnTransBal",
-                                     "btnTransFirstMoney", "RzToolButton3", "RzToolButton4"}));
+        QCOMPARE(names,
+                 (QStringList{"btnTransAdd", "btnTransEdit", "btnTransDelete", "btnTransBal", "btnTransFirstMoney",
+                              "RzToolButton3", "RzToolButton4"}));
         QCOMPARE(f.trans->btnTransAdd->text(), QStringLiteral("增加"));
         QCOMPARE(f.trans->btnTransAdd->toolTip(), QStringLiteral("增加一条转账记录"));
         QCOMPARE(f.trans->btnTransDelete->toolTip(), QStringLiteral("删除选中的转账记录"));
@@ -147,22 +149,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("transfers"); // "from|to|money"
         QTest::addColumn<QStringList>("openings");  // "account|value"
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("one transfer") << QStringList{"A", "B"} << QStringList{"A|B|100"}
-                                      << QStringList{"A|500", "B|0"}
+        QTest::newRow("one transfer") << QStringList{"A", "B"} << QStringList{"A|B|100"} << QStringList{"A|500", "B|0"}
                                       << QStringList{"A|500.00|100.00|0.00|400.00", "B|0.00|0.00|100.00|100.00"};
         QTest::newRow("nothing at all") << QStringList{"A"} << QStringList{} << QStringList{}
                                         << QStringList{"A|0.00|0.00|0.00|0.00"};
         QTest::newRow("to itself") << QStringList{"A"} << QStringList{"A|A|30"} << QStringList{"A|10"}
                                    << QStringList{"A|10.00|30.00|30.00|10.00"};
-        QTest::newRow("account no longer listed")
-            << QStringList{"A"} << QStringList{"A|Gone|25", "Gone|A|5"} << QStringList{}
-            << QStringList{"A|0.00|25.00|5.00|-20.00"};
+        QTest::newRow("account no longer listed") << QStringList{"A"} << QStringList{"A|Gone|25", "Gone|A|5"}
+                                                  << QStringList{} << QStringList{"A|0.00|25.00|5.00|-20.00"};
         QTest::newRow("empty list") << QStringList{} << QStringList{"A|B|1"} << QStringList{} << QStringList{};
         QTest::newRow("fixed point") << QStringList{"A", "B"} << QStringList{"A|B|0.1", "A|B|0.2", "B|A|0.3"}
                                      << QStringList{"A|-0.00005"}
                                      << QStringList{"A|0.00|0.30|0.30|0.00", "B|0.00|0.30|0.30|0.00"};
-        QTest::newRow("name with an equals sign") << QStringList{"a=b"} << QStringList{} << QStringList{"a=b|7"}
-                                                  << QStringList{"a=b|7.00|0.00|0.00|7.00"};
+        QTest::newRow("name with an equals sign")
+            << QStringList{"a=b"} << QStringList{} << QStringList{"a=b|7"} << QStringList{"a=b|7.00|0.00|0.00|7.00"};
     }
     void balances()
     {
