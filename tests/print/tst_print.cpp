@@ -650,16 +650,20 @@ private Q_SLOTS:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("missing/ledger.pdf"));
         RunnerReset reset;
-        Modal::SetTestRunner([&](QDialog &dialog) {
-            if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
-                setup->printer()->setOutputFormat(QPrinter::PdfFormat);
-                setup->printer()->setOutputFileName(pdf);
-                return int(QDialog::Accepted);
-            }
-            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
-                preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
-            return int(QDialog::Rejected);
-        });
+        // The print set-up answers with a PDF file; the preview prints through its own button.
+        const auto printTo = [](const QString &file) {
+            Modal::SetTestRunner([file](QDialog &dialog) {
+                if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
+                    setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+                    setup->printer()->setOutputFileName(file);
+                    return int(QDialog::Accepted);
+                }
+                if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+                    preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
+                return int(QDialog::Rejected);
+            });
+        };
+        printTo(pdf);
         QVERIFY(
             f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
         QCOMPARE(
@@ -672,16 +676,7 @@ private Q_SLOTS:
         // A file that can be written: no message.
         Msg::clearShown();
         const QString good = out.filePath(QStringLiteral("ledger.pdf"));
-        Modal::SetTestRunner([&](QDialog &dialog) {
-            if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
-                setup->printer()->setOutputFormat(QPrinter::PdfFormat);
-                setup->printer()->setOutputFileName(good);
-                return int(QDialog::Accepted);
-            }
-            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
-                preview->findChild<QAction *>(QStringLiteral("actPreviewPrint"))->trigger();
-            return int(QDialog::Rejected);
-        });
+        printTo(good);
         QVERIFY(
             f.main->RunAction(fromPreview ? QStringLiteral("actFuncPrintPreview") : QStringLiteral("actFuncPrint")));
         QVERIFY(Msg::shownTexts().isEmpty());
