@@ -4,9 +4,10 @@
 //  1. the application, its title and version, the Chinese texts of Qt's own dialogs;
 //  2. the single-instance guard: a second start tells the running one to come to the front,
 //     shows its message and ends without counting as a start;
-//  3. the main window (start counter, model objects, module table, first internet check) and
+//  3. every change of several files that a crash cut short is finished or undone;
+//  4. the main window (start counter, model objects, module table, first internet check) and
 //     the other windows kept for the whole run, in their order;
-//  4. the main window is shown maximised; the start-up sequence (registration, sign-in, the
+//  5. the main window is shown maximised; the start-up sequence (registration, sign-in, the
 //     user's pages) runs from the event loop, and closing the main window ends the program.
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     if (Program::RefusedAsSecondInstance(guard))
         return 0;
 
+    // A restore, rename or import that a crash cut short is finished or undone first.
+    Program::RecoverUnfinishedChanges();
     TfrmMain *frmMain = Program::CreateStartupWindows();
     QObject::connect(&guard, &TSingleInstance::ActivateRequested, frmMain, &TfrmMain::BringToFront);
     QObject::connect(frmMain, &TfrmMain::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);

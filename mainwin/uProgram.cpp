@@ -13,9 +13,12 @@
 #include "mainwin/uNewUser.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
+#include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
+#include "store/TIntent.h"
+#include "store/Tools.h"
 #include "store/uDbMain.h"
 
 #include <QCoreApplication>
@@ -43,6 +46,17 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
     guard.NotifyRunning();
     TfrmMain::acOnlyOne1AlreadyExist();
     return true;
+}
+
+void RegisterRecoveries()
+{
+}
+
+void RecoverUnfinishedChanges()
+{
+    RegisterRecoveries();
+    for (const QString &text : TIntent::RecoverAll(GetAppDir()))
+        Msg::information(text, nullptr, Msg::KeepOnTop);
 }
 
 TfrmMain *CreateStartupWindows()

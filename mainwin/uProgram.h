@@ -18,6 +18,11 @@ bool InstallChineseQtTexts(QCoreApplication &app);
 // front, shows the single-instance message and returns true: this start is refused (and counts
 // as no start).
 bool RefusedAsSecondInstance(TSingleInstance &guard);
+// Registers the handlers of every change that spans several files (store/TIntent.h).
+void RegisterRecoveries();
+// Finishes or undoes every change that a crash or a kill left half done, in the program folder
+// and in every user folder, before any window opens a file; tells the user what was done.
+void RecoverUnfinishedChanges();
 // The main window and, after it, the windows kept for the whole run, in their order.
 TfrmMain *CreateStartupWindows();
 // Creates frmSetup on the main window and makes it the main window's settings command.

@@ -1,4 +1,5 @@
 #include "platform/SafeSave.h"
+#include "platform/StepPoint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace SafeSave {
@@ -18,6 +20,8 @@ void step(Step s, const QString &path)
 {
     if (g_hook)
         g_hook(s, path);
+    static const char *const names[] = {"save opened", "save written", "save flushed", "save committed"};
+    StepPoint::reach(names[static_cast<int>(s)]);
 }
 
 } // namespace
@@ -132,6 +136,23 @@ void removeOrphanedTemporaries(const QString &path)
             && !info.isSymLink())
             QFile::remove(info.filePath());
     }
+}
+
+bool syncFolder(const QString &folder, QString *error)
+{
+    const QByteArray name = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EBADF;
+    const int err = errno;
+    ::close(fd);
+    if (!ok && error)
+        *error = QString::fromLocal8Bit(std::strerror(err));
+    return ok;
 }
 
 void setStepHook(StepHook hook)

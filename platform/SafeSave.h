@@ -42,6 +42,10 @@ private:
 // The whole file in one call; false (and the old file kept) on failure, with the reason in *error.
 bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Syncs a folder's entries (renames, new and removed files) to the disk; a file system that
+// cannot sync a folder is taken as it is. False with the reason in *error when it fails.
+bool syncFolder(const QString &folder, QString *error = nullptr);
+
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.XXXXXX" with six ASCII letters, the form QSaveFile gives them.
 void removeOrphanedTemporaries(const QString &path);
