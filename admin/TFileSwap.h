@@ -43,8 +43,7 @@ QByteArray FileHash(const QString &path);
 // the record for the caller to Finish after its own last steps. When a new file cannot be
 // prepared, the prepared files are removed, the record finished, and EInOutError raised
 // naming the file: nothing changed. A target that is a folder is refused in the same way.
-TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items,
-                const QVariantMap &extra = {});
+TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra = {});
 
 enum TOutcome {
     Undone,   // killed while preparing: nothing changed, the prepared files are removed

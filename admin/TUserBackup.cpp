@@ -266,7 +266,7 @@ std::optional<TProblem> CheckBackup(const QString &sourceDir, const QString &bak
             return TProblem{from + name, QString(), true};
     }
     const QString dbIni = names.contains(QStringLiteral("db.ini")) ? from + QStringLiteral("db.ini")
-                                                                    : WithSlash(userDir) + QStringLiteral("db.ini");
+                                                                   : WithSlash(userDir) + QStringLiteral("db.ini");
     for (const QString &name : names) {
         QString reason;
         if (name == databaseName)
@@ -331,7 +331,8 @@ QString RecoverRestore(const TIntent &intent)
     const QString safetyName = intent.Data.value(QStringLiteral("safety")).toString();
     const QString safety = user + safetyName;
     const bool haveSafety = IsBackupName(safetyName) && QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
-    const QString safetyText = haveSafety ? QStringLiteral("\r\n恢复前的数据备份在：%1").arg(Native(safety)) : QString();
+    const QString safetyText =
+        haveSafety ? QStringLiteral("\r\n恢复前的数据备份在：%1").arg(Native(safety)) : QString();
     QStringList broken;
     switch (FileSwap::Recover(intent, &broken)) {
     case FileSwap::Undone:

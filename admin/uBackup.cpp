@@ -104,7 +104,8 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
         }
     }
     for (const char *sub : kStaged) {
-        QDirIterator it(root + QLatin1String(sub), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator it(root + QLatin1String(sub),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
@@ -348,8 +349,9 @@ void TfrmBackup::btnBackupLocalClick()
             throw EInOutError(target);
         // Written under a name of the program's own and given its dated name only once whole;
         // what an earlier killed backup left under such a name goes first.
-        for (const QString &left : QDir(m_backupDir).entryList(QStringList{kBackupTemp + QLatin1Char('*')},
-                                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        for (const QString &left : QDir(m_backupDir)
+                                       .entryList(QStringList{kBackupTemp + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
             RemoveFolder(m_backupDir + left);
         const QString temp = m_backupDir + kBackupTemp + name;
         try {

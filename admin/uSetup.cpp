@@ -762,7 +762,8 @@ void TfrmSetup::mnuBackupDeleteDirClick()
 {
     // The folder selected in the list (a single click selects, a double click opens).
     QListWidgetItem *selected = lstRestoreDir->currentItem();
-    const QString folder = selected && selected->isSelected() ? TDirListBox::pathOf(selected) : lstRestoreDir->directory();
+    const QString folder =
+        selected && selected->isSelected() ? TDirListBox::pathOf(selected) : lstRestoreDir->directory();
     if (!UserBackup::IsDeletableBackup(folder, CurrentUser->UserDir)) {
         Msg::warning(QStringLiteral("您选择的文件夹不是墨蕨账簿备份文件夹。\r\n请鼠标双击正确的备份文件夹。"), this,
                      Msg::KeepOnTop);

@@ -36,8 +36,8 @@ QString userTrash()
 
 bool sameFileSystem(const QString &a, const QString &b)
 {
-    struct stat sa{};
-    struct stat sb{};
+    struct stat sa {};
+    struct stat sb {};
     return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
         && sa.st_dev == sb.st_dev;
 }

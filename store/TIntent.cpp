@@ -105,8 +105,9 @@ void TIntent::Unregister(const QString &kind)
 QStringList TIntent::Recover(const QString &folder)
 {
     // What a kill while a record was written left beside it.
-    const QStringList temporaries = QDir(folder).entryList(QStringList{kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral(".??????")},
-                                                           QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList temporaries =
+        QDir(folder).entryList(QStringList{kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral(".??????")},
+                               QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : temporaries)
         SafeSave::removeOrphanedTemporaries(QDir(folder).filePath(name.chopped(7)));
     QStringList told;

@@ -238,14 +238,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason"); // the second line of the box
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("usersCopied");
-        QTest::newRow("staged") << "1" << 1 << QStringList{"restore ok"} << "" << "0|1" << true;
-        QTest::newRow("not staged") << "-" << 1 << QStringList{} << "" << "-|-" << false;
-        QTest::newRow("flag off") << "0" << 1 << QStringList{} << "" << "0|-" << false;
-        QTest::newRow("staging folder gone")
-            << "1" << 0 << QStringList{"restore error"} << "找不到暂存的备份：" << "0|1" << false;
+        QTest::newRow("staged") << "1" << 1 << QStringList{"restore ok"} << ""
+                                << "0|1" << true;
+        QTest::newRow("not staged") << "-" << 1 << QStringList{} << ""
+                                    << "-|-" << false;
+        QTest::newRow("flag off") << "0" << 1 << QStringList{} << ""
+                                  << "0|-" << false;
+        QTest::newRow("staging folder gone") << "1" << 0 << QStringList{"restore error"} << "找不到暂存的备份："
+                                             << "0|1" << false;
         // Both folders are checked before anything is replaced.
-        QTest::newRow("users/ without config/") << "1" << 2 << QStringList{"restore error"}
-                                                << "暂存的备份中缺少 config 文件夹：" << "0|1" << false;
+        QTest::newRow("users/ without config/")
+            << "1" << 2 << QStringList{"restore error"} << "暂存的备份中缺少 config 文件夹："
+            << "0|1" << false;
     }
 
     void pendingRestore()
@@ -289,14 +293,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file"); // in the staging
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("0-byte zi.vudeva") << "users/user1/zi.vudeva" << "empty" << "文件是空的（0 字节）";
-        QTest::newRow("cut-off zi.vudeva") << "users/user1/zi.vudeva" << "cut" << "数据库";
-        QTest::newRow("zi.vudeva without the ledger") << "users/user1/zi.vudeva" << "tables" << "没有数据表 shouzhi";
-        QTest::newRow("0-byte users.ini") << "config/users.ini" << "empty" << "文件是空的（0 字节）";
-        QTest::newRow("0-byte db.ini") << "users/user1/db.ini" << "empty" << "文件是空的（0 字节）";
-        QTest::newRow("no config/") << "config" << "remove" << "暂存的备份中缺少 config 文件夹";
-        QTest::newRow("no users/") << "users" << "remove" << "暂存的备份中缺少 users 文件夹";
-        QTest::newRow("a link") << "users/user1/list.ini" << "link" << "不是普通的文件或文件夹";
+        QTest::newRow("0-byte zi.vudeva") << "users/user1/zi.vudeva"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("cut-off zi.vudeva") << "users/user1/zi.vudeva"
+                                           << "cut"
+                                           << "数据库";
+        QTest::newRow("zi.vudeva without the ledger") << "users/user1/zi.vudeva"
+                                                      << "tables"
+                                                      << "没有数据表 shouzhi";
+        QTest::newRow("0-byte users.ini") << "config/users.ini"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("0-byte db.ini") << "users/user1/db.ini"
+                                       << "empty"
+                                       << "文件是空的（0 字节）";
+        QTest::newRow("no config/") << "config"
+                                    << "remove"
+                                    << "暂存的备份中缺少 config 文件夹";
+        QTest::newRow("no users/") << "users"
+                                   << "remove"
+                                   << "暂存的备份中缺少 users 文件夹";
+        QTest::newRow("a link") << "users/user1/list.ini"
+                                << "link"
+                                << "不是普通的文件或文件夹";
     }
     void badStagingsAreRefused()
     {

@@ -94,8 +94,9 @@ void LeaveHotJournal(const QString &db)
             return 1;
         sqlite3_exec(h, "pragma cache_size = 1; begin; create table filler (x); ", nullptr, nullptr, nullptr);
         for (int i = 0; i < 400; ++i)
-            sqlite3_exec(h, "insert into filler values (randomblob(3000)); update shouzhi set note = hex(randomblob(500));",
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(
+                h, "insert into filler values (randomblob(3000)); update shouzhi set note = hex(randomblob(500));",
+                nullptr, nullptr, nullptr);
         std::raise(SIGKILL);
         return 0;
     });
@@ -224,8 +225,9 @@ private Q_SLOTS:
         QCOMPARE(shown[0].defaultButton, Msg::Cancel);
         // The success names the safety copy, the dated folder of the restore's moment.
         const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
-        QCOMPARE(shown[1].text, kRestored + QStringLiteral("\r\n恢复前的数据已另存为备份，可以从这里恢复：\r\n")
-                                    + QDir::toNativeSeparators(QDir::cleanPath(safety)));
+        QCOMPARE(shown[1].text,
+                 kRestored + QStringLiteral("\r\n恢复前的数据已另存为备份，可以从这里恢复：\r\n")
+                     + QDir::toNativeSeparators(QDir::cleanPath(safety)));
         QVERIFY(AppMain->NeedReload);
         QVERIFY(f.w->Restored);
         QCOMPARE(int(TSqlConnection::OpenConnections().size()), openBefore);
@@ -364,16 +366,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");   // the listed file damaged
         QTest::addColumn<QString>("damage"); // "remove", "empty", "cut", "page", "bytes:<text>", "tables"
         QTest::addColumn<QString>("reason"); // a part of the message ("" for a missing file)
-        QTest::newRow("0-byte zi.vudeva") << "zi.vudeva" << "empty" << "文件是空的（0 字节）";
-        QTest::newRow("cut-off zi.vudeva") << "zi.vudeva" << "cut" << "数据库";
-        QTest::newRow("zi.vudeva cut to its first page") << "zi.vudeva" << "page" << "数据库";
-        QTest::newRow("a database without the ledger") << "zi.vudeva" << "tables" << "数据库中没有数据表 shouzhi";
-        QTest::newRow("missing db.ini") << "db.ini" << "remove" << "";
-        QTest::newRow("missing my.ini") << "my.ini" << "remove" << "";
-        QTest::newRow("0-byte list.ini") << "list.ini" << "empty" << "文件是空的（0 字节）";
-        QTest::newRow("binary my.ini") << "my.ini" << "bytes:[user]\nName=a<NUL>" << "二进制";
-        QTest::newRow("text without sections") << "chart.ini" << "bytes:garbage" << "没有任何设置小节";
-        QTest::newRow("db.ini without the ledger") << "db.ini" << "bytes:[version]\nver=1\n" << "没有数据表 shouzhi 的定义";
+        QTest::newRow("0-byte zi.vudeva") << "zi.vudeva"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("cut-off zi.vudeva") << "zi.vudeva"
+                                           << "cut"
+                                           << "数据库";
+        QTest::newRow("zi.vudeva cut to its first page") << "zi.vudeva"
+                                                         << "page"
+                                                         << "数据库";
+        QTest::newRow("a database without the ledger") << "zi.vudeva"
+                                                       << "tables"
+                                                       << "数据库中没有数据表 shouzhi";
+        QTest::newRow("missing db.ini") << "db.ini"
+                                        << "remove"
+                                        << "";
+        QTest::newRow("missing my.ini") << "my.ini"
+                                        << "remove"
+                                        << "";
+        QTest::newRow("0-byte list.ini") << "list.ini"
+                                         << "empty"
+                                         << "文件是空的（0 字节）";
+        QTest::newRow("binary my.ini") << "my.ini"
+                                       << "bytes:[user]\nName=a<NUL>"
+                                       << "二进制";
+        QTest::newRow("text without sections") << "chart.ini"
+                                               << "bytes:garbage"
+                                               << "没有任何设置小节";
+        QTest::newRow("db.ini without the ledger") << "db.ini"
+                                                   << "bytes:[version]\nver=1\n"
+                                                   << "没有数据表 shouzhi 的定义";
     }
     void badBackupsAreRefused()
     {
