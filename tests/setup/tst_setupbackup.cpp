@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 namespace {
@@ -587,6 +588,58 @@ private Q_SLOTS:
             QVERIFY(point < 100);
         }
         QVERIFY2(killed >= 8, qPrintable(QString::number(killed)));
+    }
+
+    // A disk that fills up during a backup or a restore (the file size limit stands in for it):
+    // the error is told, no folder that looks like a backup is left, and nothing changes.
+    void aFullDiskLeavesNoHalfBackupAndNoHalfRestore_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore") << true;
+    }
+    void aFullDiskLeavesNoHalfBackupAndNoHalfRestore()
+    {
+        QFETCH(bool, restore);
+        TBackupFixture f;
+        for (int i = 0; i < 200; ++i)
+            f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10 + i, QStringLiteral("一笔较长的说明文字"));
+        const QString user = TBackupFixture::User();
+        QString backup;
+        qint64 limit = QFileInfo(user + "zi.vudeva").size() / 2;
+        if (restore) {
+            // The live database shrinks below the backup's: the safety copy fits, the new file not.
+            backup = f.BackUpAt(kMoment);
+            ExecSql(MoneyShouZhi, QStringLiteral("delete from shouzhi where id > 1"));
+            ExecSql(MoneyShouZhi, QStringLiteral("vacuum"));
+            const qint64 live = QFileInfo(user + "zi.vudeva").size();
+            limit = (live + QFileInfo(backup + "/zi.vudeva").size()) / 2;
+            QVERIFY(live + 8192 < limit);
+        }
+        QVERIFY(limit > 8192);
+        const QStringList before = ListedState(user);
+        const QStringList folders = f.BackupFolders();
+        Clock::setFixed(kMoment.addSecs(60));
+        const int end = TestEnv::runInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{rlim_t(limit), rlim_t(limit)};
+            setrlimit(RLIMIT_FSIZE, &small);
+            if (restore)
+                f.RestoreFrom(backup);
+            else
+                f.BackUpAt(kMoment.addSecs(30));
+            const QList<Msg::Shown> shown = Msg::shownMessages();
+            return shown.size() == (restore ? 2 : 1) && shown.last().icon == Msg::Critical ? 0 : 3;
+        });
+        QCOMPARE(end, 0);
+        QCOMPARE(ListedState(user), before);
+        // A restore keeps its safety copy, an ordinary whole backup.
+        QStringList now = f.BackupFolders();
+        if (restore)
+            QVERIFY(now.removeOne(QStringLiteral("20240305_070909")));
+        QCOMPARE(now, folders);
+        QCOMPARE(Leftovers(user), QStringList());
+        QVERIFY(TIntent::Pending(user).isEmpty());
     }
 
     // The backup list: a single click selects the folder the context menu's command acts on.
