@@ -483,7 +483,11 @@ QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
     case FileSwap::Broken:
         break;
     }
-    throw EInOutError(QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n")
-                      + broken.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n登录后将从暂存的备份重新恢复：")
-                      + QDir::toNativeSeparators(stage));
+    const QString files = broken.join(QStringLiteral("\r\n"));
+    if (!QFileInfo(stage).isDir())
+        throw EInOutError(QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n") + files);
+    // The staging is still whole (it goes only once the restore is): the sign-in applies it again.
+    WriteIniBool(app + QStringLiteral("main.ini"), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
+    return QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n") + files
+        + QStringLiteral("\r\n登录后将从暂存的备份重新恢复：") + QDir::toNativeSeparators(stage);
 }

@@ -42,7 +42,9 @@ public:
     static QString PendingRestoreKind();
     // The handler of a "pendingrestore" record left by a kill (TIntent::Register): finishes
     // the restore, or, when it was killed while preparing, leaves the files as they were and
-    // the restore pending for the next sign-in. Returns what the user is told.
+    // the restore pending for the next sign-in; a file that cannot be brought to its new state
+    // marks the restore pending again, to be applied whole from the staging at the sign-in.
+    // Returns what the user is told.
     static QString RecoverPendingRestore(const TIntent &intent);
     // Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
     static bool IsBackupEntry(const QString &name);

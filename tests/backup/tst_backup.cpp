@@ -394,6 +394,30 @@ private Q_SLOTS:
         QCOMPARE(Notes(db), QStringLiteral("restored"));
     }
 
+    // A pending-restore record whose file can be neither finished nor found: the next start
+    // says so and marks the restore pending again; the sign-in applies the staging whole.
+    void aPendingRestoreThatCannotBeFinishedIsAppliedAgainAtSignIn()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        CopyTree(T + "config", Stage() + "config");
+        CopyTree(T + "users", Stage() + "users");
+        WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        const QVariantList files{
+            QVariantMap{{"path", "users/user1/list.ini"}, {"db", false}, {"sha", QString(64, QLatin1Char('0'))}}};
+        TIntent::Begin(T, QStringLiteral("pendingrestore"), {{"phase", "commit"}, {"files", files}});
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "0");
+        Program::RegisterRecoveries();
+        const QStringList texts = TIntent::RecoverAll(T);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("登录后将从暂存的备份重新恢复")), qPrintable(texts.first()));
+        QCOMPARE(Flags(MainIni()).left(1), QStringLiteral("1"));
+        QVERIFY(TIntent::Pending(T).isEmpty());
+        auto main = MakeMain();
+        TfrmBackup::ApplyPendingRestore();
+        QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+        QCOMPARE(ReadIniString(T + "users/user1/list.ini", "shouzhi_applyto", "s1", ""), QStringLiteral("恢复的"));
+    }
+
     // A kill at every step of a pending restore, then the next start and its sign-in: after the
     // start the files are wholly old or wholly new and the user is told which; after the
     // sign-in they are wholly new. users.ini is never empty.

@@ -549,6 +549,38 @@ private Q_SLOTS:
         QVERIFY2(all.join("|").contains(QStringLiteral("现已完成")), qPrintable(all.join("|")));
     }
 
+    // A restore record whose files can be neither finished nor found (changed from outside
+    // after the kill): the next start puts the user's files back from the safety copy and says so.
+    void aRestoreThatCannotBeFinishedIsPutBackFromTheSafetyCopy()
+    {
+        TBackupFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QStringLiteral("备份前"));
+        const QString backup = f.BackUpAt(kMoment);
+        f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
+        const QString user = TBackupFixture::User();
+        const QStringList before = ListedState(user);
+        const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        QVERIFY(Msg::shownTexts().last().startsWith(kRestored));
+        QCOMPARE(ListedState(safety), before);
+        QVariantList files;
+        for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni))
+            files << QVariantMap{{"path", name}, {"db", name == "zi.vudeva"}, {"sha", QString(64, QLatin1Char('0'))}};
+        TIntent::Begin(user, QStringLiteral("restore"),
+                       {{"phase", "commit"}, {"safety", "20240305_070909"}, {"files", files}});
+        QVERIFY(TestEnv::writeFile(user + "zi.vudeva-journal", "stale"));
+        const QStringList texts = NextStart();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("已用恢复前的数据备份还原了用户数据文件")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(texts.first()));
+        QCOMPARE(ListedState(user), before);
+        QVERIFY(!QFileInfo::exists(user + "zi.vudeva-journal"));
+        QCOMPARE(IntegrityOf(user + "zi.vudeva"), QStringLiteral("ok"));
+        QCOMPARE(Leftovers(user), QStringList());
+        QVERIFY(TIntent::Pending(user).isEmpty());
+    }
+
     // A kill at every step of a backup: afterwards there is no backup folder or a whole one.
     void aKillAtEveryStepOfABackup()
     {
