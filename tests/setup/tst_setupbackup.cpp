@@ -572,7 +572,8 @@ private Q_SLOTS:
         QVERIFY(TestEnv::writeFile(user + "zi.vudeva-journal", "stale"));
         const QStringList texts = NextStart();
         QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.first().contains(QStringLiteral("已用恢复前的数据备份还原了用户数据文件")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QStringLiteral("已用恢复前的数据备份还原了用户数据文件")),
+                 qPrintable(texts.first()));
         QVERIFY2(texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(texts.first()));
         QCOMPARE(ListedState(user), before);
         QVERIFY(!QFileInfo::exists(user + "zi.vudeva-journal"));
