@@ -11,6 +11,7 @@
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "plans/TPlanDeletion.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
 #include "platform/Messages.h"
@@ -18,6 +19,7 @@
 #include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
 #include "store/TIntent.h"
+#include "store/TTransRename.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 
@@ -50,6 +52,8 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
 
 void RegisterRecoveries()
 {
+    TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), TTransRename::Recover);
+    TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), TPlanDeletion::Recover);
 }
 
 void RecoverUnfinishedChanges()
