@@ -15,6 +15,7 @@
 #include "platform/TInputValidator.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TextRules.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransRename.h"
@@ -373,6 +374,19 @@ void TfrmSetup::lstEditListEditorClosed()
         delete lstEditList->takeItem(row);
         lstEditList->clearSelection();
         lstEditList->setCurrentRow(-1);
+        return;
+    }
+    // A name that list.ini would not give back as typed is refused, and the item keeps its old
+    // name (a new item goes).
+    if (const QString problem = TextRules::PickListItemProblem(name); !problem.isEmpty()) {
+        if (OldItemName.isEmpty()) {
+            delete lstEditList->takeItem(row);
+            lstEditList->clearSelection();
+            lstEditList->setCurrentRow(-1);
+        } else {
+            item->setText(OldItemName);
+        }
+        Msg::information(problem, this);
         return;
     }
     if (ShownList() != TransList)

@@ -7,9 +7,11 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "platform/TFieldExit.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "platform/TextRules.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
@@ -490,8 +492,10 @@ bool TfrmPlan::TakeDetailKinds(QStringList &items)
         const QString text = lstDetailKind->item(i)->text().trimmed();
         if (text.isEmpty())
             continue; // an empty item would not survive the file
-        if (text.contains(QLatin1Char(';'))) {
-            Msg::information(SemicolonMessage(), this);
+        const QString notKept = TextRules::FirstNonGbk(text);
+        if (text.contains(QLatin1Char(';')) || !notKept.isEmpty()) {
+            Msg::information(notKept.isEmpty() ? SemicolonMessage() : TextRules::NonGbkMessage(notKept), this,
+                             Msg::KeepOnTop);
             lstDetailKind->setCurrentRow(i);
             lstDetailKind->setFocus();
             return false;
@@ -499,25 +503,42 @@ bool TfrmPlan::TakeDetailKinds(QStringList &items)
         items << text;
     }
     if (!ListFitsIniValue(items)) {
-        Msg::information(ListTooLongMessage(), this);
+        Msg::information(ListTooLongMessage(), this, Msg::KeepOnTop);
         lstDetailKind->setFocus();
         return false;
     }
     return true;
 }
 
+bool TfrmPlan::RefuseTextNotKept()
+{
+    for (QWidget *field : {static_cast<QWidget *>(txtPlanName), static_cast<QWidget *>(txtPlanNote),
+                           static_cast<QWidget *>(cboSubKind), static_cast<QWidget *>(cboCardType)}) {
+        const QString bad = TextRules::FirstNonGbk(TFieldExit::FieldText(field));
+        if (bad.isEmpty())
+            continue;
+        Msg::information(TextRules::NonGbkMessage(bad), this, Msg::KeepOnTop);
+        TFieldExit::ReturnFocus(field);
+        return true;
+    }
+    return false;
+}
+
 void TfrmPlan::btnSaveQuitClick()
 {
+    // my.ini keeps the plan's texts: one it cannot hold as typed is refused, never stored as "?".
+    if (RefuseTextNotKept())
+        return;
     const bool creating = PlanManage->PlanMode == pmNewFromTemplate;
     // The name as my.ini will give it back, so that the comparison is the one that counts later.
     const QString name = PlanNameAsStored(txtPlanName->text());
     if (name.isEmpty()) {
-        Msg::information(EmptyNameMessage(), this);
+        Msg::information(EmptyNameMessage(), this, Msg::KeepOnTop);
         txtPlanName->setFocus();
         return;
     }
     if (creating && PlanNames().contains(name)) {
-        Msg::information(DuplicateNameMessage(), this);
+        Msg::information(DuplicateNameMessage(), this, Msg::KeepOnTop);
         txtPlanName->selectAll();
         txtPlanName->setFocus();
         return;
@@ -526,7 +547,7 @@ void TfrmPlan::btnSaveQuitClick()
         return;
     if (creating && (PlanManage->GetPlanLastID() >= MaxPlanNumber || PlanManage->GetPlanCount() >= MaxPlanNumber)) {
         // A number beyond the last would not be listed (or would wrap): nothing is saved.
-        Msg::warning(NumbersUsedUpMessage(), this);
+        Msg::warning(NumbersUsedUpMessage(), this, Msg::KeepOnTop);
         return;
     }
     QStringList details;
@@ -566,10 +587,10 @@ void TfrmPlan::btnSaveQuitClick()
         p.SavePlan(PlanManage->GetPlanCount() + 1, n, pmNewFromTemplate);
         p.ID = n;
         p.AddFirstMoney = false;
-        Msg::information(NewPlanSavedMessage(), this);
+        Msg::information(NewPlanSavedMessage(), this, Msg::KeepOnTop);
     } else {
         p.SavePlan(0, p.ID, pmModify);
-        Msg::information(QStringLiteral("收支方案修改完成。"), this);
+        Msg::information(QStringLiteral("收支方案修改完成。"), this, Msg::KeepOnTop);
     }
     Modified = false;
     accept();
@@ -577,7 +598,7 @@ void TfrmPlan::btnSaveQuitClick()
 
 void TfrmPlan::btnCloseClick()
 {
-    if (Modified && Msg::question(CloseQuestion(), Msg::No, this) != Msg::Yes)
+    if (Modified && Msg::question(CloseQuestion(), Msg::No, this, Msg::KeepOnTop) != Msg::Yes)
         return;
     Modified = false;
     TEntryForm::reject();
@@ -594,7 +615,7 @@ void TfrmPlan::btnPlanDeleteClick()
     const QString name = cboName->currentText();
     if (cboName->count() == 0 || cboName->currentIndex() < 0)
         return;
-    if (Msg::question(DeleteQuestion(), Msg::No, this) != Msg::Yes)
+    if (Msg::question(DeleteQuestion(), Msg::No, this, Msg::KeepOnTop) != Msg::Yes)
         return;
     const int n = FindPlanIdByName(name);
     TPlanDeletion deletion;
@@ -604,7 +625,7 @@ void TfrmPlan::btnPlanDeleteClick()
     bool tableHadRows = false;
     if (!table.isEmpty() && !IsPlanTableName(table)) {
         // Never a statement on a name the plans did not give (a hand-edited my.ini).
-        Msg::warning(BadTableMessage(table), this);
+        Msg::warning(BadTableMessage(table), this, Msg::KeepOnTop);
     } else {
         TPlanMirror::EnsureConnected(MoneyPlan);
         TSqlConnection *conn = MoneyPlan->Conn;
@@ -621,7 +642,7 @@ void TfrmPlan::btnPlanDeleteClick()
         // left by a table dropped before (a crash, another program) which only their source
         // still ties to the plan.
         if (tableHadRows || TPlanDeletion::CountCopies(conn, deletion.PlanName) > 0)
-            deletion.CopiesAction = Msg::question(CopiesQuestion(), Msg::No, this) == Msg::Yes
+            deletion.CopiesAction = Msg::question(CopiesQuestion(), Msg::No, this, Msg::KeepOnTop) == Msg::Yes
                 ? TPlanDeletion::Copies::Delete
                 : TPlanDeletion::Copies::Detach; // kept as ordinary ledger rows: they must stay editable
     }
@@ -639,9 +660,9 @@ void TfrmPlan::btnPlanDeleteClick()
     intent.Finish();
     PlanManage->GetPlanCount();
     if (tableHadRows)
-        Msg::information(QStringLiteral("收支方案数据库删除成功。"), this);
+        Msg::information(QStringLiteral("收支方案数据库删除成功。"), this, Msg::KeepOnTop);
     if (deletion.CopiesAction == TPlanDeletion::Copies::Delete)
-        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this);
-    Msg::information(QStringLiteral("收支方案删除成功。"), this);
+        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this, Msg::KeepOnTop);
+    Msg::information(QStringLiteral("收支方案删除成功。"), this, Msg::KeepOnTop);
     ShowPlanList();
 }
