@@ -16,7 +16,9 @@
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TextRules.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TTransRename.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
@@ -392,56 +394,63 @@ void TfrmSetup::lstEditListEditorClosed()
     NewItemName = name;
     if (NewItemName == OldItemName)
         return;
-    RenameTransAccount();
+    RenameTransAccount(row);
 }
 
 // A transfer account renamed in the list: its opening balance and its transfers follow, and
-// the list is saved at once.
-void TfrmSetup::RenameTransAccount()
+// the list is saved at once. The whole change is worked out first and written as an intent
+// record, so that a crash between the database and the two INI files is finished at the next
+// start (store/TTransRename.h).
+void TfrmSetup::RenameTransAccount(int row)
 {
+    TTransRename rename;
+    rename.OldName = OldItemName;
+    rename.NewName = NewItemName;
+    // Renamed onto an account the list holds already: one item stays, where it came first.
+    rename.List = TTransRename::RenamedList(ListBoxTexts(lstEditList), row, NewItemName);
+    bool transfersFound = false;
     if (!OldItemName.isEmpty()) {
         const QString myIni = CurrentUser->MyIni;
         const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
         const QString oldKey = TransBal::FirstMoneyKey(OldItemName);
         const QString newKey = TransBal::FirstMoneyKey(NewItemName);
-        // Worked out first, written only after the stored transfers are renamed.
-        bool writeOpening = false;
-        double opening = 0;
         if (IniValueExists(myIni, section, oldKey) && oldKey.compare(newKey, Qt::CaseInsensitive) != 0) {
-            opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
+            rename.Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
             // Renamed onto an account that has an opening balance of its own: that balance
             // stays, and the renamed account's is added to it, as its transfers join it.
             if (IniValueExists(myIni, section, newKey))
-                opening = RoundTo4(TransBal::ReadFirstMoney(myIni, NewItemName) + opening);
-            writeOpening = true;
+                rename.Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, NewItemName) + rename.Opening);
+            rename.WriteOpening = true;
         }
-        RenameStoredTransfers();
-        if (writeOpening)
-            TransBal::WriteFirstMoney(myIni, NewItemName, opening);
+        const QString table = QStringLiteral("trans");
+        transfersFound = CountUsage(table, QStringLiteral("fromkind"), OldItemName) > 0
+            || CountUsage(table, QStringLiteral("tokind"), OldItemName) > 0;
+        if (transfersFound)
+            rename.RenameTransfers = Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes,
+                                                   this, Msg::KeepOnTop)
+                == Msg::Yes;
     }
-    SaveShownList();
-}
-
-void TfrmSetup::RenameStoredTransfers()
-{
-    const QString table = QStringLiteral("trans");
-    const QString from = QStringLiteral("fromkind");
-    const QString to = QStringLiteral("tokind");
-    const int d = CountUsage(table, from, OldItemName);
-    const int e = CountUsage(table, to, OldItemName);
-    if (d <= 0 && e <= 0)
-        return;
-    if (Msg::question(QStringLiteral("是否将原先的转账项目名称修改为新的名称？"), Msg::Yes, this, Msg::KeepOnTop)
-        == Msg::Yes) {
-        // Both columns are renamed, or neither.
-        TTransaction rename(MoneyShouZhi->Conn);
-        if (d > 0)
-            RenameValue(MoneyShouZhi, table, from, OldItemName, NewItemName);
-        if (e > 0)
-            RenameValue(MoneyShouZhi, table, to, OldItemName, NewItemName);
-        rename.commit();
+    const TIntent intent =
+        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TTransRename::IntentKind), rename.ToData());
+    try {
+        if (rename.RenameTransfers)
+            rename.ApplyToDatabase(MoneyShouZhi->Conn);
+    } catch (...) {
+        intent.Finish(); // the transaction was rolled back: nothing has changed
+        throw;
     }
-    Msg::information(QStringLiteral("转账数据库更新完毕。"), this, Msg::KeepOnTop);
+    // A failure from here on leaves the record: the next start writes the files again.
+    rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
+    intent.Finish();
+    if (rename.List != ListBoxTexts(lstEditList)) {
+        FillListBox(lstEditList, rename.List);
+        for (int i = 0; i < lstEditList->count(); ++i)
+            MakeEditable(lstEditList->item(i));
+        lstEditList->setCurrentRow(int(rename.List.indexOf(NewItemName)));
+    }
+    if (transfersFound)
+        Msg::information(QStringLiteral("转账数据库更新完毕。"), this, Msg::KeepOnTop);
+    Msg::information(QStringLiteral("修改保存成功。"), this);
 }
 
 // ---------------------------------------------------------------------------------------------

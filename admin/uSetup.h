@@ -171,8 +171,8 @@ private:
                          const QList<rCsvRecord> &records);
     void LoadShownList();
     void SaveShownList();
-    void RenameTransAccount();
-    void RenameStoredTransfers();
+    // The account of the list's row renamed from OldItemName to NewItemName.
+    void RenameTransAccount(int row);
     int CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;

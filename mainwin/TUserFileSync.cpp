@@ -99,6 +99,10 @@ void Sync(const QString &copyFileIni, const QString &configDir, const QString &u
             continue;
         const QString templ = configDir + name;
         const QString mine = userDir + name;
+        // A link in place of the user's copy is not the program's file: it is neither followed
+        // (a dangling one would make the copy land wherever it points) nor replaced.
+        if (SafeSave::isSymLink(mine))
+            continue;
         if (!QFileInfo::exists(mine)) {
             if (QFileInfo(templ).isFile())
                 CopyFileAtomic(templ, mine);

@@ -8,7 +8,8 @@
 //   changes nothing.
 // The merge works on the file's bytes, so the user's own lines stay byte for byte; the whole file
 // is written back with CRLF line ends. Every replacement goes through a temporary file that is
-// renamed over the user copy, so a failed copy never leaves half a file.
+// renamed over the user copy, so a failed copy never leaves half a file. A symbolic link in
+// place of a user copy is left as it is: never followed, never replaced.
 #include <QString>
 
 namespace TUserFileSync {

@@ -3,7 +3,9 @@
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/SafeSave.h"
 #include "platform/TApplication.h"
 #include "platform/TInputValidator.h"
 #include "store/Tools.h"
@@ -155,11 +157,48 @@ bool TfrmNewUser::MoveAsideLeftover(const QString &userDir)
     QString folder = userDir;
     while (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
+    if (HoldsUserFiles(folder))
+        return false; // a user's files are never moved
     const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = folder + QStringLiteral(".incomplete-") + stamp;
     for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
         aside = folder + QStringLiteral(".incomplete-") + stamp + QStringLiteral("-%1").arg(n);
     return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
+}
+
+bool TfrmNewUser::HoldsUserFiles(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QFileInfo info(folder);
+    // A link, a file or anything else in the folder's place is never taken over.
+    if (SafeSave::isSymLink(folder) || (info.exists() && !info.isDir()))
+        return true;
+    for (const char *name : {"zi.vudeva", "my.ini"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(path) || SafeSave::isSymLink(path))
+            return true;
+    }
+    return false;
+}
+
+int TfrmNewUser::FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from)
+{
+    // Whatever users.ini says (a damaged count, a damaged file), a number is taken while
+    // users.ini holds its section or its folder holds a user's files. Each number passed over is
+    // one of those, so the search ends after the sections and folders there are.
+    const IniFile registry(usersIni);
+    for (qint64 n = qMax<qint64>(1, from); n < std::numeric_limits<int>::max(); ++n) {
+        const QString number = QString::number(n);
+        if (registry.sectionHasKeys(QStringLiteral("user") + number))
+            continue;
+        const QString folder = usersDir + QStringLiteral("user") + number;
+        if ((QFileInfo::exists(folder) || SafeSave::isSymLink(folder)) && HoldsUserFiles(folder))
+            continue;
+        return int(n);
+    }
+    return 0;
 }
 
 void TfrmNewUser::btnNewUserOKClick()
@@ -184,14 +223,15 @@ void TfrmNewUser::btnNewUserOKClick()
     DigestString(259, user.Password, user.PwdMD5);
     user.Password.clear(); // the clear password is not kept once its digest exists
     const int count = AppMain->GetUserCount();
-    if (count == std::numeric_limits<int>::max()) {
+    const int number = FirstFreeUserNumber(AppMain->UsersIni, AppMain->UsersDir, count + qint64(1));
+    if (number <= 0) {
         Msg::warning(QStringLiteral("创建用户路径错误。"), this);
         return;
     }
-    user.UserID = count + 1;
+    user.UserID = number;
     user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(user.UserID);
-    // The number is above the count, so no registered user has it: a folder found there was
-    // left by a registration that was interrupted. It is moved aside, never deleted.
+    // No registered user has this number and its folder holds no user's files: a folder found
+    // there was left by a registration that was interrupted. It is moved aside, never deleted.
     if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir)) {
         Msg::warning(QStringLiteral("用户路径已经存在。"), this);
         return;
@@ -208,7 +248,7 @@ void TfrmNewUser::btnNewUserOKClick()
         user.SaveToMyIni();
         // The user's section and the raised count in one save: a crash before it leaves only a
         // folder that the next registration moves aside; after it, the user is registered.
-        user.SaveToUsersIni(AppMain->UsersIni, count + 1);
+        user.SaveToUsersIni(AppMain->UsersIni, number);
     } catch (...) {
         // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
         QDir(user.UserDir).removeRecursively();

@@ -9,6 +9,9 @@
 // program's CurrentUser; the main window's "新建用户" command gives it a record of its own, so
 // the signed-in user's record is never overwritten.
 //
+// The new user takes the first free number above the user count: a number that users.ini lists,
+// or whose folder holds a database or a my.ini, is never given again, whatever the count says.
+//
 // A registration either completes or leaves nothing behind: the template files are copied
 // first, then my.ini, users.ini and the user count are written; when a step fails, the user
 // folder made for it and its users.ini section are removed again before the error is shown.
@@ -32,6 +35,14 @@ public:
 
     void SetUserRecord(TUser *record) { m_user = record; }
     TUser *UserRecord() const { return m_user; }
+
+    // The number a new user takes: the first from `from` on (at least 1) whose section users.ini
+    // does not hold and whose folder in usersDir is missing or holds no user's files; 0 when
+    // none is left.
+    static int FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from);
+    // True when the folder holds a user's database or my.ini, or something other than a folder
+    // (a link, a file) stands in its place: it is never moved aside nor written into.
+    static bool HoldsUserFiles(const QString &userDir);
 
     void btnNewUserOKClick();
     void btnCloseClick();

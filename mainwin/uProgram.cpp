@@ -12,6 +12,7 @@
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "plans/TPlanDeletion.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
 #include "platform/Messages.h"
@@ -19,6 +20,7 @@
 #include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
 #include "store/TIntent.h"
+#include "store/TTransRename.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 
@@ -54,6 +56,8 @@ void RegisterRecoveries()
     TIntent::Register(UserBackup::RestoreKind(), UserBackup::RecoverRestore);
     TIntent::Register(UserBackup::BackupKind(), UserBackup::RecoverBackup);
     TIntent::Register(TfrmBackup::PendingRestoreKind(), TfrmBackup::RecoverPendingRestore);
+    TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), TTransRename::Recover);
+    TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), TPlanDeletion::Recover);
 }
 
 void RecoverUnfinishedChanges()

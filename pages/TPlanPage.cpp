@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/StepPoint.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TPickCombo.h"
@@ -151,7 +152,11 @@ void TPlanPage::actPlanShowExecute()
     grdPlan->setDataSource(MoneyPlan->QuerySource);
     m_shown = true;
     if (CurrentPlan->FirstMoney != 0 && !CurrentPlan->AddFirstMoney) {
-        TPlanMirror::AddFirstMoneyRecord(MoneyPlan, *CurrentPlan, Clock::today());
+        // The table decides, not the flag alone: a record added before a crash kept the flag
+        // from my.ini is not added again.
+        if (!TPlanMirror::HasFirstMoneyRecord(MoneyPlan))
+            TPlanMirror::AddFirstMoneyRecord(MoneyPlan, *CurrentPlan, Clock::today());
+        StepPoint::reach("plan opening amount added");
         WriteIniBool(PlanManage->PlanListIni, QStringLiteral("plan") + QString::number(CurrentPlan->ID),
                      QStringLiteral("AddFirstMoney"), true);
         CurrentPlan->AddFirstMoney = true;

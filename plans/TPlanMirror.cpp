@@ -166,6 +166,16 @@ void TPlanMirror::AddFirstMoneyRecord(TMoney *plan, const TPlan &shown, const QD
                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString()});
 }
 
+bool TPlanMirror::HasFirstMoneyRecord(TMoney *plan)
+{
+    const QString table = CheckedTable(plan);
+    return plan->QueryCount(
+               QStringLiteral("select count(*) as count from ") + QuoteIdent(table)
+                   + QStringLiteral(" where \"note\" = ? and ifnull(\"sz_id\", 0) = 0 and \"mark1\" = '0'"),
+               {QStringLiteral("初始金额")})
+        > 0;
+}
+
 QList<int> TPlanMirror::CopyIds(TMoney *plan, const QString &table)
 {
     const auto rows = plan->RunHelper(QStringLiteral("select \"sz_id\" from ") + QuoteIdent(CheckedTable(table))

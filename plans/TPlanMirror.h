@@ -67,6 +67,9 @@ public:
     // The opening-amount record of the plan: today, "收入", the plan's sub-kind and opening
     // amount, "现金", "初始金额", sz_id 0. It has no copy.
     static void AddFirstMoneyRecord(TMoney *plan, const TPlan &shown, const QDate &today);
+    // True when the plan table holds an opening-amount record (note "初始金额", sz_id 0, mark1
+    // "0"): a record added before its flag reached my.ini is found here.
+    static bool HasFirstMoneyRecord(TMoney *plan);
 
     // The sz_id values of every row of a plan table, in row order (0 and empty left out).
     static QList<int> CopyIds(TMoney *plan, const QString &table);

@@ -183,6 +183,8 @@ void TPlan::LoadPlan(qint32 n)
 {
     const QString section = PlanSection(n);
     ID = ReadIniInteger(IniFile, section, QStringLiteral("ID"), 0);
+    if (ID != n && n > 0 && IniSectionExists(IniFile, section))
+        ID = n;
     PlanName = ReadIniString(IniFile, section, QStringLiteral("PlanName"), QString());
     Note = ReadIniString(IniFile, section, QStringLiteral("Note"), QString());
     Kind = ReadIniString(IniFile, section, QStringLiteral("Kind"), QString());

@@ -82,12 +82,17 @@ public:
     bool AddFirstMoney = false;
 
     // Loads section [plan<n>] of IniFile; every field is overwritten, a missing section gives
-    // the defaults (CreateDate: now).
+    // the defaults (CreateDate: now). ID is n for a section that exists, whatever its ID key
+    // holds (a copied or hand-edited section never acts on another plan's section).
     void LoadPlan(qint32 n);
     // Writes the fields into [plan<N>] (AddFirstMoney excepted). Mode pmNewFromTemplate first
     // writes [Plan] Count := Count and LastID := N; pmModify leaves [Plan] alone.
     void SavePlan(qint32 Count, qint32 N, qint32 Mode);
 };
+
+// The highest plan number: the plan list reads the sections [plan1] to [plan999999999]. At this
+// number no new plan is given one.
+constexpr qint32 MaxPlanNumber = 999999999;
 
 class TPlanManage {
 public:

@@ -1,6 +1,7 @@
 #include "plans/uPlanWindow.h"
 
 #include "entry/TLedgerFields.h"
+#include "plans/TPlanDeletion.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
@@ -11,6 +12,8 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/TextRules.h"
+#include "store/TIntent.h"
+#include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -60,6 +63,10 @@ using LedgerFields::SubKindListOf;
 QString TfrmPlan::EmptyNameMessage()
 {
     return QStringLiteral("收支方案名称不能为空，请重新输入。");
+}
+QString TfrmPlan::NumbersUsedUpMessage()
+{
+    return QStringLiteral("收支方案的编号已经用完，无法再新增收支方案。");
 }
 QString TfrmPlan::DuplicateNameMessage()
 {
@@ -272,7 +279,7 @@ int TfrmPlan::FindPlanIdByName(const QString &name)
         return 0;
     for (int n : ExistingPlanNumbers())
         if (ReadIniString(myIni(), PlanSection(n), QStringLiteral("PlanName"), QString()) == name)
-            return ReadIniInteger(myIni(), PlanSection(n), QStringLiteral("ID"), 0);
+            return n; // the section's own number: an ID key naming another plan is not followed
     return 0;
 }
 
@@ -538,6 +545,11 @@ void TfrmPlan::btnSaveQuitClick()
     }
     if (!creating && CurrentPlan->ID <= 0)
         return;
+    if (creating && (PlanManage->GetPlanLastID() >= MaxPlanNumber || PlanManage->GetPlanCount() >= MaxPlanNumber)) {
+        // A number beyond the last would not be listed (or would wrap): nothing is saved.
+        Msg::warning(NumbersUsedUpMessage(), this, Msg::KeepOnTop);
+        return;
+    }
     QStringList details;
     if (!TakeDetailKinds(details))
         return;
@@ -606,51 +618,51 @@ void TfrmPlan::btnPlanDeleteClick()
     if (Msg::question(DeleteQuestion(), Msg::No, this, Msg::KeepOnTop) != Msg::Yes)
         return;
     const int n = FindPlanIdByName(name);
-    const QString ownSection = PlanSection(n);
+    TPlanDeletion deletion;
+    deletion.Section = n > 0 ? PlanSection(n) : QString();
+    deletion.PlanName = CurrentPlan->PlanName;
     const QString table = CurrentPlan->TableName;
-    if (!table.isEmpty())
-        DeletePlanTable(table, CurrentPlan->PlanName, ownSection);
-    if (n > 0 && IniSectionExists(myIni(), ownSection)) {
-        // The section and the lowered count in one save: the count never names a missing plan.
-        const int count = qMax(0, PlanManage->GetPlanCount() - 1);
-        TIniBatch ini(myIni());
-        ini.EraseSection(ownSection);
-        ini.WriteInteger(QStringLiteral("Plan"), QStringLiteral("Count"), count);
-        ini.Save();
-        PlanManage->PlanCount = count;
-    }
-    Msg::information(QStringLiteral("收支方案删除成功。"), this, Msg::KeepOnTop);
-    ShowPlanList();
-}
-
-void TfrmPlan::DeletePlanTable(const QString &table, const QString &planName, const QString &ownSection)
-{
-    if (!IsPlanTableName(table)) {
+    bool tableHadRows = false;
+    if (!table.isEmpty() && !IsPlanTableName(table)) {
         // Never a statement on a name the plans did not give (a hand-edited my.ini).
         Msg::warning(BadTableMessage(table), this, Msg::KeepOnTop);
-        return;
-    }
-    TPlanMirror::EnsureConnected(MoneyPlan);
-    if (!MoneyPlan->TableExists(table))
-        return;
-    QStringList others = PlanTableUsers(myIni(), table);
-    others.removeIf([&](const QString &s) { return s.compare(ownSection, Qt::CaseInsensitive) == 0; });
-    const bool shared = !others.isEmpty();
-    if (MoneyPlan->CountRows(table) == 0) {
-        if (!shared)
-            TPlanMirror::DropTable(MoneyPlan, table); // an empty table left behind could be met again
-        return;
-    }
-    const QList<int> ids = TPlanMirror::CopyIds(MoneyPlan, table);
-    // A table another plan still names keeps its rows.
-    if (!shared)
-        TPlanMirror::DropTable(MoneyPlan, table);
-    Msg::information(QStringLiteral("收支方案数据库删除成功。"), this, Msg::KeepOnTop);
-    if (Msg::question(CopiesQuestion(), Msg::No, this, Msg::KeepOnTop) == Msg::Yes) {
-        TPlanMirror::DeleteCopies(MoneyPlan, ids, planName);
-        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this, Msg::KeepOnTop);
     } else {
-        // Kept as ordinary ledger rows: their plan is gone, so they must be editable.
-        TPlanMirror::DetachCopies(MoneyPlan, ids, planName);
+        TPlanMirror::EnsureConnected(MoneyPlan);
+        TSqlConnection *conn = MoneyPlan->Conn;
+        if (!table.isEmpty() && MoneyPlan->TableExists(table)) {
+            QStringList others = PlanTableUsers(myIni(), table);
+            others.removeIf([&](const QString &s) { return s.compare(deletion.Section, Qt::CaseInsensitive) == 0; });
+            deletion.Table = table;
+            // A table another plan still names keeps its rows; an empty table left behind could
+            // be met again by a new plan, so it goes too.
+            deletion.Drop = others.isEmpty();
+            tableHadRows = MoneyPlan->CountRows(table) > 0;
+        }
+        // The copies are settled before the table goes: those its sz_id values name, and those
+        // left by a table dropped before (a crash, another program) which only their source
+        // still ties to the plan.
+        if (tableHadRows || TPlanDeletion::CountCopies(conn, deletion.PlanName) > 0)
+            deletion.CopiesAction = Msg::question(CopiesQuestion(), Msg::No, this, Msg::KeepOnTop) == Msg::Yes
+                ? TPlanDeletion::Copies::Delete
+                : TPlanDeletion::Copies::Detach; // kept as ordinary ledger rows: they must stay editable
     }
+    const TIntent intent =
+        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TPlanDeletion::IntentKind), deletion.ToData());
+    try {
+        if (!deletion.Table.isEmpty() || deletion.CopiesAction != TPlanDeletion::Copies::None)
+            deletion.ApplyToDatabase(MoneyPlan->Conn);
+    } catch (...) {
+        intent.Finish(); // the transaction was rolled back: nothing has changed
+        throw;
+    }
+    // A failure from here on leaves the record: the next start erases the section.
+    deletion.ApplyToIni(myIni());
+    intent.Finish();
+    PlanManage->GetPlanCount();
+    if (tableHadRows)
+        Msg::information(QStringLiteral("收支方案数据库删除成功。"), this, Msg::KeepOnTop);
+    if (deletion.CopiesAction == TPlanDeletion::Copies::Delete)
+        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this, Msg::KeepOnTop);
+    Msg::information(QStringLiteral("收支方案删除成功。"), this, Msg::KeepOnTop);
+    ShowPlanList();
 }

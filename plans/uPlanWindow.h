@@ -60,8 +60,9 @@ public:
     QPushButton *btnPlanDelete;
     QPushButton *btnClose;
 
-    // The number of the plan (the ID of its [plan<n>] section) named exactly name; 0 when the
-    // plan count is 0 or less or no plan has that name. The first match wins.
+    // The number n of the [plan<n>] section of the plan named exactly name (its own number,
+    // never what its ID key says); 0 when the plan count is 0 or less or no plan has that
+    // name. The first match wins.
     static int FindPlanIdByName(const QString &name);
     // The same over the templates of plan.ini.
     static int FindTemplateIdByName(const QString &name);
@@ -88,6 +89,7 @@ public:
     // The window's own texts, shared with the tests.
     static QString EmptyNameMessage();
     static QString DuplicateNameMessage();
+    static QString NumbersUsedUpMessage();
     static QString NewPlanSavedMessage();
     static QString DeleteQuestion();
     static QString CopiesQuestion();
@@ -111,7 +113,6 @@ private:
     // naming it, the field focused with its text selected, and true.
     bool RefuseTextNotKept();
     void UpdateButtons();
-    void DeletePlanTable(const QString &table, const QString &planName, const QString &ownSection);
     bool m_filling = false;
 };
 

@@ -519,7 +519,8 @@ QString IniFile::writeErrorText(const QString &path)
 void IniFile::makeOwnerOnly(const QString &path)
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+    // A link in place of the file is not followed: what it points to is not the program's.
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir() || SafeSave::isSymLink(path))
         return;
     QFile file(path);
     if (file.exists()) {

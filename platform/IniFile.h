@@ -13,8 +13,9 @@
 //   key line of the first matching section; a new section is appended. Every other line is kept
 //   byte for byte. New lines end in CRLF. CR and LF in keys and values become blanks. The file is
 //   replaced whole (platform/SafeSave.h): a full disk or a crash leaves the old file as it was;
-//   temporary files an earlier crash left beside it are removed. The folder must exist. Any
-//   failure throws EIniWriteError("Unable to write to <path>").
+//   temporary files an earlier crash left beside it are removed. The folder must exist; a
+//   symbolic link in place of the file is never written through. Any failure throws
+//   EIniWriteError("Unable to write to <path>").
 // - Parsed files are kept in a small cache keyed by path, device, inode, size and the
 //   modification and change times, and refreshed by our own saves: repeated one-shot reads of
 //   an unchanged file cost a lookup. Every read still sees what is on disk.
@@ -67,7 +68,8 @@ public:
     // The write error of a file.
     static QString writeErrorText(const QString &path);
     // Creates the file empty and owner-only (0600) when missing, or narrows an existing one to
-    // 0600. Later saves keep the permissions. Nothing happens when the folder is missing.
+    // 0600. Later saves keep the permissions. Nothing happens when the folder is missing or a
+    // symbolic link stands in place of the file.
     static void makeOwnerOnly(const QString &path);
 
     // ---- value conversions shared by every caller ----

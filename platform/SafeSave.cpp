@@ -2,12 +2,15 @@
 #include "platform/StepPoint.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SafeSave {
@@ -15,6 +18,8 @@ namespace SafeSave {
 namespace {
 
 StepHook g_hook = nullptr;
+
+constexpr qsizetype kBufferSize = 64 * 1024;
 
 void step(Step s, const QString &path)
 {
@@ -24,75 +29,216 @@ void step(Step s, const QString &path)
     StepPoint::reach(names[static_cast<int>(s)]);
 }
 
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString randomSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return suffix;
+}
+
+mode_t toMode(QFileDevice::Permissions p)
+{
+    mode_t mode = 0;
+    if (p & QFileDevice::ReadOwner)
+        mode |= S_IRUSR;
+    if (p & QFileDevice::WriteOwner)
+        mode |= S_IWUSR;
+    if (p & QFileDevice::ExeOwner)
+        mode |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup)
+        mode |= S_IXGRP;
+    if (p & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (p & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    if (p & QFileDevice::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
+}
+
 } // namespace
 
-Writer::Writer(const QString &path) : m_file(path) {}
+bool isSymLink(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Writer::Writer(const QString &path) : m_path(path) {}
 
 Writer::~Writer()
 {
-    if (m_file.isOpen())
-        m_file.cancelWriting(); // QSaveFile removes the temporary file
+    discard();
 }
 
-void Writer::fail()
+void Writer::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temp).constData());
+        m_temp.clear();
+    }
+    m_buffer.clear();
+}
+
+void Writer::fail(const QString &reason)
 {
     if (!m_failed) {
         m_failed = true;
-        m_error = m_file.errorString();
+        m_error = reason;
     }
-    if (m_file.isOpen())
-        m_file.cancelWriting();
+    discard();
 }
 
 bool Writer::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
-        m_failed = true;
-        m_error = m_file.errorString();
+    if (m_fd >= 0 || m_failed)
+        return false;
+    const QFileInfo target(m_path);
+    if (m_path.isEmpty() || target.fileName().isEmpty()) {
+        fail(QStringLiteral("文件名为空"));
         return false;
     }
-    step(Step::Opened, m_file.fileName());
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    mode_t mode = 0;
+    bool keepMode = false;
+    if (::lstat(name.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            fail(QStringLiteral("“%1”不是普通文件").arg(QDir::toNativeSeparators(m_path)));
+            return false;
+        }
+        if (::access(name.constData(), W_OK) != 0) {
+            fail(systemError(errno));
+            return false;
+        }
+        mode = st.st_mode & 07777;
+        keepMode = true;
+    } else if (m_newPermissions) {
+        mode = toMode(*m_newPermissions);
+        keepMode = true;
+    }
+    // The temporary file is made owner-only, and gets its final permissions before any byte.
+    const QString base = target.absolutePath() + QLatin1Char('/') + target.fileName() + QLatin1String(TemporaryMarker);
+    int err = 0;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const QString temp = base + randomSuffix();
+        const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              keepMode ? 0600 : 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = temp;
+        } else {
+            err = errno;
+            if (err != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0) {
+        fail(systemError(err));
+        return false;
+    }
+    if (keepMode && ::fchmod(m_fd, mode) != 0) {
+        fail(systemError(errno));
+        return false;
+    }
+    m_buffer.reserve(kBufferSize);
+    step(Step::Opened, m_path);
+    return true;
+}
+
+bool Writer::flushBuffer()
+{
+    const char *at = m_buffer.constData();
+    qsizetype left = m_buffer.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(systemError(errno));
+            return false;
+        }
+        if (n == 0) {
+            fail(systemError(ENOSPC));
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    m_buffer.clear();
     return true;
 }
 
 bool Writer::write(const char *data, qint64 size)
 {
-    if (m_failed || !m_file.isOpen())
+    if (m_failed || m_fd < 0)
         return false;
-    if (size > 0 && m_file.write(data, size) != size) {
-        fail();
+    if (size <= 0)
+        return true;
+    if (m_buffer.size() + size > kBufferSize && !flushBuffer())
         return false;
+    if (size >= kBufferSize) {
+        m_buffer = QByteArray::fromRawData(data, qsizetype(size));
+        const bool ok = flushBuffer();
+        m_buffer = QByteArray();
+        if (ok)
+            m_buffer.reserve(kBufferSize);
+        return ok;
     }
+    m_buffer.append(data, qsizetype(size));
     return true;
 }
 
 bool Writer::commit()
 {
-    if (m_failed || !m_file.isOpen())
+    if (m_failed || m_fd < 0)
         return false;
-    const QString path = m_file.fileName();
-    step(Step::Written, path);
-    // Small writes sit in Qt's buffer until here: a failing flush must stop the replacement.
-    if (!m_file.flush() || m_file.error() != QFileDevice::NoError) {
-        fail();
+    step(Step::Written, m_path);
+    if (!flushBuffer())
         return false;
-    }
     // The data must be on the disk before the rename makes it the file; a file system that
     // cannot sync (EINVAL) is taken as it is.
-    const int fd = m_file.handle();
-    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const int err = errno;
-        fail();
-        m_error = QString::fromLocal8Bit(std::strerror(err));
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        fail(systemError(errno));
         return false;
     }
-    step(Step::Flushed, path);
-    if (!m_file.commit()) {
-        m_failed = true;
-        m_error = m_file.errorString();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        fail(systemError(errno));
         return false;
     }
-    step(Step::Committed, path);
+    step(Step::Flushed, m_path);
+    // rename() replaces the name itself: a link put there meanwhile is replaced, never followed.
+    if (isSymLink(m_path)) {
+        fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        fail(systemError(errno));
+        return false;
+    }
+    m_temp.clear();
+    step(Step::Committed, m_path);
     return true;
 }
 
@@ -105,20 +251,6 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
     return ok;
 }
 
-// The save's temporary names end in six random letters of both cases. A suffix that reads
-// like a word someone typed ("backup", "BACKUP", "Backup") is left alone: an orphan kept by
-// mistake costs a few bytes, a user's own copy removed by mistake costs their data.
-static bool looksGenerated(const QString &suffix)
-{
-    bool upper = false, lower = false;
-    for (const QChar c : suffix) {
-        upper = upper || c.isUpper();
-        lower = lower || c.isLower();
-    }
-    const bool capitalised = suffix.at(0).isUpper() && suffix.mid(1) == suffix.mid(1).toLower();
-    return upper && lower && !capitalised;
-}
-
 void removeOrphanedTemporaries(const QString &path)
 {
     const QFileInfo target(path);
@@ -126,15 +258,17 @@ void removeOrphanedTemporaries(const QString &path)
     const QString name = target.fileName();
     if (name.isEmpty())
         return;
-    const QRegularExpression orphan(QLatin1Char('^') + QRegularExpression::escape(name)
-                                    + QStringLiteral("\\.[A-Za-z]{6}$"));
-    const QStringList candidates = dir.entryList(QStringList{name + QStringLiteral(".??????")},
+    const QString prefix = name + QLatin1String(TemporaryMarker);
+    const QRegularExpression orphan(QLatin1Char('^') + QRegularExpression::escape(prefix)
+                                    + QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QStringList candidates = dir.entryList(QStringList{prefix + QStringLiteral("??????")},
                                                  QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &candidate : candidates) {
-        const QFileInfo info(dir.filePath(candidate));
-        if (orphan.match(candidate).hasMatch() && looksGenerated(candidate.right(6)) && info.isFile()
-            && !info.isSymLink())
-            QFile::remove(info.filePath());
+        const QString full = dir.filePath(candidate);
+        struct stat st {};
+        if (orphan.match(candidate).hasMatch() && ::lstat(QFile::encodeName(full).constData(), &st) == 0
+            && S_ISREG(st.st_mode))
+            ::unlink(QFile::encodeName(full).constData());
     }
 }
 
@@ -144,14 +278,14 @@ bool syncFolder(const QString &folder, QString *error)
     const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemError(errno);
         return false;
     }
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP || errno == EBADF;
     const int err = errno;
     ::close(fd);
     if (!ok && error)
-        *error = QString::fromLocal8Bit(std::strerror(err));
+        *error = systemError(err);
     return ok;
 }
 

@@ -1,17 +1,27 @@
 #pragma once
 // Replacing a file whole, so that a full disk, a crash or a kill never leaves it half written.
 //
-// The new bytes go to a temporary file beside the target (QSaveFile: "<name>.XXXXXX"); every
-// write and the final flush are checked before the temporary file is synced and renamed over
-// the target. Any failure cancels: the temporary file is removed, the old file stays byte for
-// byte, and the caller gets false with the reason. (QSaveFile alone buffers small writes and
-// lets a failing flush inside commit() pass unnoticed: the empty temporary file would replace
-// the original.)
+// The new bytes go to a temporary file beside the target, named "<name>.mojue-tmp-XXXXXX" (six
+// random letters and digits after the program's own marker); every write and the final flush
+// are checked, the temporary file is synced and then renamed over the target. Any failure
+// cancels: the temporary file is removed, the old file stays byte for byte, and the caller gets
+// false with the reason.
+//
+// A symbolic link in place of the target is never followed: the replacement is refused and
+// neither the link nor what it points to is touched. The temporary file is created beside the
+// name the caller gave (never beside a link's target) and never through a link.
+//
+// A replaced file keeps the permissions of the file it replaces; a new file gets those the
+// caller sets (setNewFilePermissions), else read and write for everyone less the umask.
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QString>
+#include <optional>
 
 namespace SafeSave {
+
+// The part of a temporary file's name that marks it as the program's own.
+inline constexpr const char *TemporaryMarker = ".mojue-tmp-";
 
 // One replacement written piece by piece.
 class Writer {
@@ -22,6 +32,9 @@ public:
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
+    // Permissions of the file when there is none to replace yet; call before open().
+    void setNewFilePermissions(QFileDevice::Permissions permissions) { m_newPermissions = permissions; }
+
     bool open();
     // False once any write failed; later writes do nothing.
     bool write(const char *data, qint64 size);
@@ -30,13 +43,21 @@ public:
     bool commit();
     // Why the last step failed ("" while nothing failed).
     QString errorString() const { return m_error; }
+    // The target's path as given.
+    QString fileName() const { return m_path; }
 
 private:
-    void fail();
+    bool flushBuffer();
+    void fail(const QString &reason);
+    void discard();
 
-    QSaveFile m_file;
+    QString m_path;
+    QString m_temp;
+    int m_fd = -1;
+    QByteArray m_buffer;
     bool m_failed = false;
     QString m_error;
+    std::optional<QFileDevice::Permissions> m_newPermissions;
 };
 
 // The whole file in one call; false (and the old file kept) on failure, with the reason in *error.
@@ -46,8 +67,11 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error = null
 // cannot sync a folder is taken as it is. False with the reason in *error when it fails.
 bool syncFolder(const QString &folder, QString *error = nullptr);
 
+// True when path names a symbolic link (a dangling one included).
+bool isSymLink(const QString &path);
+
 // Removes the temporary files that a crash left beside path: regular files named
-// "<file name>.XXXXXX" with six ASCII letters, the form QSaveFile gives them.
+// "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
 void removeOrphanedTemporaries(const QString &path);
 
 // Test seam: called at each step of every replacement, so that a test can stop the process at

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/SafeSave.h"
 #include "platform/Shell.h"
 #include "store/kwStr.h"
 
@@ -159,18 +160,21 @@ void CopyFileBlocks(const QString &source, const QString &destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("无法读取文件：%1").arg(source));
-    // Opening the destination truncates it: a copy onto the source itself (another spelling,
-    // a link) would empty the file. It already holds what the copy would write.
+    // A copy onto the source itself (another spelling, a link) already holds what it would write.
     std::error_code ec;
     if (std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(source).toStdString()),
                                     std::filesystem::path(QFile::encodeName(destination).toStdString()), ec))
         return;
-    QFile out(destination);
-    // A new copy gets the source's permissions, so an owner-only file stays owner-only.
-    const bool opened = out.exists() ? out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                                     : out.open(QIODevice::WriteOnly, in.permissions());
-    if (!opened)
-        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(destination));
+    // The copy replaces the destination whole (a crash or a full disk leaves the old file), and
+    // a link in place of the destination is never written through. A new copy gets the
+    // source's permissions, so an owner-only file stays owner-only; a replaced file keeps its own.
+    SafeSave::Writer out(destination);
+    out.setNewFilePermissions(in.permissions());
+    const auto failed = [&destination, &out] {
+        return EInOutError(QStringLiteral("无法写入文件：%1（%2）").arg(destination, out.errorString()));
+    };
+    if (!out.open())
+        throw failed();
     char block[2048];
     for (;;) {
         const qint64 got = in.read(block, sizeof block);
@@ -178,14 +182,12 @@ void CopyFileBlocks(const QString &source, const QString &destination)
             throw EInOutError(QStringLiteral("无法读取文件：%1").arg(source));
         if (got == 0)
             break;
-        if (out.write(block, got) != got)
-            throw EInOutError(QStringLiteral("无法写入文件：%1").arg(destination));
+        if (!out.write(block, got))
+            throw failed();
     }
-    if (!out.flush())
-        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(destination));
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(destination));
+    if (!out.commit())
+        throw failed();
+    SafeSave::removeOrphanedTemporaries(destination);
 }
 
 QString GetAppDir()

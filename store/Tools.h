@@ -67,9 +67,10 @@ QList<std::pair<int, QString>> ReadIniNumberedKeys(const QString &file, const QS
                                                    int count);
 
 // ---- files and folders ----
-// Copies a file in blocks of 2048 bytes, creating or replacing the destination. Throws
-// EInOutError; a destination already created stays as far as it was written. A destination
-// that is the source file itself (another spelling, a link) is left as it is.
+// Copies a file in blocks of 2048 bytes, creating or replacing the destination whole
+// (platform/SafeSave.h): a failure leaves the destination as it was. Throws EInOutError. A
+// destination that is the source file itself (another spelling, a link) is left as it is; a
+// symbolic link in place of the destination is never written through (EInOutError).
 void CopyFileBlocks(const QString &source, const QString &destination);
 // The program folder, ending in "/": MOJUE_APP_DIR when set, else the executable's folder.
 QString GetAppDir();

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/ModalGuard.h"
 #include "platform/Shell.h"
+#include "platform/StepPoint.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <grp.h>
 #include <pwd.h>
@@ -127,6 +129,21 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+namespace {
+int g_killAtPoint = 0;
+int g_pointsReached = 0;
+} // namespace
+
+void killAtStepPoint(int n)
+{
+    g_killAtPoint = n;
+    g_pointsReached = 0;
+    StepPoint::setHook([](const char *) {
+        if (++g_pointsReached == g_killAtPoint)
+            std::raise(SIGKILL);
+    });
 }
 
 int runInChild(const std::function<int()> &body)

@@ -47,6 +47,10 @@ int runInChild(const std::function<int()> &body);
 // a fresh temporary folder. Returns as runInChild; -1 when no unprivileged user exists.
 int runUnprivileged(const std::function<int(const QString &folder)> &body);
 
+// For the body of runInChild: the process kills itself (SIGKILL) at the n-th named step point
+// it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once.
+void killAtStepPoint(int n);
+
 // With MOJUE_SCREENSHOT_DIR set, saves the widget there as <name>.png; otherwise nothing.
 void Shot(QWidget *widget, const char *name);
 // As Shot, but on a real display (xcb) the whole screen is saved with `import -window root`, so

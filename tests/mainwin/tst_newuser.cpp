@@ -13,6 +13,7 @@
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QStyle>
 
@@ -305,7 +306,7 @@ private Q_SLOTS:
     {
         Clock::setFixed(QDateTime(QDate(2026, 3, 4), QTime(12, 5, 6)));
         MakeUsers(T, {{"Alpha"}, {"Beta"}});
-        WriteBytes(T + "users/user3/zi.vudeva", "half a registration");
+        WriteBytes(T + "users/user3/db.ini", "half a registration");
         const QByteArray user2 = ReadBytes(T + "users/user2/list.ini");
         Fill("Gamma", "abcd", "g@h.i");
         m_dlg->btnNewUserOK->click();
@@ -314,9 +315,93 @@ private Q_SLOTS:
         QCOMPARE(CurrentUser->UserID, 3);
         QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 3);
         QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "NickName", ""), QStringLiteral("Gamma"));
-        QVERIFY(!QFile::exists(T + "users/user3/zi.vudeva"));
-        QCOMPARE(ReadBytes(T + "users/user3.incomplete-20260304-120506/zi.vudeva"), QByteArray("half a registration"));
+        QCOMPARE(ReadBytes(T + "users/user3.incomplete-20260304-120506/db.ini"), QByteArray("half a registration"));
         QCOMPARE(ReadBytes(T + "users/user2/list.ini"), user2); // a registered user's folder stays
+    }
+
+    // A number is taken while users.ini lists it or its folder holds a user's files, whatever
+    // the count says: the new user takes the first free number and nothing of the others moves.
+    void aFolderWithAUsersFilesIsNeverTaken_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("my.ini in user3") << "my.ini" << 4;
+        QTest::newRow("database in user3") << "zi.vudeva" << 4;
+        QTest::newRow("users.ini lists user3, no folder") << "section" << 4;
+        QTest::newRow("user3 is a link to a folder") << "link" << 4;
+        QTest::newRow("user3 and user4 hold files") << "two" << 5;
+    }
+    void aFolderWithAUsersFilesIsNeverTaken()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, expected);
+        MakeUsers(T, {{"Alpha"}, {"Beta"}});
+        QTemporaryDir elsewhere;
+        if (what == QLatin1String("section")) {
+            WriteBytes(UsersIni(), ReadBytes(UsersIni()) + "[user3]\r\nUserID=3\r\nNickName=Cara\r\n");
+        } else if (what == QLatin1String("link")) {
+            WriteBytes(elsewhere.filePath("zi.vudeva"), "a ledger");
+            QVERIFY(QFile::link(elsewhere.path(), T + "users/user3"));
+        } else if (what == QLatin1String("two")) {
+            WriteBytes(T + "users/user3/zi.vudeva", "a ledger");
+            WriteBytes(T + "users/user4/my.ini", "[user]\r\nUserID=4\r\n");
+        } else {
+            WriteBytes(T + "users/user3/" + what, "a user's file");
+        }
+        const auto snapshot = [this] {
+            QStringList all;
+            QDirIterator it(T + "users", QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                all << path + "=" + QString::fromLatin1(ReadBytes(path).toHex());
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList before = snapshot();
+        const QByteArray elsewhereBefore = ReadBytes(elsewhere.filePath("zi.vudeva"));
+        Fill("Gamma", "abcd", "g@h.i");
+        m_dlg->btnNewUserOK->click();
+        QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+        QCOMPARE(CurrentUser->UserID, expected);
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), expected);
+        QCOMPARE(ReadIniString(UsersIni(), "user1", "NickName", ""), QStringLiteral("Alpha"));
+        QCOMPARE(ReadIniString(UsersIni(), "user2", "NickName", ""), QStringLiteral("Beta"));
+        QCOMPARE(ReadIniString(T + QStringLiteral("users/user%1/my.ini").arg(expected), "user", "NickName", ""),
+                 QStringLiteral("Gamma"));
+        // Everything that was there before is there as it was.
+        const QStringList after = snapshot();
+        for (const QString &entry : before)
+            QVERIFY2(after.contains(entry), qPrintable(entry.left(200)));
+        QCOMPARE(ReadBytes(elsewhere.filePath("zi.vudeva")), elsewhereBefore);
+        if (what == QLatin1String("section"))
+            QCOMPARE(ReadIniString(UsersIni(), "user3", "NickName", ""), QStringLiteral("Cara"));
+    }
+
+    // users.ini as a link: neither the link nor what it points to is written, no user folder is
+    // moved, and the registration is refused with the write error.
+    void aUsersIniLinkIsNeverWrittenThrough()
+    {
+        MakeUsers(T, {{"Alpha"}});
+        WriteBytes(T + "users/user1/my.ini", "[user]\r\nUserID=1\r\nNickName=Alpha\r\n");
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("users.ini");
+        WriteBytes(target, "[User]\r\nUserCount=0\r\n");
+        QFile::setPermissions(
+            target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QVERIFY(QFile::remove(UsersIni()));
+        QVERIFY(QFile::link(target, UsersIni()));
+        const QByteArray user1 = ReadBytes(T + "users/user1/list.ini");
+        Fill("Gamma", "abcd", "g@h.i");
+        m_dlg->btnNewUserOK->click();
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("Unable to write to ") + UsersIni()});
+        QVERIFY(CurrentUser->Status != usNewUserCreated);
+        QCOMPARE(ReadBytes(target), QByteArray("[User]\r\nUserCount=0\r\n"));
+        QCOMPARE(ModeOf(target), 0644u);
+        QVERIFY(QFileInfo(UsersIni()).isSymLink());
+        QCOMPARE(ReadBytes(T + "users/user1/list.ini"), user1);
+        QCOMPARE(QDir(T + "users").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"user1"});
     }
 
     // A registration killed at any step of its writes leaves users.ini with the old users only
@@ -350,13 +435,16 @@ private Q_SLOTS:
                 QCOMPARE(ReadIniString(UsersIni(), "user3", "PwdMD5", ""), kAbcd);
                 QCOMPARE(ReadIniString(UsersIni(), "user3", "Email", ""), QStringLiteral("g@h.i"));
             }
-            // The next registration goes through and gets the next free number.
+            // The next registration goes through and gets the next free number: a folder the
+            // killed one left with its my.ini is never taken over.
+            const int free =
+                QFileInfo::exists(T + QStringLiteral("users/user%1/my.ini").arg(count + 1)) ? count + 2 : count + 1;
             Msg::clearShown();
             Fill("Delta", "abcd", "d@e.f");
             m_dlg->btnNewUserOK->click();
             QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
-            QCOMPARE(CurrentUser->UserID, count + 1);
-            QCOMPARE(ReadIniString(UsersIni(), QStringLiteral("user%1").arg(count + 1), "NickName", ""),
+            QCOMPARE(CurrentUser->UserID, free);
+            QCOMPARE(ReadIniString(UsersIni(), QStringLiteral("user%1").arg(free), "NickName", ""),
                      QStringLiteral("Delta"));
             if (end == 0)
                 break;

@@ -8,7 +8,9 @@
 #include "pages/TModulePage.h"
 #include "platform/InternetState.h"
 #include "platform/Messages.h"
+#include "platform/TRowSet.h"
 #include "platform/TStartCounter.h"
+#include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
@@ -300,6 +302,73 @@ private Q_SLOTS:
         QCOMPARE(CurrentUser->UserID, 1);
         QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 1);
         QVERIFY(main.isVisible());
+    }
+
+    // A damaged users.ini (a count below zero, a binary file) offers the registration; the new
+    // user never takes user1's number or folder, and user1 signs in afterwards with every row.
+    void aDamagedRegistryNeverTakesARegisteredUsersFolder_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<QString>("signIn"); // who signs in after the registration
+        QTest::addColumn<QString>("password");
+        QTest::newRow("UserCount=-1") << QByteArray("UserCount=-1") << "Alpha"
+                                      << "abcd";
+        // The registry lost user1: the new user signs in, user1's folder keeps the ledger.
+        QTest::newRow("binary users.ini") << QByteArray("\x00\x01\xff\xfe[\x00]\r\n\x89PNG\r\n\x1a\n") << "Gamma"
+                                          << "wxyz";
+    }
+    void aDamagedRegistryNeverTakesARegisteredUsersFolder()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(QString, signIn);
+        QFETCH(QString, password);
+        MakeUsers(T, {{"Alpha"}});
+        {
+            TModalScript script;
+            script.Then(SignInAs("Alpha", "abcd"));
+            TfrmMain main;
+            ShowAndRun(main);
+            QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        }
+        const QString db = T + "users/user1/zi.vudeva";
+        {
+            TSqlConnection conn;
+            conn.open(db);
+            for (int i = 1; i <= 3; ++i)
+                conn.execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money) values (?, ?, ?, ?)"),
+                             {QStringLiteral("2026-03-0%1").arg(i), QStringLiteral("支出"), QStringLiteral("餐饮"), i});
+        }
+        const QByteArray user1Db = ReadBytes(db);
+        const QByteArray user1My = ReadBytes(MyIni(1));
+        const QByteArray registry = ReadBytes(UsersIni());
+        if (damage.startsWith("UserCount"))
+            WriteBytes(UsersIni(), QByteArray(registry).replace("UserCount=1", damage));
+        else
+            WriteBytes(UsersIni(), damage);
+        Msg::clearShown();
+
+        TModalScript script;
+        script.Then(Register("Gamma", "wxyz", "g@h.i")).Then(SignInAs(signIn, password));
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), (QStringList{"frmNewUser", "frmUserLogin"}));
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->NickName, signIn);
+        QVERIFY(Msg::shownTexts().contains(QStringLiteral("新用户创建成功。")));
+        QCOMPARE(ReadIniString(T + "users/user2/my.ini", "user", "NickName", ""), QStringLiteral("Gamma"));
+        QCOMPARE(ReadIniString(UsersIni(), "user2", "NickName", ""), QStringLiteral("Gamma"));
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 2);
+        QCOMPARE(ReadBytes(MyIni(1)).left(user1My.size()), user1My);
+        QCOMPARE(QDir(T + "users").entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"user1", "user2"}));
+        QCOMPARE(CurrentUser->UserID, signIn == QLatin1String("Alpha") ? 1 : 2);
+        if (signIn == QLatin1String("Alpha")) {
+            // user1, still listed, signs in with every row of the ledger.
+            TSqlConnection conn;
+            conn.open(db);
+            QCOMPARE(conn.select(QStringLiteral("select count(*) from shouzhi"))->text(0, 0), QStringLiteral("3"));
+        } else {
+            QCOMPARE(ReadBytes(db), user1Db);
+        }
     }
 
     void leavingTheSignInEndsTheProgram()

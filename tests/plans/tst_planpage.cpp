@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <csignal>
+
 class TestPlanPage : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,42 @@ private Q_SLOTS:
         // The record commands: add enabled, modify and delete only with rows.
         QVERIFY(fx->main->Action("actInsertRecord")->isEnabled());
         QVERIFY(!fx->main->Action("actEditRecord")->isEnabled());
+    }
+
+    // A kill between the opening record and its flag in my.ini, then the next showing: the
+    // table decides, so the record is there once and the flag follows.
+    void aKillBetweenTheOpeningRecordAndItsFlagAddsItOnce()
+    {
+        const int p1 = fx->AddPlan("P1", "支出", 1000000);
+        const QByteArray myBefore = TestEnv::readFile(fx->MyIni());
+        int killed = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY(point < 50);
+            ExecSql(MoneyShouZhi, "drop table if exists \"" + TableOf(p1) + "\"");
+            QVERIFY(TestEnv::writeFile(fx->MyIni(), myBefore));
+            const int end = TestEnv::runInChild([&] {
+                TestEnv::killAtStepPoint(point);
+                fx->OpenPlanPage();
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            fx->OpenPlanPage(); // the next showing, as at the next sign-in
+            QCOMPARE(RowsOf(TableOf(p1), "kind, note, money, sz_id"), QStringList{"收入|初始金额|100|0"});
+            QVERIFY(ReadIniBool(fx->MyIni(), "plan1", "AddFirstMoney", false));
+            if (end == 0)
+                break;
+            ++killed;
+        }
+        QVERIFY(killed >= 2);
+    }
+
+    // A plan whose flag is set never gets its opening record again (the user may have deleted it).
+    void aSetFlagAddsNoOpeningRecord()
+    {
+        const int p1 = fx->AddPlan("P1", "支出", 1000000);
+        WriteIniBool(fx->MyIni(), "plan1", "AddFirstMoney", true);
+        fx->OpenPlanPage();
+        QCOMPARE(RowsOf(TableOf(p1), "id"), QStringList{});
     }
 
     // The grid hides the link and mark columns; the panes show the plan's totals; the date

@@ -265,10 +265,14 @@ private Q_SLOTS:
                                                       << QStringList{} << qint64(-12) << now << "" << false;
         QTest::newRow("opening amount beyond the currency") << QByteArray("[plan1]\nID=1\nFirstMoney=1e300\n") << 1
                                                             << "" << QStringList{} << qint64(0) << now << "" << false;
+        // The number is the section's own whatever its ID key holds, so that nothing acts on
+        // another plan's section through it.
         QTest::newRow("damaged values read as defaults")
             << QByteArray("[plan1]\nID=x\nFirstMoney=viel\nCreateDate=gestern\nAddFirstMoney=ja\n"
                           "DetailKindZhiChuCount=-1\nDetailKindZhichu=a\n")
-            << 0 << "" << QStringList{} << qint64(0) << now << "" << false;
+            << 1 << "" << QStringList{} << qint64(0) << now << "" << false;
+        QTest::newRow("an ID naming another plan") << QByteArray("[plan1]\nID=3\nPlanName=甲\n") << 1 << "甲"
+                                                   << QStringList{} << qint64(0) << now << "" << false;
     }
     void loadPlan()
     {

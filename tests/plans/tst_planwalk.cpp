@@ -88,8 +88,7 @@ class TestPlanWalk : public QObject {
                           if (shot)
                               ScreenShot(frmPlan, shot);
                           Msg::queueAnswer(Msg::Yes);
-                          Msg::queueAnswer(Msg::Ok);
-                          Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No);
+                          Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No); // before the table goes
                           QTest::mouseClick(frmPlan->btnPlanDelete, Qt::LeftButton);
                           QTest::mouseClick(frmPlan->btnClose, Qt::LeftButton);
                       });

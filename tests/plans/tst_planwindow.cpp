@@ -4,12 +4,16 @@
 #include "TestMain.h"
 #include "platform/TextRules.h"
 
+#include "mainwin/uProgram.h"
 #include "platform/GbkCodec.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "store/TIntent.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+
+#include <csignal>
 
 class TestPlanWindow : public QObject {
     Q_OBJECT
@@ -279,7 +283,6 @@ private Q_SLOTS:
         RunPlanWindow(pmModify, [&] {
             QCOMPARE(w()->cboName->currentText(), QStringLiteral("装修"));
             Msg::queueAnswer(Msg::Yes);
-            Msg::queueAnswer(Msg::Ok); // "收支方案数据库删除成功。"
             Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No);
             QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
             QVERIFY(w()->isVisible());
@@ -287,7 +290,8 @@ private Q_SLOTS:
             QCOMPARE(w()->cboName->currentText(), QStringLiteral("旅游"));
             QTest::mouseClick(w()->btnClose, Qt::LeftButton);
         });
-        QStringList expected{TfrmPlan::DeleteQuestion(), "收支方案数据库删除成功。", TfrmPlan::CopiesQuestion()};
+        // The copies are settled before the table goes: their question comes first.
+        QStringList expected{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(), "收支方案数据库删除成功。"};
         if (copiesToo)
             expected << "收支记录中同步的收支方案记录已经删除。";
         expected << "收支方案删除成功。";
@@ -356,7 +360,6 @@ private Q_SLOTS:
         AddMirrored("乙", 1);
         RunPlanWindow(pmModify, [&] {
             Msg::queueAnswer(Msg::Yes);
-            Msg::queueAnswer(Msg::Ok);
             Msg::queueAnswer(Msg::Yes);
             QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
             QTest::mouseClick(w()->btnClose, Qt::LeftButton);
@@ -364,6 +367,161 @@ private Q_SLOTS:
         QVERIFY(MoneyPlan->TableExists("plan20260101000000"));
         // Only copies whose source is the deleted plan go; 乙's copy stays.
         QCOMPARE(fx->Copies("source"), QStringList{"乙"});
+    }
+
+    // Copies whose plan table is gone (dropped by a crash or another program) are still the
+    // plan's: found by their source, they are asked about and deleted with the plan.
+    void copiesOfAPlanWhoseTableIsGoneAreFoundByTheirSource()
+    {
+        fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddPlan("装修");
+        AddMirrored("装修", 2);
+        ExecSql(MoneyShouZhi, "drop table \"" + CurrentPlan->TableName + "\"");
+        Msg::clearShown();
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QCOMPARE(Msg::shownTexts(),
+                 (QStringList{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(),
+                              "收支记录中同步的收支方案记录已经删除。", "收支方案删除成功。"}));
+        QCOMPARE(fx->Copies("note, source"), QStringList{"早餐|"});
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
+    }
+
+    // A kill at any step of a deletion, then the next start: the plan is wholly there (section,
+    // table, copies) or wholly gone, and the copies never outlive it as plan copies.
+    void aKillAtAnyStepOfADeletionLeavesItWholeAfterTheNextStart_data()
+    {
+        QTest::addColumn<bool>("copiesToo");
+        QTest::newRow("copies deleted") << true;
+        QTest::newRow("copies kept") << false;
+    }
+    void aKillAtAnyStepOfADeletionLeavesItWholeAfterTheNextStart()
+    {
+        QFETCH(bool, copiesToo);
+        fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddPlan("装修");
+        fx->AddPlan("旅游");
+        const QByteArray myBefore = TestEnv::readFile(fx->MyIni());
+        const QString table = ReadIniString(fx->MyIni(), "plan1", "TableName", "");
+        const auto reset = [&] {
+            ExecSql(MoneyShouZhi, "drop table if exists \"" + table + "\"");
+            ExecSql(MoneyShouZhi, "delete from shouzhi where source <> '' or note like '记录%'");
+            QVERIFY(TestEnv::writeFile(fx->MyIni(), myBefore));
+            AddMirrored("装修", 2);
+            AddMirrored("旅游", 1);
+        };
+        const auto state = [&] {
+            return QStringList{QString::number(IniSectionExists(fx->MyIni(), "plan1")),
+                               ReadIniString(fx->MyIni(), "Plan", "Count", ""),
+                               QString::number(MoneyPlan->TableExists(table)), fx->Copies("note, source").join(",")};
+        };
+        reset();
+        const QStringList before = state();
+        QCOMPARE(before, (QStringList{"1", "2", "1", "早餐|,记录0()|装修,记录1()|装修,记录0()|旅游"}));
+        const QStringList after{"0", "1", "0",
+                                copiesToo ? "早餐|,记录0()|旅游" : "早餐|,记录0()|,记录1()|,记录0()|旅游"};
+        Program::RegisterRecoveries();
+        int killed = 0;
+        int finishedAtStart = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY(point < 100);
+            reset();
+            const int end = TestEnv::runInChild([&] {
+                // The window is not shown in the child: painting there would wait for Qt's
+                // worker threads, which a forked process does not have.
+                PlanManage->PlanMode = pmModify;
+                w()->ShowPlanList();
+                Msg::queueAnswer(Msg::Yes);
+                Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No);
+                TestEnv::killAtStepPoint(point);
+                w()->btnPlanDeleteClick();
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const QStringList told = TIntent::RecoverAll(GetAppDir()); // the next start
+            const QStringList now = state();
+            QVERIFY2(now == before || now == after,
+                     qPrintable(QStringLiteral("killed at %1: %2").arg(point).arg(now.join(" / "))));
+            QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+            QCOMPARE(TLedgerFixture::RowTexts(MoneyShouZhi, "pragma integrity_check"), QStringList{"ok"});
+            if (!told.isEmpty()) {
+                QCOMPARE(now, after);
+                QCOMPARE(told, QStringList{"上次删除收支方案“装修”时程序意外中断，删除已在本次启动时完成。"});
+                ++finishedAtStart;
+            }
+            if (end == 0) {
+                QCOMPARE(now, after);
+                break;
+            }
+            ++killed;
+        }
+        QVERIFY(killed >= 8);
+        QVERIFY(finishedAtStart >= 3);
+    }
+
+    // A section whose ID names another plan acts on its own number only: deleting it never
+    // touches the plan its ID names.
+    void aSectionWithAnotherPlansIdActsOnItself()
+    {
+        fx->AddPlan("甲");
+        AddMirrored("甲", 1);
+        const QString table1 = ReadIniString(fx->MyIni(), "plan1", "TableName", "");
+        fx->AddPlan("乙", "支出", 0, {"a"}, "plan20260102000000");
+        WriteIniInteger(fx->MyIni(), "plan2", "ID", 1);
+        QCOMPARE(TfrmPlan::FindPlanIdByName("乙"), 2);
+        RunPlanWindow(pmModify, [&] {
+            EntryInput::Pick(w()->cboName, "乙");
+            QCOMPARE(CurrentPlan->ID, 2);
+            QCOMPARE(CurrentPlan->PlanName, QStringLiteral("乙"));
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan2"));
+        QCOMPARE(ReadIniString(fx->MyIni(), "plan1", "PlanName", ""), QStringLiteral("甲"));
+        QVERIFY(MoneyPlan->TableExists(table1));
+        QCOMPARE(fx->Copies("source"), QStringList{"甲"});
+    }
+
+    // At the last plan number a new plan is refused with a message and nothing is written; the
+    // counters never wrap and never make a section the list cannot read.
+    void aNewPlanAtTheLastNumberIsRefused_data()
+    {
+        QTest::addColumn<QString>("lastId");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("LastID=2147483647") << "2147483647"
+                                           << "1" << true;
+        QTest::newRow("LastID=999999999") << "999999999"
+                                          << "1" << true;
+        QTest::newRow("Count=2147483647") << "1"
+                                          << "2147483647" << true;
+        QTest::newRow("LastID=999999998: the last number is given") << "999999998"
+                                                                    << "1" << false;
+    }
+    void aNewPlanAtTheLastNumberIsRefused()
+    {
+        QFETCH(QString, lastId);
+        QFETCH(QString, count);
+        QFETCH(bool, refused);
+        fx->AddPlan("甲");
+        WriteIniString(fx->MyIni(), "Plan", "LastID", lastId);
+        WriteIniString(fx->MyIni(), "Plan", "Count", count);
+        const QByteArray before = TestEnv::readFile(fx->MyIni());
+        Msg::clearShown();
+        CreateThroughWindow("乙");
+        if (refused) {
+            QCOMPARE(Msg::shownTexts(), QStringList{TfrmPlan::NumbersUsedUpMessage()});
+            QCOMPARE(TestEnv::readFile(fx->MyIni()), before);
+        } else {
+            QCOMPARE(Msg::shownTexts(), QStringList{TfrmPlan::NewPlanSavedMessage()});
+            QCOMPARE(ReadIniString(fx->MyIni(), "plan999999999", "PlanName", ""), QStringLiteral("乙"));
+            QCOMPARE(TfrmPlan::PlanNames(), (QStringList{"甲", "乙"}));
+        }
     }
 
     // A template sub-kind missing from the user's list is added to that list.

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "TSetupFixture.h"
+#include "store/TIntent.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <csignal>
 
 namespace {
 
@@ -397,6 +400,86 @@ private Q_SLOTS:
         if (TransBal::FirstMoneyKey(from).compare(TransBal::FirstMoneyKey(onto), Qt::CaseInsensitive) != 0)
             QCOMPARE(TransBal::ReadFirstMoney(CurrentUser->MyIni, from), 5.0); // the old key stays
         QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind")), QStringList{onto});
+    }
+
+    // Renamed onto an account the list holds already: one item stays.
+    void renameOntoAListedAccountLeavesOneItem()
+    {
+        TSetupFixture f;
+        f.AddTransfer(QStringLiteral("2026-03-01"), QStringLiteral("现金"), QStringLiteral("信用卡"), 1);
+        f.Choose(TfrmSetup::TransList);
+        Msg::queueAnswer(Msg::Yes);
+        f.EditRow(0, QStringLiteral("信用卡"));
+        const QStringList expected{QStringLiteral("信用卡"), QStringLiteral("银行存款")};
+        QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList), expected);
+        QCOMPARE(f.Items(), expected);
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind")), QStringList{"信用卡|信用卡"});
+    }
+
+    // A kill at any step of a rename, then the next start: the transfers, the opening balance
+    // and the list are wholly as before or wholly renamed, and the user is told when the start
+    // finished the rename.
+    void aKillAtAnyStepOfARenameLeavesItWholeAfterTheNextStart()
+    {
+        TSetupFixture f;
+        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+        const QString myIni = CurrentUser->MyIni;
+        const QString listIni = CurrentUser->ListIni;
+        const QByteArray listBefore = TestEnv::readFile(listIni);
+        WriteIniFloat(myIni, section, QStringLiteral("现金"), 5);
+        WriteIniFloat(myIni, section, QStringLiteral("银行存款"), 100);
+        const QByteArray myBefore = TestEnv::readFile(myIni);
+        const auto reset = [&] {
+            QVERIFY(TestEnv::writeFile(listIni, listBefore));
+            QVERIFY(TestEnv::writeFile(myIni, myBefore));
+            ExecSql(MoneyShouZhi, QStringLiteral("delete from trans"));
+            f.AddTransfer(QStringLiteral("2026-03-01"), QStringLiteral("现金"), QStringLiteral("信用卡"), 10);
+            f.AddTransfer(QStringLiteral("2026-03-02"), QStringLiteral("信用卡"), QStringLiteral("现金"), 20);
+        };
+        const auto state = [&] {
+            return QStringList{TSetupFixture::Saved(TfrmSetup::TransList).join(QLatin1Char(',')),
+                               ReadIniString(myIni, section, QStringLiteral("银行存款"), QString()),
+                               f.StoredTransfers(QStringLiteral("fromkind, tokind")).join(QLatin1Char(','))};
+        };
+        reset();
+        const QStringList before = state();
+        const QStringList after{"银行存款,信用卡", "105", "银行存款|信用卡,信用卡|银行存款"};
+        Program::RegisterRecoveries();
+        int killed = 0;
+        int finishedAtStart = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY(point < 100);
+            reset();
+            f.Choose(TfrmSetup::TransList);
+            const int end = TestEnv::runInChild([&] {
+                TestEnv::killAtStepPoint(point);
+                Msg::queueAnswer(Msg::Yes);
+                f.EditRow(0, QStringLiteral("银行存款"));
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            // The next start.
+            const QStringList told = TIntent::RecoverAll(GetAppDir());
+            const QStringList now = state();
+            QVERIFY2(now == before || now == after,
+                     qPrintable(QStringLiteral("killed at %1: %2").arg(point).arg(now.join(" / "))));
+            QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+            QCOMPARE(f.RowTexts(MoneyShouZhi, QStringLiteral("pragma integrity_check")), QStringList{"ok"});
+            if (!told.isEmpty()) {
+                QCOMPARE(now, after);
+                QCOMPARE(told,
+                         QStringList{QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，"
+                                                    "改名已在本次启动时完成。")});
+                ++finishedAtStart;
+            }
+            if (end == 0) {
+                QCOMPARE(now, after);
+                break;
+            }
+            ++killed;
+        }
+        QVERIFY(killed >= 10);
+        QVERIFY(finishedAtStart >= 5);
     }
 
     // A typed name is trimmed before it is compared, stored or carried anywhere.

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,29 +136,155 @@ private Q_SLOTS:
         QCOMPARE(TestEnv::readFile(target), largeIni());
     }
 
-    // A crash between writing the temporary file and renaming it leaves "<name>.XXXXXX" beside
-    // the file; the next write of that file removes it, and nothing else.
+    // A crash between writing the temporary file and renaming it leaves
+    // "<name>.mojue-tmp-XXXXXX" beside the file; the next write of that file removes it. Files
+    // without the program's marker are the user's: never removed, whatever their names.
     void orphanedTemporaryFilesGoAtTheNextWrite()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("my.ini"));
         QVERIFY(TestEnv::writeFile(target, "[a]\r\nk=1\r\n"));
-        const QStringList orphans{QStringLiteral("my.ini.AbCdEf"), QStringLiteral("my.ini.qWeRtY")};
-        const QStringList kept{QStringLiteral("my.ini.AbCdE1"),   QStringLiteral("my.ini.AbCdEfG"),
-                               QStringLiteral("list.ini.AbCdEf"), QStringLiteral("my.ini.bak"),
-                               QStringLiteral("my.ini.backup"),   QStringLiteral("my.ini.BACKUP"),
-                               QStringLiteral("my.ini.Backup")};
+        const QStringList orphans{QStringLiteral("my.ini.mojue-tmp-AbCdEf"), QStringLiteral("my.ini.mojue-tmp-q1eR7y")};
+        const QStringList kept{QStringLiteral("my.ini.AbCdEf"),
+                               QStringLiteral("my.ini.OldVer"),
+                               QStringLiteral("my.ini.AbCdE1"),
+                               QStringLiteral("my.ini.AbCdEfG"),
+                               QStringLiteral("list.ini.myCopy"),
+                               QStringLiteral("list.ini.iPhone"),
+                               QStringLiteral("my.ini.bak"),
+                               QStringLiteral("my.ini.Backup"),
+                               QStringLiteral("my.ini.mojue-tmp-1"),
+                               QStringLiteral("my.ini.mojue-tmp-AbCdEfG"),
+                               QStringLiteral("list.ini.mojue-tmp-AbCdEf")};
         for (const QString &name : orphans + kept)
             QVERIFY(TestEnv::writeFile(dir.filePath(name), "[a]\r\nk="));
-        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("my.ini.FoLdEr"))));
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("my.ini.mojue-tmp-FoLdEr"))));
 
         WriteIniString(target, QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
         for (const QString &name : orphans)
             QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
         for (const QString &name : kept)
             QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("my.ini.FoLdEr"))).isDir());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("my.ini.mojue-tmp-FoLdEr"))).isDir());
         QCOMPARE(TestEnv::readFile(target), QByteArray("[a]\r\nk=2\r\n"));
+    }
+
+    // The user's own copies beside list.ini and my.ini survive every kind of write the program
+    // makes to those files.
+    void aUsersCopiesBesideTheFilesSurviveEveryWrite()
+    {
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("list.ini"));
+        const QString templ = dir.filePath(QStringLiteral("template.ini"));
+        QVERIFY(TestEnv::writeFile(list, "[a]\r\nk=1\r\n"));
+        QVERIFY(TestEnv::writeFile(templ, "[version]\r\nver=2\r\n"));
+        const QStringList mine{QStringLiteral("list.ini.myCopy"), QStringLiteral("list.ini.iPhone"),
+                               QStringLiteral("list.ini.OldVer")};
+        for (const QString &name : mine)
+            QVERIFY(TestEnv::writeFile(dir.filePath(name), "mine"));
+        WriteIniString(list, QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"));
+        TUserFileSync::CopyFileAtomic(templ, list);
+        TUserFileSync::BindMerge(templ, list);
+        CopyFileBlocks(templ, list);
+        for (const QString &name : mine)
+            QCOMPARE(TestEnv::readFile(dir.filePath(name)), QByteArray("mine"));
+    }
+
+    // A symbolic link in place of a file the program writes is never followed: the write is
+    // refused, the link and what it points to (even outside the folder, even nothing) stay.
+    void aLinkInPlaceOfTheFileIsNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("dangling");
+        for (const char *how : {"ini", "batch", "erase", "replace", "copy", "blocks", "merge", "owner"}) {
+            QTest::addRow("%s, link to a file", how) << QString::fromLatin1(how) << false;
+            QTest::addRow("%s, dangling link", how) << QString::fromLatin1(how) << true;
+        }
+    }
+    void aLinkInPlaceOfTheFileIsNeverWrittenThrough()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, dangling);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString link = dir.filePath(QStringLiteral("my.ini"));
+        const QString target = outside.filePath(QStringLiteral("theirs.ini"));
+        const QString templ = dir.filePath(QStringLiteral("template.ini"));
+        const QByteArray theirs = "[login]\r\nskiplogin=0\r\n";
+        QVERIFY(TestEnv::writeFile(templ, "[version]\r\nver=2\r\n[new]\r\nk=v\r\n"));
+        if (!dangling) {
+            QVERIFY(TestEnv::writeFile(target, theirs));
+            QVERIFY(QFile::setPermissions(target,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther));
+        }
+        QVERIFY(QFile::link(target, link));
+
+        bool refused = false;
+        try {
+            if (how == QLatin1String("ini")) {
+                WriteIniString(link, QStringLiteral("login"), QStringLiteral("lastlogin"), QStringLiteral("Alpha"));
+            } else if (how == QLatin1String("batch")) {
+                TIniBatch batch(link);
+                batch.WriteInteger(QStringLiteral("User"), QStringLiteral("UserCount"), 2);
+                batch.Save();
+            } else if (how == QLatin1String("erase")) {
+                EraseIniSection(link, QStringLiteral("login"));
+            } else if (how == QLatin1String("replace")) {
+                QString reason;
+                refused = !SafeSave::replace(link, "x", &reason) && !reason.isEmpty();
+            } else if (how == QLatin1String("copy")) {
+                TUserFileSync::CopyFileAtomic(templ, link);
+            } else if (how == QLatin1String("blocks")) {
+                CopyFileBlocks(templ, link);
+            } else if (how == QLatin1String("merge")) {
+                TUserFileSync::BindMerge(templ, link);
+            } else {
+                IniFile::makeOwnerOnly(link);
+                refused = true; // nothing to tell: it just leaves the link alone
+            }
+        } catch (const EMojueError &) {
+            refused = true;
+        }
+        QVERIFY(refused || (how == QLatin1String("erase") && dangling)); // nothing to erase: nothing written
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        if (dangling) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else {
+            QCOMPARE(TestEnv::readFile(target), theirs);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0644u);
+        }
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 dangling ? QStringList() : QStringList{QStringLiteral("theirs.ini")});
+        QStringList here =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QCOMPARE(here, (QStringList{QStringLiteral("my.ini"), QStringLiteral("template.ini")}));
+    }
+
+    // The sign-in's sync leaves a link in place of a user copy alone: a dangling chart.ini link
+    // makes no file wherever it points.
+    void theSyncLeavesALinkInPlaceOfAUserCopyAlone()
+    {
+        QTemporaryDir config;
+        QTemporaryDir user;
+        QTemporaryDir outside;
+        const QString copyFile = config.filePath(QStringLiteral("copyfile.ini"));
+        QVERIFY(TestEnv::writeFile(copyFile, "[user_file]\r\nfilecount=2\r\nfile1=chart.ini\r\nfile2=list.ini\r\n"));
+        QVERIFY(TestEnv::writeFile(config.filePath(QStringLiteral("chart.ini")), "[version]\r\nver=3\r\n"));
+        QVERIFY(TestEnv::writeFile(config.filePath(QStringLiteral("list.ini")), "[version]\r\nver=3\r\n"));
+        const QString nowhere = outside.filePath(QStringLiteral("chart.ini"));
+        const QString theirs = outside.filePath(QStringLiteral("list.ini"));
+        QVERIFY(TestEnv::writeFile(theirs, "[version]\r\nver=1\r\n"));
+        QVERIFY(QFile::link(nowhere, user.filePath(QStringLiteral("chart.ini"))));
+        QVERIFY(QFile::link(theirs, user.filePath(QStringLiteral("list.ini"))));
+        TUserFileSync::Sync(copyFile, config.path() + QLatin1Char('/'), user.path() + QLatin1Char('/'));
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QCOMPARE(TestEnv::readFile(theirs), QByteArray("[version]\r\nver=1\r\n"));
+        QVERIFY(QFileInfo(user.filePath(QStringLiteral("chart.ini"))).isSymLink());
+        QVERIFY(QFileInfo(user.filePath(QStringLiteral("list.ini"))).isSymLink());
     }
 };
 

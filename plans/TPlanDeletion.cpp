@@ -1,0 +1,102 @@
+#include "plans/TPlanDeletion.h"
+
+#include "plans/uPlan.h"
+#include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
+#include "store/TIntent.h"
+#include "store/TSqlConnection.h"
+#include "store/TTransaction.h"
+#include "store/Tools.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSection = QStringLiteral("section");
+const QString kPlanName = QStringLiteral("planName");
+const QString kTable = QStringLiteral("table");
+const QString kDrop = QStringLiteral("drop");
+const QString kCopies = QStringLiteral("copies");
+
+bool TableExists(TSqlConnection *conn, const QString &table)
+{
+    const auto rows =
+        conn->select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {table});
+    return rows->text(0, 0).toInt() > 0;
+}
+
+} // namespace
+
+QVariantMap TPlanDeletion::ToData() const
+{
+    return {{kSection, Section}, {kPlanName, PlanName}, {kTable, Table}, {kDrop, Drop}, {kCopies, int(CopiesAction)}};
+}
+
+TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
+{
+    TPlanDeletion d;
+    d.Section = data.value(kSection).toString();
+    d.PlanName = data.value(kPlanName).toString();
+    d.Table = data.value(kTable).toString();
+    d.Drop = data.value(kDrop).toBool();
+    const int copies = data.value(kCopies).toInt();
+    d.CopiesAction = copies == int(Copies::Delete) ? Copies::Delete
+        : copies == int(Copies::Detach)            ? Copies::Detach
+                                                   : Copies::None;
+    return d;
+}
+
+int TPlanDeletion::CountCopies(TSqlConnection *conn, const QString &planName)
+{
+    // An empty source is what every ordinary ledger row holds: no copy is found by it.
+    if (planName.isEmpty() || !TableExists(conn, QStringLiteral("shouzhi")))
+        return 0;
+    const auto rows = conn->select(QStringLiteral("select count(*) from \"shouzhi\" where \"source\" = ?"), {planName});
+    return rows->text(0, 0).toInt();
+}
+
+void TPlanDeletion::ApplyToDatabase(TSqlConnection *conn) const
+{
+    TTransaction tx(conn);
+    if (CopiesAction != Copies::None && !PlanName.isEmpty() && TableExists(conn, QStringLiteral("shouzhi"))) {
+        if (CopiesAction == Copies::Delete)
+            conn->execute(QStringLiteral("delete from \"shouzhi\" where \"source\" = ?"), {PlanName});
+        else
+            conn->execute(QStringLiteral("update \"shouzhi\" set \"source\" = '' where \"source\" = ?"), {PlanName});
+    }
+    // Never a statement on a name the plans did not give.
+    if (Drop && IsPlanTableName(Table) && TableExists(conn, Table))
+        conn->execute(QStringLiteral("drop table ") + QuoteIdent(Table));
+    tx.commit();
+    StepPoint::reach("plan deletion: database");
+}
+
+void TPlanDeletion::ApplyToIni(const QString &myIni) const
+{
+    // Only the plan's own section, while it still names the plan.
+    if (Section.isEmpty() || !IniSectionExists(myIni, Section)
+        || ReadIniString(myIni, Section, QStringLiteral("PlanName"), QString()) != PlanName)
+        return;
+    // The section and the lowered count in one save: the count never names a missing plan.
+    const int count = qMax(0, ReadIniInteger(myIni, QStringLiteral("Plan"), QStringLiteral("Count"), 0) - 1);
+    TIniBatch ini(myIni);
+    ini.EraseSection(Section);
+    ini.WriteInteger(QStringLiteral("Plan"), QStringLiteral("Count"), count);
+    ini.Save();
+    StepPoint::reach("plan deletion: my.ini");
+}
+
+QString TPlanDeletion::Recover(const TIntent &intent)
+{
+    const TPlanDeletion d = FromData(intent.Data);
+    const QString folder = QDir(intent.Folder).absolutePath() + QLatin1Char('/');
+    const QString db = folder + QStringLiteral("zi.vudeva");
+    if (QFileInfo(db).isFile()) {
+        TSqlConnection conn;
+        conn.open(db);
+        d.ApplyToDatabase(&conn);
+    }
+    d.ApplyToIni(folder + QStringLiteral("my.ini"));
+    return QStringLiteral("上次删除收支方案“%1”时程序意外中断，删除已在本次启动时完成。").arg(d.PlanName);
+}
