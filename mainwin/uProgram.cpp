@@ -1,5 +1,6 @@
 #include "mainwin/uProgram.h"
 
+#include "admin/TCsvImport.h"
 #include "admin/uAbout.h"
 #include "admin/uBackup.h"
 #include "admin/uFeedback.h"
@@ -50,6 +51,7 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
 
 void RegisterRecoveries()
 {
+    TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), CsvImport::Recover);
 }
 
 void RecoverUnfinishedChanges()
