@@ -1,6 +1,7 @@
 #include "mainwin/uProgram.h"
 
 #include "admin/TCsvImport.h"
+#include "admin/TUserBackup.h"
 #include "admin/uAbout.h"
 #include "admin/uBackup.h"
 #include "admin/uFeedback.h"
@@ -51,6 +52,9 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
 
 void RegisterRecoveries()
 {
+    TIntent::Register(UserBackup::RestoreKind(), UserBackup::RecoverRestore);
+    TIntent::Register(UserBackup::BackupKind(), UserBackup::RecoverBackup);
+    TIntent::Register(TfrmBackup::PendingRestoreKind(), TfrmBackup::RecoverPendingRestore);
     TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), CsvImport::Recover);
 }
 
