@@ -2,83 +2,242 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
+#include "store/uMainClass.h"
+#include "store/uMoney.h"
 #include "store/vrnCsvParser.h"
 
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QSet>
+#include <charconv>
 #include <cmath>
 
 namespace CsvImport {
 
-TCsvImportText Load(const QString &path)
+namespace {
+
+constexpr qsizetype ReadBlock = 1 << 20;
+// Fewer bytes than a record of the old export takes: an estimate of the records a file holds
+// that is never too low.
+constexpr qint64 BytesPerRecord = 40;
+
+QString CannotRead(const QString &path, const QString &why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("无法读取文件：%1\r\n%2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("无法读取文件：%1\r\n%2").arg(path, file.errorString()));
-    return Split(bytes);
+    return QStringLiteral("无法读取文件：%1\r\n%2").arg(QDir::toNativeSeparators(path), why);
 }
 
-TCsvImportText Split(const QByteArray &bytes)
+QString FileText(const QString &path)
 {
-    TCsvImportText text;
-    qsizetype start = 0;
-    int number = 0;
-    const qsizetype size = bytes.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && bytes.at(end) != '\n' && bytes.at(end) != '\r')
-            ++end;
-        ++number;
-        const QByteArray line = bytes.mid(start, end - start);
-        if (line.size() >= MinLineBytes) {
-            if (number == 1)
-                text.HeadingKept = true;
-            text.Lines.append(line);
-            text.LineNumbers.append(number);
-        }
-        if (end < size && bytes.at(end) == '\r' && end + 1 < size && bytes.at(end + 1) == '\n')
-            ++end;
-        start = end + 1;
+    return QDir::toNativeSeparators(path);
+}
+
+const QString kExpense = QStringLiteral("支出");
+const QString kIncome = QStringLiteral("收入");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The file's lines
+
+TCsvLines::TCsvLines(const QString &path) : m_file(std::make_unique<QFile>(path)), m_path(path)
+{
+    if (!m_file->open(QIODevice::ReadOnly))
+        throw EInOutError(CannotRead(path, m_file->errorString()));
+    m_size = m_file->size();
+}
+
+TCsvLines::~TCsvLines() = default;
+
+bool TCsvLines::fill()
+{
+    if (m_eof)
+        return false;
+    // What is left of the buffer (part of one line) moves to its front; a block is read behind it.
+    m_buffer.remove(0, m_start);
+    m_start = 0;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + ReadBlock);
+    const qint64 got = m_file->read(m_buffer.data() + had, ReadBlock);
+    if (got < 0)
+        throw EInOutError(CannotRead(m_path, m_file->errorString()));
+    m_buffer.resize(had + qsizetype(got));
+    m_read += got;
+    m_eof = got == 0;
+    return got > 0;
+}
+
+qsizetype TCsvLines::lineBreak(qsizetype from) const
+{
+    const char *b = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    for (qsizetype i = from; i < size; ++i) {
+        if (b[i] == '\n' || b[i] == '\r')
+            return i;
     }
-    return text;
+    return -1;
 }
 
-QStringList PreviewLines(const TCsvImportText &text)
+bool TCsvLines::Next(QByteArray &line, qint64 &number, bool *tooLong)
 {
-    QStringList lines;
-    lines.reserve(text.Lines.size());
-    for (const QByteArray &line : text.Lines)
-        lines.append(GbkCodec::decodeGb18030(line));
-    return lines;
+    for (;;) {
+        // An LF right after a CR belongs to that CR's line break.
+        if (m_afterCR) {
+            if (m_start >= m_buffer.size())
+                fill();
+            if (m_start < m_buffer.size() && m_buffer.at(m_start) == '\n')
+                ++m_start;
+            m_afterCR = false;
+        }
+        if (m_start >= m_buffer.size() && !fill())
+            return false; // nothing after the last line break
+        // The line: up to the next CR or LF, or to the end of the file.
+        qsizetype end = -1;
+        qsizetype scanned = 0; // bytes after m_start that hold no line break
+        bool cut = false;
+        for (;;) {
+            end = lineBreak(m_start + scanned);
+            if (end >= 0)
+                break;
+            scanned = m_buffer.size() - m_start;
+            if (scanned > MaxLineBytes) {
+                cut = true;
+                break;
+            }
+            if (!fill()) {
+                end = m_buffer.size();
+                break;
+            }
+        }
+        ++m_number;
+        qint64 length = 0;
+        if (cut) {
+            // Too long for a record: its first bytes are kept, the rest up to its line break
+            // is read past.
+            line = m_buffer.mid(m_start, MaxLineBytes);
+            length = qint64(MaxLineBytes) + 1;
+            m_start = m_buffer.size();
+            end = -1;
+            while (end < 0 && fill()) {
+                end = lineBreak(0);
+                m_start = end >= 0 ? end : m_buffer.size();
+            }
+        } else {
+            length = end - m_start;
+            cut = length > MaxLineBytes;
+            line = m_buffer.mid(m_start, qMin<qint64>(length, MaxLineBytes));
+            m_start = end;
+        }
+        if (m_start < m_buffer.size()) {
+            m_afterCR = m_buffer.at(m_start) == '\r';
+            ++m_start;
+        }
+        if (length < MinLineBytes)
+            continue;
+        number = m_number;
+        if (tooLong)
+            *tooLong = cut;
+        return true;
+    }
 }
+
+bool TCsvFile::Unchanged() const
+{
+    const QFileInfo info(Path);
+    return info.exists() && info.size() == Size && info.lastModified() == Modified;
+}
+
+TCsvFile Open(const QString &path)
+{
+    TCsvFile file;
+    file.Path = path;
+    const QFileInfo info(path);
+    file.Size = info.size();
+    file.Modified = info.lastModified();
+    TCsvLines lines(path);
+    QByteArray line;
+    qint64 number = 0;
+    bool tooLong = false;
+    while (lines.Next(line, number, &tooLong)) {
+        if (file.Preview.size() >= PreviewLineCount) {
+            file.PreviewWhole = false;
+            break;
+        }
+        QString text = GbkCodec::decodeGb18030(line);
+        if (tooLong)
+            text += QStringLiteral("……");
+        file.Preview.append(text);
+    }
+    return file;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
 
 QString NormalDate(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A\\s*([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})\\s*\\z"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
+    // yyyy, a separator, 1 or 2 digits, the same separator, 1 or 2 digits; blanks around it.
+    const QString t = text.trimmed();
+    const qsizetype n = t.size();
+    if (n < 8 || n > 10)
         return QString();
-    const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    auto digits = [&t](qsizetype from, qsizetype count, int *value) {
+        int v = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + int(c - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int year = 0, month = 0, day = 0;
+    if (!digits(0, 4, &year))
+        return QString();
+    const QChar sep = t.at(4);
+    if (sep != QLatin1Char('-') && sep != QLatin1Char('/') && sep != QLatin1Char('.'))
+        return QString();
+    const qsizetype second = t.indexOf(sep, 5);
+    if (second < 6 || second > 7 || n - second - 1 < 1 || n - second - 1 > 2)
+        return QString();
+    if (!digits(5, second - 5, &month) || !digits(second + 1, n - second - 1, &day))
+        return QString();
+    const QDate date(year, month, day);
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 bool ParseAmount(const QString &text, double *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)\\z"));
-    const QString trimmed = text.trimmed();
-    if (!pattern.match(trimmed).hasMatch())
+    const QString t = text.trimmed();
+    QByteArray ascii;
+    ascii.reserve(t.size());
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+        ascii.append(char(t.at(i++).unicode()));
+    int digits = 0, points = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && ++points == 1)
+            ;
+        else
+            return false;
+        ascii.append(char(c));
+    }
+    if (digits == 0)
         return false;
     bool ok = false;
-    const double v = QLocale::c().toDouble(trimmed, &ok);
+    const double v = QLocale::c().toDouble(QLatin1String(ascii), &ok);
     if (!ok || !std::isfinite(v))
         return false;
     *value = v;
@@ -87,90 +246,306 @@ bool ParseAmount(const QString &text, double *value)
 
 QString AmountText(double value)
 {
-    return QString::number(std::fabs(value), 'g', 15);
+    // As QString::number(v, 'g', 15) writes it, without its arbitrary-precision path.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::general, 15);
+    return QString::fromLatin1(text, end.ptr - text);
 }
 
-QList<rCsvRecord> ReadRecords(const TCsvImportText &text)
+QString RefusalText(qint64 line, const QString &why)
 {
-    QByteArray joined;
-    for (const QByteArray &line : text.Lines) {
-        joined += line;
-        joined += '\n';
-    }
-    TvrnCsvParser reader;
-    reader.Delimiter = ';';
-    reader.SkipHeader = text.HeadingKept;
-    reader.OpenText(joined);
-    QList<rCsvRecord> records;
-    qsizetype index = text.HeadingKept ? 1 : 0;
-    auto refuse = [](int line, const QString &why) {
-        throw EConvertError(
-            QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
-                .arg(line)
-                .arg(why));
-    };
-    while (reader.Next()) {
-        rCsvRecord record;
-        record.Line = text.LineNumbers.value(index, 0);
-        ++index;
-        for (const QByteArray &field : reader.GetFields())
-            record.Fields.append(GbkCodec::decodeGb18030(field));
-        if (record.Fields.size() < FieldCount)
-            refuse(record.Line, QStringLiteral("字段少于%1个").arg(FieldCount));
-        double amount = 0;
-        if (!ParseAmount(record.Fields.at(4), &amount))
-            refuse(record.Line, QStringLiteral("金额“%1”不是数字").arg(record.Fields.at(4)));
-        const QString date = NormalDate(record.Fields.at(0));
-        if (date.isEmpty())
-            refuse(record.Line, QStringLiteral("日期“%1”无法识别").arg(record.Fields.at(0)));
-        record.Fields[0] = date;
-        record.Fields[4] = AmountText(amount);
-        records.append(record);
-    }
-    reader.Close();
-    return records;
+    return QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
+        .arg(line)
+        .arg(why);
+}
+
+void CheckRecord(rCsvRecord &record)
+{
+    auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why)); };
+    QStringList &f = record.Fields;
+    if (f.size() < FieldCount)
+        refuse(QStringLiteral("字段少于%1个").arg(FieldCount));
+    double amount = 0;
+    if (!ParseAmount(f.at(4), &amount))
+        refuse(QStringLiteral("金额“%1”不是数字").arg(f.at(4)));
+    if (!(std::fabs(amount) <= TMoney::MaxAmount))
+        refuse(QStringLiteral("金额“%1”超出了金额的范围，金额最大为999,999,999,999.0001，最小为-999,999,999,999.0001")
+                   .arg(f.at(4)));
+    const QString date = NormalDate(f.at(0));
+    if (date.isEmpty())
+        refuse(QStringLiteral("日期“%1”无法识别").arg(f.at(0)));
+    if (f.at(1) != kExpense && f.at(1) != kIncome)
+        refuse(QStringLiteral("类别“%1”既不是“收入”也不是“支出”").arg(f.at(1)));
+    f[0] = date;
+    f[4] = AmountText(amount);
+}
+
+QString NoteOf(const QStringList &f, bool bindBigkindToNotes)
+{
+    if (bindBigkindToNotes)
+        return f.at(7) + QLatin1Char('(') + f.at(2) + QLatin1Char(')');
+    return f.at(7) == QStringLiteral("无") ? QString() : f.at(7);
 }
 
 QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes)
 {
     const QStringList &f = record.Fields;
-    QString note = f.at(7);
-    if (bindBigkindToNotes)
-        note += QLatin1Char('(') + f.at(2) + QLatin1Char(')');
-    else if (note == QStringLiteral("无"))
-        note.clear();
+    const QString note = NoteOf(f, bindBigkindToNotes);
     const QString e;
     // date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, exchangerate,
     // foreigncurrency, applyto, source, mark1..mark4
     return {f.at(0), f.at(1), f.at(3), f.at(4), f.at(5), e, note, e, e, e, e, f.at(6), e, e, e, e, e};
 }
 
-void InsertRecords(TSqlConnection *conn, const QList<rCsvRecord> &records, bool bindBigkindToNotes,
-                   const std::function<void(int, int)> &progress)
+// ---------------------------------------------------------------------------------------------
+// Pick-list items
+
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut)
 {
-    const QString sql =
-        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
-                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    TTransaction transaction(conn);
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    const int total = int(records.size());
-    for (int i = 0; i < total; ++i) {
-        const QStringList values = RowValues(records.at(i), bindBigkindToNotes);
-        QVariantList bound;
-        bound.reserve(values.size());
-        for (const QString &v : values)
-            bound.append(v);
-        conn->execute(sql, bound);
-        if (progress && sinceProgress.elapsed() >= 50) {
-            progress(i + 1, total);
-            sinceProgress.restart();
+    // Each distinct value once, in the order of its first row; the rows after afterId are the
+    // newest, read in id order.
+    const auto subkinds =
+        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and kind in (?, ?) "
+                                    "group by kind, subkind order by min(id)"),
+                     {afterId, kExpense, kIncome});
+    const auto applyto = conn->select(QStringLiteral("select applyto from shouzhi where id > ? and applyto <> '' "
+                                                     "group by applyto order by min(id)"),
+                                      {afterId});
+    QStringList zhichu, shouru, persons;
+    QSet<QString> seen[3];
+    QSet<QString> refused[3];
+    auto take = [&](int list, QStringList &items, const QString &raw) {
+        const QString item = raw.trimmed();
+        if (item.isEmpty())
+            return;
+        const QString folded = item.toCaseFolded();
+        if (seen[list].contains(folded) || refused[list].contains(folded))
+            return;
+        if (!TMain::ListKeepsItem(item)) {
+            refused[list].insert(folded);
+            return;
+        }
+        seen[list].insert(folded);
+        items.append(item);
+    };
+    for (int r = 0; r < subkinds->rowCount(); ++r) {
+        const bool expense = subkinds->text(r, 0) == kExpense;
+        take(expense ? 0 : 1, expense ? zhichu : shouru, subkinds->text(r, 1));
+    }
+    for (int r = 0; r < applyto->rowCount(); ++r)
+        take(2, persons, applyto->text(r, 0));
+    if (leftOut)
+        *leftOut = int(refused[0].size() + refused[1].size() + refused[2].size());
+    return {
+        {QStringLiteral("zhichu"), zhichu}, {QStringLiteral("shouru"), shouru}, {QStringLiteral("applyto"), persons}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The import
+
+struct TCsvImportRun::Impl {
+    QString path;
+    TSqlConnection *conn = nullptr;
+    QString folder;
+    bool bind = true;
+    TCsvLines lines;
+    qint64 lastIdBefore = 0;
+    std::unique_ptr<TTransaction> transaction;
+    std::unique_ptr<TSqlRepeated> insert;
+    bool headingPending = true;
+    bool read = false;   // the whole file has been read
+    QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
+    int indexesMade = 0;
+    QByteArrayList fieldBytes;
+    rCsvRecord record;
+    QByteArray line;
+
+    Impl(const QString &p, TSqlConnection *c, const QString &f, bool b) : path(p), conn(c), folder(f), bind(b), lines(p)
+    {}
+};
+
+TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
+                             bool bindBigkindToNotes)
+    : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes))
+{
+    // A larger page cache for the bulk insert (this connection's only).
+    conn->execute(QStringLiteral("pragma cache_size = -16384"));
+    d->transaction = std::make_unique<TTransaction>(conn);
+    const auto last = conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"));
+    d->lastIdBefore = last->value(0, 0).toLongLong();
+    // Keeping six indexes up to date row by row costs several times what making them once at
+    // the end costs over the whole ledger: when the file brings many rows for the ledger's size,
+    // the indexes are dropped for the insert and made again, all inside the transaction.
+    const qint64 existing = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
+    if (d->lines.Size() / BytesPerRecord * 2 > existing) {
+        const auto indexes = conn->select(QStringLiteral(
+            "select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql is not null "
+            "order by name"));
+        for (int r = 0; r < indexes->rowCount(); ++r) {
+            conn->execute(QStringLiteral("drop index ") + QuoteIdent(indexes->text(r, 0)));
+            d->indexes << indexes->text(r, 1);
         }
     }
-    transaction.commit();
-    if (progress)
-        progress(total, total);
+    d->insert = std::make_unique<TSqlRepeated>(
+        conn,
+        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, "
+                       "currencymark, exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, "
+                       "mark4) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+}
+
+TCsvImportRun::~TCsvImportRun()
+{
+    d->insert.reset(); // finalized before the transaction rolls back
+    d->transaction.reset();
+}
+
+bool TCsvImportRun::Step(int budgetMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int sinceCheck = 0;
+    bool tooLong = false;
+    QString values[17];
+    if (d->read) {
+        // One index made again a slice: the window is not held up by all of them at once.
+        if (d->indexesMade < d->indexes.size()) {
+            d->conn->execute(d->indexes.at(d->indexesMade++));
+            StepPoint::reach("import index made");
+        }
+        return d->indexesMade < d->indexes.size();
+    }
+    for (;;) {
+        if (!d->lines.Next(d->line, d->record.Line, &tooLong)) {
+            d->read = true;
+            return !d->indexes.isEmpty();
+        }
+        if (d->headingPending) {
+            d->headingPending = false;
+            if (d->record.Line == 1)
+                continue; // the heading
+        }
+        if (tooLong)
+            throw EConvertError(
+                RefusalText(d->record.Line, QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes)));
+        d->fieldBytes.clear();
+        SplitCsvLine(d->line, d->fieldBytes, ';');
+        QStringList &fields = d->record.Fields;
+        fields.clear();
+        for (const QByteArray &field : std::as_const(d->fieldBytes))
+            fields.append(GbkCodec::decodeGb18030(field));
+        CheckRecord(d->record);
+        // date, kind, subkind, money, paymode, (cartype), note, (4 empty), applyto, (5 empty)
+        const QStringList &f = fields;
+        values[0] = f.at(0);
+        values[1] = f.at(1);
+        values[2] = f.at(3);
+        values[3] = f.at(4);
+        values[4] = f.at(5);
+        values[6] = NoteOf(f, d->bind);
+        values[11] = f.at(6);
+        d->insert->run(values, 17);
+        ++m_rows;
+        if (++sinceCheck >= 16) {
+            sinceCheck = 0;
+            if (elapsed.elapsed() >= budgetMs)
+                break;
+        }
+    }
+    StepPoint::reach("import rows inserted");
+    return true;
+}
+
+double TCsvImportRun::Fraction() const
+{
+    // Reading the file is most of the work; making the indexes again the rest.
+    const double read = d->lines.Size() > 0 ? double(d->lines.Position()) / double(d->lines.Size()) : 1.0;
+    if (d->indexes.isEmpty())
+        return read;
+    return 0.75 * read + 0.25 * double(d->indexesMade) / double(d->indexes.size());
+}
+
+TImportResult TCsvImportRun::Finish()
+{
+    while (Step(1000)) {
+    }
+    TImportResult result;
+    result.Rows = m_rows;
+    d->insert.reset();
+    result.Items = ItemsOfRows(d->conn, d->lastIdBefore, &result.ItemsLeftOut);
+    // Written before the commit: a kill from here on is finished at the next start.
+    const TIntent intent = TIntent::Begin(
+        d->folder, QString::fromLatin1(IntentKind),
+        {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+    try {
+        d->transaction->commit();
+    } catch (const EMojueError &) {
+        // Rolled back: the record goes with it, unless the rows are there after all (the next
+        // start then finishes the import).
+        d->transaction.reset();
+        try {
+            if (d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
+                    ->value(0, 0)
+                    .toLongLong()
+                == 0)
+                intent.Finish();
+        } catch (const EMojueError &) {
+        }
+        throw;
+    }
+    StepPoint::reach("import committed");
+    const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
+    try {
+        result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        StepPoint::reach("import items merged");
+        intent.Finish();
+    } catch (const EMojueError &e) {
+        throw EInOutError(QStringLiteral("%1条收支记录已经导入，但列表项目没有保存：\r\n%2\r\n"
+                                         "下次启动程序时会再次保存这些列表项目。")
+                              .arg(m_rows)
+                              .arg(e.message()));
+    }
+    return result;
+}
+
+qint64 SpaceNeeded(qint64 fileSize)
+{
+    // A row with its six indexes takes about five times its line; the journal and the
+    // statements' work take a little more.
+    return fileSize * 5 + (16 << 20);
+}
+
+QString Recover(const TIntent &intent)
+{
+    const QString file = intent.Data.value(QStringLiteral("file")).toString();
+    bool ok = false;
+    const qint64 lastId = intent.Data.value(QStringLiteral("lastId")).toString().toLongLong(&ok);
+    const QString database = QDir(intent.Folder).filePath(QStringLiteral("zi.vudeva"));
+    if (!ok)
+        return QStringLiteral("上次的数据导入在完成之前被中断，导入的记录已无法确认，请检查收支记录。");
+    qint64 rows = 0;
+    QList<std::pair<QString, QStringList>> items;
+    if (QFileInfo::exists(database)) {
+        // Opening the database rolls back a transaction the kill left open.
+        TSqlConnection conn;
+        conn.open(database);
+        const auto table =
+            conn.select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'shouzhi'"));
+        if (table->value(0, 0).toLongLong() > 0) {
+            rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ?"), {lastId})
+                       ->value(0, 0)
+                       .toLongLong();
+            if (rows > 0)
+                items = ItemsOfRows(&conn, lastId, nullptr);
+        }
+        conn.close();
+    }
+    if (rows == 0)
+        return QStringLiteral("上次导入文件“%1”时程序被中断，没有导入任何数据，可以重新导入。").arg(FileText(file));
+    TMain::MergeListItems(QStringLiteral("shouzhi"), items, QDir(intent.Folder).filePath(QStringLiteral("list.ini")));
+    return QStringLiteral("上次导入文件“%1”时程序在最后一步被中断：%2条收支记录已经全部导入，"
+                          "列表项目也已补全。\r\n请不要再次导入这个文件。")
+        .arg(FileText(file))
+        .arg(rows);
 }
 
 } // namespace CsvImport

@@ -1,6 +1,6 @@
 #pragma once
-// The version 2.0 CSV import, apart from its window: reading the file, the preview's filter,
-// checking every record before anything is written, and the inserts into shouzhi.
+// The version 2.0 CSV import, apart from its window: the file's preview, reading and checking
+// its records as a stream, the inserts into shouzhi and the pick-list items they bring.
 //
 // The file is read as bytes and split at CR LF, LF or CR. Lines shorter than MinLineBytes
 // bytes (a Chinese character counts two) are dropped; what is left is the import text. Its
@@ -10,25 +10,34 @@
 //
 // A record has at least 8 fields: date, kind, big kind, sub-kind, amount, payment mode,
 // apply-to, note. The date is year-month-day with "-", "/" or "." between the parts and is
-// stored as YYYY-MM-DD; the amount is a plain decimal number (digits, one ".", a sign), stored
-// as its absolute value. One bad record refuses the whole import, naming its line.
+// stored as YYYY-MM-DD; the kind is "收入" or "支出"; the amount is a plain decimal number
+// (digits, one ".", a sign) within the ledger's range, stored as its absolute value. A line
+// longer than MaxLineBytes is no record. One bad record refuses the whole import, naming its
+// line.
+//
+// An import (TCsvImportRun) reads the file once, in slices, inserting each record as it is
+// read, all inside one transaction: memory stays the same whatever the file's size, and
+// cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
+// cannot split: the pick-list items the new rows bring are worked out, an intent record
+// holding the ledger's last id before the import is written, the rows are committed, the items
+// are merged into list.ini and the record is removed. At the next start, Recover finishes a
+// record left by a kill: when rows above that id exist they are the import's, and their items
+// are merged (merging twice adds nothing); otherwise nothing was committed.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <memory>
+#include <utility>
 
+class QFile;
+class TIntent;
 class TSqlConnection;
-
-struct TCsvImportText {
-    QList<QByteArray> Lines;  // the lines kept, in file order, without line breaks
-    QList<int> LineNumbers;   // each kept line's number in the file, from 1
-    bool HeadingKept = false; // the file's first line is Lines[0]: it is the heading
-};
 
 // One record of the import text, its fields decoded.
 struct rCsvRecord {
-    int Line = 0; // line number in the file
+    qint64 Line = 0; // line number in the file
     QStringList Fields;
 };
 
@@ -36,13 +45,52 @@ namespace CsvImport {
 
 constexpr int MinLineBytes = 18;
 constexpr int FieldCount = 8;
+constexpr int MaxLineBytes = 64 * 1024;
+constexpr int PreviewLineCount = 1000;
+// The kind of the intent record of an import (store/TIntent.h), kept in the user's folder.
+inline const char *const IntentKind = "import";
 
-// Reads the file; raises EInOutError naming it when it cannot be read.
-TCsvImportText Load(const QString &path);
-// The import text from the file's bytes.
-TCsvImportText Split(const QByteArray &bytes);
-// The preview: every kept line decoded.
-QStringList PreviewLines(const TCsvImportText &text);
+// The file chosen with "打开文件": its preview, and what it was like then.
+struct TCsvFile {
+    QString Path;
+    qint64 Size = -1;
+    QDateTime Modified;
+    QStringList Preview;      // the first PreviewLineCount lines kept, decoded
+    bool PreviewWhole = true; // the preview holds every line kept
+    // Whether the file still has the size and time of change it had when it was opened.
+    bool Unchanged() const;
+};
+
+// Reads the preview; raises EInOutError naming the file when it cannot be read.
+TCsvFile Open(const QString &path);
+
+// The kept lines of a file, one at a time, in a buffer of fixed size.
+class TCsvLines {
+public:
+    // Raises EInOutError naming the file when it cannot be opened.
+    explicit TCsvLines(const QString &path);
+    ~TCsvLines();
+    // The next line of at least MinLineBytes bytes, without its line break, and its number in
+    // the file (from 1). A line longer than MaxLineBytes comes cut to its first MaxLineBytes
+    // bytes with *tooLong set. False at the end; EInOutError when reading fails.
+    bool Next(QByteArray &line, qint64 &number, bool *tooLong = nullptr);
+    // The bytes of the file read past so far.
+    qint64 Position() const { return m_read - (m_buffer.size() - m_start); }
+    qint64 Size() const { return m_size; }
+
+private:
+    bool fill();
+    qsizetype lineBreak(qsizetype from) const;
+    std::unique_ptr<QFile> m_file;
+    QString m_path;
+    QByteArray m_buffer;
+    qsizetype m_start = 0;
+    qint64 m_read = 0;
+    qint64 m_size = 0;
+    qint64 m_number = 0;
+    bool m_afterCR = false;
+    bool m_eof = false;
+};
 
 // "2009-1-5", "2009/01/05", "2009.1.5" -> "2009-01-05"; an empty text for anything else.
 QString NormalDate(const QString &text);
@@ -51,17 +99,65 @@ bool ParseAmount(const QString &text, double *value);
 // The absolute amount in the shortest form, at most 15 significant digits.
 QString AmountText(double value);
 
-// Every record after the heading, checked. A record that is not sound raises EConvertError
-// with the message to show (it names the line).
-QList<rCsvRecord> ReadRecords(const TCsvImportText &text);
+// Checks one record as read (the fields decoded) and puts its date and amount in their stored
+// form. Raises EConvertError with the message to show, naming the line.
+void CheckRecord(rCsvRecord &record);
+// The message for a record that is not sound.
+QString RefusalText(qint64 line, const QString &why);
 
+// The note stored for a record: field 7 with the big kind in brackets after it, or without the
+// option field 7 with "无" made empty.
+QString NoteOf(const QStringList &fields, bool bindBigkindToNotes);
 // The 17 values of the insert for one checked record.
 QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes);
 
-// Inserts every record into shouzhi in one transaction on the connection: all rows or none.
-// progress(done, total) is called every so often (also at the end); the caller may handle
-// window events there.
-void InsertRecords(TSqlConnection *conn, const QList<rCsvRecord> &records, bool bindBigkindToNotes,
-                   const std::function<void(int, int)> &progress);
+// The pick-list items the ledger rows with an id above `afterId` bring, as the import merges
+// them: ("zhichu", sub-kinds of 支出), ("shouru", sub-kinds of 收入), ("applyto", apply-to
+// values), each trimmed, in the order they first occur, empty ones left out. Items list.ini
+// cannot keep as they are (store/uMainClass.h ListKeepsItem) are left out too and counted,
+// each distinct item once, in *leftOut.
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut);
+
+// What an import did.
+struct TImportResult {
+    qint64 Rows = 0;
+    int ItemsAdded = 0;
+    int ItemsLeftOut = 0;
+    QList<std::pair<QString, QStringList>> Items; // the items merged, as ItemsOfRows gives them
+};
+
+// One import of a file into the ledger of the user folder (the connection is open on its
+// zi.vudeva). Destroyed before Finish, it rolls back every row: nothing stays.
+class TCsvImportRun {
+public:
+    TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder, bool bindBigkindToNotes);
+    ~TCsvImportRun();
+    TCsvImportRun(const TCsvImportRun &) = delete;
+    TCsvImportRun &operator=(const TCsvImportRun &) = delete;
+
+    // Reads and inserts records for about budgetMs milliseconds (at least a few records), or,
+    // once the file is read, makes one of the ledger's indexes again when they were dropped for
+    // a large file; true while work is left. A record that is not sound raises EConvertError
+    // naming its line; database and file errors raise theirs.
+    bool Step(int budgetMs);
+    // How much of the file has been read, 0 to 1.
+    double Fraction() const;
+    qint64 Rows() const { return m_rows; }
+    // The rows and their pick-list items made permanent together (work still left is done
+    // first).
+    TImportResult Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    qint64 m_rows = 0;
+};
+
+// The disk space an import of a file of `fileSize` bytes needs in the user's folder: the
+// ledger keeps each row with its indexes, several times the bytes of its line.
+qint64 SpaceNeeded(qint64 fileSize);
+
+// The handler of an import's intent record left by a kill (registered at start).
+QString Recover(const TIntent &intent);
 
 } // namespace CsvImport

@@ -17,6 +17,7 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TextRules.h"
 #include "store/TIntent.h"
+#include "platform/TProgressRun.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransRename.h"
 #include "store/TTransaction.h"
@@ -44,6 +45,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QUrl>
@@ -880,7 +882,7 @@ void TfrmSetup::ClearImport()
     btnImport->hide();
     prgImport->setRange(0, 1);
     prgImport->setValue(0);
-    m_importText.reset();
+    m_importFile.reset();
 }
 
 void TfrmSetup::btnOpenCSVClick()
@@ -890,23 +892,47 @@ void TfrmSetup::btnOpenCSVClick()
     if (path.isEmpty())
         return;
     // Read before anything changes: a file that cannot be read leaves the preview as it was.
-    auto text = std::make_shared<TCsvImportText>(CsvImport::Load(path));
+    auto file = std::make_shared<CsvImport::TCsvFile>(CsvImport::Open(path));
     AppMain->CsvFileName = path;
-    m_importText = text;
+    m_importFile = file;
     lstImport->clear();
-    lstImport->addItems(CsvImport::PreviewLines(*text));
+    lstImport->addItems(file->Preview);
+    if (!file->PreviewWhole) {
+        auto *more = new QListWidgetItem(
+            QStringLiteral("……（文件较长，这里只显示前%1行；导入时读取全部内容）").arg(CsvImport::PreviewLineCount),
+            lstImport);
+        more->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    }
     btnImport->show();
     pageImport->setCurrentWidget(tabImportPreview);
 }
 
 void TfrmSetup::btnImportClick()
 {
-    if (m_importing || !m_importText)
+    if (m_importing || !m_importFile)
         return;
     pageImport->setCurrentWidget(tabImportProcess);
     lstImportProcess->clear();
-    // Every record is checked before the first row is written.
-    const QList<rCsvRecord> records = CsvImport::ReadRecords(*m_importText);
+    const CsvImport::TCsvFile file = *m_importFile;
+    const QString shownPath = QDir::toNativeSeparators(file.Path);
+    if (!file.Unchanged()) {
+        Msg::warning(QStringLiteral("文件“%1”在打开之后被修改过，请重新打开文件后再导入。").arg(shownPath), this);
+        return;
+    }
+    // The ledger takes several times the file's bytes: a file the disk cannot take is refused
+    // before anything is written.
+    const QStorageInfo disk(CurrentUser->UserDir);
+    const qint64 needed = CsvImport::SpaceNeeded(file.Size);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+        Msg::warning(QStringLiteral("文件“%1”太大（%2 MB），导入它大约需要%3 MB的磁盘空间，"
+                                    "而用户数据所在的磁盘只剩%4 MB。\r\n没有导入任何数据。")
+                         .arg(shownPath)
+                         .arg(file.Size >> 20)
+                         .arg(needed >> 20)
+                         .arg(disk.bytesAvailable() >> 20),
+                     this);
+        return;
+    }
     const bool bind = ckhQS20BindBigkindToNotes->isChecked();
 
     // While the rows go in, nothing else of the window runs: a backup would copy the
@@ -931,59 +957,65 @@ void TfrmSetup::btnImportClick()
     db->open(CurrentUser->UserDir + db->DatabaseName);
     lstImportProcess->addItem(QStringLiteral("数据库连接成功"));
     lstImportProcess->addItem(QStringLiteral("开始导入csv文件数据..."));
-    prgImport->setRange(0, qMax(1, int(records.size())));
+    prgImport->setRange(0, 1000);
     prgImport->setValue(0);
-    try {
-        CsvImport::InsertRecords(db, records, bind, [this](int done, int total) {
-            Q_UNUSED(total)
-            prgImport->setValue(done);
-            QCoreApplication::processEvents();
-        });
-    } catch (...) {
+    ProgressRun::TResult outcome = ProgressRun::Cancelled;
+    CsvImport::TImportResult result;
+    auto ended = [this, db] {
         lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
         db->close();
+    };
+    try {
+        // Read and inserted a slice at a time from the event loop: the windows stay responsive
+        // and the import can be cancelled until its last step, which nothing interrupts.
+        CsvImport::TCsvImportRun run(file.Path, db, CurrentUser->UserDir, bind);
+        outcome = ProgressRun::Run(
+            this, QStringLiteral("dlgImportProgress"), QStringLiteral("正在导入数据……"),
+            [&run] { return run.Step(ImportSliceMs); },
+            [this, &run] {
+                const double done = run.Fraction();
+                prgImport->setValue(int(done * 1000));
+                return done;
+            });
+        if (outcome == ProgressRun::Done) {
+            AppMain->NeedReload = true; // the rows may be in even when a later step fails
+            result = run.Finish();
+        }
+    } catch (const std::bad_alloc &) {
+        ended();
+        throw EInOutError(QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath));
+    } catch (...) {
+        ended();
         throw;
     }
-    lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
-    db->close();
-
-    ImportListItems(QStringLiteral("zhichu"), QStringLiteral("支出"), 1, 3, records);
-    ImportListItems(QStringLiteral("shouru"), QStringLiteral("收入"), 1, 3, records);
-    ImportListItems(QStringLiteral("applyto"), QStringLiteral("分配到"), 6, 6, records);
-    Msg::information(QStringLiteral("数据导入完成。"), this);
+    ended();
+    if (outcome == ProgressRun::Cancelled) {
+        lstImportProcess->addItem(QStringLiteral("数据导入已取消"));
+        Msg::information(QStringLiteral("数据导入已取消，没有导入任何数据。"), this);
+        return;
+    }
+    prgImport->setValue(1000);
+    ShowImportedItems(result);
+    QString done = QStringLiteral("数据导入完成。");
+    if (result.ItemsLeftOut > 0)
+        done += QStringLiteral("\r\n有%1个列表项目含有列表文件无法保存的字符（如生僻字、其他语言的文字或特殊空格），"
+                               "没有加入列表；收支记录中的这些内容保持原样。")
+                    .arg(result.ItemsLeftOut);
+    Msg::information(done, this);
 }
 
-void TfrmSetup::ImportListItems(const QString &key, const QString &caption, int keyField, int valueField,
-                                const QList<rCsvRecord> &records)
+void TfrmSetup::ShowImportedItems(const CsvImport::TImportResult &result)
 {
     const QString prefix = QStringLiteral("shouzhi");
-    FillListBox(lstImportList, TMain::ListItems(prefix, key, CurrentUser->ListIni));
-    lstImportProcess->addItem(QStringLiteral("开始导入用户的") + caption + QStringLiteral("项目..."));
-    QStringList items;
-    for (int i = 0; i < lstImportList->count(); ++i)
-        items.append(lstImportList->item(i)->text());
-    auto known = [&items](const QString &value) {
-        for (const QString &item : std::as_const(items)) {
-            if (item.compare(value, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    };
-    for (const rCsvRecord &record : records) {
-        const QString keyValue = record.Fields.value(keyField);
-        if (keyValue.isEmpty())
-            continue;
-        if (keyField != valueField && keyValue != caption)
-            continue;
-        const QString value = record.Fields.value(valueField);
-        // An empty value would become an empty item of the pick list.
-        if (value.isEmpty() || known(value))
-            continue;
-        items.append(value);
-        lstImportList->addItem(value);
+    for (const auto &[key, items] : result.Items) {
+        Q_UNUSED(items)
+        const QString caption = key == QLatin1String("zhichu") ? QStringLiteral("支出")
+            : key == QLatin1String("shouru")                   ? QStringLiteral("收入")
+                                                               : QStringLiteral("分配到");
+        lstImportProcess->addItem(QStringLiteral("开始导入用户的") + caption + QStringLiteral("项目..."));
+        FillListBox(lstImportList, TMain::ListItems(prefix, key, CurrentUser->ListIni));
+        lstImportProcess->addItem(QStringLiteral("用户") + caption + QStringLiteral("项目导入完毕"));
     }
-    AppMain->SaveListFromStrings(ListBoxTexts(lstImportList), prefix, key, CurrentUser->ListIni);
-    lstImportProcess->addItem(QStringLiteral("用户") + caption + QStringLiteral("项目导入完毕"));
     AppMain->NeedReload = true;
 }
 

@@ -31,8 +31,10 @@ class QWidget;
 class TDirListBox;
 class TInputValidator;
 class TNumericEdit;
-struct TCsvImportText;
-struct rCsvRecord;
+namespace CsvImport {
+struct TCsvFile;
+struct TImportResult;
+} // namespace CsvImport
 
 class TfrmSetup : public QDialog {
     Q_OBJECT
@@ -126,6 +128,9 @@ public:
     QCheckBox *ckhQS20BindBigkindToNotes = nullptr;
     QProgressBar *prgImport = nullptr;
     bool Importing() const { return m_importing; }
+    // How long one slice of an import's reading and inserting takes before the window handles
+    // its events again.
+    static constexpr int ImportSliceMs = 40;
 
     void groupListRadioClick(int index);
     void btnListAddClick();
@@ -167,8 +172,7 @@ private:
     void ShowBigAmount();
     double ShownBigAmount() const;
     void ClearImport();
-    void ImportListItems(const QString &key, const QString &caption, int keyField, int valueField,
-                         const QList<rCsvRecord> &records);
+    void ShowImportedItems(const CsvImport::TImportResult &result);
     void LoadShownList();
     void SaveShownList();
     // The account of the list's row renamed from OldItemName to NewItemName.
@@ -178,7 +182,7 @@ private:
     QPersistentModelIndex m_editIndex;
     double m_showBig = 1000; // the loaded amount, written back as it was when untouched
     bool m_importing = false;
-    std::shared_ptr<TCsvImportText> m_importText;
+    std::shared_ptr<CsvImport::TCsvFile> m_importFile;
 };
 
 extern TfrmSetup *frmSetup;

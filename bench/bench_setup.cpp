@@ -95,28 +95,29 @@ int main(int argc, char *argv[])
 
         QElapsedTimer t;
         t.start();
-        const TCsvImportText text = CsvImport::Load(csv);
-        const QStringList preview = CsvImport::PreviewLines(text);
+        const CsvImport::TCsvFile preview = CsvImport::Open(csv);
         load.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        const QList<rCsvRecord> checked = CsvImport::ReadRecords(text);
-        check.push_back(t.nsecsElapsed() / 1e6);
+        check.push_back(0);
 
         TSqlConnection db;
         db.open(user + QStringLiteral("zi.vudeva"));
         QElapsedTimer gap;
         double longest = 0;
         t.restart();
-        gap.start();
-        CsvImport::InsertRecords(&db, checked, true, [&](int, int) {
-            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
-            QCoreApplication::processEvents();
-            gap.restart();
-        });
+        {
+            CsvImport::TCsvImportRun run(csv, &db, user, true);
+            gap.start();
+            while (run.Step(40)) {
+                longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+                QCoreApplication::processEvents();
+                gap.restart();
+            }
+            run.Finish();
+        }
         insert.push_back(t.nsecsElapsed() / 1e6);
         gaps.push_back(longest);
         const int stored = db.select(QStringLiteral("select count(*) from shouzhi"))->text(0, 0).toInt();
-        if (stored != records || preview.size() != records + 1) {
+        if (stored != records || preview.Preview.isEmpty()) {
             std::fprintf(stderr, "import stored %d of %d records\n", stored, records);
             return 1;
         }
@@ -139,10 +140,9 @@ int main(int argc, char *argv[])
             return 1;
     }
     std::printf("import of %d version 2.0 records (%.1f MB), median of %d runs:\n", records, fileBytes / 1e6, runs);
-    std::printf("  read and preview     %8.0f ms\n", Median(load));
-    std::printf("  check every record   %8.0f ms\n", Median(check));
-    std::printf("  insert (one transaction) %4.0f ms, longest wait between event handling %.0f ms\n", Median(insert),
-                Median(gaps));
+    std::printf("  preview              %8.0f ms\n", Median(load));
+    std::printf("  read, check and insert in slices (one transaction) %4.0f ms, longest slice %.0f ms\n",
+                Median(insert), Median(gaps));
     std::printf("  total                %8.0f ms\n", Median(load) + Median(check) + Median(insert));
     std::printf("backup of the user's files (ledger %d rows, %.1f MB): %.0f ms\n", records, dbBytes / 1e6,
                 Median(backup));

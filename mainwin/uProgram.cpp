@@ -1,5 +1,6 @@
 #include "mainwin/uProgram.h"
 
+#include "admin/TCsvImport.h"
 #include "admin/TUserBackup.h"
 #include "admin/uAbout.h"
 #include "admin/uBackup.h"
@@ -58,6 +59,7 @@ void RegisterRecoveries()
     TIntent::Register(TfrmBackup::PendingRestoreKind(), TfrmBackup::RecoverPendingRestore);
     TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), TTransRename::Recover);
     TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), TPlanDeletion::Recover);
+    TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), CsvImport::Recover);
 }
 
 void RecoverUnfinishedChanges()

@@ -190,9 +190,43 @@ namespace GbkCodec {
 
 QString decodeGb18030(const QByteArray &bytes)
 {
-    // glibc's converter: unlike the ICU one it reports a sequence cut off at the end, which
-    // then becomes U+FFFD instead of vanishing.
-    return iconvGb18030(bytes);
+    // Most imported text is ASCII and two-byte characters: those are looked up in a table the
+    // converter itself filled once. Anything else (a four-byte sequence, a byte that starts no
+    // sequence, a cut-off character) goes through glibc's converter, which, unlike the ICU
+    // one, reports a sequence cut off at the end, so that it becomes U+FFFD instead of vanishing.
+    static const std::vector<char16_t> pairs = [] {
+        std::vector<char16_t> t(0x8000, 0);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char two[2] = {char(lead), char(trail)};
+                const QString c = iconvGb18030(QByteArray(two, 2));
+                if (c.size() == 1 && c.at(0) != QChar(QChar::ReplacementCharacter) && !c.at(0).isSurrogate())
+                    t[size_t((lead - 0x80) << 8 | trail)] = c.at(0).unicode();
+            }
+        }
+        return t;
+    }();
+    const qsizetype n = bytes.size();
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QString out(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            o[k++] = c;
+            continue;
+        }
+        if (c == 0x80 || c == 0xFF || i + 1 >= n)
+            return iconvGb18030(bytes);
+        const char16_t u = pairs[size_t((c - 0x80) << 8 | b[i + 1])];
+        if (!u)
+            return iconvGb18030(bytes);
+        o[k++] = u;
+        ++i;
+    }
+    out.truncate(k);
+    return out;
 }
 
 } // namespace GbkCodec

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 
 #include <QStyle>
+#include <new>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -18,6 +19,8 @@ QString ErrorText(const std::exception &e)
 {
     if (auto *own = dynamic_cast<const EMojueError *>(&e))
         return own->message();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("内存不足，无法完成这个操作。");
     return QString::fromLocal8Bit(e.what());
 }
 

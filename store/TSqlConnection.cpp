@@ -338,3 +338,61 @@ bool IsPlainIdentifier(const QString &name)
     }
     return true;
 }
+
+TSqlRepeated::TSqlRepeated(TSqlConnection *conn, const QString &sql) : m_db(conn ? conn->handle() : nullptr), m_sql(sql)
+{
+    if (!m_db)
+        throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        Fail(m_db, rc, sql);
+    if (!m_stmt)
+        FailText(QStringLiteral("语句为空。"), sql);
+    if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        FailText(QStringLiteral("一次只能执行一条语句。"), sql);
+    }
+}
+
+TSqlRepeated::~TSqlRepeated()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+int TSqlRepeated::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+void TSqlRepeated::run(const QString *texts, int count)
+{
+    if (count != parameterCount())
+        FailText(QStringLiteral("语句的参数个数（%1）与给出的值的个数（%2）不符。").arg(parameterCount()).arg(count),
+                 m_sql);
+    sqlite3_reset(m_stmt);
+    // Every text in UTF-8 one after the other in one buffer kept for the next run; the statement
+    // reads them in place until it has run.
+    m_buffer.resize(0); // keeps its capacity
+    m_ends.resize(count);
+    for (int i = 0; i < count; ++i) {
+        m_buffer += texts[i].toUtf8();
+        m_ends[i] = m_buffer.size();
+    }
+    const char *base = m_buffer.constData();
+    for (int i = 0; i < count; ++i) {
+        const qsizetype from = i ? m_ends[i - 1] : 0;
+        // An empty text is bound as '' (never NULL).
+        const int rc = sqlite3_bind_text(m_stmt, i + 1, base + from, int(m_ends[i] - from), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            Fail(m_db, rc, m_sql);
+    }
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        Fail(m_db, rc, m_sql); // reset by the next run or the destructor
+}

@@ -19,6 +19,7 @@
 //     statement stays open between calls. Each statement commits on its own, except inside
 //     a TTransaction (store/TTransaction.h), which commits or rolls back the whole.
 // Every failure raises EDatabaseError with a Chinese text naming the cause and the statement.
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,6 +27,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class TRowSet;
 
 // The committed state of a database file, for keeping what was read from it: the file (device
@@ -93,6 +95,28 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_canonicalPath;
+};
+
+// One statement prepared once and run again and again with new values: a bulk insert inside a
+// TTransaction. Each run binds the given texts to the "?" placeholders in order (their count
+// must match; a null text is bound as '') and runs the statement to its end. Failures raise
+// EDatabaseError as every statement does. The connection must stay open while it lives.
+class TSqlRepeated {
+public:
+    TSqlRepeated(TSqlConnection *conn, const QString &sql);
+    ~TSqlRepeated();
+    TSqlRepeated(const TSqlRepeated &) = delete;
+    TSqlRepeated &operator=(const TSqlRepeated &) = delete;
+
+    int parameterCount() const;
+    void run(const QString *texts, int count);
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    sqlite3 *m_db = nullptr;
+    QString m_sql;
+    QByteArray m_buffer;
+    QList<qsizetype> m_ends;
 };
 
 // "name" with inner double quotes doubled.

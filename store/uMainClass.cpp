@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 TMain *AppMain = nullptr;
 
@@ -111,4 +112,50 @@ void TMain::AppendListItem(const QString &value, const QString &prefix, const QS
     ini.WriteString(section, itemKey(count + 1), value);
     ini.WriteInteger(section, CountKey, count + 1);
     ini.Save();
+}
+
+bool TMain::ListKeepsItem(const QString &item)
+{
+    if (item.isEmpty() || item.size() > IniFile::MaxValueLength || item != item.trimmed()
+        || item.contains(QLatin1Char('\r')) || item.contains(QLatin1Char('\n')))
+        return false;
+    const QChar first = item.front();
+    if (item.size() >= 2 && (first == QLatin1Char('"') || first == QLatin1Char('\'')) && item.back() == first)
+        return false;
+    return GbkCodec::decode(GbkCodec::encode(item)) == item;
+}
+
+int TMain::MergeListItems(const QString &prefix, const QList<std::pair<QString, QStringList>> &lists,
+                          const QString &listFile)
+{
+    std::unique_ptr<TIniBatch> ini;
+    int added = 0;
+    for (const auto &[key, items] : lists) {
+        QStringList list = readList(prefix, key, listFile);
+        QSet<QString> known;
+        for (const QString &item : std::as_const(list))
+            known.insert(item.toCaseFolded());
+        const qsizetype before = list.size();
+        for (const QString &item : items) {
+            if (list.size() >= MaxListItems)
+                break;
+            const QString folded = item.toCaseFolded();
+            if (item.isEmpty() || known.contains(folded))
+                continue;
+            known.insert(folded);
+            list.append(item);
+        }
+        if (list.size() == before)
+            continue;
+        if (!ini)
+            ini = std::make_unique<TIniBatch>(listFile);
+        const QString section = listSection(prefix, key);
+        ini->WriteInteger(section, CountKey, int(list.size()));
+        for (qsizetype i = before; i < list.size(); ++i)
+            ini->WriteString(section, itemKey(int(i + 1)), list.at(i));
+        added += int(list.size() - before);
+    }
+    if (ini)
+        ini->Save();
+    return added;
 }

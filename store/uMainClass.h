@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 class QObject;
 
@@ -66,6 +67,17 @@ public:
                              const QString &listFile) const;
     // Writes s(N+1) = value, then count = N + 1.
     void AppendListItem(const QString &value, const QString &prefix, const QString &key, const QString &listFile) const;
+
+    // Whether list.ini gives the item back as it was written. Not so for a character GBK cannot
+    // hold (written as "?"), a line break, blanks around it (a read trims them), an item in
+    // quotes (a read takes them off) or an item longer than a value is read.
+    static bool ListKeepsItem(const QString &item);
+    // Appends to each pick list prefix_key of `lists` (key, items) the items it does not hold
+    // yet, compared without regard to letter case, in their order; all lists in one save of the
+    // file, and none made longer than MaxListItems. Returns how many items were appended; with
+    // the same items a second time it appends none and leaves the file alone.
+    static int MergeListItems(const QString &prefix, const QList<std::pair<QString, QStringList>> &lists,
+                              const QString &listFile);
 
 private:
     static QStringList readList(const QString &prefix, const QString &key, const QString &listFile);

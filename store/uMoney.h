@@ -100,6 +100,10 @@ public:
     TMoney();
     ~TMoney() override;
 
+    // The largest amount a ledger row takes, either sign (what an amount field of the entry
+    // windows accepts).
+    static constexpr double MaxAmount = 999999999999.0001;
+
     // ---- fields ----
     QObject *Owner = nullptr;        // parent of the connection objects OpenDatabase makes
     TBound<TGridBinding> Grid;       // the page's grid (shows QuerySource)

@@ -8,8 +8,12 @@
 #include "platform/FileDialogs.h"
 #include "platform/GbkCodec.h"
 #include "platform/Shell.h"
+#include "platform/TProgressRun.h"
+#include "store/TIntent.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QStringEncoder>
 #include <QTimer>
 
 namespace {
@@ -157,6 +161,17 @@ private Q_SLOTS:
         QTest::newRow("impossible date") << TImportFixture::Gbk(
             QStringLiteral("2009-02-30;支出;饮食;晚餐;12;现金;全家;无"))
                                          << "日期“2009-02-30”无法识别";
+        QTest::newRow("amount beyond the largest")
+            << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;99999999999999999999;现金;全家;无"))
+            << "金额“99999999999999999999”超出了金额的范围，金额最大为999,999,999,999.0001，"
+               "最小为-999,999,999,999.0001";
+        // A UTF-8 file imported as GBK: the kind is garbled, and would fall out of every total.
+        QTest::newRow("kind of a UTF-8 file") << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
+                                              << QStringLiteral("类别“%1”既不是“收入”也不是“支出”")
+                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
+        QTest::newRow("kind neither") << TImportFixture::Gbk(
+            QStringLiteral("2009-12-07;转账;饮食;晚餐;12;现金;全家;无"))
+                                      << "类别“转账”既不是“收入”也不是“支出”";
     }
     void aBadRecordRefusesEverything()
     {
@@ -245,7 +260,10 @@ private Q_SLOTS:
             TImportFixture f;
             f.OpenFile(f.File(lines, lineBreak));
             f.Import();
-            QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+            // "𠀀" is no GBK character: it stays in its row but becomes no pick-list item.
+            QVERIFY(Msg::shownTexts().value(0).startsWith(QStringLiteral("数据导入完成。")));
+            QCOMPARE(Msg::shownTexts().value(0).contains(QStringLiteral("有1个列表项目")),
+                     stored.join(QString()).contains(QStringLiteral("𠀀")));
             QCOMPARE(f.Stored(QStringLiteral("date, kind, subkind, money, note, applyto")), stored);
         }
     }
@@ -279,13 +297,125 @@ private Q_SLOTS:
                                      f.Gbk(QStringLiteral("2009-12-06;收入;其他;红包;30;现金;;无")),
                                      f.Gbk(QStringLiteral("2009-12-07;支出;其他;红包;3;现金;家庭;无")),
                                      f.Gbk(QStringLiteral("2009-12-08;支出;其他;;3;现金;家庭;无")),
-                                     f.Gbk(QStringLiteral("2009-12-09;;其他;零用;3;现金;Family;无"))});
+                                     f.Gbk(QStringLiteral("2009-12-09;收入;其他;零用;3;现金;Family;无"))});
         f.OpenFile(path);
         f.Import();
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
         QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("Food"), QStringLiteral("红包")}));
-        QCOMPARE(TSetupFixture::Saved(1), QStringList{QStringLiteral("红包")});
+        QCOMPARE(TSetupFixture::Saved(1), (QStringList{QStringLiteral("红包"), QStringLiteral("零用")}));
         QCOMPARE(TSetupFixture::Saved(5), (QStringList{QStringLiteral("家庭"), QStringLiteral("Family")}));
+    }
+
+    // Items are trimmed as typed ones are: " 全家 " is the 全家 the list holds.
+    void importedItemsAreTrimmed()
+    {
+        TImportFixture f;
+        TSetupFixture::SetList(0, {QStringLiteral("午餐")});
+        TSetupFixture::SetList(5, {QStringLiteral("本人"), QStringLiteral("全家")});
+        f.OpenFile(f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食; 午餐 ;-25.5;现金; 全家 ;无")),
+                           f.Gbk(QStringLiteral("2009-12-06;支出;饮食;晚餐  ;5;现金;  爸爸;无"))}));
+        f.Import();
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+        QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("午餐"), QStringLiteral("晚餐")}));
+        QCOMPARE(TSetupFixture::Saved(5),
+                 (QStringList{QStringLiteral("本人"), QStringLiteral("全家"), QStringLiteral("爸爸")}));
+    }
+
+    // Text GBK cannot hold stays in the rows; it becomes no item (list.ini would keep "?"), and
+    // the end message says how many items were left out.
+    void textGbkCannotHoldIsNoItem()
+    {
+        TImportFixture f;
+        TSetupFixture::SetList(0, {});
+        TSetupFixture::SetList(5, {});
+        QStringEncoder gb18030("GB18030");
+        QVERIFY(gb18030.isValid());
+        auto line = [&](const QString &text) { return QByteArray(gb18030.encode(text)); };
+        const QString nbsp = QStringLiteral("全\u00a0家");
+        f.OpenFile(f.File({f.Gbk(kHeading), line(QStringLiteral("2009-12-05;支出;饮食;𠮷野家;1;现金;%1;无").arg(nbsp)),
+                           line(QStringLiteral("2009-12-06;支出;饮食;䶮;2;现金;가족;无")),
+                           line(QStringLiteral("2009-12-07;支出;饮食;早餐;3;现金;가족;无"))}));
+        f.Import();
+        QCOMPARE(
+            Msg::shownTexts(),
+            QStringList{QStringLiteral("数据导入完成。\r\n有4个列表项目含有列表文件无法保存的字符（如生僻字、"
+                                       "其他语言的文字或特殊空格），没有加入列表；收支记录中的这些内容保持原样。")});
+        QCOMPARE(f.Stored(QStringLiteral("subkind, applyto")),
+                 (QStringList{QStringLiteral("𠮷野家|%1").arg(nbsp), QStringLiteral("䶮|가족"),
+                              QStringLiteral("早餐|가족")}));
+        QCOMPARE(TSetupFixture::Saved(0), QStringList{QStringLiteral("早餐")});
+        QCOMPARE(TSetupFixture::Saved(5), QStringList());
+    }
+
+    // The progress window's "取消" during the import: nothing is imported, the lists stay.
+    void cancelLeavesNothing()
+    {
+        TImportFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10);
+        const QStringList before = f.Stored();
+        const QByteArray listBefore = TestEnv::readFile(CurrentUser->ListIni);
+        QList<QByteArray> lines{f.Gbk(kHeading)};
+        for (int i = 0; i < 300; ++i)
+            lines << f.Gbk(QStringLiteral("2009-12-05;支出;饮食;夜宵%1;-25.5;现金;新人%1;无").arg(i));
+        f.OpenFile(f.File(lines));
+        int slices = 0;
+        ProgressRun::SetTestHook([&](int slice, QDialog &window) {
+            slices = slice;
+            QCOMPARE(window.objectName(), QStringLiteral("dlgImportProgress"));
+            if (slice == 1)
+                window.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        });
+        AppMain->NeedReload = false;
+        f.Import();
+        ProgressRun::SetTestHook(nullptr);
+        QCOMPARE(slices, 1);
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入已取消，没有导入任何数据。")});
+        QCOMPARE(f.Stored(), before);
+        QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
+        QVERIFY(!AppMain->NeedReload);
+        QVERIFY(!frmDbMain->dbImport->isOpen());
+        QVERIFY(f.w->btnImport->isEnabled());
+        QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+        // The same file imports whole afterwards.
+        f.Import();
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+        QCOMPARE(f.Count(), before.size() + 300);
+    }
+
+    // The import reads the file when it runs: a file changed since it was opened is opened again.
+    void aFileChangedSinceItWasOpenedIsRefused()
+    {
+        TImportFixture f;
+        const QString path =
+            f.File({f.Gbk(kHeading), f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无"))});
+        f.OpenFile(path);
+        QVERIFY(TestEnv::writeFile(
+            path, TestEnv::readFile(path) + f.Gbk(QStringLiteral("2009-12-06;支出;饮食;晚餐;5;现金;全家;无\r\n"))));
+        QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+        f.Import();
+        QCOMPARE(Msg::shownTexts(),
+                 QStringList{QStringLiteral("文件“%1”在打开之后被修改过，请重新打开文件后再导入。").arg(path)});
+        QCOMPARE(f.Count(), 0);
+        f.OpenFile(path);
+        f.Import();
+        QCOMPARE(f.Count(), 2);
+    }
+
+    // A long file: the preview shows its first lines, the import takes all of them.
+    void aLongFileIsPreviewedInPart()
+    {
+        TImportFixture f;
+        QList<QByteArray> lines{f.Gbk(kHeading)};
+        for (int i = 0; i < 2500; ++i)
+            lines << f.Gbk(QStringLiteral("2009-12-05;支出;饮食;午餐;%1;现金;全家;无").arg(i + 1));
+        f.OpenFile(f.File(lines));
+        const QStringList preview = f.Preview();
+        QCOMPARE(preview.size(), 1001);
+        QCOMPARE(preview.at(999), QStringLiteral("2009-12-05;支出;饮食;午餐;999;现金;全家;无"));
+        QVERIFY(preview.last().startsWith(QStringLiteral("……")));
+        f.Import();
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
+        QCOMPARE(f.Count(), 2500);
     }
 
     // While the import runs: its buttons are disabled and the window cannot be closed.

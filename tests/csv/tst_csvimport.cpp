@@ -1,0 +1,437 @@
+// The version 2.0 import apart from its window: the file read line by line, records refused with
+// their line named, the pick-list items the rows bring, and an import that is whole after a kill
+// at any step (rows and items both in, or both out, and a retry never doubles them).
+#include "TestMain.h"
+
+#include "admin/TCsvImport.h"
+#include "mainwin/uProgram.h"
+#include "platform/Errors.h"
+#include "platform/GbkCodec.h"
+#include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
+#include "store/TIntent.h"
+#include "store/TSqlConnection.h"
+#include "store/Tools.h"
+#include "store/uMainClass.h"
+#include "store/uMoney.h"
+
+#include <QDir>
+#include <QStringEncoder>
+
+#include <csignal>
+
+namespace {
+
+const QString kHeading = QStringLiteral("日期;类别;大类;小类;金额;支付方式;分配到;说明");
+
+int g_killAt = 0;
+int g_reached = 0;
+void KillAtPoint(const char *)
+{
+    if (++g_reached == g_killAt)
+        std::raise(SIGKILL);
+}
+
+QByteArray Gb18030(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
+}
+
+QByteArray Lines(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &l : lines)
+        out += Gb18030(l) + "\r\n";
+    return out;
+}
+
+// A user folder with the shipped db.ini, the ledger table and a list.ini.
+class TUserFolder {
+public:
+    TUserFolder()
+    {
+        folder = dir.path() + QLatin1Char('/');
+        QFile::copy(QStringLiteral(MOJUE_LAYOUT_DIR "/config/db.ini"), folder + QStringLiteral("db.ini"));
+        TMoney ledger;
+        ledger.DatabaseName = QStringLiteral("zi.vudeva");
+        ledger.DataDir = folder;
+        ledger.DbIniFile = folder + QStringLiteral("db.ini");
+        ledger.OpenDatabase();
+        ledger.TableName = QStringLiteral("shouzhi");
+        ledger.FieldCount = ledger.ReadFieldCount();
+        ledger.LoadFieldDefs();
+        ledger.CreateTable();
+        ledger.Conn->close();
+        SetList(QStringLiteral("zhichu"), {QStringLiteral("午餐")});
+        SetList(QStringLiteral("applyto"), {QStringLiteral("本人"), QStringLiteral("全家")});
+    }
+    QString ListIni() const { return folder + QStringLiteral("list.ini"); }
+    QString Database() const { return folder + QStringLiteral("zi.vudeva"); }
+    void SetList(const QString &key, const QStringList &items) const
+    {
+        TIniBatch ini(ListIni());
+        ini.EraseSection(QStringLiteral("shouzhi_") + key);
+        ini.WriteInteger(QStringLiteral("shouzhi_") + key, QStringLiteral("count"), int(items.size()));
+        for (int i = 0; i < items.size(); ++i)
+            ini.WriteString(QStringLiteral("shouzhi_") + key, QStringLiteral("s%1").arg(i + 1), items.at(i));
+        ini.Save();
+    }
+    QStringList List(const QString &key) const { return TMain::ListItems(QStringLiteral("shouzhi"), key, ListIni()); }
+    QString Csv(const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("import%1.csv").arg(++files));
+        TestEnv::writeFile(path, bytes);
+        return path;
+    }
+    // The rows as "date|kind|subkind|money|applyto|note", in id order.
+    QStringList Rows() const
+    {
+        TSqlConnection db;
+        db.open(Database());
+        const auto rows =
+            db.select(QStringLiteral("select date, kind, subkind, money, applyto, note from shouzhi order by id"));
+        QStringList out;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 6; ++c)
+                cells << rows->text(r, c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QString Integrity() const
+    {
+        TSqlConnection db;
+        db.open(Database());
+        return db.select(QStringLiteral("pragma integrity_check"))->text(0, 0);
+    }
+    // Imports the whole file; budget 0 makes a slice of every few records.
+    CsvImport::TImportResult Import(const QString &path, int budgetMs = 0) const
+    {
+        TSqlConnection db;
+        db.open(Database());
+        CsvImport::TCsvImportRun run(path, &db, folder, true);
+        while (run.Step(budgetMs)) {
+        }
+        return run.Finish();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    int files = 0;
+};
+
+} // namespace
+
+class TestCsvImport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        StepPoint::setHook(nullptr);
+        TIntent::Unregister(QString::fromLatin1(CsvImport::IntentKind));
+    }
+
+    // The file's lines, whatever their breaks and wherever the reading blocks end.
+    void linesAcrossBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<qint64>>("numbers");
+        QTest::addColumn<QList<int>>("lengths");
+        const QByteArray a(20, 'a'), b(30, 'b');
+        QTest::newRow("CR LF, LF and CR")
+            << a + "\r\n" + b + "\n" + a + "\r" + b << QList<qint64>{1, 2, 3, 4} << QList<int>{20, 30, 20, 30};
+        QTest::newRow("short lines dropped, counted") << "x\r\n\r\n" + a + "\n\n\r" + b + "\r\n"
+                                                      << QList<qint64>{3, 6} << QList<int>{20, 30};
+        // A CR as the last byte of the first block, its LF the first of the next.
+        QByteArray blocks;
+        QList<qint64> blockNumbers;
+        QList<int> blockLengths;
+        while (blocks.size() + 1000 < (1 << 20)) {
+            blocks += QByteArray(999, 'c') + '\n';
+            blockNumbers << blockNumbers.size() + 1;
+            blockLengths << 999;
+        }
+        blockLengths << int((1 << 20) - 1 - blocks.size()) << 30;
+        const qint64 full = blockNumbers.size();
+        blockNumbers << full + 1 << full + 2;
+        blocks += QByteArray((1 << 20) - 1 - blocks.size(), 'c') + "\r\n" + b;
+        QTest::newRow("CR LF split by the block") << blocks << blockNumbers << blockLengths;
+        QTest::newRow("line longer than a block") << a + "\n" + QByteArray(CsvImport::MaxLineBytes - 1, 'd') + "\r\n"
+                + b << QList<qint64>{1, 2, 3} << QList<int>{20, CsvImport::MaxLineBytes - 1, 30};
+        QTest::newRow("line too long is cut") << a + "\n" + QByteArray(3 << 20, 'e') + "\r\n" + b
+                                              << QList<qint64>{1, 2, 3} << QList<int>{20, CsvImport::MaxLineBytes, 30};
+        QTest::newRow("no break at the end") << a << QList<qint64>{1} << QList<int>{20};
+        QTest::newRow("empty file") << QByteArray() << QList<qint64>{} << QList<int>{};
+    }
+    void linesAcrossBlocks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qint64>, numbers);
+        QFETCH(QList<int>, lengths);
+        TUserFolder u;
+        CsvImport::TCsvLines lines(u.Csv(bytes));
+        QByteArray line;
+        qint64 number = 0;
+        bool tooLong = false;
+        QList<qint64> seenNumbers;
+        QList<int> seenLengths;
+        while (lines.Next(line, number, &tooLong)) {
+            seenNumbers << number;
+            seenLengths << int(line.size());
+            QCOMPARE(tooLong, line.size() == CsvImport::MaxLineBytes);
+            QVERIFY(!line.contains('\r') && !line.contains('\n'));
+        }
+        QCOMPARE(seenNumbers, numbers);
+        QCOMPARE(seenLengths, lengths);
+        QCOMPARE(lines.Position(), qint64(bytes.size()));
+    }
+
+    // A record that is not sound refuses the import, naming its line; nothing stays.
+    void refusedLines_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("amount beyond the largest")
+            << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;99999999999999999999;现金;全家;无"))
+            << QStringLiteral("金额“99999999999999999999”超出了金额的范围");
+        QTest::newRow("negative amount beyond the largest")
+            << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;-1000000000000;现金;全家;无"))
+            << QStringLiteral("金额“-1000000000000”超出了金额的范围");
+        // A UTF-8 file read as GBK: the kind comes out garbled.
+        QTest::newRow("kind of a UTF-8 file") << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
+                                              << QStringLiteral("类别“%1”既不是“收入”也不是“支出”")
+                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
+        QTest::newRow("kind empty") << Gb18030(QStringLiteral("2009-12-07;;饮食;晚餐;12;现金;全家;无"))
+                                    << QStringLiteral("类别“”既不是“收入”也不是“支出”");
+        QTest::newRow("kind with blanks") << Gb18030(QStringLiteral("2009-12-07; 支出;饮食;晚餐;12;现金;全家;无"))
+                                          << QStringLiteral("类别“ 支出”既不是“收入”也不是“支出”");
+        QTest::newRow("line too long") << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;"))
+                + QByteArray(200000, 'x')
+                                       << QStringLiteral("这一行太长（超过65536个字节）");
+    }
+    void refusedLines()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, why);
+        TUserFolder u;
+        const QByteArray listBefore = TestEnv::readFile(u.ListIni());
+        const QString path =
+            u.Csv(Lines({kHeading, QStringLiteral("2009-12-05;支出;饮食;新午餐;-25.5;现金;新人;无"),
+                         QStringLiteral("2009-12-06;收入;工资;薪水;30;现金;新人;无")})
+                  + bad + "\r\n" + Lines({QStringLiteral("2009-12-08;支出;饮食;早餐;3;现金;全家;无")}));
+        QString message;
+        try {
+            u.Import(path);
+        } catch (const EConvertError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("CSV文件第4行的数据不正确：") + why), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。")));
+        QCOMPARE(u.Rows(), QStringList());
+        QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+    }
+
+    void theLargestAmountIsTaken()
+    {
+        TUserFolder u;
+        u.Import(u.Csv(Lines({kHeading, QStringLiteral("2009-12-05;支出;饮食;午餐;-999999999999;现金;全家;无"),
+                              QStringLiteral("2009-12-06;收入;工资;薪水;999999999999.0001;现金;全家;无")})));
+        QCOMPARE(u.Rows(),
+                 (QStringList{QStringLiteral("2009-12-05|支出|午餐|999999999999|全家|无(饮食)"),
+                              QStringLiteral("2009-12-06|收入|薪水|999999999999|全家|无(工资)")}));
+    }
+
+    // Items are trimmed as typed ones are, and compared without regard to letter case.
+    void itemsAreTrimmed()
+    {
+        TUserFolder u;
+        const auto result =
+            u.Import(u.Csv(Lines({kHeading, QStringLiteral("2009-12-05;支出;饮食; 午餐 ;1;现金; 全家 ;无"),
+                                  QStringLiteral("2009-12-06;支出;饮食;晚餐 ;2;现金;全家 ;无"),
+                                  QStringLiteral("2009-12-07;支出;饮食; 晚餐;3;现金;  ;无"),
+                                  QStringLiteral("2009-12-08;收入;工资; 晚餐;4;现金;Family;无"),
+                                  QStringLiteral("2009-12-09;支出;饮食;Snack;5;现金;FAMILY ;无"),
+                                  QStringLiteral("2009-12-10;支出;饮食;snack;6;现金;family;无")})));
+        QCOMPARE(u.List(QStringLiteral("zhichu")),
+                 (QStringList{QStringLiteral("午餐"), QStringLiteral("晚餐"), QStringLiteral("Snack")}));
+        QCOMPARE(u.List(QStringLiteral("shouru")), QStringList{QStringLiteral("晚餐")});
+        QCOMPARE(u.List(QStringLiteral("applyto")),
+                 (QStringList{QStringLiteral("本人"), QStringLiteral("全家"), QStringLiteral("Family")}));
+        QCOMPARE(result.ItemsAdded, 4);
+        QCOMPARE(result.ItemsLeftOut, 0);
+        // The rows keep the text as it stood.
+        QCOMPARE(u.Rows().first(), QStringLiteral("2009-12-05|支出| 午餐 |1| 全家 |无(饮食)"));
+    }
+
+    // Text GBK cannot hold stays in the rows, but becomes no item (list.ini would keep "?").
+    void textGbkCannotHoldIsNoItem()
+    {
+        TUserFolder u;
+        const QString yoshi = QStringLiteral("𠮷野家");
+        const QString yan = QStringLiteral("䶮");
+        const QString nbsp = QStringLiteral("全\u00a0家");
+        const QString korean = QStringLiteral("가족");
+        const QString path =
+            u.Csv(Lines({kHeading, QStringLiteral("2009-12-05;支出;饮食;%1;1;现金;%2;无").arg(yoshi, nbsp),
+                         QStringLiteral("2009-12-06;支出;饮食;%1;2;现金;%2;无").arg(yan, korean),
+                         QStringLiteral("2009-12-07;支出;饮食;%1;3;现金;%2;无").arg(yoshi, korean),
+                         QStringLiteral("2009-12-08;支出;饮食;早餐;4;现金;爸爸;无")}));
+        const auto result = u.Import(path);
+        QCOMPARE(u.Rows(),
+                 (QStringList{QStringLiteral("2009-12-05|支出|%1|1|%2|无(饮食)").arg(yoshi, nbsp),
+                              QStringLiteral("2009-12-06|支出|%1|2|%2|无(饮食)").arg(yan, korean),
+                              QStringLiteral("2009-12-07|支出|%1|3|%2|无(饮食)").arg(yoshi, korean),
+                              QStringLiteral("2009-12-08|支出|早餐|4|爸爸|无(饮食)")}));
+        QCOMPARE(u.List(QStringLiteral("zhichu")), (QStringList{QStringLiteral("午餐"), QStringLiteral("早餐")}));
+        QCOMPARE(u.List(QStringLiteral("applyto")),
+                 (QStringList{QStringLiteral("本人"), QStringLiteral("全家"), QStringLiteral("爸爸")}));
+        QCOMPARE(result.ItemsLeftOut, 4); // each distinct item once
+        QCOMPARE(result.ItemsAdded, 2);
+    }
+
+    // The ledger's indexes are the same after an import, whether they were kept up to date row
+    // by row (a small file for the ledger) or dropped and made again (a large one), and after a
+    // cancelled import.
+    void theLedgerKeepsItsIndexes()
+    {
+        TUserFolder u;
+        auto schema = [&u] {
+            TSqlConnection db;
+            db.open(u.Database());
+            const auto rows = db.select(QStringLiteral("select name, sql from sqlite_master where type = 'index' "
+                                                       "and tbl_name = 'shouzhi' order by name"));
+            QStringList out;
+            for (int r = 0; r < rows->rowCount(); ++r)
+                out << rows->text(r, 0) + QLatin1Char('|') + rows->text(r, 1);
+            return out;
+        };
+        const QStringList before = schema();
+        QVERIFY(before.size() >= 6);
+        QStringList lines{kHeading};
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("2009-12-%1;支出;饮食;午餐;%2;现金;全家;无").arg(1 + i % 28).arg(i + 1);
+        const QString large = u.Csv(Lines(lines));
+        const QString small = u.Csv(Lines({kHeading, QStringLiteral("2010-01-01;收入;工资;薪水;30;现金;本人;无")}));
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            CsvImport::TCsvImportRun run(large, &db, u.folder, true);
+            QVERIFY(run.Step(1000) || true);
+        }
+        QCOMPARE(schema(), before);
+        u.Import(large);
+        QCOMPARE(schema(), before);
+        u.Import(small);
+        QCOMPARE(schema(), before);
+        QCOMPARE(u.Rows().size(), 301);
+        QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+    }
+
+    // An import dropped before its end (cancelled, or a window that goes) leaves nothing.
+    void anImportNotFinishedLeavesNothing()
+    {
+        TUserFolder u;
+        QStringList lines{kHeading};
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("2009-12-05;支出;饮食;夜宵%1;1;现金;新人%1;无").arg(i);
+        const QString path = u.Csv(Lines(lines));
+        const QByteArray listBefore = TestEnv::readFile(u.ListIni());
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            CsvImport::TCsvImportRun run(path, &db, u.folder, true);
+            QVERIFY(run.Step(0));
+            QVERIFY(run.Rows() > 0 && run.Rows() < 200);
+            QVERIFY(run.Fraction() > 0 && run.Fraction() < 1);
+        }
+        QCOMPARE(u.Rows(), QStringList());
+        QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+    }
+
+    // A kill at any step of an import, then the next start: the rows and their items are both
+    // in or both out, the user is told which, and the natural retry imports each row once.
+    void aKillAtAnyStepLeavesAWholeImport()
+    {
+        TUserFolder u;
+        u.Import(u.Csv(Lines({kHeading, QStringLiteral("2009-11-01;支出;饮食;午餐;8;现金;本人;旧的")})));
+        const QStringList oldRows = u.Rows();
+        const QByteArray oldList = TestEnv::readFile(u.ListIni());
+        QStringList lines{kHeading};
+        for (int i = 0; i < 40; ++i)
+            lines << QStringLiteral("2009-12-%1;%2;饮食;小类%3;%4;现金;人%3;无")
+                         .arg(1 + i % 28)
+                         .arg(i % 3 ? QStringLiteral("支出") : QStringLiteral("收入"))
+                         .arg(i % 7)
+                         .arg(i + 1);
+        const QString path = u.Csv(Lines(lines));
+        const QString dbBackup = u.dir.filePath(QStringLiteral("before.vudeva"));
+        QVERIFY(QFile::copy(u.Database(), dbBackup));
+
+        // The whole new state, from an import that ran to its end.
+        u.Import(path);
+        const QStringList newRows = u.Rows();
+        const QStringList newLists[3] = {u.List(QStringLiteral("zhichu")), u.List(QStringLiteral("shouru")),
+                                         u.List(QStringLiteral("applyto"))};
+        QCOMPARE(newRows.size(), oldRows.size() + 40);
+
+        Program::RegisterRecoveries();
+        int killed = 0, toldIn = 0, toldOut = 0;
+        for (int point = 1;; ++point) {
+            QFile::remove(u.Database());
+            QVERIFY(QFile::copy(dbBackup, u.Database()));
+            QVERIFY(TestEnv::writeFile(u.ListIni(), oldList));
+            const int end = TestEnv::runInChild([&] {
+                g_killAt = point;
+                g_reached = 0;
+                StepPoint::setHook(KillAtPoint);
+                u.Import(path);
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            // The next start.
+            const QStringList told = TIntent::Recover(u.folder);
+            QVERIFY(TIntent::Pending(u.folder).isEmpty());
+            QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+            const QStringList rows = u.Rows();
+            const bool in = rows == newRows;
+            QVERIFY2(in || rows == oldRows,
+                     qPrintable(QStringLiteral("killed at point %1: %2 rows").arg(point).arg(rows.size())));
+            if (in) {
+                QCOMPARE(u.List(QStringLiteral("zhichu")), newLists[0]);
+                QCOMPARE(u.List(QStringLiteral("shouru")), newLists[1]);
+                QCOMPARE(u.List(QStringLiteral("applyto")), newLists[2]);
+                if (!told.isEmpty()) {
+                    QCOMPARE(told.size(), 1);
+                    QVERIFY2(told.first().contains(QStringLiteral("40条收支记录已经全部导入")),
+                             qPrintable(told.first()));
+                    ++toldIn;
+                }
+            } else {
+                QCOMPARE(TestEnv::readFile(u.ListIni()), oldList);
+                if (!told.isEmpty()) {
+                    QCOMPARE(told.size(), 1);
+                    QVERIFY2(told.first().contains(QStringLiteral("没有导入任何数据")), qPrintable(told.first()));
+                    ++toldOut;
+                }
+                // The retry the user makes when nothing came in.
+                u.Import(path);
+                QCOMPARE(u.Rows(), newRows);
+                QCOMPARE(u.List(QStringLiteral("applyto")), newLists[2]);
+            }
+            if (end == 0)
+                break;
+            ++killed;
+            QVERIFY(point < 300);
+        }
+        QVERIFY(killed >= 8);
+        QVERIFY(toldIn >= 2);  // killed after the commit: the items are finished at the start
+        QVERIFY(toldOut >= 1); // killed between the record and the commit
+    }
+};
+
+MOJUE_TEST_MAIN(TestCsvImport)
+#include "tst_csvimport.moc"
