@@ -7,6 +7,7 @@
 #include "platform/TGridModel.h"
 #include "platform/TRowSet.h"
 #include "reports/TGridReport.h"
+#include "reports/TPrintFaces.h"
 #include "store/TChart.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
@@ -50,6 +51,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QValueAxis>
 #include <QtMath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -684,7 +686,33 @@ bool TfrmChart::PrintChart(QPrinter *printer)
     const QRectF target(paper.left() + paper.width() * 0.15 - printable.left(),
                         paper.top() + paper.height() * 0.24 - printable.top(), paper.width() * 0.70,
                         paper.height() * 0.52);
+    // The chart's texts in the printing faces while it is drawn on the printer, so that the
+    // printed file names them by their characters; the screen's faces again afterwards.
+    QChart *c = chart();
+    QList<std::function<void()>> restore;
+    auto printFace = [&restore](const QFont &shown, bool serif, const std::function<void(const QFont &)> &set) {
+        QFont face = PrintFaces::Face(serif, shown.bold());
+        if (shown.pixelSize() > 0)
+            face.setPixelSize(shown.pixelSize());
+        else
+            face.setPointSizeF(shown.pointSizeF());
+        set(face);
+        restore << [shown, set] { set(shown); };
+    };
+    printFace(c->titleFont(), true, [c](const QFont &f) { c->setTitleFont(f); });
+    printFace(c->legend()->font(), false, [c](const QFont &f) { c->legend()->setFont(f); });
+    for (QAbstractAxis *axis : c->axes())
+        printFace(axis->labelsFont(), false, [axis](const QFont &f) { axis->setLabelsFont(f); });
+    if (auto *pie = qobject_cast<QPieSeries *>(c->series().value(0)))
+        for (QPieSlice *slice : pie->slices())
+            printFace(slice->labelFont(), false, [slice](const QFont &f) { slice->setLabelFont(f); });
+    for (QGraphicsSimpleTextItem *mark : std::as_const(m_marks))
+        printFace(mark->font(), false, [mark](const QFont &f) { mark->setFont(f); });
+    if (c->layout())
+        c->layout()->activate();
     DBChart1->render(&painter, target, DBChart1->viewport()->rect(), Qt::KeepAspectRatio);
+    for (const auto &undo : std::as_const(restore))
+        undo();
     return painter.end() && printer->printerState() != QPrinter::Error;
 }
 

@@ -883,9 +883,9 @@ private Q_SLOTS:
         text.start(QStringLiteral("pdftotext"),
                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         QVERIFY2(text.waitForFinished(30000), "pdftotext did not run");
-        // pdftotext gives some ideographs as their radical forms (⽀ for 支): compare compatibility forms.
-        const QString out = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        QVERIFY2(out.contains(ChartInfo->Title.normalized(QString::NormalizationForm_KC)), qPrintable(out));
+        // The texts as the characters shown (no radical in place of 支).
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(ChartInfo->Title), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("餐饮")), qPrintable(out));
     }
 
