@@ -47,6 +47,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -400,6 +401,41 @@ void TfrmMain::CreatePages()
     AddPage(new TPricePage(this));
     AddPage(new TPlanPage(this));
     AddPage(new TRssPage(this));
+    // Every printed grid has the report's context menu.
+    for (const char *name : {"grdShouZhi", "grdSZKind", "grdMak", "grdTrans", "grdBudget", "grdPrice", "grdPlan"})
+        gridReport->AttachMenu(
+            findChild<TDBGrid *>(QString::fromLatin1(name)),
+            [this](TDBGrid *grid, TGridReport::TGridCommand command) { GridCommand(grid, command); });
+}
+
+void TfrmMain::GridCommand(TDBGrid *grid, int command)
+{
+    alertMainAlert(alHidePanels);
+    switch (command) {
+    case TGridReport::gcPreview:
+        gridReport->Preview(grid, windowTitle(), this);
+        break;
+    case TGridReport::gcPrint:
+        gridReport->Print(grid, windowTitle(), this);
+        break;
+    case TGridReport::gcExport:
+        if (MoneyShouZhi && grid == MoneyShouZhi->Grid.object())
+            actFuncExportCSVExecute();
+        else
+            ExportGrid(grid, ExportedName(windowTitle()), QStringLiteral("数据"));
+        break;
+    }
+}
+
+QString TfrmMain::ExportedName(const QString &caption)
+{
+    // The report's name from the caption ("墨蕨账簿-按照日期-支出归类"), without characters a file
+    // name cannot hold, and the day.
+    QString name = caption.section(QLatin1Char('-'), 1);
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("data");
+    return name.trimmed() + Clock::today().toString(QStringLiteral("_yyMMdd"));
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -552,6 +588,11 @@ void TfrmMain::PrintGrid(int module, bool preview)
 void TfrmMain::actFuncExportCSVExecute()
 {
     TDBGrid *grid = MoneyShouZhi ? qobject_cast<TDBGrid *>(MoneyShouZhi->Grid.object()) : nullptr;
+    ExportGrid(grid, TCsvExport::ProposedName(Clock::today()), QStringLiteral("收支数据"));
+}
+
+void TfrmMain::ExportGrid(TDBGrid *grid, const QString &proposedName, const QString &what)
+{
     if (!grid || CurrentUser->Status != usLoggedIn)
         return;
     const QString section = QStringLiteral("Export");
@@ -564,7 +605,7 @@ void TfrmMain::actFuncExportCSVExecute()
     // question.
     FileDialogs::SaveSetup setup;
     setup.directory = folder;
-    setup.fileName = TCsvExport::ProposedName(Clock::today());
+    setup.fileName = proposedName;
     setup.filter = QStringLiteral("csv文件(*.csv)");
     setup.defaultSuffix = QStringLiteral("csv");
     setup.confirmOverwrite = false;
@@ -572,8 +613,8 @@ void TfrmMain::actFuncExportCSVExecute()
     if (path.isEmpty())
         return;
     try {
-        // A large ledger takes a while: a progress window with a cancel button shows after a moment.
-        QProgressDialog progress(QStringLiteral("正在导出收支数据……"), QStringLiteral("取消"), 0,
+        // A large list takes a while: a progress window with a cancel button shows after a moment.
+        QProgressDialog progress(QStringLiteral("正在导出") + what + QStringLiteral("……"), QStringLiteral("取消"), 0,
                                  grid->model() ? grid->model()->rowCount() : 0, this);
         progress.setObjectName(QStringLiteral("dlgExportProgress"));
         progress.setWindowTitle(Msg::caption());
@@ -587,7 +628,7 @@ void TfrmMain::actFuncExportCSVExecute()
         progress.reset();
         if (!written)
             return; // cancelled: no file
-        Msg::information(QStringLiteral("收支数据导出成功。"), this, Msg::KeepOnTop);
+        Msg::information(what + QStringLiteral("导出成功。"), this, Msg::KeepOnTop);
         WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {
         Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"),

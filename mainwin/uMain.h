@@ -71,6 +71,13 @@ public:
     void actFuncPrintExecute();
     void actFuncPrintPreviewExecute();
     void actFuncExportCSVExecute();
+    // A grid's CSV export through the save dialog (the folder of the last export, the name
+    // proposed), then "<what>导出成功。" or the export's warning.
+    void ExportGrid(TDBGrid *grid, const QString &proposedName, const QString &what);
+    // The commands of a grid's context menu (TGridReport::TGridCommand): preview, print, export.
+    void GridCommand(TDBGrid *grid, int command);
+    // The name proposed for the export of a grid: the report's name from the caption and the day.
+    static QString ExportedName(const QString &caption);
     // The grid that print and preview take for a module: the one its engine holds (the transfer
     // grid for the account balances); nullptr for a module without a grid.
     TDBGrid *PrintedGrid(int module) const;

@@ -4,6 +4,7 @@
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
+#include "platform/FormatFloat.h"
 #include "platform/HintText.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -38,16 +39,19 @@ QVariantList MonthValues(int year, int month)
     return {DayText(first), DayText(QDate(year, month, first.daysInMonth()))};
 }
 
-// One row of the analysis: the twelve month totals of the rows whose keyField is keyValue, then
-// their sum (all in ten-thousandths, as texts).
-QStringList MonthTotals(TMoney *m, int year, const QString &keyField, const QString &keyValue)
+// One row of the analysis: the twelve month totals of the rows of `kind` whose keyField is
+// keyValue, then their sum (all in ten-thousandths, as texts).
+QStringList MonthTotals(TMoney *m, int year, const QString &kind, const QString &keyField, const QString &keyValue)
 {
+    const bool byKind = keyField == QLatin1String("kind");
+    const QString condition = byKind ? kMonthCondition : QStringLiteral("\"kind\" = ? and ") + kMonthCondition;
     QStringList amounts;
     qint64 total = 0;
     for (int month = 1; month <= 12; ++month) {
-        const qint64 amount = m->SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), keyField, keyValue,
-                                          kMonthCondition, MonthValues(year, month));
-        total += amount;
+        const QVariantList values = byKind ? MonthValues(year, month) : QVariantList{kind} + MonthValues(year, month);
+        const qint64 amount =
+            m->SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), keyField, keyValue, condition, values);
+        total = SaturatingAdd(total, amount);
         amounts << TMAKPage::AmountText(amount);
     }
     amounts << TMAKPage::AmountText(total);
@@ -173,6 +177,7 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
 
     QStringList subkinds;
     AppMain->LoadListToStrings(subkinds, QStringLiteral("shouzhi"), listKey, CurrentUser->ListIni);
+    subkinds.removeDuplicates(); // a sub-kind listed twice is one row, not two rows that count twice
     QStringList zeros;
     for (int i = 0; i < 13; ++i)
         zeros << QStringLiteral("0");
@@ -180,12 +185,14 @@ void TMAKPage::actMakZhichuExecute(QObject *sender)
         m->InsertFromList(QStringList{subkind} + zeros);
 
     const int year = spinMAKYear->value();
-    // Every ledger row of the sub-kind counts, whatever its kind.
+    // A sub-kind row counts the rows of its own kind only: the two pick lists may share a name
+    // (其他), and an expense is no income of that name.
     for (const QString &subkind : std::as_const(subkinds))
-        m->UpdateFromList(QStringList{QString(), subkind} + MonthTotals(m, year, QStringLiteral("subkind"), subkind),
+        m->UpdateFromList(QStringList{QString(), subkind}
+                              + MonthTotals(m, year, kind, QStringLiteral("subkind"), subkind),
                           QStringLiteral("subkind"), subkind);
     // The subtotal counts every row of the kind, also sub-kinds missing from the pick list.
-    m->InsertFromList(QStringList{kSubtotal} + MonthTotals(m, year, QStringLiteral("kind"), kind));
+    m->InsertFromList(QStringList{kSubtotal} + MonthTotals(m, year, kind, QStringLiteral("kind"), kind));
     rebuild.commit();
 
     m->DateFrom = QDate(year, 1, 1);

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
@@ -193,7 +195,40 @@ void TDBGrid::setRepaintEnabled(bool enabled)
 
 void TDBGrid::setDataSource(TGridModel *source)
 {
+    if (TGridModel *before = dataSource())
+        disconnect(before, &QAbstractItemModel::dataChanged, this, &TDBGrid::widenNumberColumns);
     m_proxy->setGridModel(source);
+    // Rows changed in place may hold longer amounts.
+    if (source)
+        connect(source, &QAbstractItemModel::dataChanged, this, &TDBGrid::widenNumberColumns, Qt::UniqueConnection);
+}
+
+int TDBGrid::numberColumnWidth(int column) const
+{
+    const TGridModel *source = dataSource();
+    if (!source)
+        return 0;
+    const qreal text = source->widestNumberWidth(column, QFontMetricsF(font()));
+    if (text <= 0)
+        return 0;
+    // The cell's text margins on both sides (as the cells are painted) and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return qCeil(text) + 2 * margin + 2;
+}
+
+void TDBGrid::widenNumberColumn(int column)
+{
+    const int needed = numberColumnWidth(column);
+    if (needed > columnWidth(column))
+        setColumnWidth(column, needed);
+}
+
+void TDBGrid::widenNumberColumns(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    const TGridModel *source = dataSource();
+    for (int c = topLeft.column(); source && c <= bottomRight.column(); ++c)
+        if (!source->displayFormat(c).isEmpty())
+            widenNumberColumn(c);
 }
 
 TGridModel *TDBGrid::dataSource() const
@@ -237,6 +272,7 @@ void TDBGrid::setColumnHeading(int column, const QString &heading)
 
 void TDBGrid::setColumnDisplayFormat(int column, const QString &pattern)
 {
+    // The model tells the grid of the column's new texts (widenNumberColumns).
     if (dataSource())
         dataSource()->setDisplayFormat(column, pattern);
 }

@@ -39,8 +39,16 @@ public:
     void setCurrentShownRow(int row);
 
     void setColumnHeading(int column, const QString &heading) override;
+    // A column with a display format shows amounts: it is made at least as wide as its widest
+    // amount needs (numberColumnWidth), now and whenever rows change in place.
     void setColumnDisplayFormat(int column, const QString &pattern) override;
-    void setFieldWidth(int column, int width) override { setColumnWidth(column, width); }
+    void setFieldWidth(int column, int width) override
+    {
+        setColumnWidth(column, qMax(width, numberColumnWidth(column)));
+    }
+    // The width a number column needs for its widest text in the grid's font, with the cell's
+    // margins (0 for a column without a display format).
+    int numberColumnWidth(int column) const;
     // Nothing is painted before the command that makes the changes returns to the event loop, so
     // holding back needs nothing; enabling again lays the rows and headings out at once (not at
     // the next turn of the event loop), so that a new result set is painted once, in its final
@@ -75,6 +83,8 @@ protected:
 
 private:
     void headingClicked(int column);
+    void widenNumberColumn(int column);
+    void widenNumberColumns(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void syncFixedColumns();
     void placeFixedView();
     void showFirstRow();

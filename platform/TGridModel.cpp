@@ -3,6 +3,8 @@
 #include "platform/FormatFloat.h"
 #include "platform/TRowSet.h"
 
+#include <QFontMetricsF>
+
 TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TGridModel::setRows(std::shared_ptr<const TRowSet> rows)
@@ -45,6 +47,43 @@ QVariant TGridModel::value(int row, int column) const
     if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount())
         return QVariant();
     return m_rows->value(row, column);
+}
+
+qreal TGridModel::widestNumberWidth(int column, const QFontMetricsF &metrics) const
+{
+    const QString format = displayFormat(column);
+    if (format.isEmpty() || !m_rows || column < 0 || column >= m_rows->columnCount())
+        return 0;
+    bool any = false;
+    double least = 0, most = 0;
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        double number = 0;
+        if (!m_rows->toNumber(r, column, &number))
+            continue;
+        least = any ? qMin(least, number) : number;
+        most = any ? qMax(most, number) : number;
+        any = true;
+    }
+    if (!any)
+        return 0;
+    qreal digit = 0;
+    QChar widestDigit = QLatin1Char('0');
+    for (char d = '0'; d <= '9'; ++d) {
+        const qreal w = metrics.horizontalAdvance(QLatin1Char(d));
+        if (w > digit) {
+            digit = w;
+            widestDigit = QLatin1Char(d);
+        }
+    }
+    qreal widest = 0;
+    for (double value : {least, most}) {
+        QString text = FormatFloatPattern(value, format);
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
 }
 
 QString TGridModel::displayText(int row, int column) const

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <memory>
 
+class QFontMetricsF;
 class TRowSet;
 
 class TGridModel : public QAbstractTableModel {
@@ -41,6 +42,10 @@ public:
     // A column with a display format is a number column (FormatFloatPattern).
     void setDisplayFormat(int column, const QString &pattern);
     QString displayFormat(int column) const;
+    // The width that every text of a number column needs in a font: its largest and its
+    // smallest value formatted, each digit as wide as the font's widest digit (0 for a column
+    // without a display format). Reads every row.
+    qreal widestNumberWidth(int column, const QFontMetricsF &metrics) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -3,13 +3,16 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "reports/TPrintFaces.h"
 #include "reports/TPrintPreview.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -27,6 +30,29 @@ constexpr double kLayoutDpi = 96.0;
 TGridReport::TGridReport(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("gridReport"));
+}
+
+void TGridReport::AttachMenu(TDBGrid *grid, std::function<void(TDBGrid *, TGridCommand)> run)
+{
+    if (!grid)
+        return;
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid, run](const QPoint &pos) {
+        auto *menu = new QMenu(grid);
+        menu->setObjectName(QStringLiteral("mnuGridReport"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QStringList texts = MenuOptions.split(QLatin1Char('|'));
+        constexpr const char *names[] = {"actGridPreview", "actGridPrint", "actGridExport"};
+        for (int i = 0; i < int(std::size(names)); ++i) {
+            QAction *action = menu->addAction(texts.value(i));
+            action->setObjectName(QString::fromLatin1(names[i]));
+            const auto command = TGridCommand(i);
+            connect(action, &QAction::triggered, grid,
+                    [grid, run, command] { RunCommand([&] { run(grid, command); }); });
+        }
+        // The position is the grid's viewport's, where the click was.
+        menu->popup(grid->viewport()->mapToGlobal(pos));
+    });
 }
 
 void TGridReport::SetTotals(const TDBGrid *grid, TTotalsFunc totals)
@@ -119,41 +145,42 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
 {
     TReportLayout l;
     const QAbstractItemModel *model = grid->model();
-    // The title font by name, or else a Song (serif) face that holds the Chinese glyphs.
-    l.titleFont = QFont(TitleFontName);
-    l.titleFont.setFamilies({TitleFontName, QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                             QStringLiteral("Noto Sans CJK SC")});
+    // Simplified Chinese faces whose glyphs a printed file names by the characters shown: the
+    // title in the Song face, the list in the Hei face of the grid's size.
+    l.titleFont = PrintFaces::Face(true, true);
+    l.titleFont.setFamilies(QStringList{TitleFontName} + l.titleFont.families());
     l.titleFont.setPixelSize(TitleFontPixels);
-    l.titleFont.setBold(true);
-    l.bodyFont = grid->font();
+    const QFont gridFont = grid->font();
     // Point sizes in layout pixels: never below the smallest size.
-    const double points =
-        qMax<double>(l.bodyFont.pointSizeF() > 0 ? l.bodyFont.pointSizeF() : MinFontSize, MinFontSize);
+    const double points = qMax<double>(gridFont.pointSizeF() > 0 ? gridFont.pointSizeF() : MinFontSize, MinFontSize);
+    l.bodyFont = PrintFaces::Face(false, false);
     l.bodyFont.setPixelSize(qRound(points * kLayoutDpi / 72.0));
-    l.headingFont = l.bodyFont;
-    l.headingFont.setBold(true);
+    l.headingFont = PrintFaces::Face(false, true);
+    l.headingFont.setPixelSize(l.bodyFont.pixelSize());
     l.rows = model ? model->rowCount() : 0;
     const TReportTotals totals = Totals(grid);
 
     // The shown columns in their order, each as wide as its heading and its widest text (at
     // most 240 pixels); a list wider than the page turns the page sideways, and one wider than
-    // that is narrowed in proportion. The texts measured are those of a sample of the rows,
-    // spread evenly from the first to the last.
+    // that narrows its text columns (and only if that is not enough, every column) in
+    // proportion. The texts measured are those of a sample of the rows, spread evenly from the
+    // first to the last; a column of amounts is as wide as its widest amount among all rows,
+    // however wide, so that no amount is cut short.
     const QFontMetricsF bodyMetrics(l.bodyFont);
     const QFontMetricsF headingMetrics(l.headingFont);
     QList<int> sample;
     const int samples = qMin(l.rows, qMax(2, SampleRows));
     for (int i = 0; i < samples; ++i)
         sample << (samples < l.rows && samples > 1 ? int(qint64(i) * (l.rows - 1) / (samples - 1)) : i);
-    double total = 0;
+    double total = 0, amounts = 0;
     const QHeaderView *header = grid->horizontalHeader();
+    const TGridModel *source = grid->dataSource();
     QList<int> shown;
     for (int logical : grid->displayOrder())
         if (model && !header->isSectionHidden(logical))
             shown << logical;
-    QFont totalsFont = l.bodyFont;
-    totalsFont.setBold(true);
-    const QFontMetricsF totalsMetrics(totalsFont);
+    const QFontMetricsF totalsMetrics(l.headingFont);
+    QList<bool> isAmount;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const int logical = shown.at(i);
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
@@ -165,8 +192,14 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
         if (!sum.isEmpty() && (i + 1 == shown.size() || !totals.value(shown.at(i + 1)).isEmpty()))
             width = qMax(width, totalsMetrics.horizontalAdvance(sum));
         width = qMin(width + 8, 240.0);
+        const double amount = source ? source->widestNumberWidth(logical, bodyMetrics) : 0;
+        if (amount > 0)
+            width = qMax(width, amount + 8);
         l.columns.append({logical, width});
+        isAmount << (amount > 0);
         total += width;
+        if (amount > 0)
+            amounts += width;
         if (!totals.isEmpty())
             l.totals << sum;
     }
@@ -177,9 +210,13 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     l.pageWidth = page.width() / scale;
     l.pageHeight = page.height() / scale;
-    if (total > l.pageWidth)
-        for (TReportLayout::Column &c : l.columns)
-            c.width *= l.pageWidth / total;
+    if (total > l.pageWidth) {
+        const bool textsOnly = amounts < l.pageWidth && total > amounts;
+        const double factor = textsOnly ? (l.pageWidth - amounts) / (total - amounts) : l.pageWidth / total;
+        for (qsizetype i = 0; i < l.columns.size(); ++i)
+            if (!textsOnly || !isAmount.at(i))
+                l.columns[i].width *= factor;
+    }
 
     l.rowHeight = QFontMetricsF(l.bodyFont).height() + 6;
     l.titleHeight = QFontMetricsF(l.titleFont).height() + 10;
@@ -234,12 +271,7 @@ void TGridReport::DrawPage(QPainter &painter, const TReportLayout &l, const TDBG
     if (!l.totals.isEmpty() && l.rows >= p * l.rowsPerPage && l.rows < (p + 1) * l.rowsPerPage) {
         // The totals line: each text runs on over the empty cells to its right; a number column's
         // text stands at its right edge, as the grid shows numbers.
-        const QFont bold = [&] {
-            QFont f = l.bodyFont;
-            f.setBold(true);
-            return f;
-        }();
-        painter.setFont(bold);
+        painter.setFont(l.headingFont);
         const QColor fill(0xF0, 0xF0, 0xF0);
         x = 0;
         for (int i = 0; i < l.columns.size();) {

@@ -5,11 +5,15 @@
 //
 // Every page carries a title (the main window's caption) in "宋体", 12 pixels high, and at its
 // foot "打印时间：" with the moment of printing and "页：" with the page number. A4 paper,
-// margins left 7, right 7, top 7, bottom 15 millimetres; text never smaller than 9 points.
+// margins left 7, right 7, top 7, bottom 15 millimetres; text never smaller than 9 points. The
+// text is set in Simplified Chinese faces that a printed file maps back to the characters shown
+// (PrintFaces), so that it can be searched and copied.
 // Each column is as wide as its heading and its widest text (among at most SampleRows rows spread
-// evenly over the grid, the first and the last among them); a list wider than the page is
-// printed across the page (landscape), and narrowed in proportion if it is wider still. The end-of-report and
-// record-count labels are not printed.
+// evenly over the grid, the first and the last among them); a column of amounts (one with a
+// display format) is as wide as its widest amount among all rows. A list wider than the page is
+// printed across the page (landscape), and its text columns are narrowed in proportion if it is
+// wider still; amounts are never cut short. The end-of-report and record-count labels are not
+// printed.
 //
 // A grid given a totals function (SetTotals: the ledger's grid) prints a totals line after its
 // last row: "合计" under its first shown column and the function's texts under theirs, each text
@@ -69,6 +73,15 @@ public:
     int MinFontSize = 9;
     QMarginsF Margins{7, 7, 7, 15}; // millimetres: left, top, right, bottom
     QString TotalsLabel = QStringLiteral("合计");
+    // The texts of the grids' context menu, its three commands in order.
+    QString MenuOptions = QStringLiteral("Preview...|Print...|Export...");
+
+    // The report's commands on a grid: a right click on it opens the context menu
+    // (`mnuGridReport`) with the commands of MenuOptions (`actGridPreview`, `actGridPrint`,
+    // `actGridExport`), each run through RunCommand as run(grid, command) with the
+    // command's number (TGridCommand).
+    enum TGridCommand { gcPreview, gcPrint, gcExport };
+    void AttachMenu(TDBGrid *grid, std::function<void(TDBGrid *, TGridCommand)> run);
 
     // The grid prints a totals line with the texts `totals` gives at the moment of printing
     // (an empty function: no totals line, as for every grid not given one).

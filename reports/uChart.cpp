@@ -1,18 +1,25 @@
 #include "reports/uChart.h"
 
+#include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
+#include "platform/TGridModel.h"
 #include "platform/TRowSet.h"
 #include "reports/TGridReport.h"
+#include "reports/TPrintFaces.h"
 #include "store/TChart.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImageWriter>
@@ -25,12 +32,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSet>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -41,6 +50,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QValueAxis>
+#include <QtMath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -58,13 +69,22 @@ QString InvisibleSuffix(qsizetype n)
     return digits;
 }
 
-// The colours of the pie's slices, over and over.
-constexpr QRgb kSliceColours[] = {0x209FDF, 0x99CA53, 0xF6A625, 0x6D5FD5, 0xBF593E,
-                                  0x38AD6B, 0x3C8DBC, 0xE2543E, 0x8E44AD, 0xD4AC0D};
+// The colours of the pie's slices, all told apart at a glance; the pie never has more slices
+// of its own than colours here (kPieMostSlices, and one more left alone). "其它" is grey.
+constexpr QRgb kSliceColours[] = {0x0067A5, 0xF38400, 0x008856, 0xBE0032, 0x875692, 0xF3C300, 0xA1CAF1,
+                                  0xE68FAC, 0x882D17, 0x8DB600, 0x00B3B3, 0xC2B280, 0x2B3D26};
+constexpr QRgb kOtherSliceColour = 0xA0A0A0;
 
-QString ValueCaption(double value)
+// The pie draws at most this many slices of their own, each at least this share of the whole;
+// the others are gathered into the slice "其它".
+constexpr int kPieMostSlices = 12;
+constexpr double kPieLeastShare = 0.03;
+
+// The text of a value in the form the grid shows it (the column's display format), from the
+// stored value; the grid's own text where the value is a cell of it.
+QString AmountText(qint64 tenThousandths, const QString &format)
 {
-    return QString::number(value, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return FormatFloatPattern(double(tenThousandths) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format);
 }
 
 // The picture types of "保存图片": name filter, suffix and the writer's format; PNG first.
@@ -94,6 +114,9 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     c->setTitleFont(titleFont);
     c->setTheme(QChart::ChartThemeLight);
     c->legend()->setAlignment(Qt::AlignRight);
+    // The value axis groups thousands as the grid does.
+    c->setLocalizeNumbers(true);
+    c->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     DBChart1 = new QChartView(c, this);
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     DBChart1->setRenderHint(QPainter::Antialiasing);
@@ -247,10 +270,15 @@ bool TfrmChart::ReadPoints()
             return false;
         }
     }
+    // The grid's display format of the value column, so that the marks read as the grid does.
+    const TGridModel *source = MoneySZK->QuerySource;
+    const int shownColumn = source && source->rowSet() == rows.get() ? source->fieldColumn(ChartInfo->YValues) : -1;
+    m_valueFormat = shownColumn >= 0 ? source->displayFormat(shownColumn) : QString();
     const int n = rows->rowCount();
-    QStringList labelTexts;
+    QStringList labelTexts, valueTexts;
     QList<double> numbers;
     labelTexts.reserve(n);
+    valueTexts.reserve(n);
     numbers.reserve(n);
     for (int r = 0; r < n; ++r) {
         double value = 0;
@@ -266,21 +294,92 @@ bool TfrmChart::ReadPoints()
         }
         labelTexts.append(rows->text(r, labels));
         numbers.append(value);
+        valueTexts.append(shownColumn >= 0              ? source->displayText(r, shownColumn)
+                              : rows->isNull(r, values) ? QStringLiteral("0")
+                                                        : rows->text(r, values));
     }
     PointLabels = std::move(labelTexts);
     PointValues = std::move(numbers);
+    PointTexts = std::move(valueTexts);
     return true;
+}
+
+TfrmChart::PieParts TfrmChart::SplitPie(const QList<double> &values)
+{
+    PieParts parts;
+    QList<int> positive;
+    double total = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i] > 0) {
+            positive << i;
+            total += values[i];
+        }
+    }
+    // The largest first (the earlier of two equal ones first).
+    QList<int> ranked = positive;
+    std::stable_sort(ranked.begin(), ranked.end(), [&values](int a, int b) { return values[a] > values[b]; });
+    for (int rank = 0; rank < ranked.size(); ++rank) {
+        const int i = ranked[rank];
+        if (rank < kPieMostSlices && values[i] >= total * kPieLeastShare)
+            parts.own << i;
+        else
+            parts.other << i;
+    }
+    // One slice alone is not gathered: "其它" would only hide its name.
+    if (parts.other.size() == 1)
+        parts.own << parts.other.takeFirst();
+    std::sort(parts.own.begin(), parts.own.end());
+    std::sort(parts.other.begin(), parts.other.end());
+    return parts;
+}
+
+QString TfrmChart::OtherSliceCaption() const
+{
+    qint64 units = 0;
+    for (int i : m_pie.other)
+        units = SaturatingAdd(units, ToTenThousandths(PointValues[i]));
+    return QStringLiteral("其它 ") + AmountText(units, m_valueFormat);
+}
+
+QStringList TfrmChart::ShownMarks() const
+{
+    QStringList shown;
+    for (const QGraphicsSimpleTextItem *mark : m_marks)
+        if (mark->isVisible())
+            shown << mark->text();
+    return shown;
+}
+
+QString TfrmChart::PointTip(int i) const
+{
+    if (i < 0 || i >= PointLabels.size())
+        return QString();
+    return PointLabels[i] + QStringLiteral("：") + PointTexts[i];
+}
+
+void TfrmChart::ShowPointTip(int i, bool shown)
+{
+    const QString tip = shown ? PointTip(i) : QString();
+    DBChart1->setToolTip(tip);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), tip, DBChart1);
 }
 
 void TfrmChart::ClearChart()
 {
     QChart *c = chart();
     c->zoomReset();
+    qDeleteAll(m_marks);
+    m_marks.clear();
+    m_pie = PieParts();
     c->removeAllSeries();
     for (QAbstractAxis *axis : c->axes()) {
         c->removeAxis(axis);
         delete axis;
     }
+    DBChart1->setToolTip(QString());
 }
 
 void TfrmChart::ShowSeries()
@@ -299,34 +398,76 @@ void TfrmChart::ShowSeries()
     if (type == stPie) {
         auto *pie = new QPieSeries;
         pie->setObjectName(QStringLiteral("pieSeries1"));
+        m_pie = SplitPie(PointValues);
         QList<QPieSlice *> slices;
-        slices.reserve(n);
         // Colours, pens and labels are given before the slices join the series: the theme would
         // give them one by one afterwards, each change passing through every other slice.
         const QPen border(Qt::white, 1);
-        for (int i = 0; i < n; ++i) {
-            auto *slice = new QPieSlice(ValueCaption(PointValues[i]), qMax(0.0, PointValues[i]));
-            slice->setBrush(QColor::fromRgb(kSliceColours[i % std::size(kSliceColours)]));
+        auto add = [&](const QString &caption, double value, QRgb colour) {
+            auto *slice = new QPieSlice(caption, value);
+            slice->setBrush(QColor::fromRgb(colour));
             slice->setPen(border);
             slice->setLabelBrush(QBrush(Qt::black));
             slice->setLabelVisible(true);
             slice->setLabelPosition(QPieSlice::LabelOutside);
             slices.append(slice);
+            return slice;
+        };
+        for (int k = 0; k < m_pie.own.size(); ++k) {
+            const int i = m_pie.own[k];
+            add(PointTexts[i], PointValues[i], kSliceColours[k % std::size(kSliceColours)]);
+        }
+        if (!m_pie.other.isEmpty()) {
+            double sum = 0;
+            for (int i : std::as_const(m_pie.other))
+                sum += PointValues[i];
+            add(OtherSliceCaption(), sum, kOtherSliceColour)->setObjectName(QStringLiteral("otherSlice"));
         }
         pie->append(slices);
+        // The slices run from the right (3 o'clock), the smallest first, so that the marks of
+        // small slices stand one under the other rather than side by side.
+        pie->setPieStartAngle(90);
+        pie->setPieEndAngle(450);
         c->addSeries(pie);
-        // The legend names the slices; the marks show their values.
+        // The legend names the slices of their own; the marks show their values. "其它" is named
+        // by its mark and has no entry.
         const QList<QLegendMarker *> markers = c->legend()->markers(pie);
-        for (int i = 0; i < markers.size() && i < n; ++i)
-            markers[i]->setLabel(PointLabels[i]);
+        for (int k = 0; k < markers.size(); ++k) {
+            if (k < m_pie.own.size())
+                markers[k]->setLabel(PointLabels[m_pie.own[k]]);
+            else
+                markers[k]->setVisible(false);
+        }
         c->legend()->setVisible(true);
+        connect(pie, &QPieSeries::hovered, this, [this, slices](QPieSlice *slice, bool state) {
+            const qsizetype k = slices.indexOf(slice);
+            if (k >= 0 && k < m_pie.own.size()) {
+                ShowPointTip(m_pie.own[k], state);
+                return;
+            }
+            QStringList names;
+            for (int i : std::as_const(m_pie.other))
+                names << PointLabels[i];
+            const QString tip = state
+                ? OtherSliceCaption() + QStringLiteral("（") + names.join(QStringLiteral("、")) + QStringLiteral("）")
+                : QString();
+            DBChart1->setToolTip(tip);
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(QCursor::pos(), tip, DBChart1);
+        });
+        FitLegend();
         btnPie->setFocus();
         return;
     }
 
-    // One category per row, in the order of the result, each showing its own label.
+    // One category per row, in the order of the result, each showing its own label; a label
+    // is never cut short: where the labels do not fit across they stand upright, and where they
+    // would still run into each other the axis leaves some out.
     auto *axisX = new QBarCategoryAxis;
     axisX->append(UniqueCategories(PointLabels));
+    axisX->setTruncateLabels(false);
     auto *axisY = new QValueAxis;
     c->addAxis(axisX, Qt::AlignBottom);
     c->addAxis(axisY, Qt::AlignLeft);
@@ -338,6 +479,9 @@ void TfrmChart::ShowSeries()
     }
     axisY->setRange(low < 0 ? low * 1.1 : 0, high > low ? (high > 0 ? high * 1.1 : 0) : low + 1);
     axisY->applyNiceNumbers();
+    axisY->setLabelFormat(QStringLiteral("%.2f"));
+    connect(axisX, &QBarCategoryAxis::rangeChanged, this, [this] { PlaceMarks(); });
+    connect(c, &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
 
     if (type == stBar) {
         // One bar set holding every value: one bar per row.
@@ -351,30 +495,23 @@ void TfrmChart::ShowSeries()
         gradient.setColorAt(1, QColor(0x2E, 0x5C, 0x8A));
         set->setBrush(gradient);
         set->setBorderColor(QColor(0x24, 0x4A, 0x70));
-        set->setLabelColor(Qt::black);
         bar->append(set);
-        bar->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        bar->setLabelsPrecision(12);
         bar->setBarWidth(0.6);
         c->addSeries(bar);
         bar->attachAxis(axisX);
         bar->attachAxis(axisY);
-        // The marks show the values where a bar is as wide as its mark: over many rows they would
-        // run into one black band. Zooming in brings them back.
-        qsizetype digits = 1;
-        for (double v : std::as_const(PointValues))
-            digits = qMax(digits, QString::number(v, 'g', 12).size());
-        const int markWidth = QFontMetrics(set->labelFont()).horizontalAdvance(QString(digits, QLatin1Char('8')));
-        auto updateMarks = [c, bar, axisX, markWidth] {
-            const QStringList categories = axisX->categories();
-            const qsizetype first = categories.indexOf(axisX->min());
-            const qsizetype last = categories.indexOf(axisX->max());
-            const qsizetype shown = first >= 0 && last >= first ? last - first + 1 : categories.size();
-            bar->setLabelsVisible(shown > 0 && c->plotArea().width() / double(shown) >= markWidth);
-        };
-        connect(axisX, &QBarCategoryAxis::rangeChanged, bar, updateMarks);
-        connect(c, &QChart::plotAreaChanged, bar, updateMarks);
-        updateMarks();
+        // The marks show the values as the grid does, where a bar is as wide as its mark: over
+        // many rows they would run into one black band. Zooming in brings them back, and
+        // pointing at a bar shows its label and value.
+        for (int i = 0; i < n; ++i) {
+            auto *mark = new QGraphicsSimpleTextItem(PointTexts[i], c);
+            mark->setFont(set->labelFont());
+            mark->setBrush(Qt::black);
+            mark->setZValue(10);
+            mark->setVisible(false);
+            m_marks.append(mark);
+        }
+        connect(set, &QBarSet::hovered, this, [this](bool state, int i) { ShowPointTip(i, state); });
         c->legend()->setVisible(false);
         btnBar->setFocus();
     } else {
@@ -390,9 +527,82 @@ void TfrmChart::ShowSeries()
         c->addSeries(line);
         line->attachAxis(axisX);
         line->attachAxis(axisY);
+        connect(line, &QLineSeries::hovered, this,
+                [this](const QPointF &point, bool state) { ShowPointTip(qRound(point.x()), state); });
         c->legend()->setVisible(false);
         btnLine->setFocus();
     }
+    PlaceMarks();
+}
+
+void TfrmChart::PlaceMarks()
+{
+    QChart *c = chart();
+    auto *axisX = qobject_cast<QBarCategoryAxis *>(c->axes(Qt::Horizontal).value(0));
+    if (!axisX)
+        return;
+    const QRectF area = c->plotArea();
+    const QStringList categories = axisX->categories();
+    const qsizetype first = qMax<qsizetype>(0, categories.indexOf(axisX->min()));
+    qsizetype last = categories.indexOf(axisX->max());
+    if (last < first)
+        last = categories.size() - 1;
+    const qsizetype shown = last - first + 1;
+    if (shown <= 0 || area.isEmpty())
+        return;
+    const double band = area.width() / double(shown);
+
+    // The category labels across where the widest fits its band, else upright.
+    const QFontMetricsF labelMetrics(axisX->labelsFont());
+    double widest = 0;
+    for (qsizetype i = first; i <= last; ++i)
+        widest = qMax(widest, labelMetrics.horizontalAdvance(CategoryLabel(categories[i])));
+    const int angle = widest + 6 <= band ? 0 : -90;
+    if (axisX->labelsAngle() != angle)
+        axisX->setLabelsAngle(angle); // lays the chart out again, and places the marks then
+
+    QAbstractSeries *series = c->series().value(0);
+    for (int i = 0; i < m_marks.size(); ++i) {
+        QGraphicsSimpleTextItem *mark = m_marks[i];
+        const QRectF box = mark->boundingRect();
+        const QPointF top = c->mapToPosition(QPointF(i, PointValues[i]), series);
+        const bool inSight = i >= first && i <= last && box.width() + 2 <= band;
+        mark->setVisible(inSight);
+        if (inSight)
+            mark->setPos(top.x() - box.width() / 2, PointValues[i] < 0 ? top.y() + 2 : top.y() - box.height() - 2);
+    }
+}
+
+void TfrmChart::FitLegend()
+{
+    QChart *c = chart();
+    if (c->layout())
+        c->layout()->activate();
+    // The legend stacks its entries from its top and cuts off those beyond its bottom: the
+    // window grows by what the last entry lacks (with the margin above the first below it too),
+    // as far as the screen allows.
+    QLegend *legend = c->legend();
+    const QRectF box = legend->sceneBoundingRect();
+    double first = box.bottom(), last = box.top();
+    const QList<QGraphicsItem *> items = legend->childItems();
+    QList<QGraphicsItem *> open = items;
+    while (!open.isEmpty()) {
+        QGraphicsItem *item = open.takeLast();
+        open += item->childItems();
+        if (item->type() != QGraphicsTextItem::Type || !item->isVisible())
+            continue;
+        const QRectF text = item->sceneBoundingRect();
+        first = qMin(first, text.top());
+        last = qMax(last, text.bottom());
+    }
+    const double lacking = last + (first - box.top()) - box.bottom();
+    if (last <= first || lacking <= 0.5 || !isVisible())
+        return;
+    int height = this->height() + qCeil(lacking) + 4;
+    if (const QScreen *s = screen())
+        height = qMin(height, s->availableGeometry().height() - (frameGeometry().height() - this->height()));
+    if (height > this->height())
+        resize(width(), height);
 }
 
 void TfrmChart::btnBarClick(QObject *sender)
@@ -476,7 +686,33 @@ bool TfrmChart::PrintChart(QPrinter *printer)
     const QRectF target(paper.left() + paper.width() * 0.15 - printable.left(),
                         paper.top() + paper.height() * 0.24 - printable.top(), paper.width() * 0.70,
                         paper.height() * 0.52);
+    // The chart's texts in the printing faces while it is drawn on the printer, so that the
+    // printed file names them by their characters; the screen's faces again afterwards.
+    QChart *c = chart();
+    QList<std::function<void()>> restore;
+    auto printFace = [&restore](const QFont &shown, bool serif, const std::function<void(const QFont &)> &set) {
+        QFont face = PrintFaces::Face(serif, shown.bold());
+        if (shown.pixelSize() > 0)
+            face.setPixelSize(shown.pixelSize());
+        else
+            face.setPointSizeF(shown.pointSizeF());
+        set(face);
+        restore << [shown, set] { set(shown); };
+    };
+    printFace(c->titleFont(), true, [c](const QFont &f) { c->setTitleFont(f); });
+    printFace(c->legend()->font(), false, [c](const QFont &f) { c->legend()->setFont(f); });
+    for (QAbstractAxis *axis : c->axes())
+        printFace(axis->labelsFont(), false, [axis](const QFont &f) { axis->setLabelsFont(f); });
+    if (auto *pie = qobject_cast<QPieSeries *>(c->series().value(0)))
+        for (QPieSlice *slice : pie->slices())
+            printFace(slice->labelFont(), false, [slice](const QFont &f) { slice->setLabelFont(f); });
+    for (QGraphicsSimpleTextItem *mark : std::as_const(m_marks))
+        printFace(mark->font(), false, [mark](const QFont &f) { mark->setFont(f); });
+    if (c->layout())
+        c->layout()->activate();
     DBChart1->render(&painter, target, DBChart1->viewport()->rect(), Qt::KeepAspectRatio);
+    for (const auto &undo : std::as_const(restore))
+        undo();
     return painter.end() && printer->printerState() != QPrinter::Error;
 }
 

@@ -9,6 +9,16 @@
 // charts would merge equal labels and drop empty ones, so each label is made unique by an
 // invisible suffix (zero-width characters) and shows as itself.
 //
+// The values are shown as the grid shows them (its display format, from the stored value). The
+// pie draws the largest slices, each at least 3 per cent of the whole, at most twelve of them,
+// each with a colour and a legend entry of its own; the others are gathered into one slice
+// captioned "其它" (its mark gives the sum) that has no legend entry, unless only one would be
+// gathered. Slices of no positive value are not drawn. The window grows when the legend needs
+// more height to name every slice. The bar marks show where a bar is as wide as its mark; the
+// category labels stand upright where they do not fit across, never cut short (the axis leaves
+// out labels that would run into each other). Pointing at a bar, a point or a slice shows its
+// label and value.
+//
 // A value column that is missing from the result or holds something that is not a number is
 // named in a warning, and nothing is drawn; the window stays open.
 //
@@ -21,6 +31,7 @@ class QAction;
 class QChart;
 class QChartView;
 class QFileDialog;
+class QGraphicsSimpleTextItem;
 class QPrinter;
 class QPushButton;
 class QToolBar;
@@ -43,9 +54,25 @@ public:
     // The label a category shows (the category without its invisible suffix).
     static QString CategoryLabel(const QString &category);
 
-    // The points drawn by the last ShowSeries: labels and values, in the order of the result.
+    // The points drawn by the last ShowSeries: labels, values and the values' texts as the grid
+    // shows them, in the order of the result.
     QStringList PointLabels;
     QList<double> PointValues;
+    QStringList PointTexts;
+
+    // The points (indexes) of a pie of these values drawn as slices of their own, and those
+    // gathered into "其它", each in the order of the values.
+    struct PieParts {
+        QList<int> own;
+        QList<int> other;
+    };
+    static PieParts SplitPie(const QList<double> &values);
+    const PieParts &PieSlices() const { return m_pie; }
+    // The caption of the slice "其它": the word and the exact sum of its points.
+    QString OtherSliceCaption() const;
+    // The bar marks in sight, and the tip shown when pointing at point i.
+    QStringList ShownMarks() const;
+    QString PointTip(int i) const;
 
     // The save dialog of "保存图片": a save dialog of its own with the picture types, PNG chosen,
     // and "png" added to a name typed without a suffix.
@@ -74,9 +101,19 @@ private:
     // is missing from it or the value column holds something that is not a number.
     bool ReadPoints();
     void ClearChart();
+    // Places the bar marks over their bars (those whose bars are wide enough and in sight) and
+    // stands the category labels upright where they do not fit across.
+    void PlaceMarks();
+    // Makes the window tall enough for a legend entry of every slice.
+    void FitLegend();
+    void ShowPointTip(int i, bool shown);
     // Zooms the rows of bars and lines in (factor > 1) or out, about the middle of the view.
     void Zoom(double factor);
     void SaveChartPicture();
     void PrintChartClick();
     QChart *chart() const;
+
+    QString m_valueFormat; // the grid's display format of the value column
+    PieParts m_pie;
+    QList<QGraphicsSimpleTextItem *> m_marks;
 };

@@ -289,7 +289,8 @@ private Q_SLOTS:
         const int column = grid.fieldColumn(field);
         QVERIFY(column >= 0);
         QCOMPARE(grid.model()->headerData(column, Qt::Horizontal).toString(), heading);
-        QCOMPARE(grid.columnWidth(column), width);
+        // The width of the column set-up, or wider where an amount needs it.
+        QCOMPARE(grid.columnWidth(column), qMax(width, grid.numberColumnWidth(column)));
         QCOMPARE(grid.sortProxy()->index(0, column).data().toString(), shown);
     }
 

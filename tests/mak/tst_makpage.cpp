@@ -5,6 +5,7 @@
 #include "TLedgerFixture.h"
 #include "pages/TMAKPage.h"
 #include "pages/TRowColors.h"
+#include "platform/FormatFloat.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "store/Tools.h"
@@ -79,7 +80,7 @@ public:
 
 // The 2012 expense analysis of the fixture's rows.
 const QStringList kExpense2012 = {
-    Row(QStringLiteral("餐饮"), {{2, "11.75"}, {5, "2"}}, QStringLiteral("13.75")),
+    Row(QStringLiteral("餐饮"), {{2, "11.75"}}, QStringLiteral("11.75")),
     Row(QStringLiteral("交通"), {{12, "3.3333"}}, QStringLiteral("3.3333")),
     Row(QStringLiteral("小计"), {{2, "11.75"}, {3, "7"}, {12, "3.3333"}}, QStringLiteral("22.0833")),
 };
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(f.main->windowTitle(), QStringLiteral("墨蕨账簿-支出年度分析"));
         QCOMPARE(f.mak->spinMAKYear->value(), 2012);
         // Feb 29 counts in February; 2011-12-31 in no month; 服装 (not listed) only in 小计; the
-        // income row of 餐饮 counts in its sub-kind row but not in the expense subtotal.
+        // income row of 餐饮 counts nowhere in the expense analysis.
         QCOMPARE(StoredMak(), kExpense2012);
         // The engine keeps the year as its condition for the status totals.
         QVERIFY(MoneyMAK->WhereActive);
@@ -140,16 +141,16 @@ private Q_SLOTS:
         QCOMPARE(f.main->windowTitle(), QStringLiteral("墨蕨账簿-收入年度分析"));
         QCOMPARE(StoredMak(),
                  (QStringList{Row(QStringLiteral("工资"), {{1, "4000"}}, QStringLiteral("4000")),
-                              Row(QStringLiteral("餐饮"), {{12, "99"}}, QStringLiteral("99")),
+                              Row(QStringLiteral("餐饮"), {}, QStringLiteral("0")),
                               Row(QStringLiteral("小计"), {{1, "4000"}}, QStringLiteral("4000"))}));
         QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 4,000.00"));
         QCOMPARE(f.Caption("panZhichu"), QStringLiteral("支出: 99.00"));
         QCOMPARE(f.Caption("lblDateRange"), QStringLiteral("2011年"));
 
-        // A sub-kind in both lists has the same amounts in both analyses.
+        // A sub-kind in both lists counts the rows of the analysed kind only.
         f.mak->spinMAKYear->setValue(2012);
         f.mak->btnMakShouru->click();
-        QCOMPARE(StoredMak().at(1), kExpense2012.at(0));
+        QCOMPARE(StoredMak().at(1), Row(QStringLiteral("餐饮"), {{5, "2"}}, QStringLiteral("2")));
         QCOMPARE(StoredMak().at(2), Row(QStringLiteral("小计"), {{1, "5000"}, {5, "2"}}, QStringLiteral("5002")));
 
         // Every opening goes back to this year's expense analysis.
@@ -167,6 +168,58 @@ private Q_SLOTS:
         f.OpenMak();
         QCOMPARE(StoredMak(), QStringList{kExpense2012.at(2)});
         QCOMPARE(f.mak->grdMak->shownRows().size(), 1);
+    }
+
+    // The shipped pick lists have 其他 in both lists: each analysis counts only its own kind, so
+    // with every sub-kind listed the rows add up to the subtotal, month by month.
+    void aNameInBothListsCountsOnlyItsOwnKind_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("income") << QStringLiteral("actMakShouru")
+                                << QStringList{Row(QStringLiteral("工资"), {{1, "5000"}}, QStringLiteral("5000")),
+                                               Row(QStringLiteral("其他"), {{3, "20.5"}}, QStringLiteral("20.5")),
+                                               Row(QStringLiteral("小计"), {{1, "5000"}, {3, "20.5"}},
+                                                   QStringLiteral("5020.5"))};
+        QTest::newRow("expense")
+            << QStringLiteral("actMakZhichu")
+            << QStringList{Row(QStringLiteral("其他"), {{1, "16.66"}, {3, "100"}}, QStringLiteral("116.66")),
+                           Row(QStringLiteral("餐饮"), {{3, "9"}}, QStringLiteral("9")),
+                           Row(QStringLiteral("小计"), {{1, "16.66"}, {3, "109"}}, QStringLiteral("125.66"))};
+    }
+    void aNameInBothListsCountsOnlyItsOwnKind()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        TMakFixture f;
+        ExecSql(MoneyShouZhi, QStringLiteral("delete from shouzhi"));
+        SetList(QStringLiteral("zhichu"), {QStringLiteral("其他"), QStringLiteral("餐饮"), QStringLiteral("其他")});
+        SetList(QStringLiteral("shouru"), {QStringLiteral("工资"), QStringLiteral("其他")});
+        f.AddRow(QStringLiteral("2012-01-02"), QStringLiteral("支出"), 16.66, QString(), QStringLiteral("其他"));
+        f.AddRow(QStringLiteral("2012-03-04"), QStringLiteral("支出"), 100, QString(), QStringLiteral("其他"));
+        f.AddRow(QStringLiteral("2012-03-05"), QStringLiteral("支出"), 9, QString(), QStringLiteral("餐饮"));
+        f.AddRow(QStringLiteral("2012-03-06"), QStringLiteral("收入"), 20.5, QString(), QStringLiteral("其他"));
+        f.AddRow(QStringLiteral("2012-01-20"), QStringLiteral("收入"), 5000, QString(), QStringLiteral("工资"));
+        f.OpenMak();
+        QVERIFY(f.main->RunAction(action));
+        // A name listed twice is one row.
+        QCOMPARE(StoredMak(), expected);
+        // The grid: the rows of the sub-kinds add up to the subtotal in every column.
+        const TDBGrid *grid = f.mak->grdMak;
+        const QAbstractItemModel *model = grid->model();
+        QCOMPARE(model->rowCount(), int(expected.size()));
+        for (int column = 2; column <= 14; ++column) {
+            qint64 rows = 0, subtotal = 0;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const qint64 units =
+                    ToTenThousandths(model->index(r, column).data(TGridModel::RawValueRole).toDouble());
+                if (model->index(r, 1).data().toString() == QStringLiteral("小计"))
+                    subtotal = units;
+                else
+                    rows += units;
+            }
+            QCOMPARE(rows, subtotal);
+        }
     }
 
     void recordCommandsAreOffOnThePage()

@@ -19,35 +19,39 @@
 #include "store/Tools.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
+#include <QStyle>
 
 namespace {
 
-// The text of a PDF file as pdftotext reads it.
+// The text of a PDF file as pdftotext reads it: the characters each glyph is mapped back to.
 QString PdfText(const QString &pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("pdftotext failed");
-    // pdftotext names a glyph that an ideograph shares with a radical by the radical (⽀ for 支,
-    // ⻚ for 页): read those back as the ideographs.
-    QString text;
-    for (const QChar c : QString::fromUtf8(p.readAllStandardOutput())) {
-        if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF)
-            text += QString(c).normalized(QString::NormalizationForm_KC); // Kangxi radicals
-        else if (c.unicode() == 0x2EDA)
-            text += QChar(0x9875); // 页
-        else
-            text += c;
-    }
-    return text;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The fonts a PDF file names (pdffonts), one line each.
+QString PdfFonts(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdffonts failed");
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 int PageCount(const QString &text)
@@ -363,6 +367,216 @@ private Q_SLOTS:
         f.AddRow("2010-05-04", "支出", 1, "一段很长很长很长很长很长很长的说明");
         f.Open();
         QCOMPARE(noteWidth(), all); // the last row is in every sample
+    }
+
+    // A printed list names its glyphs by the characters shown, in a Simplified Chinese face: the
+    // file can be searched for "支出" (no radical stands in for 支, 日, 子, 金, 工, 人, 月, 一, 页).
+    void printedTextIsTheCharactersShown()
+    {
+        TLedgerFixture f;
+        FillLedger(f);
+        f.AddRow(QStringLiteral("2010-12-06"), QStringLiteral("支出"), 3, QStringLiteral("日子 金工 人月 一页"),
+                 QStringLiteral("其他"));
+        QVERIFY(f.main->RunAction(QStringLiteral("actShouZhiQueryThisMonth")));
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        f.main->gridReport->SetUpPrinter(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("ledger.pdf")));
+        QCOMPARE(f.main->gridReport->print(&printer, f.page->grdShouZhi, f.main->windowTitle()), 1);
+        const QString text = PdfText(printer.outputFileName());
+        for (const char *shown :
+             {"墨蕨账簿-收支", "支出", "收入", "日子 金工 人月 一页", "打印时间：", "页：1", "合计"})
+            QVERIFY2(text.contains(QString::fromUtf8(shown)), qPrintable(QString::fromUtf8(shown) + "\n" + text));
+        for (const QChar c : text)
+            QVERIFY2(!(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+                         && !(c.unicode() >= 0x3190 && c.unicode() <= 0x319F),
+                     qPrintable(QStringLiteral("a radical in place of an ideograph: ") + c));
+        // The Simplified Chinese faces, not the Japanese ones.
+        const QString fonts = PdfFonts(printer.outputFileName());
+        QVERIFY2(!fonts.contains(QStringLiteral("jp"), Qt::CaseInsensitive), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("SC")), qPrintable(fonts));
+
+        // The preview lays the pages out in the same faces.
+        QPrinter previewPrinter(QPrinter::HighResolution);
+        f.main->gridReport->SetUpPrinter(&previewPrinter);
+        TPrintPreview preview(f.main->gridReport, f.page->grdShouZhi, f.main->windowTitle(), &previewPrinter);
+        for (const QFont &font : {preview.layout().bodyFont, preview.layout().headingFont, preview.layout().titleFont})
+            QVERIFY2(QFontInfo(font).family().contains(QStringLiteral(" SC")), qPrintable(QFontInfo(font).family()));
+    }
+
+    // A column of amounts is as wide as its widest amount needs in the face it is drawn in: on
+    // screen, in print and in the preview, 1,234,567.89 is never cut short.
+    void amountColumnsAreNeverCut_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("ledger") << "actFuncShouZhi"
+                                << "grdShouZhi"
+                                << "money";
+        QTest::newRow("yearly analysis, December") << "actFuncMAK"
+                                                   << "grdMak"
+                                                   << "m12";
+        QTest::newRow("yearly analysis, total") << "actFuncMAK"
+                                                << "grdMak"
+                                                << "total";
+    }
+    void amountColumnsAreNeverCut()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, gridName);
+        QFETCH(QString, field);
+        TLedgerFixture f;
+        FillLedger(f);
+        f.AddRow(QStringLiteral("2010-12-07"), QStringLiteral("支出"), 1234567.89,
+                 QStringLiteral("一段很长很长的说明，一段很长很长的说明，一段很长很长的说明，一段很长很长的说明"));
+        QVERIFY(f.main->RunAction(QStringLiteral("actShouZhiQueryThisMonth")));
+        QVERIFY(f.main->RunAction(command));
+        auto *grid = f.main->findChild<TDBGrid *>(gridName);
+        QVERIFY(grid);
+        const int column = grid->fieldColumn(field);
+        QVERIFY(column >= 0);
+        // The column's longest text: the large amount, or a total of it.
+        QString amount;
+        for (const QString &text : TLedgerFixture::ShownColumn(grid, field))
+            if (text.size() > amount.size())
+                amount = text;
+        QVERIFY2(amount.startsWith(QStringLiteral("1,23")) && amount.size() == 12, qPrintable(amount));
+        // On screen: the text fits inside the cell's margins, as the cells are painted.
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        QVERIFY2(QFontMetricsF(grid->font()).horizontalAdvance(amount) <= grid->columnWidth(column) - 2 * margin,
+                 qPrintable(QString::number(grid->columnWidth(column))));
+
+        // In the preview's layout and in print.
+        QPrinter printer(QPrinter::HighResolution);
+        f.main->gridReport->SetUpPrinter(&printer);
+        const TReportLayout layout = f.main->gridReport->Layout(&printer, grid);
+        double width = 0;
+        for (const TReportLayout::Column &c : layout.columns)
+            if (c.logical == column)
+                width = c.width;
+        QVERIFY2(QFontMetricsF(layout.bodyFont).horizontalAdvance(amount) <= width - 6,
+                 qPrintable(QString::number(width)));
+        QTemporaryDir out;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("amounts.pdf")));
+        QVERIFY(f.main->gridReport->print(&printer, grid, f.main->windowTitle()) > 0);
+        const QString text = PdfText(printer.outputFileName());
+        QVERIFY2(text.contains(amount), qPrintable(text));
+        QVERIFY(!text.contains(amount.left(amount.size() - 3) + QChar(0x2026)));
+        TestEnv::Shot(f.main.get(), "amount-column");
+    }
+
+    // Every printed grid has the report's context menu: "Preview...", "Print..." and "Export..."
+    // preview, print and export that grid, titled with the window's caption.
+    void gridContextMenu_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("gridName");
+        QTest::addColumn<QString>("exportName");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("ledger") << "actFuncShouZhi"
+                                << "grdShouZhi"
+                                << "shouzhi_101213"
+                                << "收支数据导出成功。";
+        QTest::newRow("statistics") << "actFuncSZKind"
+                                    << "grdSZKind"
+                                    << "按照日期-支出归类_101213"
+                                    << "数据导出成功。";
+        QTest::newRow("yearly analysis") << "actFuncMAK"
+                                         << "grdMak"
+                                         << "支出年度分析_101213"
+                                         << "数据导出成功。";
+        QTest::newRow("transfers") << "actFuncTrans"
+                                   << "grdTrans"
+                                   << "转账_101213"
+                                   << "数据导出成功。";
+        QTest::newRow("budgets") << "actFuncBudget"
+                                 << "grdBudget"
+                                 << "预算_101213"
+                                 << "数据导出成功。";
+        QTest::newRow("prices") << "actFuncPrice"
+                                << "grdPrice"
+                                << "物品单价_101213"
+                                << "数据导出成功。";
+    }
+    void gridContextMenu()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, gridName);
+        QFETCH(QString, exportName);
+        QFETCH(QString, exported);
+        TLedgerFixture f;
+        FillLedger(f);
+        QVERIFY(f.main->RunAction(command));
+        auto *grid = f.main->findChild<TDBGrid *>(gridName);
+        QVERIFY(grid);
+        const QString title = f.main->windowTitle();
+        auto openMenu = [&]() -> QMenu * {
+            const QPoint at(10, 10);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(grid->viewport(), &event);
+            QMenu *menu = grid->findChild<QMenu *>(QStringLiteral("mnuGridReport"));
+            return menu && menu->isVisible() ? menu : nullptr;
+        };
+        auto trigger = [&](const char *name) {
+            QMenu *menu = openMenu();
+            [&] { QVERIFY(menu); }();
+            if (!menu)
+                return;
+            QAction *action = menu->findChild<QAction *>(QString::fromLatin1(name));
+            [&] { QVERIFY(action); }();
+            if (action)
+                action->trigger();
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        QCOMPARE(texts, (QStringList{"Preview...", "Print...", "Export..."}));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        RunnerReset reset;
+        QStringList seen;
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("menu.pdf"));
+        int previewRows = -1;
+        QString previewTitle;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            seen << dialog.objectName();
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog)) {
+                previewRows = preview->layout().rows;
+                previewTitle = preview->windowTitle();
+                return int(QDialog::Rejected);
+            }
+            if (auto *setup = qobject_cast<QPrintDialog *>(&dialog)) {
+                setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+                setup->printer()->setOutputFileName(pdf);
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        trigger("actGridPreview");
+        QCOMPARE(seen, QStringList{QStringLiteral("dlgPrintPreview")});
+        QCOMPARE(previewRows, grid->model()->rowCount());
+        QCOMPARE(previewTitle, title);
+        seen.clear();
+        trigger("actGridPrint");
+        QCOMPARE(seen, QStringList{QStringLiteral("dlgPrint")});
+        QVERIFY2(PdfText(pdf).contains(title), qPrintable(PdfText(pdf)));
+
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(out.filePath(QStringLiteral("grid.csv")));
+        trigger("actGridExport");
+        QCOMPARE(FileDialogs::askedSaves().size(), 1);
+        QCOMPARE(FileDialogs::askedSaves().first().fileName, exportName);
+        QCOMPARE(Msg::shownTexts(), QStringList{exported});
+        QCOMPARE(TestEnv::readFile(out.filePath(QStringLiteral("grid.csv"))), TCsvExport::GridText(grid));
     }
 
     void csvExportTellsItsProgressAndCanBeStopped()

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGraphicsTextItem>
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -311,7 +312,7 @@ private Q_SLOTS:
                 QCOMPARE(d.sets, 1);
                 // A few bars are wide enough for their marks.
                 QCoreApplication::processEvents();
-                QVERIFY(qobject_cast<QBarSeries *>(w.DBChart1->chart()->series().first())->isLabelsVisible());
+                QCOMPARE(w.ShownMarks(), w.PointTexts);
             }
             if (type != 4001) {
                 QCOMPARE(d.categories.size(), values.size());
@@ -319,6 +320,185 @@ private Q_SLOTS:
             }
         });
         QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(Msg::shownTexts().join("\n")));
+    }
+
+    // The pie's slices of their own: the largest, each at least 3 per cent of the whole, twelve
+    // at most; the others go into "其它" unless there is only one of them.
+    void pieSlices_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<int>>("own");
+        QTest::addColumn<QList<int>>("other");
+        QTest::newRow("few, all large") << QList<double>{10, 12, 30} << QList<int>{0, 1, 2} << QList<int>{};
+        QTest::newRow("two small gathered") << QList<double>{1, 2, 100, 50} << QList<int>{2, 3} << QList<int>{0, 1};
+        QTest::newRow("one small stays") << QList<double>{1, 100, 100} << QList<int>{0, 1, 2} << QList<int>{};
+        QList<double> fourteen;
+        for (int i = 0; i < 14; ++i)
+            fourteen << 10 + i;
+        QTest::newRow("beyond the twelve largest")
+            << fourteen << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << QList<int>{0, 1};
+        QList<double> thirteen(13, 5.0);
+        QList<int> all;
+        for (int i = 0; i < 13; ++i)
+            all << i;
+        QTest::newRow("thirteen equal: the last one alone stays") << thirteen << all << QList<int>{};
+        QTest::newRow("nothing positive is drawn") << QList<double>{0, -5, 10, 20} << QList<int>{2, 3} << QList<int>{};
+    }
+    void pieSlices()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QList<int>, own);
+        QFETCH(QList<int>, other);
+        const TfrmChart::PieParts parts = TfrmChart::SplitPie(values);
+        QCOMPARE(parts.own, own);
+        QCOMPARE(parts.other, other);
+    }
+
+    // A pie of 13 categories at the window's opening size: every slice drawn on its own has a
+    // legend entry and a colour of its own, "其它" gathers the small ones without an entry, and
+    // the marks read as the grid (3,041.25 for a stored 3041.245).
+    void pieOfThirteenCategories_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("own");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("three small ones gathered")
+            << QList<double>{3041.245, 900, 500, 420, 380, 300, 260, 240, 220, 200, 9, 6, 4.1} << 10
+            << QStringLiteral("其它 19.10");
+        QTest::newRow("thirteen of their own")
+            << QList<double>{3041.245, 900, 850, 800, 750, 700, 650, 600, 550, 500, 450, 400, 350} << 13 << QString();
+    }
+    void pieOfThirteenCategories()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, own);
+        QFETCH(QString, other);
+        const QStringList names{"住房", "餐饮", "交通", "通讯", "服装", "医疗", "娱乐",
+                                "教育", "水电", "日用", "书报", "礼金", "其他"};
+        TReportsFixture f;
+        for (int i = 0; i < names.size(); ++i)
+            f.Add("2010-03-01", "支出", names[i], values[i]);
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction("actSZKZhiChu"));
+        QCOMPARE(MoneySZK->Query->rowCount(), 13);
+        WriteIniInteger(CurrentUser->ChartIni, "chart_3502", "SeriesType", 4001);
+        f.OpenChart([&](TfrmChart &w) {
+            QCoreApplication::processEvents();
+            QChart *chart = w.DBChart1->chart();
+            auto *pie = qobject_cast<QPieSeries *>(chart->series().value(0));
+            QVERIFY(pie);
+            const TfrmChart::PieParts &parts = w.PieSlices();
+            QCOMPARE(int(parts.own.size()), own);
+            const QList<QPieSlice *> slices = pie->slices();
+            QCOMPARE(int(slices.size()), own + (other.isEmpty() ? 0 : 1));
+            // The marks of the slices are the grid's texts.
+            const int money = MoneySZK->QuerySource->fieldColumn("money");
+            const int subkind = MoneySZK->QuerySource->fieldColumn("subkind");
+            for (int k = 0; k < own; ++k) {
+                const int row = parts.own[k];
+                QCOMPARE(slices[k]->label(), MoneySZK->QuerySource->displayText(row, money));
+                QCOMPARE(w.PointLabels[row], MoneySZK->QuerySource->displayText(row, subkind));
+            }
+            QVERIFY(w.PointTexts.contains(QStringLiteral("3,041.25")));
+            // The legend: one entry for each slice of its own, in order; none for "其它".
+            QStringList legend;
+            const QList<QLegendMarker *> markers = chart->legend()->markers(pie);
+            for (QLegendMarker *m : markers)
+                if (m->isVisible())
+                    legend << m->label();
+            QStringList ownLabels;
+            for (int row : parts.own)
+                ownLabels << w.PointLabels[row];
+            QCOMPARE(legend, ownLabels);
+            QVERIFY(legend.contains(QStringLiteral("住房")));
+            if (!other.isEmpty()) {
+                QCOMPARE(slices.last()->label(), other);
+                QVERIFY(!markers.last()->isVisible());
+                QCOMPARE(int(parts.other.size()), 13 - own);
+            }
+            // A colour of its own for every slice.
+            QSet<QRgb> colours;
+            for (QPieSlice *slice : slices)
+                colours.insert(slice->brush().color().rgb());
+            QCOMPARE(int(colours.size()), int(slices.size()));
+            // Every entry is in sight at the window's opening size: each slice's colour shows in
+            // the legend's area ("其它"'s grey does not).
+            const QImage shown = w.DBChart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect area = w.DBChart1->mapFromScene(chart->mapToScene(chart->legend()->geometry())).boundingRect();
+            QVERIFY(!area.isEmpty());
+            for (int k = 0; k < slices.size(); ++k) {
+                const QRgb colour = slices[k]->brush().color().rgb();
+                int pixels = 0;
+                for (int y = qMax(0, area.top()); y <= qMin(shown.height() - 1, area.bottom()); ++y)
+                    for (int x = qMax(0, area.left()); x <= qMin(shown.width() - 1, area.right()); ++x)
+                        pixels += shown.pixel(x, y) == colour;
+                if (k < own)
+                    QVERIFY2(pixels >= 20, qPrintable(slices[k]->label() + " not in the legend"));
+                else
+                    QCOMPARE(pixels, 0);
+            }
+            // The tip names a slice and its value; that of "其它" the categories in it.
+            QCOMPARE(w.PointTip(parts.own.last()),
+                     w.PointLabels[parts.own.last()] + "：" + w.PointTexts[parts.own.last()]);
+            if (!other.isEmpty()) {
+                Q_EMIT pie->hovered(slices.last(), true);
+                QVERIFY2(w.DBChart1->toolTip().startsWith(other + "（") && w.DBChart1->toolTip().contains("其他"),
+                         qPrintable(w.DBChart1->toolTip()));
+            }
+            TestEnv::Shot(&w,
+                          QTest::currentDataTag() == QByteArray("three small ones gathered") ? "chart-pie-13"
+                                                                                             : "chart-pie-13-own");
+        });
+    }
+
+    // Many bars: no category label is cut short ("…"); where they do not fit across they stand
+    // upright. The marks read as the grid, and pointing at a bar tells its label and value.
+    void barsOfEighteenPersons()
+    {
+        TReportsFixture f;
+        QStringList persons;
+        for (int i = 0; i < 18; ++i) {
+            persons << QStringLiteral("家人%1号").arg(i + 1);
+            f.Add("2010-03-01", "支出", "餐饮", 1000 + i * 111.111, "现金", persons.last());
+        }
+        f.OpenSZK();
+        QVERIFY(f.main->RunAction("actSZKApplytoZhihu0"));
+        QCOMPARE(MoneySZK->Query->rowCount(), 18);
+        WriteIniInteger(CurrentUser->ChartIni, "chart_3509", "SeriesType", 4000);
+        f.OpenChart([&](TfrmChart &w) {
+            QCoreApplication::processEvents();
+            QChart *chart = w.DBChart1->chart();
+            auto *axis = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+            QVERIFY(axis);
+            // The labels the axis draws: whole names, never cut short, most of them in sight.
+            QStringList drawn;
+            for (QGraphicsItem *item : w.DBChart1->scene()->items())
+                if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                    drawn << text->toPlainText();
+            int names = 0;
+            for (const QString &label : std::as_const(drawn)) {
+                QVERIFY2(!label.contains(QChar(0x2026)), qPrintable(drawn.join(' ')));
+                names += persons.contains(label);
+            }
+            QVERIFY2(names >= 9, qPrintable(drawn.join(' ')));
+            // Pointing at a bar: its person and amount as the grid shows it.
+            auto *bar = qobject_cast<QBarSeries *>(chart->series().value(0));
+            QVERIFY(bar);
+            Q_EMIT bar->barSets().first()->hovered(true, 17);
+            QCOMPARE(w.DBChart1->toolTip(), w.PointLabels[17] + "：" + w.PointTexts[17]);
+            QCOMPARE(w.PointTexts[17],
+                     MoneySZK->QuerySource->displayText(17, MoneySZK->QuerySource->fieldColumn("money")));
+            QVERIFY(w.PointTexts.contains(QStringLiteral("2,888.89")));
+            TestEnv::Shot(&w, "chart-bar-18");
+            // Zoomed in, the bars carry their marks in the grid's form.
+            for (int i = 0; i < 3; ++i)
+                w.actChartZoomIn->trigger();
+            QCoreApplication::processEvents();
+            const QStringList marks = w.ShownMarks();
+            QVERIFY(!marks.isEmpty());
+            for (const QString &mark : marks)
+                QVERIFY2(w.PointTexts.contains(mark), qPrintable(mark));
+        });
     }
 
     // The chart of a year of days is one bar set of a value a day (not a set per day).
@@ -355,12 +535,12 @@ private Q_SLOTS:
             // A year of bars is too narrow for the marks; zoomed in, they show again.
             w.resize(734, 481);
             QCoreApplication::processEvents();
-            QVERIFY(!bar->isLabelsVisible());
+            QVERIFY(w.ShownMarks().isEmpty());
             for (int i = 0; i < 5; ++i)
                 w.actChartZoomIn->trigger();
-            QVERIFY(bar->isLabelsVisible());
+            QVERIFY(!w.ShownMarks().isEmpty());
             w.actChartZoomReset->trigger();
-            QVERIFY(!bar->isLabelsVisible());
+            QVERIFY(w.ShownMarks().isEmpty());
         });
     }
 
@@ -703,9 +883,9 @@ private Q_SLOTS:
         text.start(QStringLiteral("pdftotext"),
                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
         QVERIFY2(text.waitForFinished(30000), "pdftotext did not run");
-        // pdftotext gives some ideographs as their radical forms (⽀ for 支): compare compatibility forms.
-        const QString out = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        QVERIFY2(out.contains(ChartInfo->Title.normalized(QString::NormalizationForm_KC)), qPrintable(out));
+        // The texts as the characters shown (no radical in place of 支).
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(ChartInfo->Title), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("餐饮")), qPrintable(out));
     }
 
