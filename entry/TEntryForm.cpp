@@ -3,10 +3,12 @@
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
+#include "platform/TDateEdit.h"
 #include "platform/TFieldExit.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "platform/TextRules.h"
 #include "platform/ValueText.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -109,7 +111,8 @@ bool TEntryForm::AppendToPickList(QComboBox *combo, const QString &text, const Q
                                   bool reload)
 {
     const QString name = text.trimmed(); // "A " is the name "A"
-    if (name.isEmpty() || name.contains(QLatin1Char('\'')) || key.isEmpty())
+    // A name list.ini would not give back as typed stays in its record but joins no list.
+    if (name.isEmpty() || !TextRules::PickListItemProblem(name).isEmpty() || key.isEmpty())
         return false;
     AppMain->AppendListItem(name, prefix, key, CurrentUser->ListIni);
     if (reload)
@@ -136,6 +139,8 @@ void TEntryForm::LoadRowUnderCursor(TMoney *engine)
 void TEntryForm::SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericEdit *amount, QLineEdit *note,
                              const QString &moduleTitle)
 {
+    if (auto *typedDate = qobject_cast<TDateEdit *>(date); typedDate && typedDate->RefuseImpossibleDate())
+        return;
     if (RefuseNotANumber(amount) || !ConfirmZeroAmount(amount->value(), amount))
         return;
     if (!SaveThroughEngine(engine, true))
@@ -160,6 +165,11 @@ void TEntryForm::WatchExit(QWidget *field)
 void TEntryForm::KeepEnter(QWidget *field)
 {
     m_keepEnter.append(field);
+}
+
+void TEntryForm::MoveOnEnter(QWidget *button)
+{
+    m_moveOnEnter.append(button);
 }
 
 void TEntryForm::NoAutoDefault(QPushButton *button)
@@ -203,6 +213,9 @@ void TEntryForm::hideEvent(QHideEvent *event)
 
 bool TEntryForm::IsEnterField(const QWidget *w) const
 {
+    for (const QPointer<QWidget> &toggle : m_moveOnEnter)
+        if (toggle == w)
+            return true;
     for (const QPointer<QWidget> &kept : m_keepEnter)
         if (kept && (kept == w || kept->isAncestorOf(w)))
             return false;

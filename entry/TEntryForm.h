@@ -6,7 +6,8 @@
 // - fields watched with WatchExit() report fieldExit(field) when the user leaves them for
 //   another control of the window (TFieldExit);
 // - Enter in an edit, combo box or date field moves the focus to the next field; Enter on a
-//   focused push button presses that button (there is no default button);
+//   focused push button presses that button (there is no default button), except on a panel
+//   toggle (MoveOnEnter), where it moves on as in a field;
 // - FormShow() runs at every showing and FormClose() however the window closes (a close
 //   button, the title bar, Esc, accept or reject all end in done());
 // - FormKeyDown() sees every key pressed in the window first (key preview); it never eats it;
@@ -58,8 +59,9 @@ public:
     // gives true when it did. The caller then hands the focus back with TFieldExit::ReturnFocus.
     static bool ShowApostropheRefusal(const QWidget *field);
     // A new value typed into a pick-list combo box: appended to the user's pick list
-    // prefix_key (list.ini) unless it holds "'"; with reload the box is filled again from the list
-    // with no item selected, keeping the typed text. Gives whether it was appended.
+    // prefix_key (list.ini) unless list.ini would not give it back as typed (a quote, a line
+    // break, a character GBK cannot hold: TextRules::PickListItemProblem); with reload the box is filled again from the
+    // list with no item selected, keeping the typed text. Gives whether it was appended.
     static bool AppendToPickList(QComboBox *combo, const QString &text, const QString &prefix, const QString &key,
                                  bool reload = true);
 
@@ -82,9 +84,10 @@ public:
     // loaded.
     static void LoadRowUnderCursor(TMoney *engine);
     // The two save buttons of a window whose next entry keeps the date and the pick-list fields:
-    // a text that is no number refused, the zero-amount question and the save through the engine (grid columns set up);
-    // then the quit button closes the window, and "继续增加" empties the amount and the note, puts the focus on the
-    // date and counts the next entry in the caption "墨蕨账簿-<title>-增加记录-输入第<n>记录".
+    // a typed date that does not exist refused (TDateEdit), a text that is no number refused, the zero-amount question
+    // and the save through the engine (grid columns set up); then the quit button closes the window, and "继续增加"
+    // empties the amount and the note, puts the focus on the date and counts the next entry in the caption
+    // "墨蕨账簿-<title>-增加记录-输入第<n>记录".
     void SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericEdit *amount, QLineEdit *note,
                      const QString &moduleTitle);
 
@@ -95,6 +98,10 @@ protected:
     void WatchExit(QWidget *field);
     // Enter in this field is left to the window (it does not move on).
     void KeepEnter(QWidget *field);
+    // Enter on this button moves on to the next control as in a field; the button is pressed by
+    // the space bar and the mouse only (a panel toggle, which Enter walking to the save buttons
+    // must not open).
+    void MoveOnEnter(QWidget *button);
     // Run at the end of the subclass's constructor: no button is pressed by Enter.
     void FinishSetup();
     static void NoAutoDefault(QPushButton *button);
@@ -113,6 +120,7 @@ private:
 
     QList<QPointer<QWidget>> m_bound;
     QList<QPointer<QWidget>> m_keepEnter;
+    QList<QPointer<QWidget>> m_moveOnEnter;
     TFieldExit *m_exit = nullptr;
     bool m_filtering = false;
 };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <cmath>
 
 namespace LedgerFields {
 
@@ -220,6 +221,26 @@ bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdi
         foreignCurrency->setFocus();
         return false;
     }
+    return true;
+}
+
+QString AmountRangeMessage()
+{
+    return QStringLiteral("外币金额乘以汇率得出的金额超出了金额的范围，\r\n"
+                          "金额最大为999,999,999,999.0001，最小为-999,999,999,999.0001，\r\n"
+                          "请修改汇率或者外币金额。");
+}
+
+bool DeriveAmount(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency, TNumericEdit *money)
+{
+    const double amount = foreignCurrency->value() * exchangeRate->value();
+    if (!(std::fabs(amount) <= TEntryForm::MaxAmount)) {
+        Msg::information(AmountRangeMessage(), window);
+        foreignCurrency->setFocus();
+        foreignCurrency->selectAll();
+        return false;
+    }
+    money->setValue(amount);
     return true;
 }
 

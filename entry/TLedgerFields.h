@@ -72,6 +72,11 @@ void FieldExit(TMoney *engine, QWidget *field, bool currencyChosen, TNumericEdit
 bool ForeignAmountGiven(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency, int messageFlags);
 QString NoRateMessage();
 QString NoForeignAmountMessage();
+// The amount a save stores while a currency is chosen: foreign amount × rate into the amount
+// field. Beyond the amount field's range (TEntryForm::MaxAmount either way) it is refused:
+// AmountRangeMessage(), the foreign amount focused with its text selected, and false.
+bool DeriveAmount(QWidget *window, TNumericEdit *exchangeRate, TNumericEdit *foreignCurrency, TNumericEdit *money);
+QString AmountRangeMessage();
 
 // ---- next entry ----
 // After "继续增加": the focus on the date with its text selected (typing replaces it); amount, note, currency, rate and

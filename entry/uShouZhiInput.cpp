@@ -72,9 +72,7 @@ QString TfrmShouZhiInput::PlanEntryMessage()
 
 QString TfrmShouZhiInput::AmountRangeMessage()
 {
-    return QStringLiteral("外币金额乘以汇率得出的金额超出了金额的范围，\r\n"
-                          "金额最大为999,999,999,999.0001，最小为-999,999,999,999.0001，\r\n"
-                          "请修改汇率或者外币金额。");
+    return LedgerFields::AmountRangeMessage();
 }
 
 TfrmShouZhiInput::~TfrmShouZhiInput()
@@ -176,6 +174,7 @@ void TfrmShouZhiInput::BuildMainGroup()
     btnBudget = new QPushButton(QStringLiteral("查看预算情况"), g);
     btnBudget->setObjectName(QStringLiteral("btnBudget"));
     btnBudget->setGeometry(316, 152, 160, 26);
+    MoveOnEnter(btnBudget);
 
     BuildBudgetPanel();
     BuildPricePanel();
@@ -476,6 +475,8 @@ void TfrmShouZhiInput::cboSubKindExit(QWidget *field)
 
 void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
 {
+    if (datDate->RefuseImpossibleDate())
+        return;
     // A text that holds no number is refused, never stored as 0; a derived amount leaves the
     // amount field's own text out of it.
     for (TNumericEdit *field : {txtMoney, txtExchangeRate, txtForeignCurrency})
@@ -484,14 +485,8 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
     if (CurrencyChosen()) {
         if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::KeepOnTop))
             return;
-        const double amount = txtForeignCurrency->value() * txtExchangeRate->value();
-        if (!(std::fabs(amount) <= MaxAmount)) {
-            Msg::information(AmountRangeMessage(), this);
-            txtForeignCurrency->setFocus();
-            txtForeignCurrency->selectAll();
+        if (!LedgerFields::DeriveAmount(this, txtExchangeRate, txtForeignCurrency, txtMoney))
             return;
-        }
-        txtMoney->setValue(amount);
     }
     if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
         return;
@@ -632,7 +627,11 @@ void TfrmShouZhiInput::ApplyQuickSlot(int slot)
     if (cboPaymode->currentText() != kCash)
         cboCardType->SelectItemNoCase(GetNthWord(4, value, comma));
     cboApplyTo->SelectItemNoCase(GetNthWord(5, value, comma));
+    // The amount comes next: its text selected, so typing replaces it. (Leaving the field before
+    // may have been refused and kept the focus there.)
     txtMoney->setFocus();
+    if (focusWidget() == txtMoney)
+        txtMoney->selectAll();
 }
 
 int TfrmShouZhiInput::MainKeyboardDigit(const QKeyEvent *event)

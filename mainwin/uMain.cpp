@@ -53,6 +53,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWhatsThis>
 
 namespace {
@@ -255,6 +256,17 @@ void TfrmMain::CreateActions()
 
     QAction *help = MakeAction(QStringLiteral("actFuncHelp"), QStringLiteral("帮助"), &TfrmMain::actFuncHelpExecute);
     help->setToolTip(QStringLiteral("点击后，会出现带有问号的\r帮助光标，再点击窗口上您\r需要了解内容的区域。"));
+    // The what's-this help of the frame: Shift+F1, and the help button at the right end of the
+    // status bar (window managers on Linux draw no help button in the title bar).
+    acFormHelp1 = new QAction(QStringLiteral("Help"), this);
+    acFormHelp1->setObjectName(QStringLiteral("acFormHelp1"));
+    acFormHelp1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    acFormHelp1->setShortcutContext(Qt::WindowShortcut);
+    addAction(acFormHelp1);
+    connect(acFormHelp1, &QAction::triggered, this, [] {
+        if (!QWhatsThis::inWhatsThisMode())
+            QWhatsThis::enterWhatsThisMode();
+    });
 
     QAction *custom =
         MakeAction(QStringLiteral("actFuncCustomToolbar"), QString(), &TfrmMain::actFuncCustomToolbarExecute);
@@ -337,6 +349,15 @@ void TfrmMain::CreateStatusBar()
     panUseCount->hide();
     panMessage = pane("panMessage", 1);
     panInternet = pane("panInternet", 0);
+    btnFormHelp = new QToolButton(this);
+    btnFormHelp->setObjectName(QStringLiteral("btnFormHelp"));
+    btnFormHelp->setIcon(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton));
+    btnFormHelp->setText(QStringLiteral("?"));
+    btnFormHelp->setToolTip(QStringLiteral("Help"));
+    btnFormHelp->setAutoRaise(true);
+    btnFormHelp->setFocusPolicy(Qt::NoFocus);
+    connect(btnFormHelp, &QToolButton::clicked, acFormHelp1, &QAction::trigger);
+    bar->addPermanentWidget(btnFormHelp, 0);
     // The totals of the list on show, left of the panes; the pages fill them.
     bar->insertWidget(0, new TStatusTotals(this), 0);
 }

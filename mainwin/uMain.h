@@ -25,6 +25,8 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
+class QToolButton;
+class QAction;
 class TDBGrid;
 class TGridReport;
 class TGroupBar;
@@ -121,6 +123,9 @@ public:
     QLabel *panUseCount = nullptr;
     QLabel *panInternet = nullptr;
     QLabel *panMessage = nullptr;
+    // The what's-this help (Shift+F1) and its button at the right end of the status bar.
+    QAction *acFormHelp1 = nullptr;
+    QToolButton *btnFormHelp = nullptr;
     QTimer *tmrCheckInternet = nullptr;
     // Never shown: Button1 opens the second backup window, Button2 applies a staged restore.
     QPushButton *Button1 = nullptr;

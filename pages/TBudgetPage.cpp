@@ -16,6 +16,7 @@
 #include "store/uUser.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -138,6 +139,28 @@ void TBudgetPage::BuildPanel()
     row->addWidget(btnBudgetDateRangeOK);
     row->addWidget(btnBudgetDateRangeClose);
     panBudgetDateRange->hide();
+    // Enter in the year moves on to the month; Enter in the month applies it, as "确认" does.
+    spinBudgetYear->installEventFilter(this);
+    spinBudgetMonth->installEventFilter(this);
+}
+
+bool TBudgetPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == spinBudgetYear || watched == spinBudgetMonth)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto *spin = static_cast<QSpinBox *>(watched);
+            spin->interpretText();
+            if (spin == spinBudgetYear) {
+                spinBudgetMonth->setFocus(Qt::TabFocusReason);
+                spinBudgetMonth->selectAll();
+            } else {
+                btnBudgetDateRangeOK->click();
+            }
+            return true;
+        }
+    }
+    return TRecordPage::eventFilter(watched, event);
 }
 
 void TBudgetPage::Attach()

@@ -64,6 +64,7 @@ public:
     QPushButton *btnBudgetDateRangeClose;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     TMoney *RecordEngine() const override;
     QDialog *RecordWindow() const override;
     TDBGrid *RecordGrid() const override { return grdBudget; }

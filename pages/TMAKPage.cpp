@@ -4,6 +4,7 @@
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
+#include "platform/HintText.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "store/TTransaction.h"
@@ -84,9 +85,10 @@ TMAKPage::TMAKPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabMAK")
     spinMAKYear->setToolTip(QStringLiteral("选择需要进行收支年度分析的年份"));
     spinMAKYear->setStatusTip(QStringLiteral("选择需要进行收支年度分析的年份，\r\n选择后请点击\"支出年度分析\"或者\r\n"
                                              "\"收入年度分析\"按钮重新进行计算。"));
-    spinMAKYear->setWhatsThis(QStringLiteral("选择需要进行收支年度分析的年份，<br>选择后请点击\"<font color=\"maroon\">"
-                                             "支出年度分析</font>\"或者<br>\"<font color=\"maroon\">收入年度分析"
-                                             "</font>\"按钮重新进行计算。"));
+    spinMAKYear->setWhatsThis(
+        HintText::WhatsThis(QStringLiteral("选择需要进行收支年度分析的年份|选择需要进行收支年度分析的年份，\r\n"
+                                           "选择后请点击\"[MAROON]支出年度分析[BLACK]\"或者\r\n"
+                                           "\"[MAROON]收入年度分析[BLACK]\"按钮重新进行计算。")));
     yearField = new QWidget(this);
     yearField->setObjectName(QStringLiteral("panMAKYear"));
     auto *yearRow = new QHBoxLayout(yearField);

@@ -175,9 +175,15 @@ void TPlanPage::ReloadGrid(bool sort)
 
 void TPlanPage::RefreshStatusBar(int module)
 {
-    // Without a plan on show there is no table to add up.
-    if (TStatusTotals *totals = Main()->StatusTotals(); totals && m_shown)
+    // Without a plan on show there is no table to add up, and no totals are shown (not those
+    // of the plan shown before).
+    TStatusTotals *totals = Main()->StatusTotals();
+    if (!totals)
+        return;
+    if (m_shown)
         totals->Refresh(module);
+    else
+        totals->Clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,9 +4,23 @@
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "store/TSqlConnection.h"
 #include "store/uMoney.h"
 
 #include <QDialog>
+
+namespace {
+
+// The largest id of the engine's table (0 when it has no rows or no table).
+int LargestId(TMoney *m)
+{
+    const QString table = m->CurrentTable();
+    if (table.isEmpty() || !m->TableExists(table))
+        return 0;
+    return m->QueryCount(QStringLiteral("select coalesce(max(\"id\"), 0) as count from ") + QuoteIdent(table));
+}
+
+} // namespace
 
 TRecordPage::TRecordPage(TPageHost *main, const QString &pageName, int recordModule)
     : TModulePage(main, pageName),
@@ -37,9 +51,38 @@ void TRecordPage::InsertRecord(int module, bool modify)
     // Modify acts on the highlighted row only: without one there is nothing to modify.
     if (modify && RecordGrid()->currentSourceRow() < 0)
         return;
-    RunEntryWindow(RecordEngine(), window, modify);
+    TMoney *m = RecordEngine();
+    // The row modified, or the row added last, is highlighted and in view afterwards.
+    const int modifiedId = modify ? CurrentRowId(m, RecordGrid()) : -1;
+    const int largestBefore = modify ? 0 : LargestId(m);
+    RunEntryWindow(m, window, modify);
     AfterEntry();
+    const int shownId = modify ? modifiedId : LargestId(m);
+    if (shownId > 0 && (modify || shownId > largestBefore))
+        ShowRowOfId(shownId);
     FinishView();
+}
+
+void TRecordPage::ShowRowOfId(int id)
+{
+    TMoney *m = RecordEngine();
+    TDBGrid *grid = RecordGrid();
+    const TGridModel *rows = m->QuerySource;
+    if (!rows || grid->dataSource() != rows)
+        return;
+    const int idColumn = rows->fieldColumn(QStringLiteral("id"));
+    if (idColumn < 0)
+        return;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->value(row, idColumn).toInt() != id)
+            continue;
+        const QModelIndex shown = grid->sortProxy()->mapFromSource(rows->index(row, 0));
+        if (!shown.isValid())
+            return;
+        grid->setCurrentShownRow(shown.row());
+        grid->scrollTo(grid->model()->index(shown.row(), 0));
+        return;
+    }
 }
 
 void TRecordPage::DoubleClick(int module)

@@ -21,7 +21,8 @@
 //   add, modify  modify only with a row highlighted under the cursor (else nothing);
 //                alert 35000 (floating panels hide), the engine's edit mode, the entry window
 //                shown modally, the grid's columns set up again, AfterEntry(), status-bar totals,
-//                modify and delete enabled by the rows on show;
+//                modify and delete enabled by the rows on show; the row modified (or the row
+//                added last) highlighted and scrolled into view;
 //   delete       alert 35000; nothing without a row under the cursor; MayDelete(row); the id of
 //                that row read by its column "id"; the question "请确认是否要删除该记录？" (default
 //                No); on Yes the row of that id deleted, ReloadRecords(), status-bar totals,
@@ -54,6 +55,9 @@ protected:
     virtual void AfterEntry();
     virtual bool MayDelete(int sourceRow);
     virtual void DeleteRow(int id);
+    // Puts the grid's cursor on the row of that id and scrolls it into view (nothing when the
+    // list on show has no such row).
+    void ShowRowOfId(int id);
 
 private:
     int m_recordModule;

@@ -5,6 +5,7 @@
 #include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
 #include "platform/FormatFloat.h"
+#include "platform/HintText.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
@@ -73,8 +74,8 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
 
     grdShouZhi = new TDBGrid(this);
     grdShouZhi->setObjectName(QStringLiteral("grdShouZhi"));
-    grdShouZhi->setWhatsThis(
-        QStringLiteral("这是收支记录电子表格。\n可以单击列的名称进行排序。\n双击行可以编辑收支记录。"));
+    grdShouZhi->setWhatsThis(HintText::WhatsThis(
+        QStringLiteral("|这是收支记录电子表格。\r\n可以单击列的名称进行排序。\r\n双击行可以编辑收支记录。")));
     grdShouZhi->setCellColorCallback(Colors.Callback(true));
     // Only a double click on a real row asks for the modify command.
     connect(grdShouZhi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {

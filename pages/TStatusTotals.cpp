@@ -189,11 +189,20 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
         lblDateRange->setText(pageDateLabel);
         break;
     case mdPrice:
-        break; // the totals of the page shown before stay
+        Clear(); // the goods prices have no totals: none rather than another page's
+        return;
     default:
         return;
     }
     RefreshBalance();
+}
+
+void TStatusTotals::Clear()
+{
+    EmptyPane(panShouru);
+    EmptyPane(panZhichu);
+    panYuE->clear();
+    lblDateRange->clear();
 }
 
 void TStatusTotals::RefreshBalance()

@@ -9,7 +9,7 @@
 //   3 transfers     both panes empty; label from the ledger's view
 //   4 budgets       income empty, expense 6014 on MoneyBudget; label "2010年3月" (the page's)
 //   5 plan          income 6017, expense 6016 on MoneyPlan; label unchanged
-//   6 goods prices  panes and label unchanged
+//   6 goods prices  panes, balance and label emptied (the page has no totals)
 //   200 yearly      income 6013, expense 6012 on MoneyMAK; label "2010年" (the page's)
 // then the balance: income − expense when both panes show a value, else empty. The balance is
 // worked out from the two signed totals in whole cents, so a negative total keeps its sign.
@@ -38,6 +38,8 @@ public:
     void ShowStatSum(TMoney *engine, int statCode, QLabel *pane, const QString &prefix);
     // pageDateLabel: the label of the budget and yearly pages (BudgetDateLabel, YearLabel).
     void Refresh(int module, const QString &pageDateLabel = QString());
+    // Every pane, the balance and the label emptied: a page without totals of its own.
+    void Clear();
 
     static QString LedgerDateLabel(const TMoney *ledger);
     static QString BudgetDateLabel(int year, int month);

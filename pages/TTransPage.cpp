@@ -5,6 +5,7 @@
 #include "pages/TPageHost.h"
 #include "pages/TRowColors.h"
 #include "pages/TStatusTotals.h"
+#include "platform/HintText.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
@@ -28,14 +29,6 @@ const QString kTransTable = QStringLiteral("trans");
 const QString kBalTable = QStringLiteral("transbal");
 const QString kListCaption = QStringLiteral("转账账户余额");
 const QString kBalCaption = QStringLiteral("返回转账记录");
-
-// A long hint as plain text: the hint window's colour marks dropped, one line break per line.
-QString PlainHint(QString hint)
-{
-    for (const char *mark : {"[MAROON]", "[DEF]", "[BLACK]"})
-        hint.remove(QString::fromLatin1(mark));
-    return hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
 
 } // namespace
 
@@ -104,12 +97,12 @@ QToolButton *TTransPage::AddButton(const QString &name, QAction *action, int wid
                 action->trigger();
         });
         b->setToolTip(hint);
-        b->setWhatsThis(PlainHint(longHint));
+        b->setWhatsThis(HintText::WhatsThis(longHint));
         b->setStatusTip(hint);
     }
     if (followAction && !hint.isEmpty()) {
         action->setToolTip(hint);
-        action->setWhatsThis(PlainHint(longHint));
+        action->setWhatsThis(HintText::WhatsThis(longHint));
         action->setStatusTip(hint);
     }
     RzToolbar4->addWidget(b)->setObjectName(name);

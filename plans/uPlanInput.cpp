@@ -10,6 +10,7 @@
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "platform/TextRules.h"
 #include "platform/ValueText.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
@@ -163,9 +164,10 @@ void TfrmPlanInput::BuildControls()
 
 void TfrmPlanInput::SetTabOrder()
 {
-    const QList<QWidget *> order{datDate,       cboDetailKind,   txtMoney,        cboPaymode,         cboCardType,
-                                 txtNote,       cboCurrencyMark, txtExchangeRate, txtForeignCurrency, btnSaveQuit,
-                                 btnSaveRecord, btnClose,        lstNoteMatch,    cboApplyTo};
+    // "分配到" before the buttons: Enter walks through every field before it reaches a save.
+    const QList<QWidget *> order{datDate,     cboDetailKind,   txtMoney,        cboPaymode,         cboCardType,
+                                 txtNote,     cboCurrencyMark, txtExchangeRate, txtForeignCurrency, cboApplyTo,
+                                 btnSaveQuit, btnSaveRecord,   btnClose,        lstNoteMatch};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -292,8 +294,9 @@ void TfrmPlanInput::NotInList(TPickCombo *combo, const QString &text)
     } else if (combo == cboApplyTo) {
         AppendToPickList(combo, text, kShouZhi, QStringLiteral("applyto"));
     } else if (combo == cboDetailKind) {
-        // A ";" would split the stored list; such a text is ignored like one holding "'".
-        if (text.contains(QLatin1Char(';')))
+        // A ";" would split the stored list, and my.ini holds GBK text only; such a text is
+        // ignored like one holding "'" (the record keeps it).
+        if (text.contains(QLatin1Char(';')) || !TextRules::FirstNonGbk(text).isEmpty())
             return;
         TPlan &p = *CurrentPlan;
         const QString file = PlanManage->PlanListIni;
@@ -365,18 +368,28 @@ bool TfrmPlanInput::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmPlanInput::btnSaveRecordClick(QPushButton *sender)
 {
-    if (CurrencyChosen()) {
-        if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::NoFlag))
+    if (datDate->RefuseImpossibleDate())
+        return;
+    // A text that holds no number is refused, never stored as 0; a derived amount leaves the
+    // amount field's own text out of it.
+    for (TNumericEdit *field : {txtMoney, txtExchangeRate, txtForeignCurrency})
+        if ((field != txtMoney || !CurrencyChosen()) && RefuseNotANumber(field))
             return;
-        txtMoney->setValue(txtForeignCurrency->value() * txtExchangeRate->value());
+    if (CurrencyChosen()) {
+        if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::KeepOnTop))
+            return;
+        if (!LedgerFields::DeriveAmount(this, txtExchangeRate, txtForeignCurrency, txtMoney))
+            return;
     }
-    if (!ConfirmZeroAmount(txtMoney->value(), txtMoney))
+    // Rounded once, here, so that the plan row and its copy hold the same amount; the zero
+    // question is about that amount.
+    const double stored = TPlanMirror::CopyAmount(txtMoney->value());
+    if (!ConfirmZeroAmount(stored, txtMoney))
         return;
     // A cleared date would be stored as no date at all: the record is of today then.
     if (datDate->isCleared())
         datDate->setDate(Clock::today());
-    // Rounded once, here, so that the plan row and its copy hold the same amount.
-    txtMoney->setValue(TPlanMirror::CopyAmount(txtMoney->value()));
+    txtMoney->setValue(stored);
     TPlanMirror::Copy copy;
     copy.Date = datDate->text();
     copy.Kind = cboKind->currentText();

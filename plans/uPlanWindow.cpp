@@ -6,9 +6,11 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "platform/TFieldExit.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "platform/TextRules.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -483,8 +485,10 @@ bool TfrmPlan::TakeDetailKinds(QStringList &items)
         const QString text = lstDetailKind->item(i)->text().trimmed();
         if (text.isEmpty())
             continue; // an empty item would not survive the file
-        if (text.contains(QLatin1Char(';'))) {
-            Msg::information(SemicolonMessage(), this);
+        const QString notKept = TextRules::FirstNonGbk(text);
+        if (text.contains(QLatin1Char(';')) || !notKept.isEmpty()) {
+            Msg::information(notKept.isEmpty() ? SemicolonMessage() : TextRules::NonGbkMessage(notKept), this,
+                             Msg::KeepOnTop);
             lstDetailKind->setCurrentRow(i);
             lstDetailKind->setFocus();
             return false;
@@ -492,25 +496,42 @@ bool TfrmPlan::TakeDetailKinds(QStringList &items)
         items << text;
     }
     if (!ListFitsIniValue(items)) {
-        Msg::information(ListTooLongMessage(), this);
+        Msg::information(ListTooLongMessage(), this, Msg::KeepOnTop);
         lstDetailKind->setFocus();
         return false;
     }
     return true;
 }
 
+bool TfrmPlan::RefuseTextNotKept()
+{
+    for (QWidget *field : {static_cast<QWidget *>(txtPlanName), static_cast<QWidget *>(txtPlanNote),
+                           static_cast<QWidget *>(cboSubKind), static_cast<QWidget *>(cboCardType)}) {
+        const QString bad = TextRules::FirstNonGbk(TFieldExit::FieldText(field));
+        if (bad.isEmpty())
+            continue;
+        Msg::information(TextRules::NonGbkMessage(bad), this, Msg::KeepOnTop);
+        TFieldExit::ReturnFocus(field);
+        return true;
+    }
+    return false;
+}
+
 void TfrmPlan::btnSaveQuitClick()
 {
+    // my.ini keeps the plan's texts: one it cannot hold as typed is refused, never stored as "?".
+    if (RefuseTextNotKept())
+        return;
     const bool creating = PlanManage->PlanMode == pmNewFromTemplate;
     // The name as my.ini will give it back, so that the comparison is the one that counts later.
     const QString name = PlanNameAsStored(txtPlanName->text());
     if (name.isEmpty()) {
-        Msg::information(EmptyNameMessage(), this);
+        Msg::information(EmptyNameMessage(), this, Msg::KeepOnTop);
         txtPlanName->setFocus();
         return;
     }
     if (creating && PlanNames().contains(name)) {
-        Msg::information(DuplicateNameMessage(), this);
+        Msg::information(DuplicateNameMessage(), this, Msg::KeepOnTop);
         txtPlanName->selectAll();
         txtPlanName->setFocus();
         return;
@@ -554,10 +575,10 @@ void TfrmPlan::btnSaveQuitClick()
         p.SavePlan(PlanManage->GetPlanCount() + 1, n, pmNewFromTemplate);
         p.ID = n;
         p.AddFirstMoney = false;
-        Msg::information(NewPlanSavedMessage(), this);
+        Msg::information(NewPlanSavedMessage(), this, Msg::KeepOnTop);
     } else {
         p.SavePlan(0, p.ID, pmModify);
-        Msg::information(QStringLiteral("收支方案修改完成。"), this);
+        Msg::information(QStringLiteral("收支方案修改完成。"), this, Msg::KeepOnTop);
     }
     Modified = false;
     accept();
@@ -565,7 +586,7 @@ void TfrmPlan::btnSaveQuitClick()
 
 void TfrmPlan::btnCloseClick()
 {
-    if (Modified && Msg::question(CloseQuestion(), Msg::No, this) != Msg::Yes)
+    if (Modified && Msg::question(CloseQuestion(), Msg::No, this, Msg::KeepOnTop) != Msg::Yes)
         return;
     Modified = false;
     TEntryForm::reject();
@@ -582,7 +603,7 @@ void TfrmPlan::btnPlanDeleteClick()
     const QString name = cboName->currentText();
     if (cboName->count() == 0 || cboName->currentIndex() < 0)
         return;
-    if (Msg::question(DeleteQuestion(), Msg::No, this) != Msg::Yes)
+    if (Msg::question(DeleteQuestion(), Msg::No, this, Msg::KeepOnTop) != Msg::Yes)
         return;
     const int n = FindPlanIdByName(name);
     const QString ownSection = PlanSection(n);
@@ -598,7 +619,7 @@ void TfrmPlan::btnPlanDeleteClick()
         ini.Save();
         PlanManage->PlanCount = count;
     }
-    Msg::information(QStringLiteral("收支方案删除成功。"), this);
+    Msg::information(QStringLiteral("收支方案删除成功。"), this, Msg::KeepOnTop);
     ShowPlanList();
 }
 
@@ -606,7 +627,7 @@ void TfrmPlan::DeletePlanTable(const QString &table, const QString &planName, co
 {
     if (!IsPlanTableName(table)) {
         // Never a statement on a name the plans did not give (a hand-edited my.ini).
-        Msg::warning(BadTableMessage(table), this);
+        Msg::warning(BadTableMessage(table), this, Msg::KeepOnTop);
         return;
     }
     TPlanMirror::EnsureConnected(MoneyPlan);
@@ -624,10 +645,10 @@ void TfrmPlan::DeletePlanTable(const QString &table, const QString &planName, co
     // A table another plan still names keeps its rows.
     if (!shared)
         TPlanMirror::DropTable(MoneyPlan, table);
-    Msg::information(QStringLiteral("收支方案数据库删除成功。"), this);
-    if (Msg::question(CopiesQuestion(), Msg::No, this) == Msg::Yes) {
+    Msg::information(QStringLiteral("收支方案数据库删除成功。"), this, Msg::KeepOnTop);
+    if (Msg::question(CopiesQuestion(), Msg::No, this, Msg::KeepOnTop) == Msg::Yes) {
         TPlanMirror::DeleteCopies(MoneyPlan, ids, planName);
-        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this);
+        Msg::information(QStringLiteral("收支记录中同步的收支方案记录已经删除。"), this, Msg::KeepOnTop);
     } else {
         // Kept as ordinary ledger rows: their plan is gone, so they must be editable.
         TPlanMirror::DetachCopies(MoneyPlan, ids, planName);

@@ -107,6 +107,9 @@ private:
     // The detail kinds of the list, empty ones left out; false (with its message) when one holds
     // ";" or they could not be read back whole.
     bool TakeDetailKinds(QStringList &items);
+    // The name, note, sub-kind or card with a character my.ini (GBK) cannot hold: the message
+    // naming it, the field focused with its text selected, and true.
+    bool RefuseTextNotKept();
     void UpdateButtons();
     void DeletePlanTable(const QString &table, const QString &planName, const QString &ownSection);
     bool m_filling = false;

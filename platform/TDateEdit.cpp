@@ -1,6 +1,8 @@
 #include "platform/TDateEdit.h"
 
 #include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/TFieldExit.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -21,6 +23,7 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
     pick->setObjectName(QStringLiteral("actPickDate"));
     connect(pick, &QAction::triggered, this, &TDateEdit::showCalendar);
     connect(this, &QLineEdit::editingFinished, this, &TDateEdit::Settle);
+    connect(this, &QLineEdit::textChanged, this, [this] { m_refused.clear(); });
 }
 
 QDate TDateEdit::date() const
@@ -57,25 +60,65 @@ void TDateEdit::Take(const QDate &date)
         Q_EMIT dateChanged(date);
 }
 
-// A typed text becomes a whole date, the cleared state, or the last good date again.
-void TDateEdit::Settle()
+QDate TDateEdit::Parse(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3 || parts[0].size() != 4 || parts[1].isEmpty() || parts[2].isEmpty())
+        return QDate();
+    return QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+}
+
+bool TDateEdit::isSettled() const
+{
+    const QString typed = text().trimmed();
+    return typed.isEmpty() || Parse(typed).isValid();
+}
+
+QString TDateEdit::ImpossibleDateMessage(const QString &typed)
+{
+    return QStringLiteral("输入的日期\"") + typed
+        + QStringLiteral("\"不存在，请重新输入。\r\n日期的格式为：年-月-日，例如2026-03-05。");
+}
+
+// A typed text becomes a whole date or the cleared state; a text that is no date stays as it
+// is (false).
+bool TDateEdit::Settle()
 {
     const QString typed = text().trimmed();
     if (typed.isEmpty()) {
         clearDate();
-        return;
+        return true;
     }
-    const QStringList parts = typed.split(QLatin1Char('-'));
-    const QDate date = parts.size() == 3 ? QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()) : QDate();
-    if (date.isValid() && parts[0].size() == 4)
-        Take(date);
-    else
-        setText(m_lastGood);
+    const QDate date = Parse(typed);
+    if (!date.isValid())
+        return false;
+    Take(date);
+    return true;
+}
+
+bool TDateEdit::RefuseImpossibleDate()
+{
+    if (Settle())
+        return false;
+    if (m_refused != text()) {
+        m_refused = text();
+        Msg::information(ImpossibleDateMessage(text()), window());
+    }
+    TFieldExit::ReturnFocus(this);
+    return true;
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent *event)
 {
-    Settle();
+    // Left for another control of the window with a text that is no date: refused there and
+    // then. Focus lost to another window or a message box keeps the text for later.
+    if (!Settle() && TFieldExit::IsExit(this, event)) {
+        m_refused = text();
+        QLineEdit::focusOutEvent(event);
+        Msg::information(ImpossibleDateMessage(text()), window());
+        TFieldExit::ReturnFocus(this);
+        return;
+    }
     QLineEdit::focusOutEvent(event);
 }
 

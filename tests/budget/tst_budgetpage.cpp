@@ -2,6 +2,8 @@
 // the record commands through the budget entry window.
 #include "TestMain.h"
 
+#include "EntryInput.h"
+
 #include "TBudgetFixture.h"
 #include "pages/TStatusTotals.h"
 #include "platform/TNumericEdit.h"
@@ -10,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -312,6 +315,43 @@ private Q_SLOTS:
                                        frmBudgetInput->grab().save(QString::fromLocal8Bit(dir) + "/budget-input.png");
                                        frmBudgetInput->reject();
                                    });
+    }
+    // Enter in the month box applies the month, as "确认" does; Enter in the year box moves on to
+    // the month. Typed by keys and by an input method.
+    void enterInTheMonthBoxApplies_data()
+    {
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("keys") << false;
+        QTest::newRow("input method") << true;
+    }
+    void enterInTheMonthBoxApplies()
+    {
+        QFETCH(bool, inputMethod);
+        TBudgetFixture f(QDate(2010, 3, 15));
+        f.AddBudget("2010", "3", "餐饮", 500);
+        f.AddBudget("2009", "4", "交通", 200);
+        f.OpenBudget();
+        f.ShowMain();
+        TBudgetPage *p = f.budgetPage;
+        p->btnBudgetDateRange->click();
+        QVERIFY(p->panBudgetDateRange->isVisible());
+        auto typeInto = [&](QSpinBox *spin, const QString &text) {
+            spin->setFocus();
+            spin->selectAll();
+            if (inputMethod)
+                EntryInput::Commit(spin->findChild<QLineEdit *>(), text);
+            else
+                EntryInput::TypeText(spin, text);
+        };
+        typeInto(p->spinBudgetYear, QStringLiteral("2009"));
+        QTest::keyClick(p->spinBudgetYear, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), p->spinBudgetMonth);
+        QCOMPARE(f.Shown("subkind"), QStringList{"餐饮"}); // not applied yet
+        typeInto(p->spinBudgetMonth, QStringLiteral("4"));
+        QTest::keyClick(p->spinBudgetMonth, Qt::Key_Return);
+        QVERIFY(p->panBudgetDateRange->isHidden());
+        QCOMPARE(f.Shown("subkind"), QStringList{"交通"});
+        QCOMPARE(f.Caption("lblDateRange"), QStringLiteral("2009年4月"));
     }
 };
 

@@ -10,14 +10,30 @@ namespace EntryInput {
 // Types text into the widget key by key.
 inline void TypeText(QWidget *widget, const QString &text)
 {
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c.unicode() < 128) {
             QTest::keyClick(widget, c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            continue;
         }
+        // One key per character: a character beyond the basic plane is its surrogate pair.
+        const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        i += n - 1;
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, one, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, one, Qt::NoModifier);
     }
+}
+
+// Text committed by an input method (as Chinese is typed): a pre-edit, then the commit string,
+// which replaces the field's selection.
+inline void Commit(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent preedit(QStringLiteral("pinyin"), {});
+    QCoreApplication::sendEvent(widget, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &commit);
 }
 
 // A pick by the user: the arrow keys on the focused box.
@@ -47,6 +63,20 @@ inline void Type(QWidget *field, const QString &text)
     if (text.isEmpty())
         QTest::keyClick(field, Qt::Key_Delete);
     TypeText(field, text);
+}
+
+// The field focused, its text replaced by an input method's commit.
+inline void CommitInto(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    QWidget *target = field;
+    if (auto *combo = qobject_cast<QComboBox *>(field)) {
+        combo->lineEdit()->selectAll();
+        target = combo->lineEdit();
+    } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        edit->selectAll();
+    }
+    Commit(target, text);
 }
 
 inline void Leave(QWidget *field)

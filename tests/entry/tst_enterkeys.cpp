@@ -3,6 +3,7 @@
 
 #include "EntryInput.h"
 #include "TTransFixture.h"
+#include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "tests/budget/TBudgetFixture.h"
@@ -60,15 +61,49 @@ private Q_SLOTS:
             QCOMPARE(f.StoredTransfers(QStringLiteral("money")), QStringList{"100"});
         }
         {
-            // "查看预算情况" opens the budget panel.
+            // "查看预算情况" is a panel toggle: Enter moves on; the space bar and the mouse open it.
             TBudgetFixture f(QDate(2010, 3, 15));
             TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
             QVERIFY(w->btnBudget->isVisible());
             w->btnBudget->setFocus();
             QTest::keyClick(w->btnBudget, Qt::Key_Return);
+            QVERIFY(!w->panBudget->isVisible());
+            QCOMPARE(QApplication::focusWidget(), w->cboCurrencyMark);
+            w->btnBudget->setFocus();
+            QTest::keyClick(w->btnBudget, Qt::Key_Space);
             QVERIFY(w->panBudget->isVisible());
             w->reject();
         }
+    }
+
+    // With a budget stored (so "查看预算情况" is shown), Enter walks every field to
+    // "增加后确认" and never opens the budget panel; one more Enter saves. The amount typed by
+    // keys, the note committed by an input method.
+    void enterWalksToTheSaveButtonWithABudget()
+    {
+        TBudgetFixture f(QDate(2010, 3, 15));
+        f.AddBudget("2010", "3", "餐饮", 500);
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        QVERIFY(w->btnBudget->isVisible() && w->btnBudget->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w->datDate);
+        QList<QWidget *> visited;
+        for (int i = 0; i < 20 && QApplication::focusWidget() != w->btnSaveQuit; ++i) {
+            QWidget *at = QApplication::focusWidget();
+            visited << at;
+            if (at == w->txtMoney)
+                TypeText(at, QStringLiteral("25.5"));
+            else if (at == w->txtNote)
+                Commit(at, QStringLiteral("午饭"));
+            QTest::keyClick(at, Qt::Key_Return);
+            QVERIFY(!w->panBudget->isVisible());
+        }
+        QCOMPARE(QApplication::focusWidget(), w->btnSaveQuit);
+        QVERIFY(visited.contains(w->btnBudget));
+        QCOMPARE(visited.last(), w->cboApplyTo);
+        QVERIFY(f.Stored().isEmpty());
+        QTest::keyClick(w->btnSaveQuit, Qt::Key_Return);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(f.Stored(QStringLiteral("date, money, note")), QStringList{"2010-03-15|25.5|午饭"});
     }
 };
 

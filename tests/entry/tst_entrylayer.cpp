@@ -350,7 +350,8 @@ private Q_SLOTS:
         d.calendarPopup()->findChild<QPushButton *>(QStringLiteral("btnToday"))->click();
         QCOMPARE(d.text(), QStringLiteral("2011-01-15"));
         QVERIFY(!d.calendarPopup()->isVisible());
-        // A typed date is completed when the field is left; a wrong one is undone.
+        // A typed date is completed when the field is left; one that does not exist is refused:
+        // the message, the focus back and the text as typed.
         d.setFocus();
         d.selectAll();
         QTest::keyClicks(&d, QStringLiteral("2009-3-5"));
@@ -359,6 +360,14 @@ private Q_SLOTS:
         d.setFocus();
         d.selectAll();
         QTest::keyClicks(&d, QStringLiteral("2009-02-30"));
+        Msg::clearShown();
+        f.note->setFocus();
+        QCOMPARE(d.text(), QStringLiteral("2009-02-30"));
+        QCOMPARE(Msg::shownTexts(), QStringList{TDateEdit::ImpossibleDateMessage(QStringLiteral("2009-02-30"))});
+        QCOMPARE(QApplication::focusWidget(), &d);
+        QVERIFY(!d.isSettled());
+        d.selectAll();
+        QTest::keyClicks(&d, QStringLiteral("2009-03-05"));
         f.note->setFocus();
         QCOMPARE(d.text(), QStringLiteral("2009-03-05"));
         d.setFocus();

@@ -192,6 +192,45 @@ private Q_SLOTS:
         QVERIFY(!w->btnBudget->isEnabled());
         QCOMPARE(QApplication::focusWidget(), w->txtMoney);
         QCOMPARE(w->txtNote->text(), QString()); // the description goes nowhere
+        // The amount's text is selected: what is typed next replaces it.
+        QCOMPARE(w->txtMoney->selectedText(), w->txtMoney->text());
+        w->reject();
+    }
+
+    // After a slot, typing the amount replaces the 0 (by keys or an input method), from any field
+    // and by the slot's button as well.
+    void theAmountIsReadyForTyping_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("Ctrl+0 in the note, keys") << "txtNote" << false << false;
+        QTest::newRow("Ctrl+0 in the amount, keys") << "txtMoney" << false << false;
+        QTest::newRow("Ctrl+0 in the amount, input method") << "txtMoney" << false << true;
+        QTest::newRow("slot button") << "txtNote" << true << false;
+    }
+    void theAmountIsReadyForTyping()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, button);
+        QFETCH(bool, inputMethod);
+        TLedgerFixture f;
+        WriteSlots({"支出,餐饮,现金, ,本人,午饭"});
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        QWidget *field = w->findChild<QWidget *>(from);
+        field->setFocus();
+        QCOMPARE(w->txtMoney->text(), QStringLiteral("0"));
+        if (button)
+            QTest::mouseClick(w->SlotButtons().first(), Qt::LeftButton);
+        else
+            QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), w->txtMoney);
+        if (inputMethod)
+            EntryInput::Commit(w->txtMoney, QStringLiteral("15"));
+        else
+            EntryInput::TypeText(w->txtMoney, QStringLiteral("15"));
+        QCOMPARE(w->txtMoney->text(), QStringLiteral("15"));
+        QCOMPARE(w->txtMoney->value(), 15.0);
         w->reject();
     }
 

@@ -21,6 +21,7 @@
 
 namespace {
 
+using EntryInput::CommitInto;
 using EntryInput::Leave;
 using EntryInput::Pick;
 using EntryInput::Type;
@@ -314,6 +315,39 @@ private Q_SLOTS:
         w->cboPaymode->setCurrentIndex(w->cboPaymode->findText(QStringLiteral("信用卡")));
         QVERIFY(w->cboCardType->isHidden());
         w->reject();
+    }
+
+    // A new value that list.ini would not give back as typed (a character GBK cannot hold, a
+    // double quote) is stored in its record as typed but joins no pick list. Typed by keys and by
+    // an input method.
+    void aNewValueTheListCannotKeepStaysInItsRecordOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::newRow("Korean, keys") << QStringLiteral("여행") << false;
+        QTest::newRow("Korean, input method") << QStringLiteral("여행") << true;
+        QTest::newRow("beyond the basic plane") << QStringLiteral("𠮷野家") << true;
+        QTest::newRow("double quotes") << QStringLiteral("\"聚餐\"") << false;
+    }
+    void aNewValueTheListCannotKeepStaysInItsRecordOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, inputMethod);
+        TLedgerFixture f;
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        const int zhichu = ListCount(QStringLiteral("zhichu"));
+        const QByteArray listIni = TestEnv::readFile(CurrentUser->ListIni);
+        if (inputMethod)
+            CommitInto(w->cboSubKind, text);
+        else
+            Type(w->cboSubKind, text);
+        Leave(w->cboSubKind);
+        QCOMPARE(ListCount(QStringLiteral("zhichu")), zhichu);
+        QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listIni);
+        QCOMPARE(w->cboSubKind->currentText(), text);
+        Type(w->txtMoney, QStringLiteral("8"));
+        QTest::mouseClick(w->btnSaveQuit, Qt::LeftButton);
+        QCOMPARE(f.Stored(QStringLiteral("subkind, money")), QStringList{text + QStringLiteral("|8")});
     }
 
     void modifyShowsAndUpdatesTheRow()

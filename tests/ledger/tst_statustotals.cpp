@@ -190,16 +190,15 @@ private Q_SLOTS:
         QCOMPARE(f.Caption("panYuE"), QString());
         QCOMPARE(f.Caption("lblDateRange"), ledgerLabel);
 
-        // Back to the ledger, then the goods-price page: the ledger's totals stay.
-        f.Open();
-        t->Refresh(mdPrice);
-        QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 300.00"));
-        QCOMPARE(f.Caption("panZhichu"), QStringLiteral("支出: 100.00"));
-        QCOMPARE(f.Caption("panYuE"), QStringLiteral("余额: 200.00"));
         // The account-balance view and the news page change nothing.
+        f.Open();
         t->Refresh(mdTransBal);
         t->Refresh(mdRss);
         QCOMPARE(f.Caption("panYuE"), QStringLiteral("余额: 200.00"));
+        // The goods-price page has no totals: none are shown, not the ledger's.
+        t->Refresh(mdPrice);
+        for (const char *pane : {"panShouru", "panZhichu", "panYuE", "lblDateRange"})
+            QCOMPARE(f.Caption(pane), QString());
     }
 
     void rowColours_data()

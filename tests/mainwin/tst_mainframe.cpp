@@ -4,6 +4,7 @@
 #include "mainwin/TGroupBar.h"
 #include "mainwin/uMain.h"
 #include "pages/TModulePage.h"
+#include "platform/HintText.h"
 #include "platform/Messages.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -131,6 +132,18 @@ private Q_SLOTS:
         main.Action("actFuncHelp")->trigger();
         QVERIFY(QWhatsThis::inWhatsThisMode());
         QWhatsThis::leaveWhatsThisMode();
+    }
+
+    // The long part of a hint as the help shows it: after "|", line breaks kept, the colour
+    // marks drawn in maroon up to the next mark.
+    void longHintsAsTheHelpShowsThem()
+    {
+        QCOMPARE(HintText::LongPart(QStringLiteral("短|长")), QStringLiteral("长"));
+        QCOMPARE(HintText::LongPart(QStringLiteral("只有长")), QStringLiteral("只有长"));
+        QCOMPARE(HintText::WhatsThis(QStringLiteral("年份|点击\"[MAROON]支出年度分析[BLACK]\"\r\n按钮<重算>")),
+                 QStringLiteral("<p style=\"white-space:pre\">点击&quot;<span style=\"color:maroon\">支出年度分析"
+                                "</span>&quot;<br>按钮&lt;重算&gt;</p>"));
+        QVERIFY(QWhatsThis::inWhatsThisMode() == false);
     }
 
     void hidingACommandHidesItsButton()

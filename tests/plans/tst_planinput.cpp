@@ -3,6 +3,7 @@
 #include "TPlanFixture.h"
 #include "TestMain.h"
 
+#include "entry/TLedgerFields.h"
 #include "platform/TDateEdit.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
@@ -419,6 +420,105 @@ private Q_SLOTS:
                       });
         QCOMPARE(fx->PlanRows("paymode, subkind"), QStringList{"支票|旧子类"});
         QCOMPARE(fx->Copies("paymode, subkind"), QStringList{"支票|旧子类"});
+    }
+    // An amount beyond the amount field's range is refused as in the income/expense window: no
+    // plan row, no copy; the foreign amount focused for correction.
+    void aDerivedAmountBeyondTheMaximumIsRefused()
+    {
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &d) {
+                          EntryInput::Pick(w()->cboCurrencyMark, w()->cboCurrencyMark->itemText(0));
+                          EntryInput::Type(w()->txtExchangeRate, "999999999999");
+                          EntryInput::Type(w()->txtForeignCurrency, "999999999999");
+                          QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+                          QVERIFY(d.isVisible());
+                          QCOMPARE(Msg::shownTexts().last(), LedgerFields::AmountRangeMessage());
+                          QCOMPARE(QApplication::focusWidget(), w()->txtForeignCurrency);
+                          EntryInput::Type(w()->txtForeignCurrency, "0.5");
+                          QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+                          QVERIFY(!d.isVisible());
+                      });
+        QCOMPARE(fx->PlanRows("money, exchangerate, foreigncurrency"), QStringList{"499999999999.5|999999999999|0.5"});
+        QCOMPARE(fx->Copies("money"), QStringList{"499999999999.5"});
+    }
+
+    // The zero question is asked on the amount as it is stored (three decimals): 0.0001 is
+    // stored as 0, so it asks; No stores nothing, Yes stores 0. Typed by keys and by an input method.
+    void zeroQuestionOnTheStoredAmount_data()
+    {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<bool>("inputMethod");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("0.0001 keys") << "0.0001" << false << true << "0";
+        QTest::newRow("0.0001 input method") << "0.0001" << true << true << "0";
+        QTest::newRow("0.004") << "0.004" << false << false << "0.004";
+        QTest::newRow("0") << "0" << false << true << "0";
+    }
+    void zeroQuestionOnTheStoredAmount()
+    {
+        QFETCH(QString, money);
+        QFETCH(bool, inputMethod);
+        QFETCH(bool, asked);
+        QFETCH(QString, stored);
+        const QString question = QStringLiteral("请确认是否要输入一条金额为零的记录？");
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &d) {
+                          if (inputMethod)
+                              EntryInput::CommitInto(w()->txtMoney, money);
+                          else
+                              EntryInput::Type(w()->txtMoney, money);
+                          QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton); // No, the default
+                          QCOMPARE(Msg::shownTexts().contains(question), asked);
+                          if (asked) {
+                              QVERIFY(d.isVisible());
+                              QCOMPARE(PlanRowCount(), 0);
+                              Msg::queueAnswer(Msg::Yes);
+                              QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+                          }
+                          QVERIFY(!d.isVisible());
+                      });
+        QCOMPARE(fx->PlanRows("money"), QStringList{stored});
+        QCOMPARE(fx->Copies("money"), QStringList{stored});
+    }
+
+    // Enter walks every field, "分配到" included, before it reaches the save buttons.
+    void enterVisitsApplyToBeforeTheSaveButtons()
+    {
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &d) {
+                          QCOMPARE(QApplication::focusWidget(), w()->datDate);
+                          QList<QWidget *> visited;
+                          for (int i = 0; i < 20 && QApplication::focusWidget() != w()->btnSaveQuit; ++i) {
+                              visited << QApplication::focusWidget();
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                          }
+                          QCOMPARE(QApplication::focusWidget(), w()->btnSaveQuit);
+                          QCOMPARE(visited.last(), w()->cboApplyTo);
+                          QVERIFY(visited.indexOf(w()->txtForeignCurrency) < visited.indexOf(w()->cboApplyTo));
+                          QCOMPARE(PlanRowCount(), 0);
+                          d.reject();
+                      });
+    }
+
+    // The two currency messages stay on top of other windows.
+    void currencyMessagesStayOnTop()
+    {
+        fx->WithModal([&] { QVERIFY(fx->main->RunAction("actInsertRecord")); },
+                      [&](QDialog &d) {
+                          EntryInput::Pick(w()->cboCurrencyMark, w()->cboCurrencyMark->itemText(0));
+                          EntryInput::Type(w()->txtExchangeRate, "0");
+                          QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+                          EntryInput::Type(w()->txtExchangeRate, "2");
+                          EntryInput::Type(w()->txtForeignCurrency, "0");
+                          QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+                          const QList<Msg::Shown> shown = Msg::shownMessages();
+                          QCOMPARE(shown.size(), 2);
+                          QCOMPARE(shown[0].text, LedgerFields::NoRateMessage());
+                          QCOMPARE(shown[1].text, LedgerFields::NoForeignAmountMessage());
+                          QVERIFY(shown[0].onTop && shown[1].onTop);
+                          d.reject();
+                      });
     }
 };
 

@@ -123,6 +123,22 @@ private Q_SLOTS:
         QVERIFY(!IniValueExists(fx->MyIni(), "plan1", "AddFirstMoney"));
     }
 
+    // A plan shown, then a plan refused: the status bar shows no totals, not the first plan's.
+    void aRefusedPlanShowsNoTotals()
+    {
+        fx->AddPlan("好", "支出", 1000000);
+        fx->AddPlan("坏", "支出", 500000, {"a"}, "shouzhi");
+        fx->OpenPlanPage();
+        QCOMPARE(fx->planPage->cboPlan->currentText(), QStringLiteral("好"));
+        QCOMPARE(fx->Caption("panShouru"), QStringLiteral("收入: 100.00"));
+        Msg::clearShown();
+        fx->planPage->cboPlan->setCurrentIndex(1);
+        fx->planPage->actPlanShowExecute();
+        QCOMPARE(Msg::shownTexts(), QStringList{TPlanPage::BadTableMessage("坏", "shouzhi")});
+        for (const char *pane : {"panShouru", "panZhichu", "panYuE"})
+            QCOMPARE(fx->Caption(pane), QString());
+    }
+
     // Signing in with plans opens the plan page before the ledger page, although the plan
     // command is enabled only afterwards.
     void signInOpensThePlanPage()

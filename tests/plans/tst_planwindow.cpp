@@ -2,6 +2,7 @@
 // and ledger copies.
 #include "TPlanFixture.h"
 #include "TestMain.h"
+#include "platform/TextRules.h"
 
 #include "platform/GbkCodec.h"
 #include "platform/TNumericEdit.h"
@@ -398,6 +399,85 @@ private Q_SLOTS:
         QCOMPARE(fx->Copies("source"), QStringList{"甲"});
         QCOMPARE(ReadIniString(fx->MyIni(), "plan1", "DetailKindZhichu", ""), QStringLiteral("a;新细类"));
         QCOMPARE(ReadIniString(fx->MyIni(), "plan2", "DetailKindZhichu", "").split(';').size(), 6);
+    }
+    // my.ini holds GBK text: a name, note, sub-kind or detail kind with a character GBK cannot
+    // hold is refused with a message naming it (never stored as "?"), typed by keys or by an
+    // input method; a second such name is therefore never taken for the first one.
+    void textsGbkCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("inputMethod");
+        for (const bool im : {false, true}) {
+            const char *how = im ? "input method" : "keys";
+            QTest::addRow("name, Korean, %s", how) << "txtPlanName"
+                                                   << "가족여행"
+                                                   << "가" << im;
+            QTest::addRow("name, beyond the basic plane, %s", how) << "txtPlanName"
+                                                                   << "𠮷野家"
+                                                                   << "𠮷" << im;
+            QTest::addRow("name, no-break space, %s", how) << "txtPlanName"
+                                                           << "装修\u00A0计划"
+                                                           << "\u00A0" << im;
+            QTest::addRow("note, extension A, %s", how) << "txtPlanNote"
+                                                        << "龑䶮"
+                                                        << "䶮" << im;
+            QTest::addRow("sub-kind, %s", how) << "cboSubKind"
+                                               << "여행"
+                                               << "여" << im;
+        }
+    }
+    void textsGbkCannotHoldAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, character);
+        QFETCH(bool, inputMethod);
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            if (field != QLatin1String("txtPlanName"))
+                EntryInput::Type(w()->txtPlanName, QStringLiteral("旅行"));
+            QWidget *target = w()->findChild<QWidget *>(field);
+            if (inputMethod)
+                EntryInput::CommitInto(target, text);
+            else
+                EntryInput::Type(target, text);
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(w()->isVisible());
+            QCOMPARE(Msg::shownTexts().last(), TextRules::NonGbkMessage(character));
+            QVERIFY(Msg::shownMessages().last().onTop); // the plan window's boxes stay on top
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+            if (w()->isVisible()) { // the question about the changes: No was the default
+                Msg::queueAnswer(Msg::Yes);
+                QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+            }
+        });
+        QVERIFY(TfrmPlan::PlanNames().isEmpty());
+        QVERIFY(!Msg::shownTexts().contains(TfrmPlan::DuplicateNameMessage()));
+        // Nothing reached the pick lists either.
+        QVERIFY(!TestEnv::readFile(CurrentUser->ListIni).contains("?"));
+    }
+
+    void aDetailKindGbkCannotHoldIsRefused()
+    {
+        RunPlanWindow(pmNewFromTemplate, [&] {
+            EntryInput::Type(w()->txtPlanName, QStringLiteral("旅行"));
+            QTest::mouseClick(w()->btnListAdd, Qt::LeftButton);
+            const int row = w()->lstDetailKind->count() - 1;
+            w()->lstDetailKind->item(row)->setText(QStringLiteral("호텔"));
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(w()->isVisible());
+            QCOMPARE(Msg::shownTexts().last(), TextRules::NonGbkMessage(QStringLiteral("호")));
+            QCOMPARE(w()->lstDetailKind->currentRow(), row);
+            w()->lstDetailKind->item(row)->setText(QStringLiteral("酒店"));
+            QTest::mouseClick(w()->btnSaveQuit, Qt::LeftButton);
+            QVERIFY(!w()->isVisible());
+        });
+        TPlan p;
+        p.IniFile = fx->MyIni();
+        p.LoadPlan(1);
+        QVERIFY(p.DetailKindZhichu.contains(QStringLiteral("酒店")));
     }
 };
 

@@ -55,7 +55,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("米粉"), QStringLiteral("鸡蛋"), QStringLiteral("大米"),
                               QStringLiteral("AB牌牛奶"), QStringLiteral("\"特价\"小米")}));
         QVERIFY(f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
-        QCOMPARE(totals->panShouru->text(), QStringLiteral("收入: 1.00")); // the panes keep what they showed
+        QCOMPARE(totals->panShouru->text(), QString()); // the page has no totals: none are shown
     }
 
     void searchByGoodsName_data()

@@ -93,7 +93,9 @@ private Q_SLOTS:
         QCOMPARE(f.trans->btnTransDelete->toolTip(), QStringLiteral("删除选中的转账记录"));
         QCOMPARE(f.trans->btnTransFirstMoney->text(), QStringLiteral("输入期初金额"));
         QCOMPARE(f.trans->btnTransBal->toolTip(), QStringLiteral("显示各个转账账户的余额情况"));
-        QVERIFY(f.trans->btnTransBal->whatsThis().startsWith(QStringLiteral("点击\"转账账户余额\"按钮会显示\n")));
+        // The long hint as the what's-this help shows it: its line breaks, the marked words in maroon.
+        QVERIFY(f.trans->btnTransBal->whatsThis().contains(
+            QStringLiteral("点击&quot;<span style=\"color:maroon\">转账账户余额</span>&quot;按钮会显示<br>")));
         // The ledger's hints on the shared commands are left alone.
         QCOMPARE(f.main->Action("actInsertRecord")->toolTip(), QStringLiteral("增加一条收支记录"));
         // The buttons follow the commands' enabling and run them.
