@@ -20,24 +20,26 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <time.h>
+#include <unistd.h>
 
 namespace BenchWindows {
 
-inline QElapsedTimer &clock()
-{
-    static QElapsedTimer c;
-    return c;
-}
-
+// The monotonic clock in nanoseconds: the same clock in every process, so that a child process
+// can tell its parent when it painted.
 inline qint64 now()
 {
-    return clock().nsecsElapsed();
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // The application, noting when the last repaint (a widget's paint event, or the flush of a
@@ -47,6 +49,9 @@ public:
     using TApplication::TApplication;
     qint64 lastPaintNs = 0;
     int paints = 0;
+    // The paints of one widget, when each ended.
+    QObject *watched = nullptr;
+    QList<qint64> watchedPaints;
     // Every paint event of a widget printed (class, name, time it took, when it ended).
     bool tracePaints = false;
     bool notify(QObject *receiver, QEvent *event) override
@@ -57,6 +62,8 @@ public:
         if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
             lastPaintNs = now();
             ++paints;
+            if (receiver == watched && type == QEvent::Paint)
+                watchedPaints << lastPaintNs;
             if (tracePaints && type == QEvent::Paint)
                 std::fprintf(stderr, "  paint %s %s (in %s %s) %.2f ms at %.1f ms\n",
                              receiver->metaObject()->className(), qPrintable(receiver->objectName()),
@@ -114,6 +121,21 @@ inline bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// Writes a file's data to the disk (and its folder's entry), as a file long in place would be.
+inline void syncFile(const QString &path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) {
+        ::fsync(f.handle());
+        f.close();
+    }
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 // The entry windows and the data module belong to the main window of a run; a new run makes
 // its own.
 inline void forgetWindows()
@@ -133,7 +155,6 @@ inline void prepareEnvironment(const QTemporaryDir &home)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    clock().start();
 }
 
 // Once the application exists: no blinking caret (only the commands repaint), the Chinese

@@ -2,7 +2,9 @@
 //
 //   build/bench/bench_engine [rows] [runs]      (defaults: 100000 rows, 5 runs)
 //
-// MOJUE_BENCH_KEEP=<file> keeps a copy of the ledger database for profiling.
+// MOJUE_BENCH_KEEP=<file> keeps a copy of the ledger database for profiling;
+// MOJUE_BENCH_LEDGER=<file> takes the ledger from that file when it exists (bench_ui's ledger of
+// the same size serves too) and keeps the generated one there otherwise.
 // Builds a temporary program folder with a user folder (the shipped db.ini) and a ledger of
 // `rows` income/expense rows spread over 20 years, then times each operation through the
 // engine and the same statements run bare through the SQLite C API with every row fetched
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -140,7 +143,24 @@ int main(int argc, char *argv[])
     open(ledger, QStringLiteral("shouzhi"), &ledgerGrid);
     QElapsedTimer build;
     build.start();
-    buildLedger(userDir + QStringLiteral("zi.vudeva"), rows);
+    // MOJUE_BENCH_LEDGER=<file>: the ledger is taken from that file when it exists (made by an
+    // earlier run of this benchmark or of bench_ui with the same number of rows), and kept there
+    // otherwise.
+    const QString keptLedger = qEnvironmentVariable("MOJUE_BENCH_LEDGER");
+    const QString db = userDir + QStringLiteral("zi.vudeva");
+    if (!keptLedger.isEmpty() && QFileInfo::exists(keptLedger)) {
+        ledger.CloseDatabase();
+        QFile::remove(db);
+        if (!QFile::copy(keptLedger, db)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(keptLedger));
+            return 1;
+        }
+        ledger.OpenDatabase();
+    } else {
+        buildLedger(db, rows);
+        if (!keptLedger.isEmpty())
+            QFile::copy(db, keptLedger);
+    }
     std::printf("ledger of %d rows built in %.0f ms\n\n", rows, double(build.elapsed()));
 
     sqlite3 *bare = nullptr;
@@ -152,12 +172,15 @@ int main(int argc, char *argv[])
     sqlite3_db_config(bare, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
     QList<Result> results;
-    // Runs the engine operation (which records its statements) and the bare statements.
+    // Runs the engine operation (which records its statements) and the bare statements;
+    // `prepare` runs before each run, untimed.
     auto measure = [&](const QString &name, double limit, const std::function<QList<Statement>()> &op,
-                       const std::function<int()> &rowCount) {
+                       const std::function<int()> &rowCount, const std::function<void()> &prepare = {}) {
         QList<double> e, f;
         QList<Statement> statements;
         for (int i = 0; i < runs; ++i) {
+            if (prepare)
+                prepare();
             QElapsedTimer t;
             t.start();
             statements = op();
@@ -167,45 +190,80 @@ int main(int argc, char *argv[])
         results << Result{name, median(e), median(f), limit, rowCount()};
     };
 
-    auto ledgerView = [&](int code, const QDate &from, const QDate &to, const QString &keyword) {
-        ledger.QueryCode = code;
-        ledger.WhereActive = code != 0;
+    // The view of an engine: its filters, then the select, the grid columns and the default sort.
+    auto setView = [](TMoney &m, int code, const QDate &from, const QDate &to, const QString &keyword) {
+        m.QueryCode = code;
+        m.WhereActive = code != 0;
         if (from.isValid()) {
-            ledger.DateFrom = from;
-            ledger.DateTo = to;
-            ledger.SetDateRangeFilter();
+            m.DateFrom = from;
+            m.DateTo = to;
+            m.SetDateRangeFilter();
         }
-        ledger.ExtraWhereActive = !keyword.isEmpty();
-        ledger.ExtraWhereText = QStringLiteral("\"note\" like ?");
-        ledger.ExtraWhereValues = {QString(QLatin1Char('%') + keyword + QLatin1Char('%'))};
-        return [&, code] {
-            ledger.BuildSelect();
-            ledger.OpenQuery();
-            ledger.SetupGridColumns();
-            ledger.DefaultSort();
-            return QList<Statement>{{ledger.SqlText, ledger.Query->values()}};
+        m.ExtraWhereActive = !keyword.isEmpty();
+        m.ExtraWhereText = QStringLiteral("\"note\" like ?");
+        m.ExtraWhereValues = {QString(QLatin1Char('%') + keyword + QLatin1Char('%'))};
+    };
+    auto showView = [](TMoney &m) {
+        m.BuildSelect();
+        m.OpenQuery();
+        m.SetupGridColumns();
+        m.DefaultSort();
+        return QList<Statement>{{m.SqlText, m.Query->values()}};
+    };
+    auto sums = [](TMoney &m) {
+        QList<Statement> s;
+        for (int code : {scLedgerShouru, scLedgerZhichu}) {
+            m.StatCode = code;
+            m.ComputeStat();
+            s << Statement{m.StatSql, m.WhereActive && m.ExtraWhereActive ? m.ExtraWhereValues : QVariantList()};
+        }
+        return s;
+    };
+
+    // A first reading: an engine and a grid of their own for each run, as the program has after
+    // its start, so that nothing read before is kept.
+    std::unique_ptr<TMoney> fresh;
+    std::unique_ptr<TDBGrid> freshGrid;
+    auto freshEngine = [&](int code, const QDate &from, const QDate &to, const QString &keyword) {
+        return [&, code, from, to, keyword] {
+            fresh.reset();
+            freshGrid = std::make_unique<TDBGrid>();
+            freshGrid->resize(1000, 700);
+            fresh = std::make_unique<TMoney>();
+            open(*fresh, QStringLiteral("shouzhi"), freshGrid.get());
+            setView(*fresh, code, from, to, keyword);
         };
     };
-    auto shown = [&] { return ledgerGrid.sortProxy()->rowCount(); };
+    auto freshShown = [&] { return freshGrid->sortProxy()->rowCount(); };
 
-    measure(QStringLiteral("open the ledger (all rows)"), 300, ledgerView(qcAll, {}, {}, {}), shown);
-    measure(QStringLiteral("month view 2015-06"), 30,
-            ledgerView(qcDateRange, QDate(2015, 6, 1), QDate(2015, 6, 30), {}), shown);
-    measure(QStringLiteral("year view 2015"), 0, ledgerView(qcDateRange, QDate(2015, 1, 1), QDate(2015, 12, 31), {}),
-            shown);
-    measure(QStringLiteral("note search \"超市1\""), 0,
-            ledgerView(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")), shown);
-    ledgerView(qcAll, {}, {}, {});
-    for (int code : {scLedgerShouru, scLedgerZhichu}) {
-        measure(
-            QStringLiteral("status sum %1 (all rows)").arg(code), 0,
-            [&, code] {
-                ledger.StatCode = code;
-                ledger.ComputeStat();
-                return QList<Statement>{{ledger.StatSql, {}}};
-            },
-            [] { return 1; });
-    }
+    measure(
+        QStringLiteral("open the ledger, first reading"), 300, [&] { return showView(*fresh); }, freshShown,
+        freshEngine(qcAll, {}, {}, {}));
+    setView(ledger, qcAll, {}, {}, {});
+    showView(ledger);
+    measure(
+        QStringLiteral("open the ledger, kept rows"), 300, [&] { return showView(ledger); },
+        [&] { return ledgerGrid.sortProxy()->rowCount(); });
+    measure(
+        QStringLiteral("status sums 5000+5001, first"), 0, [&] { return sums(*fresh); }, [] { return 2; },
+        freshEngine(qcAll, {}, {}, {}));
+    sums(ledger);
+    measure(
+        QStringLiteral("status sums 5000+5001, kept"), 0, [&] { return sums(ledger); }, [] { return 2; });
+    measure(
+        QStringLiteral("month view 2015-06"), 30, [&] { return showView(*fresh); }, freshShown,
+        freshEngine(qcDateRange, QDate(2015, 6, 1), QDate(2015, 6, 30), {}));
+    measure(
+        QStringLiteral("year view 2015"), 0, [&] { return showView(*fresh); }, freshShown,
+        freshEngine(qcDateRange, QDate(2015, 1, 1), QDate(2015, 12, 31), {}));
+    measure(
+        QStringLiteral("note search \"超市1\""), 0, [&] { return showView(*fresh); }, freshShown,
+        freshEngine(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")));
+    measure(
+        QStringLiteral("note search \"超市1\" and both sums"), 0, [&] { return showView(*fresh) + sums(*fresh); },
+        freshShown, freshEngine(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")));
+    fresh.reset();
+    freshGrid.reset();
 
     InitSZKindTable();
     TMoney szk;

@@ -30,6 +30,7 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TSingleInstance.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
@@ -47,12 +48,15 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -77,10 +81,52 @@ long currentMemoryKb()
     return -1;
 }
 
+// The program started as its user starts it, in a process of its own (the environment names the
+// program folder): the steps of app/main.cpp, then the time the ledger page's last repaint
+// ended is printed on the monotonic clock ("painted <ns>").
+int startChild(int argc, char *argv[])
+{
+    // MOJUE_BENCH_TRACE_START=1: when each step of the start ended, on the monotonic clock.
+    const bool trace = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_START");
+    auto step = [trace](const char *what) {
+        if (trace)
+            std::fprintf(stderr, "  start: %s at %lld\n", what, static_cast<long long>(now()));
+    };
+    step("main");
+    BenchApp application(argc, argv);
+    step("application");
+    app() = &application;
+    QApplication::setCursorFlashTime(0);
+    Msg::installTestResponder(true);
+    Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+    TApplication::setApplicationName(TfrmMain::ProgramTitle());
+    TApplication::setApplicationVersion(Program::Version());
+    application.setQuitOnLastWindowClosed(false);
+    Program::InstallChineseQtTexts(application);
+    TSingleInstance guard;
+    if (Program::RefusedAsSecondInstance(guard)) {
+        std::fprintf(stderr, "another instance holds the guard\n");
+        return 1;
+    }
+    Program::RecoverUnfinishedChanges();
+    step("recoveries");
+    TfrmMain *main = Program::CreateStartupWindows();
+    step("windows");
+    main->resize(1920, 1050);
+    main->show();
+    step("shown");
+    settle(now(), now());
+    std::printf("painted %lld\n", static_cast<long long>(app()->lastPaintNs));
+    std::fflush(stdout);
+    std::_Exit(0); // the figure is taken; the ending is not timed
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--start-child") == 0)
+        return startChild(argc, argv);
     QTemporaryDir home;
     prepareEnvironment(home);
     BenchApp application(argc, argv);
@@ -155,6 +201,8 @@ int main(int argc, char *argv[])
         if (!kept.isEmpty())
             QFile::copy(db, kept);
     }
+    // On the disk, as a ledger long in use is: the first save then writes only its own pages.
+    syncFile(db);
     std::printf("ledger of %d entries built in %.0f ms (%s, main window 1920x1050)\n\n", rows, double(build.elapsed()),
                 qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
@@ -179,23 +227,36 @@ int main(int argc, char *argv[])
                 return true;
         return false;
     };
-    // ---- program start to the painted ledger page ----
-    TfrmMain *main = nullptr;
-    const int startRuns = wanted(QStringLiteral("program start")) ? std::min(runs, 3) : 1;
-    for (int r = 0; r < startRuns; ++r) {
-        if (main) {
-            delete main;
-            forgetWindows();
-            settle(now(), now(), 50);
+    // ---- program start, from the launch of the process to the painted ledger page ----
+    if (wanted(QStringLiteral("program start"))) {
+        for (int r = 0; r < std::min(runs, 5); ++r) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MOJUE_APP_DIR"), program.path());
+            env.insert(QStringLiteral("MOJUE_INSTANCE_KEY"),
+                       QStringLiteral("bench_ui_%1").arg(QCoreApplication::applicationPid()));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const qint64 t0 = now();
+            if (qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_START"))
+                std::fprintf(stderr, "  start: launch at %lld\n", static_cast<long long>(t0));
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child")});
+            child.waitForFinished(600000);
+            const QByteArray out = child.readAllStandardOutput();
+            const int at = out.indexOf("painted ");
+            if (at < 0) {
+                std::fprintf(stderr, "the started program told nothing: %s\n", out.constData());
+                break;
+            }
+            const qint64 painted = out.mid(at + 8).trimmed().toLongLong();
+            figure(QStringLiteral("start from launch -> ledger page painted"), 350, 1500).ms
+                << double(painted - t0) / 1e6;
         }
-        const qint64 t0 = now();
-        main = Program::CreateStartupWindows();
-        main->resize(1920, 1050);
-        main->show();
-        const double ms = settle(t0, now());
-        if (wanted(QStringLiteral("program start")))
-            figure(QStringLiteral("program start -> ledger page painted"), 400, 3000).ms << ms;
     }
+    TfrmMain *main = Program::CreateStartupWindows();
+    main->resize(1920, 1050);
+    main->show();
+    settle(now(), now());
     const long startPeak = peakMemoryKb();
     auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
     TDBGrid *grid = page->grdShouZhi;
@@ -242,9 +303,31 @@ int main(int argc, char *argv[])
         settle(now(), now(), 50);
     }
     timed(QStringLiteral("show all rows"), 100, 0, run("actShouZhiQueryAll"), run("actShouZhiQueryThisMonth"));
-    timed(QStringLiteral("back to the ledger page"), 100, 0, run("actFuncShouZhi"), run("actFuncPrice"));
+    timed(QStringLiteral("back to the ledger page (from the price page)"), 100, 0, run("actFuncShouZhi"),
+          run("actFuncPrice"));
+    timed(QStringLiteral("back to the ledger after the statistics page"), 30, 100, run("actFuncShouZhi"),
+          run("actFuncSZKind"));
+    timed(QStringLiteral("back to the ledger after the yearly analysis"), 30, 100, run("actFuncShouZhi"),
+          run("actFuncMAK"));
     timed(
         QStringLiteral("close the search bar"), 100, 0, [page] { page->btnSZSearchClose->click(); }, run("actSearch"));
+
+    // A note search over all rows: the keyword typed in the search bar, then "搜索" (rows, sort and
+    // both status-bar sums).
+    main->RunAction(QStringLiteral("actShouZhiQueryAll"));
+    settle(now(), now(), 30);
+    timed(
+        QStringLiteral("note search \"超市1\" (rows and both sums)"), 50, 200,
+        [page] { page->btnSZSearchNote->click(); },
+        [&] {
+            if (page->panShouZhiSearch->isHidden())
+                main->RunAction(QStringLiteral("actSearch"));
+            page->txtSZSearchNoteKeyword->setText(QStringLiteral("超市1"));
+            page->txtSZSearchNoteKeyword->setFocus();
+        });
+    if (!page->panShouZhiSearch->isHidden())
+        page->btnSZSearchClose->click();
+    settle(now(), now(), 30);
 
     // Sorting by a heading, on every row.
     main->RunAction(QStringLiteral("actShouZhiQueryAll"));
@@ -288,6 +371,17 @@ int main(int argc, char *argv[])
         }
     }
 
+    // All rows after a save in the month view: the month shown, one entry of it modified, then
+    // "全部显示".
+    main->RunAction(QStringLiteral("actFuncShouZhi"));
+    settle(now(), now(), 30);
+    timed(QStringLiteral("show all rows after a save in the month view"), 30, 100, run("actShouZhiQueryAll"), [&] {
+        main->RunAction(QStringLiteral("actShouZhiQueryThisMonth"));
+        settle(now(), now(), 30);
+        grid->setCurrentShownRow(1);
+        main->RunAction(QStringLiteral("actEditRecord"));
+    });
+
     // Keys in the note field of the add window: input-method commits and a plain key, then the
     // suggestions under the field once typing pauses.
     Modal::SetTestRunner([&](QDialog &dialog) {
@@ -321,6 +415,70 @@ int main(int argc, char *argv[])
             if (frmShouZhiInput->lstNoteMatch->count() == 0)
                 std::fprintf(stderr, "no suggestions shown for %s\n", qPrintable(note->text()));
         }
+        // A key typed while the suggestion search runs: the search takes `searchMs` after the
+        // pause; the key comes in the middle of it, posted from another thread as the window
+        // system would deliver it, and is timed to the end of the note field's repaint.
+        QList<double> searches;
+        for (int r = 0; r < 3; ++r) {
+            const qint64 s0 = now();
+            MoneyShouZhi->SuggestValues(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市"));
+            searches << double(now() - s0) / 1e6;
+        }
+        const double searchMs = median(searches);
+        app()->watched = note;
+        int running = 0, known = 0;
+        for (int r = 0; r < runs; ++r) {
+            note->clear();
+            settle(now(), now(), 400);
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("超市"));
+            QCoreApplication::sendEvent(note, &commit);
+            const qint64 typed = now();
+            const qint64 keyAt = typed + qint64((double(TfrmShouZhiInput::NotePauseMs) + searchMs / 2) * 1e6);
+            std::atomic<qint64> posted{0};
+            std::thread poster([&] {
+                while (now() < keyAt)
+                    QThread::usleep(200);
+                posted = now();
+                QCoreApplication::postEvent(
+                    note, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+                QCoreApplication::postEvent(
+                    note, new QKeyEvent(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+            });
+            // The window's own view of its search, where it tells it.
+            bool sawRunning = false, told = false;
+            while (posted == 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                const QVariant v = frmShouZhiInput->property("noteSearchRunning");
+                if (v.isValid()) {
+                    told = true;
+                    if (now() >= keyAt - 2000000)
+                        sawRunning = sawRunning || v.toBool();
+                }
+            }
+            poster.join();
+            app()->watchedPaints.clear();
+            const qint64 t0 = posted;
+            QElapsedTimer cap;
+            cap.start();
+            while ((note->text() != QStringLiteral("超市1") || app()->watchedPaints.isEmpty()) && cap.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (app()->watchedPaints.isEmpty())
+                break;
+            const qint64 painted = app()->watchedPaints.first();
+            figure(QStringLiteral("a key typed while the suggestion search runs"), 16, 16,
+                   QStringLiteral("key posted %1 ms into a %2 ms search")
+                       .arg(searchMs / 2, 0, 'f', 0)
+                       .arg(searchMs, 0, 'f', 0))
+                    .ms
+                << double(painted - t0) / 1e6;
+            known += told ? 1 : 0;
+            running += sawRunning ? 1 : 0;
+            settle(now(), now(), 400);
+        }
+        app()->watched = nullptr;
+        if (known > 0)
+            std::printf("the window's suggestion search was running at the key in %d of %d runs\n", running, runs);
         return int(QDialog::Rejected);
     });
     if (wanted(QStringLiteral("note field")))
@@ -341,19 +499,25 @@ int main(int argc, char *argv[])
     });
     const long beforePreview = peakMemoryKb();
 
-    // Print preview of the ledger (all rows): the command to the first page painted.
+    // Print preview of the ledger (all rows): the command to the end of the first page's paint
+    // (the wait for the screen to settle inside the window is not counted).
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
         Modal::SetTestRunner([&](QDialog &dialog) {
             dialog.resize(1000, 800);
-            shownAt = now();
-            settle(shownAt, shownAt, 300);
+            const qint64 opened = now();
+            settle(opened, opened, 300);
             shownAt = app()->lastPaintNs;
             return int(QDialog::Rejected);
         });
-        timed(
-            QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0,
-            [&] { main->RunAction(QStringLiteral("actFuncPrintPreview")); }, {}, std::min(runs, 3));
+        for (int r = 0; r < std::min(runs, 3); ++r) {
+            settle(now(), now(), 30);
+            const qint64 t0 = now();
+            main->RunAction(QStringLiteral("actFuncPrintPreview"));
+            figure(QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0).ms
+                << double(shownAt - t0) / 1e6;
+            settle(now(), now(), 30);
+        }
         Modal::SetTestRunner(nullptr);
     }
     const long peak = peakMemoryKb();

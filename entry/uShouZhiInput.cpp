@@ -3,6 +3,7 @@
 #include "entry/TLedgerFields.h"
 #include "entry/uPriceInput.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/FormatFloat.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -12,6 +13,7 @@
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "platform/ValueText.h"
+#include "store/TSuggestSearch.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
 #include "store/uMainClass.h"
@@ -191,6 +193,18 @@ void TfrmShouZhiInput::BuildMainGroup()
             txtNoteKeyUp();
     });
     connect(txtNote, &QLineEdit::textChanged, this, [this] { txtNoteChange(); });
+    NoteSearch = new TSuggestSearch(this);
+    NoteSearch->setObjectName(QStringLiteral("NoteSearch"));
+    connect(NoteSearch, &TSuggestSearch::found, this,
+            [this](const QString &text, const QStringList &values, const QString &error) {
+                setProperty("noteSearchRunning", false);
+                if (!error.isEmpty()) {
+                    RunCommand([&] { throw EDatabaseError(error); });
+                    return;
+                }
+                if (isVisible() && text == txtNote->text())
+                    LedgerFields::ShowNoteMatches(this, txtNote, lstNoteMatch, [&] { return values; });
+            });
 }
 
 void TfrmShouZhiInput::BuildExtraGroups()
@@ -498,6 +512,8 @@ void TfrmShouZhiInput::FormClose()
 {
     txtSource->clear();
     tmrNoteMatch->stop();
+    NoteSearch->cancel();
+    setProperty("noteSearchRunning", false);
     lstNoteMatch->hide();
     RunCommand([this] {
         TIniBatch ini(myIni());
@@ -662,6 +678,9 @@ void TfrmShouZhiInput::txtNoteChange()
     // Only what the user types: texts the window sets itself come while the field has no focus.
     if (!txtNote->hasFocus())
         return;
+    // An answer for the text before this change would come too late.
+    NoteSearch->cancel();
+    setProperty("noteSearchRunning", false);
     if (txtNote->text().isEmpty()) {
         tmrNoteMatch->stop();
         lstNoteMatch->hide();
@@ -681,8 +700,12 @@ void TfrmShouZhiInput::txtNoteKeyUp()
 
 void TfrmShouZhiInput::ShowNoteMatches()
 {
-    LedgerFields::ShowNoteMatches(this, txtNote, lstNoteMatch, [this] {
-        return MoneyShouZhi->SuggestValues(kShouZhi, QStringLiteral("note"), txtNote->text());
+    RunCommand([this] {
+        QString sql;
+        QVariantList values;
+        MoneyShouZhi->SuggestStatement(kShouZhi, QStringLiteral("note"), txtNote->text(), &sql, &values);
+        NoteSearch->start(MoneyShouZhi->DatabasePath(), sql, values, txtNote->text());
+        setProperty("noteSearchRunning", true);
     });
 }
 

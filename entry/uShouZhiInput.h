@@ -39,6 +39,8 @@ class TDateEdit;
 class TNumericEdit;
 class TPickCombo;
 
+class TSuggestSearch;
+
 class TfrmShouZhiInput : public TEntryForm {
     Q_OBJECT
 public:
@@ -136,6 +138,9 @@ public:
     void txtNoteKeyUp();
     static constexpr int NotePauseMs = 150;
     QTimer *tmrNoteMatch;
+    // Runs the suggestion search on a thread of its own; its answer shows only while the note
+    // still holds the text searched for.
+    TSuggestSearch *NoteSearch;
     // Takes the selected suggestion into the note field.
     void lstNoteMatchPick();
 

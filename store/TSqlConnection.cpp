@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <cstring>
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,6 +23,88 @@ QList<TSqlConnection *> &Registry()
 {
     static QList<TSqlConnection *> open;
     return open;
+}
+
+// What the program knows of the commits made to each database file (TTableState).
+struct FileChanges {
+    quint64 number = 0;
+    quint64 epoch = 0;
+    TDbFileMark lastKnown; // the file's state after the last change the program noted
+    QHash<QByteArray, quint64> generations;
+};
+
+struct ChangeRegistry {
+    QMutex mutex;
+    QHash<QString, FileChanges> files;
+    quint64 nextNumber = 1;
+    FileChanges &file(const QString &key)
+    {
+        FileChanges &f = files[key];
+        if (f.number == 0)
+            f.number = nextNumber++;
+        return f;
+    }
+};
+
+ChangeRegistry &Changes()
+{
+    static ChangeRegistry registry;
+    return registry;
+}
+
+// Table names in statements ignore letter case (ASCII), as SQLite does.
+QByteArray TableKey(const char *name)
+{
+    return QByteArray(name).toLower();
+}
+
+bool StartsWithWord(const QString &sql, const char *word)
+{
+    const QString t = sql.trimmed();
+    const int n = int(std::strlen(word));
+    return t.size() >= n && t.left(n).compare(QLatin1String(word), Qt::CaseInsensitive) == 0
+        && (t.size() == n || !t.at(n).isLetterOrNumber());
+}
+
+// The tables a statement writes, told by SQLite while it prepares the statement.
+int NoteWrites(void *data, int action, const char *a1, const char *a2, const char *database, const char *)
+{
+    auto *writes = static_cast<TSqlConnection::Writes *>(data);
+    // Only the database file counts: temporary tables are the connection's own.
+    const bool main = !database || qstrcmp(database, "temp") != 0;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (a1 && main && !writes->tables.contains(TableKey(a1)))
+            writes->tables << TableKey(a1);
+        break;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        writes->schema = true;
+        if (a1 && main && !writes->tables.contains(TableKey(a1)))
+            writes->tables << TableKey(a1);
+        break;
+    case SQLITE_ALTER_TABLE:
+        writes->schema = true;
+        if (a2 && !writes->tables.contains(TableKey(a2)))
+            writes->tables << TableKey(a2);
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        // The rows of the table stay as they are; the schema changes.
+        writes->schema = true;
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
 }
 
 // The file's canonical path when it exists, else its clean absolute path.
@@ -198,7 +280,9 @@ void TSqlConnection::open(const QString &filePath)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
+    m_writing = false;
     m_path = filePath;
     m_canonicalPath = FileKey(filePath);
     Registry().append(this);
@@ -229,16 +313,19 @@ TDbFileMark TSqlConnection::fileMark() const
     TDbFileMark mark;
     if (!m_db || inTransaction())
         return mark;
-    const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // The header is read through the connection's own handle of the file: opening and closing
+    // another handle would drop the locks that SQLite holds on the file for this process.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return mark;
+    unsigned char header[28] = {};
+    if (file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK)
         return mark;
     struct stat st {};
-    unsigned char header[28] = {};
-    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
-    ::close(fd);
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return mark;
     // Bytes 18 and 19: the write and read versions, 1 for a rollback journal, 2 for WAL.
-    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1)
+    if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1)
         return mark;
     mark.path = m_canonicalPath;
     mark.device = quint64(st.st_dev);
@@ -251,14 +338,102 @@ TDbFileMark TSqlConnection::fileMark() const
     return mark;
 }
 
+TTableState TSqlConnection::tableState(const QString &table)
+{
+    TTableState state;
+    const TDbFileMark mark = fileMark();
+    if (!mark.valid)
+        return state;
+    ChangeRegistry &changes = Changes();
+    QMutexLocker lock(&changes.mutex);
+    FileChanges &f = changes.file(m_canonicalPath);
+    if (mark != f.lastKnown) {
+        // Changed by someone else since the program last looked.
+        ++f.epoch;
+        f.lastKnown = mark;
+    }
+    state.valid = true;
+    state.file = f.number;
+    state.epoch = f.epoch;
+    state.generation = f.generations.value(table.toUtf8().toLower());
+    return state;
+}
+
+void TSqlConnection::beforeStatement(const QString &sql, bool readOnly)
+{
+    if (m_writing || !m_db || sqlite3_get_autocommit(m_db) == 0)
+        return;
+    // A statement that writes, or one that opens a transaction: note the file's state first.
+    if (readOnly && !StartsWithWord(sql, "begin") && !StartsWithWord(sql, "savepoint"))
+        return;
+    m_before = fileMark();
+    m_changesBefore = totalChanges();
+    m_pending.clear();
+    m_writing = true;
+}
+
+void TSqlConnection::afterStatement(bool succeeded, const QString &sql)
+{
+    for (const QByteArray &t : std::as_const(m_preparing.tables))
+        if (!m_pending.tables.contains(t))
+            m_pending.tables << t;
+    m_pending.schema = m_pending.schema || m_preparing.schema;
+    m_preparing.clear();
+    if (!m_writing || !m_db || sqlite3_get_autocommit(m_db) == 0)
+        return; // no write begun, or the transaction goes on
+    m_writing = false;
+    const bool committed = succeeded && !StartsWithWord(sql, "rollback");
+    const bool modified = committed && (totalChanges() != m_changesBefore || m_pending.schema);
+    const TDbFileMark after = fileMark();
+    ChangeRegistry &changes = Changes();
+    QMutexLocker lock(&changes.mutex);
+    FileChanges &f = changes.file(m_canonicalPath);
+    const bool sameFile =
+        m_before.valid && after.valid && m_before.device == after.device && m_before.inode == after.inode;
+    if (!sameFile || m_before != f.lastKnown) {
+        ++f.epoch; // the file changed before this write, or cannot be followed
+    } else if (modified) {
+        if (after.counter == m_before.counter + 1) {
+            for (const QByteArray &t : std::as_const(m_pending.tables))
+                ++f.generations[t];
+        } else {
+            ++f.epoch; // another commit came between
+        }
+    } else if (after != m_before) {
+        ++f.epoch;
+    }
+    f.lastKnown = after;
+    m_pending.clear();
+}
+
 QList<TSqlConnection *> TSqlConnection::OpenConnections()
 {
     return Registry();
 }
 
+// Notes the commits a statement makes (TSqlConnection::beforeStatement/afterStatement).
+class TSqlConnectionWatch {
+public:
+    TSqlConnectionWatch(TSqlConnection *c, sqlite3_stmt *stmt, const QString &sql) : m_c(c), m_sql(sql)
+    {
+        m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
+    }
+    ~TSqlConnectionWatch() { m_c->afterStatement(m_ok, m_sql); }
+    void done() { m_ok = true; }
+    TSqlConnectionWatch(const TSqlConnectionWatch &) = delete;
+    TSqlConnectionWatch &operator=(const TSqlConnectionWatch &) = delete;
+
+private:
+    TSqlConnection *m_c;
+    const QString &m_sql;
+    bool m_ok = false;
+};
+
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
+    m_preparing.clear();
     Statement st(m_db, sql, values);
+    TSqlConnectionWatch watch(this, st.handle(), sql);
     sqlite3_stmt *s = st.handle();
     const int columns = sqlite3_column_count(s);
     QStringList names;
@@ -291,14 +466,18 @@ std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVaria
         }
         rows->endRow();
     }
+    watch.done();
     return rows;
 }
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)
 {
+    m_preparing.clear();
     Statement st(m_db, sql, values);
+    TSqlConnectionWatch watch(this, st.handle(), sql);
     while (st.step()) {
     }
+    watch.done();
     return sqlite3_changes(m_db);
 }
 

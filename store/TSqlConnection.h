@@ -49,6 +49,28 @@ struct TDbFileMark {
     bool operator!=(const TDbFileMark &o) const { return !(*this == o); }
 };
 
+// What a result read from one table of a database file depends on. The program notes, per file,
+// every commit it makes itself and the tables each one wrote; any other change of the file (a
+// commit of another program, a file replaced) starts a new epoch, in which every table counts
+// as changed. Two equal states of one table mean that no commit has changed that table between
+// them, so a result read at the first still holds at the second.
+struct TTableState {
+    bool valid = false;
+    quint64 file = 0;       // the file's number in this process (0: unknown)
+    quint64 epoch = 0;      // raised by every change of the file that the program did not make
+    quint64 generation = 0; // raised by every commit of the program that wrote the table
+    bool operator==(const TTableState &o) const
+    {
+        return valid && o.valid && file == o.file && epoch == o.epoch && generation == o.generation;
+    }
+    bool operator!=(const TTableState &o) const { return !(*this == o); }
+    // Whether `later` is this state after exactly one commit of the program that wrote the table.
+    bool isOneWriteBefore(const TTableState &later) const
+    {
+        return valid && later.valid && file == later.file && epoch == later.epoch && later.generation == generation + 1;
+    }
+};
+
 class TSqlConnection : public QObject {
     Q_OBJECT
 public:
@@ -88,11 +110,36 @@ public:
     // every commit), or when the file cannot be read.
     TDbFileMark fileMark() const;
 
+    // The state of `table` now (see TTableState): not valid while this connection holds a
+    // transaction open or when the file's state cannot be read (fileMark).
+    TTableState tableState(const QString &table);
+
     // Every open connection of the program, oldest first.
     static QList<TSqlConnection *> OpenConnections();
 
+    // Tables the statement being prepared writes (filled by the connection's authorizer).
+    struct Writes {
+        QList<QByteArray> tables;
+        bool schema = false; // the statement changes the schema (creates, drops, alters)
+        void clear()
+        {
+            tables.clear();
+            schema = false;
+        }
+    };
+
 private:
+    friend class TSqlConnectionWatch;
+    // Runs around every statement: notes the commits this connection makes.
+    void beforeStatement(const QString &sql, bool readOnly);
+    void afterStatement(bool succeeded, const QString &sql);
+
     sqlite3 *m_db = nullptr;
+    Writes m_preparing;     // of the statement being prepared
+    Writes m_pending;       // of the write transaction in progress
+    bool m_writing = false; // a write transaction (or a writing statement) is in progress
+    TDbFileMark m_before;   // the file's state when it began
+    qint64 m_changesBefore = 0;
     QString m_path;
     QString m_canonicalPath;
 };

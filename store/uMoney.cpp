@@ -185,6 +185,13 @@ QStringList IndexColumns(const LedgerIndex &index)
 
 void EnsureLedgerIndex(TSqlConnection *conn, const LedgerIndex &index)
 {
+    // Looked up first: a statement that changes nothing would still count as a change of the
+    // file for what the program keeps (TTableState).
+    const auto present =
+        conn->select(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
+                     {QString::fromUtf8(index.name)});
+    if (present->rowCount() > 0 && present->value(0, 0).toLongLong() != 0)
+        return;
     QStringList quoted;
     for (const QString &c : IndexColumns(index))
         quoted << QuoteIdent(c);
@@ -647,48 +654,75 @@ void TMoney::BuildSelect()
         && first.ColumnName == QLatin1String("id")
         && first.ColumnType.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
         && first.Attr1.compare(QLatin1String("primary key"), Qt::CaseInsensitive) == 0;
+    m_selectWhere = where.texts;
+    m_selectValues = where.values;
     SqlText = sql;
     Query->setSql(sql, where.values);
+}
+
+namespace {
+
+// An amount of a stored row in ten-thousandths, as a sum of the column adds it: nothing for a
+// null; false where the cell is no number on the ten-thousandths grid (the sum is then read anew).
+bool AmountUnits(const TRowSet &rows, int row, int column, qint64 *units)
+{
+    switch (rows.type(row, column)) {
+    case TRowSet::Null:
+        *units = 0;
+        return true;
+    case TRowSet::Integer:
+    case TRowSet::Real: {
+        const double v = rows.value(row, column).toDouble();
+        const qint64 u = ToTenThousandths(v);
+        if (double(u) / 10000.0 != v)
+            return false;
+        *units = u;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TTableState TMoney::CurrentState()
+{
+    return Conn && Conn->isOpen() ? Conn->tableState(CurrentTable()) : TTableState();
 }
 
 void TMoney::OpenQuery()
 {
     TSqlQuery *query = CheckedQuery();
     const auto before = query->rows();
-    if (!query->isActive() && m_selectWholeTable && Conn) {
-        // The whole table again, the file unchanged since it was read: the same rows.
-        const TDbFileMark mark = Conn->fileMark();
-        if (mark.valid && m_keptRows.rows && mark == m_keptRows.mark && query->sql() == m_keptRows.sql
-            && query->values() == m_keptRows.values) {
-            query->replaceRows(m_keptRows.rows);
-        } else {
-            m_keptRows = KeptRows();
-            query->open();
-            if (mark.valid)
-                m_keptRows = KeptRows{query->sql(), query->values(), mark, query->rows()};
-        }
-    } else {
+    if (query->isActive()) {
         query->open();
+        return;
     }
-    if (query->rows() != before) {
-        m_loadedRows = query->rows();
-        m_loadedChanges = Conn ? Conn->totalChanges() : -1;
-        m_loadedDataVersion = Conn ? Conn->dataVersion() : -1;
+    // Taken before the rows are read: a change that comes while they are read makes them count
+    // as older than they are, never as newer.
+    const TTableState state = CurrentState();
+    if (m_selectWholeTable && state.valid && m_keptRows.rows && m_keptRows.state == state
+        && m_keptRows.table == CurrentTable() && query->sql() == m_keptRows.sql
+        && query->values() == m_keptRows.values) {
+        // The whole table again, unchanged since it was read: the same rows.
+        query->replaceRows(m_keptRows.rows);
+    } else {
+        if (m_selectWholeTable)
+            m_keptRows = KeptRows();
+        query->open();
+        if (m_selectWholeTable && state.valid)
+            m_keptRows = KeptRows{query->sql(), query->values(), CurrentTable(), state, query->rows()};
     }
+    if (query->rows() != before || !m_loaded.rows.lock())
+        m_loaded = LoadedRows{query->rows(), CurrentTable(), state, m_selectWhere, m_selectValues};
 }
 
 void TMoney::SaveFormAndReopen()
 {
-    TSqlQuery *query = CheckedQuery();
+    CheckedQuery();
     ReusedShownRows = false;
-    auto shown = query->rows();
-    const QString shownSql = query->sql();
-    const QVariantList shownValues = query->values();
-    // The rows on show are what the database holds: read by the last opening, and no row
-    // written since, by this connection or any other.
-    const bool current = shown && shown == m_loadedRows.lock() && m_selectWholeTable && Conn
-        && Conn->totalChanges() == m_loadedChanges && Conn->dataVersion() == m_loadedDataVersion;
-    const TDbFileMark markBefore = current ? Conn->fileMark() : TDbFileMark();
+    const TTableState before = CurrentState();
     qint64 id = -1;
     if (EditMode == emAdd) {
         InsertFromForm();
@@ -697,30 +731,76 @@ void TMoney::SaveFormAndReopen()
         UpdateFromForm();
         id = IntegerText(FieldDefs[1].CurrentValue).toLongLong();
     }
+    if (id >= 0)
+        CarryWrite(before, id, EditMode == emAdd);
     BuildSelect();
-    if (current && id >= 0 && m_selectWholeTable && query->sql() == shownSql && query->values() == shownValues) {
-        int replacedRow = -1;
-        std::shared_ptr<const TRowSet> written;
-        if (auto rows = RowsWithWritten(*shown, id, EditMode == emAdd, &replacedRow, &written)) {
-            CarryAfterWrite(markBefore, Conn->fileMark(), *shown, replacedRow, *written, rows);
-            query->replaceRows(rows);
-            ReusedShownRows = true;
-            m_loadedRows = rows;
-            m_loadedChanges = Conn->totalChanges();
-            return;
-        }
-    }
-    shown.reset(); // not held while the rows are read anew
+    const auto kept = m_keptRows.rows;
     OpenQuery();
+    ReusedShownRows = kept && Query->rows() == kept;
 }
 
-std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qint64 id, bool added, int *replacedRow,
+void TMoney::CarryWrite(const TTableState &before, qint64 id, bool added)
+{
+    const TTableState after = CurrentState();
+    // One commit, this write, between the two states: the table holds the rows before with this
+    // row written, and nothing else.
+    const QString table = CurrentTable();
+    int replacedRow = -1;
+    std::shared_ptr<const TRowSet> written, rows;
+    if (before.isOneWriteBefore(after) && m_keptRows.rows && m_keptRows.state == before && m_keptRows.table == table)
+        rows = RowsWithWritten(*m_keptRows.rows, m_keptRows.sql, id, added, &replacedRow, &written);
+    if (!rows) {
+        m_keptRows = KeptRows();
+        return;
+    }
+    const TRowSet &shown = *m_keptRows.rows;
+    const int kindShown = shown.columnIndex(QStringLiteral("kind"));
+    const int moneyShown = shown.columnIndex(QStringLiteral("money"));
+    const int kindWritten = written->columnIndex(QStringLiteral("kind"));
+    const int moneyWritten = written->columnIndex(QStringLiteral("money"));
+    std::vector<KeptSum> carried;
+    for (const KeptSum &k : m_keptSums) {
+        if (k.table != table) {
+            carried.push_back(k); // another table: its own state decides
+            continue;
+        }
+        if (k.state != before || k.kindText.isEmpty() || kindShown < 0 || moneyShown < 0 || kindWritten < 0
+            || moneyWritten < 0)
+            continue;
+        auto isKind = [&k](const TRowSet &r, int row, int column) {
+            return r.type(row, column) == TRowSet::Text && r.bytes(row, column) == QByteArrayView(k.kindText);
+        };
+        qint64 units = ToTenThousandths(k.value);
+        qint64 amount = 0;
+        bool ok = true;
+        if (replacedRow >= 0 && isKind(shown, replacedRow, kindShown)) {
+            ok = AmountUnits(shown, replacedRow, moneyShown, &amount);
+            units = SaturatingSub(units, amount);
+        }
+        if (ok && isKind(*written, 0, kindWritten)) {
+            ok = AmountUnits(*written, 0, moneyWritten, &amount);
+            units = SaturatingAdd(units, amount);
+        }
+        if (!ok)
+            continue;
+        KeptSum c = k;
+        c.state = after;
+        c.value = double(units) / 10000.0;
+        carried.push_back(std::move(c));
+    }
+    m_keptSums = std::move(carried);
+    m_keptRows.rows = rows;
+    m_keptRows.state = after;
+}
+
+std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, const QString &sql, qint64 id, bool added,
+                                                       int *replacedRow,
                                                        std::shared_ptr<const TRowSet> *writtenRows) const
 {
     const int idColumn = shown.columnIndex(QStringLiteral("id"));
     if (idColumn < 0)
         return nullptr;
-    const auto written = RunHelper(SqlText + QStringLiteral(" where \"id\" = ?"), {id});
+    const auto written = RunHelper(sql + QStringLiteral(" where \"id\" = ?"), {id});
     if (written->rowCount() != 1)
         return nullptr;
     *writtenRows = written;
@@ -757,76 +837,53 @@ std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, qin
     return nullptr;
 }
 
-namespace {
-
-// An amount of a stored row in ten-thousandths, as a sum of the column adds it: nothing for a
-// null; false where the cell is no number on the ten-thousandths grid (the sum is then read anew).
-bool AmountUnits(const TRowSet &rows, int row, int column, qint64 *units)
+bool TMoney::SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
+                              const QByteArray &kindText, double *sum)
 {
-    switch (rows.type(row, column)) {
-    case TRowSet::Null:
-        *units = 0;
-        return true;
-    case TRowSet::Integer:
-    case TRowSet::Real: {
-        const double v = rows.value(row, column).toDouble();
-        const qint64 u = ToTenThousandths(v);
-        if (double(u) / 10000.0 != v)
-            return false;
-        *units = u;
-        return true;
-    }
-    default:
+    const auto rows = m_loaded.rows.lock();
+    if (!rows || !Query || Query->rows() != rows || m_loaded.table != table || m_loaded.where != conditions
+        || m_loaded.values != values || !m_loaded.state.valid || CurrentState() != m_loaded.state)
         return false;
-    }
-}
-
-} // namespace
-
-void TMoney::CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown, int replacedRow,
-                             const TRowSet &written, const std::shared_ptr<const TRowSet> &rows)
-{
-    // One commit, ours, between the two states: the file holds the rows before with this row
-    // written, and nothing else.
-    const bool oneWrite = before.valid && after.valid && before.path == after.path && before.device == after.device
-        && before.inode == after.inode && after.counter == before.counter + 1;
-    if (!oneWrite) {
-        m_keptRows = KeptRows();
-        m_keptSums.clear();
-        return;
-    }
-    m_keptRows = KeptRows{Query->sql(), Query->values(), after, rows};
-    const int kindShown = shown.columnIndex(QStringLiteral("kind"));
-    const int moneyShown = shown.columnIndex(QStringLiteral("money"));
-    const int kindWritten = written.columnIndex(QStringLiteral("kind"));
-    const int moneyWritten = written.columnIndex(QStringLiteral("money"));
-    std::vector<KeptSum> carried;
-    for (const KeptSum &k : m_keptSums) {
-        if (k.mark != before || k.kindText.isEmpty() || kindShown < 0 || moneyShown < 0 || kindWritten < 0
-            || moneyWritten < 0)
+    const int kind = rows->columnIndex(QStringLiteral("kind"));
+    const int money = rows->columnIndex(QStringLiteral("money"));
+    if (kind < 0 || money < 0)
+        return false;
+    // Added in cents, where every amount is a whole number of cents (otherwise the statement adds
+    // them), so that the total is the statement's own to the cent, in whatever order it adds.
+    qint64 cents = 0;
+    const QByteArrayView wanted(kindText);
+    const int n = rows->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (rows->type(r, kind) != TRowSet::Text || rows->bytes(r, kind) != wanted)
             continue;
-        auto isKind = [&k](const TRowSet &r, int row, int column) {
-            return r.type(row, column) == TRowSet::Text && r.bytes(row, column) == QByteArrayView(k.kindText);
-        };
-        qint64 units = ToTenThousandths(k.value);
-        qint64 amount = 0;
-        bool ok = true;
-        if (replacedRow >= 0 && isKind(shown, replacedRow, kindShown)) {
-            ok = AmountUnits(shown, replacedRow, moneyShown, &amount);
-            units = SaturatingSub(units, amount);
+        switch (rows->type(r, money)) {
+        case TRowSet::Null:
+            break;
+        case TRowSet::Integer: {
+            const qint64 v = rows->integer(r, money);
+            if (v > (qint64(1) << 50) || v < -(qint64(1) << 50))
+                return false;
+            cents += v * 100;
+            break;
         }
-        if (ok && isKind(written, 0, kindWritten)) {
-            ok = AmountUnits(written, 0, moneyWritten, &amount);
-            units = SaturatingAdd(units, amount);
+        case TRowSet::Real: {
+            const double v = rows->real(r, money);
+            if (!(std::fabs(v) < 1e13))
+                return false;
+            const qint64 c = std::llround(v * 100.0);
+            if (double(c) / 100.0 != v)
+                return false;
+            cents += c;
+            break;
         }
-        if (!ok)
-            continue;
-        KeptSum c = k;
-        c.mark = after;
-        c.value = double(units) / 10000.0;
-        carried.push_back(std::move(c));
+        default:
+            return false;
+        }
+        if (cents > (qint64(1) << 60) || cents < -(qint64(1) << 60))
+            return false;
     }
-    m_keptSums = std::move(carried);
+    *sum = double(cents) / 100.0;
+    return true;
 }
 
 void TMoney::SetDateRangeFilter()
@@ -962,24 +1019,33 @@ void TMoney::ComputeStat()
     const QString sql = QStringLiteral("select sum(") + QuoteIdent(QString::fromUtf8(sum->column))
         + QStringLiteral(") as \"stat\" from ") + table + where.clause();
     StatSql = sql;
-    // The same sum of an unchanged file is the sum worked out before.
-    const TDbFileMark mark = CheckedConn()->fileMark();
+    const QString tableName = sum->table ? QString::fromUtf8(sum->table) : AltTableName;
+    const QByteArray kindText = sum->kind ? (sum->kind == 1 ? kZhichu : kShouru).toUtf8() : QByteArray();
+    // The same sum of an unchanged table is the sum worked out before.
+    const TTableState state = CheckedConn()->tableState(tableName);
     for (const KeptSum &k : m_keptSums) {
-        if (k.mark == mark && k.sql == sql && k.values == where.values) {
+        if (k.state == state && k.sql == sql && k.values == where.values) {
             StatValue = k.value;
             return;
         }
     }
-    const auto rows = RunHelper(sql, where.values);
-    StatValue = rows->rowCount() > 0 && !rows->isNull(0, 0) ? rows->value(0, 0).toDouble() : 0.0;
-    if (!mark.valid)
+    // A sum over the rows on show comes from the rows already read, not from another pass.
+    double value = 0;
+    if (sum->kind && qstrcmp(sum->column, "money") == 0
+        && SumFromShownRows(tableName, where.texts.mid(1), where.values, kindText, &value)) {
+        StatValue = value;
+    } else {
+        const auto rows = RunHelper(sql, where.values);
+        StatValue = rows->rowCount() > 0 && !rows->isNull(0, 0) ? rows->value(0, 0).toDouble() : 0.0;
+    }
+    if (!state.valid)
         return;
-    std::erase_if(m_keptSums, [&mark](const KeptSum &k) { return k.mark != mark; });
+    std::erase_if(m_keptSums, [&](const KeptSum &k) { return k.table == tableName && k.state != state; });
     if (m_keptSums.size() >= 8)
         m_keptSums.erase(m_keptSums.begin());
-    KeptSum kept{sql, where.values, mark, StatValue, QByteArray()};
+    KeptSum kept{sql, where.values, tableName, state, StatValue, QByteArray()};
     if (sum->kind && where.texts.size() == 1 && qstrcmp(sum->column, "money") == 0 && table == QuotedTable())
-        kept.kindText = (sum->kind == 1 ? kZhichu : kShouru).toUtf8();
+        kept.kindText = kindText;
     m_keptSums.push_back(std::move(kept));
 }
 
@@ -1088,6 +1154,16 @@ qint64 TMoney::WholePercent(qint64 realUnits, qint64 budgetUnits)
     return qint64(negative ? -q : q);
 }
 
+void TMoney::SuggestStatement(const QString &Table, const QString &Field, const QString &Text, QString *Sql,
+                              QVariantList *Values) const
+{
+    const QString field = FieldIdent(Field);
+    *Sql = QStringLiteral("select ") + field + QStringLiteral(" from ") + TableIdent(Table) + QStringLiteral(" where ")
+        + field + QStringLiteral(" like ? group by ") + field
+        + QStringLiteral(" order by max(\"date\") desc, max(rowid) desc limit 12");
+    *Values = {QString(QLatin1Char('%') + Text + QLatin1Char('%'))};
+}
+
 QStringList TMoney::SuggestValues(const QString &Table, const QString &Field, const QString &Text)
 {
     if (!frmDbMain)
@@ -1096,18 +1172,17 @@ QStringList TMoney::SuggestValues(const QString &Table, const QString &Field, co
     TSqlConnection *db1 = frmDbMain->db1;
     if (!db1->isOpen() || db1->filePath() != path)
         db1->open(path);
-    const QString field = FieldIdent(Field);
+    QString sql;
+    QVariantList values;
+    SuggestStatement(Table, Field, Text, &sql, &values);
     TSqlQuery *query1 = frmDbMain->query1;
-    query1->setSql(QStringLiteral("select ") + field + QStringLiteral(" from ") + TableIdent(Table)
-                       + QStringLiteral(" where ") + field + QStringLiteral(" like ? group by ") + field
-                       + QStringLiteral(" order by max(\"date\") desc, max(rowid) desc limit 12"),
-                   {QString(QLatin1Char('%') + Text + QLatin1Char('%'))});
+    query1->setSql(sql, values);
     query1->open();
     const auto rows = query1->rows();
-    QStringList values;
+    QStringList found;
     for (int r = 0; r < rows->rowCount(); ++r)
-        values << rows->text(r, 0);
-    return values;
+        found << rows->text(r, 0);
+    return found;
 }
 
 // ======================================================================================

@@ -179,10 +179,10 @@ public:
     void ShowRowInForm();
     void DeleteById(int Id);
     // Writes the entry window's values (an insert in emAdd, an update in emModify) and shows the
-    // result: the select rebuilt and reopened. Where the grid shows the whole table in id order
-    // and nothing else has written to the database since the rows were read, only the written
-    // row is read and the other rows on show are kept: the same rows in the same order as a
-    // full reading.
+    // result: the select rebuilt and reopened. Where the engine keeps the whole table (read
+    // earlier, the table unchanged since), only the written row is read and put in its place in
+    // the kept rows, whatever the view on show; the whole-table view then shows them: the same
+    // rows in the same order as a full reading.
     void SaveFormAndReopen();
     // Whether the last SaveFormAndReopen kept the rows on show (read only the written row).
     bool ReusedShownRows = false;
@@ -223,6 +223,10 @@ public:
     // Up to 12 distinct values of Field containing Text, most recent date first, on the data
     // module's db1 (the entry window shows them with ShowSuggestions, platform/TListWidgets.h).
     QStringList SuggestValues(const QString &Table, const QString &Field, const QString &Text);
+    // The statement of SuggestValues and its values, for a search on a thread of its own
+    // (store/TSuggestSearch.h) on DatabasePath().
+    void SuggestStatement(const QString &Table, const QString &Field, const QString &Text, QString *Sql,
+                          QVariantList *Values) const;
 
     // Run a statement on a query made for the call (the grid's Query is not touched): with its
     // rows, or for a statement that returns none.
@@ -231,37 +235,52 @@ public:
 
 private:
     const TSqlConnection *m_monthIndexConn = nullptr;
-    // What the last OpenQuery read, and the state of the database then.
+    // What the last OpenQuery read: the rows, the state of their table then (TTableState) and
+    // the select's condition.
     bool m_selectWholeTable = false;
-    std::weak_ptr<const TRowSet> m_loadedRows;
-    qint64 m_loadedChanges = -1;
-    qint64 m_loadedDataVersion = -1;
+    QStringList m_selectWhere;
+    QVariantList m_selectValues;
+    struct LoadedRows {
+        std::weak_ptr<const TRowSet> rows;
+        QString table;
+        TTableState state;
+        QStringList where;
+        QVariantList values;
+    };
+    LoadedRows m_loaded;
     // The whole table as last read (the select without a condition), read again only when the
-    // file has changed since (TDbFileMark).
+    // table has changed since; a write of this engine is put into it in place.
     struct KeptRows {
         QString sql;
         QVariantList values;
-        TDbFileMark mark;
+        QString table;
+        TTableState state;
         std::shared_ptr<const TRowSet> rows;
     };
     KeptRows m_keptRows;
-    // Status-bar sums last worked out, by statement, values and the file's state.
+    // Status-bar sums last worked out, by statement, values and the state of their table.
     struct KeptSum {
         QString sql;
         QVariantList values;
-        TDbFileMark mark;
+        QString table;
+        TTableState state;
         double value = 0;
         // The sum of "money" over the engine's whole table for one kind (kindText): the sums a
         // written row changes by its own amount.
         QByteArray kindText;
     };
     std::vector<KeptSum> m_keptSums;
-    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, qint64 id, bool added, int *replacedRow,
-                                                   std::shared_ptr<const TRowSet> *written) const;
-    // After a save that kept the rows on show: the kept rows and the whole-table sums carried to
-    // the file's new state, where that state is the one before plus this one write.
-    void CarryAfterWrite(const TDbFileMark &before, const TDbFileMark &after, const TRowSet &shown, int replacedRow,
-                         const TRowSet &written, const std::shared_ptr<const TRowSet> &rows);
+    // The state of the engine's table now (not valid without a connection).
+    TTableState CurrentState();
+    // After one write of this engine to its table (`before` the state before it): the kept rows
+    // and whole-table sums carried to the state after it, or dropped.
+    void CarryWrite(const TTableState &before, qint64 id, bool added);
+    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, const QString &sql, qint64 id, bool added,
+                                                   int *replacedRow, std::shared_ptr<const TRowSet> *written) const;
+    // A sum of "money" for one kind over the rows on show, where they are what its statement
+    // would add up (the same condition, read at the table's present state).
+    bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
+                          const QByteArray &kindText, double *sum);
     void TakeValuesFromForm();
     void RunOnQuery(const QString &sql, const QVariantList &values);
     void InsertCurrentValues();

@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 class TestLedgerPage : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -390,10 +392,11 @@ private Q_SLOTS:
         // A full reading: another program's commit changes nothing the grid shows but is a change
         // of the file, so nothing kept from before is taken.
         {
-            TSqlConnection other;
-            other.open(CurrentUser->UserDir + "zi.vudeva");
-            other.execute("create table probe (x)");
-            other.execute("drop table probe");
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open((CurrentUser->UserDir + "zi.vudeva").toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "create table probe (x); drop table probe", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(other);
         }
         f.Open();
         if (month)

@@ -1,0 +1,221 @@
+// What the engine keeps between readings (the whole table, the status-bar sums) shows what a
+// full reading shows after every kind of write: its own adds, modifies and deletes in either
+// view, a report page rebuilding its own table, a write by another connection of the program and
+// one by another program. Writes that leave the ledger as it was keep what was read; the engine's
+// own writes are carried into it in place.
+#include "EngineFixture.h"
+
+#include "store/uConst.h"
+
+#include <sqlite3.h>
+
+class TestKept : public QObject {
+    Q_OBJECT
+
+    // What a view shows: its rows in the grid's order, sorted by 金额 (ties keep the reading's
+    // order), and the two status-bar sums.
+    static QStringList Shown(TMoney &m, TDBGrid &grid)
+    {
+        QStringList texts = grid.shownRows();
+        grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+        texts << grid.shownRows();
+        m.DefaultSort();
+        for (int code : {scLedgerShouru, scLedgerZhichu}) {
+            m.StatCode = code;
+            m.ComputeStat();
+            texts << QString::number(m.StatValue, 'f', 6);
+        }
+        return texts;
+    }
+    static void AllRows(TMoney &m)
+    {
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        EngineFixture::show(m);
+    }
+    static void Month(TMoney &m)
+    {
+        m.QueryCode = qcDateRange;
+        m.DateFrom = QDate(2010, 3, 1);
+        m.DateTo = QDate(2010, 3, 31);
+        m.SetDateRangeFilter();
+        EngineFixture::show(m);
+    }
+    // The values of a ledger row for the engine's next write.
+    static void SetValues(TMoney &m, const QString &date, const QString &kind, double money, const QString &note)
+    {
+        const QStringList names{
+            "date",   "kind",         "subkind",      "money",           "paymode", "cartype", "note",
+            "repeat", "currencymark", "exchangerate", "foreigncurrency", "applyto", "source",  "mark1",
+            "mark2",  "mark3",        "mark4"};
+        for (const QString &name : names)
+            m.FieldDefs[m.ColumnOf(name)].CurrentValue = QString();
+        m.FieldDefs[m.ColumnOf("date")].CurrentValue = date;
+        m.FieldDefs[m.ColumnOf("kind")].CurrentValue = kind;
+        m.FieldDefs[m.ColumnOf("subkind")].CurrentValue = QStringLiteral("餐饮");
+        m.FieldDefs[m.ColumnOf("money")].CurrentValue = money;
+        m.FieldDefs[m.ColumnOf("note")].CurrentValue = note;
+        m.FieldDefs[m.ColumnOf("exchangerate")].CurrentValue = 0.0;
+        m.FieldDefs[m.ColumnOf("foreigncurrency")].CurrentValue = 0.0;
+    }
+
+private Q_SLOTS:
+    void aViewShowsWhatAFullReadingShowsAfterEveryWrite_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("inMonth"); // the write is made while the month is shown
+        // What the whole-table view shows afterwards: 0 the rows kept before, 1 those rows with the
+        // written row put in place, 2 the rows read anew.
+        QTest::addColumn<int>("rows");
+        for (bool month : {false, true}) {
+            const char *where = month ? "in the month view" : "in the all-rows view";
+            QTest::addRow("add %s", where) << "add" << month << 1;
+            QTest::addRow("modify %s", where) << "modify" << month << 1;
+            QTest::addRow("modify moving a row out of the month %s", where) << "modify out" << month << 1;
+            QTest::addRow("delete %s", where) << "delete" << month << 2;
+        }
+        QTest::newRow("a report rebuilds its table") << "report" << false << 0;
+        QTest::newRow("the yearly analysis rebuilds its table") << "analysis" << false << 0;
+        QTest::newRow("another connection of the program writes the ledger") << "connection" << false << 2;
+        QTest::newRow("another connection of the program writes another table") << "other table" << false << 0;
+        QTest::newRow("another program writes the ledger") << "program" << false << 2;
+        QTest::newRow("another program writes another table") << "program other" << false << 2;
+    }
+    void aViewShowsWhatAFullReadingShowsAfterEveryWrite()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, inMonth);
+        QFETCH(int, rows);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRow("2010-03-04", "支出", "餐饮", 20, "现金", "", "b");
+        f.addLedgerRow("2010-02-27", "收入", "工资", 1000.01, "现金", "", "二月");
+        f.addLedgerRow("2010-03-02", "收入", "工资", 500.25, "现金", "", "a");
+        f.addLedgerRow("2010-03-04", "支出", "餐饮", 20, "现金", "", "c");
+        f.addLedgerRow("2010-03-01", "支出", "餐饮", 7.25, "现金", "", "d");
+        f.addLedgerRow("2010-03-04", "支出", "餐饮", 3.1, "现金", "", "e");
+        AllRows(m);
+        Shown(m, grid); // the sums kept too
+        const auto keptRows = m.Query->rows();
+        if (inMonth)
+            Month(m);
+
+        if (write == QLatin1String("add") || write.startsWith(QLatin1String("modify"))) {
+            m.EditMode = write == QLatin1String("add") ? emAdd : emModify;
+            SetValues(m, write == QLatin1String("modify out") ? "2010-04-01" : "2010-03-02", "支出", 20,
+                      QStringLiteral("改"));
+            if (m.EditMode == emModify)
+                m.FieldDefs[1].CurrentValue = 3;
+            m.SaveFormAndReopen();
+        } else if (write == QLatin1String("delete")) {
+            m.DeleteById(4);
+        } else if (write == QLatin1String("report")) {
+            TMoney szk;
+            f.open(szk, QStringLiteral("szkzhichu"));
+            szk.DropTable();
+            szk.CreateTable();
+            szk.QueryCode = qcKindZhichu;
+            szk.BuildStatInsert();
+            szk.RunStatInsert();
+        } else if (write == QLatin1String("analysis")) {
+            TMAK mak;
+            f.open(mak, QStringLiteral("mak"));
+            mak.DropTable();
+            mak.CreateTable();
+            QStringList row{QStringLiteral("餐饮")};
+            for (int i = 0; i < 13; ++i)
+                row << QString::number(mak.SumWhere("shouzhi", "money", "subkind", "餐饮", QString()) / 10000.0);
+            mak.InsertFromList(row);
+        } else if (write == QLatin1String("connection")) {
+            f.db().execute(QStringLiteral("update shouzhi set money = 21 where id = 1"));
+        } else if (write == QLatin1String("other table")) {
+            f.db().execute(QStringLiteral("create table probe (x)"));
+            f.db().execute(QStringLiteral("insert into probe values (1)"));
+        } else {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+            const char *sql = write == QLatin1String("program") ? "update shouzhi set note = 'x' where id = 2"
+                                                                : "create table probe (x)";
+            QCOMPARE(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
+        }
+
+        AllRows(m);
+        const QStringList afterWrite = Shown(m, grid);
+        const auto shownRows = m.Query->rows();
+        switch (rows) {
+        case 0:
+            QCOMPARE(shownRows, keptRows);
+            break;
+        case 1:
+            QCOMPARE(shownRows->derivation().base, keptRows->serial());
+            break;
+        default:
+            QVERIFY(shownRows != keptRows);
+            QCOMPARE(shownRows->derivation().kind, TRowSet::NotDerived);
+        }
+
+        // A full reading: an engine and a grid of their own.
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        AllRows(full);
+        QCOMPARE(afterWrite, Shown(full, fullGrid));
+        QCOMPARE(afterWrite.join('\n').contains(QStringLiteral("|改|")),
+                 write == QLatin1String("add") || write.startsWith(QLatin1String("modify")));
+        // The sums against the statements themselves.
+        QCOMPARE(afterWrite.at(afterWrite.size() - 2).toDouble(),
+                 f.value("select total(money) from shouzhi where kind = '收入'").toDouble());
+        QCOMPARE(afterWrite.last().toDouble(),
+                 f.value("select total(money) from shouzhi where kind = '支出'").toDouble());
+
+        // The month view after it is the month a full reading shows.
+        Month(m);
+        Month(full);
+        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+    }
+
+    // The two sums of a search come from the rows it read, where every amount is whole cents;
+    // other amounts are added by the statement. Either way they are the statement's sums.
+    void theSumsOfASearchAreTheStatementsSums_data()
+    {
+        QTest::addColumn<double>("odd"); // one more amount
+        QTest::newRow("cents") << 12.34;
+        QTest::newRow("ten-thousandths") << 0.0051;
+    }
+    void theSumsOfASearchAreTheStatementsSums()
+    {
+        QFETCH(double, odd);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        for (int i = 0; i < 50; ++i)
+            f.addLedgerRow(QStringLiteral("2010-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                           i % 3 ? "支出" : "收入", "餐饮", 0.1 * i + 0.07, "现金", "",
+                           QStringLiteral("超市%1").arg(i));
+        f.addLedgerRow("2010-03-05", "支出", "餐饮", odd, "现金", "", "超市x");
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        m.ExtraWhereActive = true;
+        m.ExtraWhereText = QStringLiteral("note like ?");
+        m.ExtraWhereValues = {QStringLiteral("%市1%")};
+        EngineFixture::show(m);
+        QCOMPARE(grid.model()->rowCount(), 11);
+        for (const auto &[code, kind] : {std::pair{scLedgerShouru, "收入"}, std::pair{scLedgerZhichu, "支出"}}) {
+            m.StatCode = code;
+            m.ComputeStat();
+            QCOMPARE(QString::number(m.StatValue, 'f', 2),
+                     QString::number(f.value(QStringLiteral("select total(money) from shouzhi where kind = ? and "
+                                                            "note like '%市1%'"),
+                                             {QString::fromUtf8(kind)})
+                                         .toDouble(),
+                                     'f', 2));
+        }
+    }
+};
+
+MOJUE_TEST_MAIN(TestKept)
+#include "tst_kept.moc"
