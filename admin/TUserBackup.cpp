@@ -1,12 +1,21 @@
 #include "admin/TUserBackup.h"
 
+#include "admin/TFileSwap.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/SafeSave.h"
+#include "platform/Shell.h"
+#include "platform/StepPoint.h"
+#include "store/TIntent.h"
+#include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <optional>
+#include <sqlite3.h>
 
 namespace UserBackup {
 
@@ -20,6 +29,35 @@ QString WithSlash(const QString &dir)
 QString Canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
+}
+
+QString Native(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+const QString kBackupTemp = QStringLiteral(".mojue-backup-");
+
+// Removes a folder the program made, or a link in its place, for good.
+void RemoveTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+// A database with a hot journal beside it (left by a program killed inside a transaction) holds
+// half a transaction until SQLite plays the journal back at the next read: that read comes
+// first, so that the copy is of a whole database.
+void SettleDatabase(const QString &path)
+{
+    if (QFileInfo(path + QStringLiteral("-journal")).size() <= 0)
+        return;
+    TSqlConnection c;
+    c.open(path);
+    c.select(QStringLiteral("select count(*) from sqlite_master"));
 }
 
 } // namespace
@@ -72,15 +110,45 @@ QString TargetFolder(const QString &userDir, const QDateTime &moment)
 
 TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target)
 {
-    QDir dir;
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink() || !dir.mkdir(target))
+    const QString user = WithSlash(userDir);
+    const QString folder = QDir::cleanPath(target);
+    const QString name = QFileInfo(folder).fileName();
+    if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !IsPlainFileName(name))
         return brCannotCreate;
-    const QString from = WithSlash(userDir);
-    for (const QString &name : ListedFiles(bakFileIni)) {
-        const QFileInfo file(from + name);
-        if (file.isFile())
-            CopyFileBlocks(from + name, WithSlash(target) + name);
+    const QString temp = user + kBackupTemp + name;
+    const QVariantMap data{{QStringLiteral("temp"), QVariant(kBackupTemp + name)},
+                           {QStringLiteral("target"), QVariant(name)}};
+    TIntent intent = TIntent::Begin(user, BackupKind(), data);
+    try {
+        RemoveTree(temp); // left by a backup of the same second that was killed
+        if (!QDir().mkdir(temp)) {
+            intent.Finish();
+            return brCannotCreate;
+        }
+        StepPoint::reach("backup folder made");
+        for (const QString &file : ListedFiles(bakFileIni)) {
+            if (QFileInfo(user + file).isFile()) {
+                SettleDatabase(user + file);
+                FileSwap::CopySynced(user + file, temp + QLatin1Char('/') + file);
+                StepPoint::reach("backup file copied");
+            }
+        }
+        SafeSave::syncFolder(temp);
+        // The dated name only once every file is on the disk.
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !QDir().rename(temp, folder)) {
+            RemoveTree(temp);
+            intent.Finish();
+            return brCannotCreate;
+        }
+        StepPoint::reach("backup folder renamed");
+        SafeSave::syncFolder(user);
+    } catch (...) {
+        RemoveTree(temp);
+        SafeSave::syncFolder(user);
+        intent.Finish();
+        throw;
     }
+    intent.Finish();
     return brOk;
 }
 
@@ -112,6 +180,115 @@ QStringList MissingFiles(const QString &sourceDir, const QString &bakFileIni)
     return missing;
 }
 
+QString LedgerTable()
+{
+    return QStringLiteral("shouzhi");
+}
+
+QString CheckIni(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法读取");
+    // INI files of a user are small; one far larger is none of them.
+    if (file.size() > 64 * 1024 * 1024)
+        return QStringLiteral("文件过大，不是墨蕨账簿的设置文件");
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return QStringLiteral("文件无法读取");
+    if (bytes.isEmpty())
+        return QStringLiteral("文件是空的（0 字节）");
+    if (bytes.contains('\0'))
+        return QStringLiteral("文件含有二进制内容，不是设置文件");
+    if (IniFile(path).sectionNames().isEmpty())
+        return QStringLiteral("文件中没有任何设置小节");
+    return QString();
+}
+
+QString CheckDatabase(const QString &path, const QString &dbIni)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("文件无法读取");
+    if (info.size() == 0)
+        return QStringLiteral("文件是空的（0 字节）");
+    if (!IniFile(dbIni).sectionHasKeys(QStringLiteral("table_") + LedgerTable()))
+        return QStringLiteral("%1 中没有数据表 %2 的定义").arg(Native(dbIni), LedgerTable());
+    sqlite3 *db = nullptr;
+    struct Closer {
+        sqlite3 *&db;
+        ~Closer() { sqlite3_close(db); }
+    } closer{db};
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return QStringLiteral("无法打开数据库：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    // One column of text per row; the first row, or the error.
+    auto first = [db](const char *sql, QStringList *all = nullptr) -> std::optional<QString> {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        std::optional<QString> out;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            if (!out)
+                out = text;
+            if (all)
+                all->append(text);
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+        if (!out)
+            return QString();
+        return out;
+    };
+    const std::optional<QString> check = first("PRAGMA quick_check");
+    if (!check)
+        return QStringLiteral("数据库已损坏：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (*check != QLatin1String("ok"))
+        return QStringLiteral("数据库已损坏：%1").arg(*check);
+    QStringList tables;
+    if (!first("select name from sqlite_master where type = 'table'", &tables))
+        return QStringLiteral("数据库已损坏：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (!tables.contains(LedgerTable(), Qt::CaseInsensitive))
+        return QStringLiteral("数据库中没有数据表 %1").arg(LedgerTable());
+    return QString();
+}
+
+std::optional<TProblem> CheckBackup(const QString &sourceDir, const QString &bakFileIni, const QString &databaseName,
+                                    const QString &userDir)
+{
+    const QString from = WithSlash(sourceDir);
+    const QStringList names = ListedFiles(bakFileIni);
+    for (const QString &name : names) {
+        if (!QFileInfo(from + name).isFile())
+            return TProblem{from + name, QString(), true};
+    }
+    const QString dbIni = names.contains(QStringLiteral("db.ini")) ? from + QStringLiteral("db.ini")
+                                                                   : WithSlash(userDir) + QStringLiteral("db.ini");
+    for (const QString &name : names) {
+        QString reason;
+        if (name == databaseName)
+            reason = CheckDatabase(from + name, dbIni);
+        else if (name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            reason = CheckIni(from + name);
+        if (!reason.isEmpty())
+            return TProblem{from + name, reason, false};
+    }
+    return std::nullopt;
+}
+
+QString RestoreKind()
+{
+    return QStringLiteral("restore");
+}
+
+QString BackupKind()
+{
+    return QStringLiteral("backup");
+}
+
 void RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
                   const QString &databaseName, const QString &safetyDir)
 {
@@ -121,28 +298,78 @@ void RestoreFiles(const QString &sourceDir, const QString &userDir, const QStrin
     std::optional<TDatabaseFileRelease> release;
     if (names.contains(databaseName))
         release.emplace(to + databaseName);
-    QStringList replaced;
+    QList<FileSwap::TItem> items;
+    for (const QString &name : names)
+        items.append({name, from + name});
+    const QVariantMap extra{{QStringLiteral("safety"), QVariant(QFileInfo(QDir::cleanPath(safetyDir)).fileName())}};
     try {
-        for (const QString &name : names) {
-            replaced.append(name);
-            CopyFileBlocks(from + name, to + name);
-        }
-    } catch (...) {
-        // Put back what was replaced; a file the user had not is removed again.
-        const QString safety = WithSlash(safetyDir);
-        for (const QString &name : std::as_const(replaced)) {
+        FileSwap::Replace(to, RestoreKind(), items, extra).Finish();
+    } catch (const EMojueError &e) {
+        // Past its point of no return the replacement is brought to an end here and now, as
+        // the next start would.
+        for (const TIntent &left : TIntent::Pending(to)) {
+            if (left.Kind != RestoreKind())
+                continue;
+            QString told;
             try {
-                if (QFileInfo(safety + name).isFile())
-                    CopyFileBlocks(safety + name, to + name);
-                else
-                    QFile::remove(to + name);
-            } catch (...) {
+                told = RecoverRestore(left);
+                left.Finish();
+            } catch (const EMojueError &again) {
+                told = again.message();
             }
+            throw EInOutError(e.message() + QStringLiteral("\r\n") + told);
         }
         throw;
     }
     if (release)
         release->Reopen();
+}
+
+QString RecoverRestore(const TIntent &intent)
+{
+    const QString user = WithSlash(intent.Folder);
+    const QString safetyName = intent.Data.value(QStringLiteral("safety")).toString();
+    const QString safety = user + safetyName;
+    const bool haveSafety = IsBackupName(safetyName) && QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
+    const QString safetyText =
+        haveSafety ? QStringLiteral("\r\n恢复前的数据备份在：%1").arg(Native(safety)) : QString();
+    QStringList broken;
+    switch (FileSwap::Recover(intent, &broken)) {
+    case FileSwap::Undone:
+        return QStringLiteral("上次的数据恢复在开始替换文件之前被中断，用户数据文件没有改变。") + safetyText;
+    case FileSwap::Finished:
+        return QStringLiteral("上次的数据恢复被中断，现已完成：用户数据文件已全部恢复为所选备份的内容。") + safetyText;
+    case FileSwap::Broken:
+        break;
+    }
+    if (!haveSafety)
+        throw EInOutError(QStringLiteral("上次的数据恢复被中断，无法完成，也找不到恢复前的数据备份：\r\n")
+                          + broken.join(QStringLiteral("\r\n")));
+    QList<FileSwap::TItem> back;
+    for (const QString &name : FileSwap::Targets(intent)) {
+        const QString saved = WithSlash(safety) + name;
+        back.append({name, QFileInfo(saved).isFile() ? saved : QString()});
+    }
+    FileSwap::Replace(user, RestoreKind(), back, QVariantMap{{QStringLiteral("safety"), QVariant(safetyName)}});
+    return QStringLiteral("上次的数据恢复被中断，无法完成，已用恢复前的数据备份还原了用户数据文件。") + safetyText;
+}
+
+QString RecoverBackup(const TIntent &intent)
+{
+    const QString user = WithSlash(intent.Folder);
+    const QString tempName = intent.Data.value(QStringLiteral("temp")).toString();
+    const QString targetName = intent.Data.value(QStringLiteral("target")).toString();
+    if (tempName.startsWith(kBackupTemp) && IsPlainFileName(tempName)) {
+        const QFileInfo temp(user + tempName);
+        if (temp.exists() || temp.isSymLink()) {
+            RemoveTree(temp.filePath());
+            SafeSave::syncFolder(user);
+            return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
+        }
+    }
+    if (IsBackupName(targetName) && QFileInfo(user + targetName).isDir())
+        return QStringLiteral("上次的数据备份被中断之前已经完成：%1").arg(Native(user + targetName));
+    return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
 }
 
 bool IsDeletableBackup(const QString &folder, const QString &userDir)
@@ -152,6 +379,19 @@ bool IsDeletableBackup(const QString &folder, const QString &userDir)
         return false;
     const QString parent = Canonical(info.absolutePath());
     return !parent.isEmpty() && parent == Canonical(userDir);
+}
+
+bool DeleteBackup(const QString &folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    // A disk short of room needs the space now, not after the trash is emptied.
+    const QStorageInfo storage(path);
+    const qint64 enough = qint64(1) << 30;
+    const bool roomy = storage.isValid() && storage.bytesAvailable() >= enough;
+    if (!(roomy && Shell::moveToTrash(path)))
+        RemoveTree(path);
+    SafeSave::syncFolder(QFileInfo(path).absolutePath());
+    return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();
 }
 
 } // namespace UserBackup

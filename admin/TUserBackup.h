@@ -3,15 +3,22 @@
 // local time, "yyyyMMdd_HHmmss", holding copies of the files bakfile.ini lists
 // ([bak_file] filecount, file1..fileN: plain file names of the user folder).
 //
-// A restore copies a backup's files back over the user's files. It is all or nothing: every
-// listed file must be in the backup before anything is copied; an ordinary dated backup of
-// the current files is made first, so a regretted restore can be undone from the list; the
-// database file is replaced only while no connection of the program is open on it.
+// A backup folder exists only whole: its files are written and synced under a hidden
+// temporary name (".mojue-backup-<name>") and the folder is renamed to its dated name last.
+//
+// A restore copies a backup's files back over the user's files, all or nothing, across a crash:
+// the backup is checked first (CheckBackup); an ordinary dated backup of the current files is
+// made (the safety copy), so a regretted restore can be undone from the list; the files are
+// then replaced through FileSwap (admin/TFileSwap.h) under a "restore" record, while no
+// connection of the program is open on the database. A record left by a kill is brought to
+// an end at the next start (RecoverRestore, RecoverBackup).
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
+class TIntent;
 
 namespace UserBackup {
 
@@ -35,8 +42,8 @@ QString CompactPath(const QString &path, int maxChars = 49);
 QString TargetFolder(const QString &userDir, const QDateTime &moment);
 
 enum TBackupResult { brOk, brCannotCreate };
-// Creates the target folder (it must not exist yet) and copies every listed file the user
-// folder holds into it; missing files are left out. Copy errors raise EInOutError.
+// Makes the target folder (it must not exist yet) holding every listed file the user folder
+// holds; missing files are left out. A copy error raises EInOutError and leaves no folder.
 TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target);
 
 // Makes a backup at the first second from moment on whose folder does not exist yet (at most
@@ -48,15 +55,53 @@ bool SameFolder(const QString &a, const QString &b);
 // The listed files missing from the source folder.
 QStringList MissingFiles(const QString &sourceDir, const QString &bakFileIni);
 
-// Copies every listed file from sourceDir over the user's files. The caller has checked that
-// none is missing and has made the safety backup. The database file (databaseName) is
-// released from every open connection while it is replaced and reconnected afterwards. When
-// a copy fails, the files replaced so far are put back from safetyDir and the error is raised.
+// The table every user's database holds from the first sign-in on (the ledger). The other
+// tables db.ini names are made by their pages when first opened, so a backup may lack them.
+QString LedgerTable();
+
+// Why a file cannot serve as an INI file of the user ("" when it can): unreadable, empty,
+// binary, or without any section.
+QString CheckIni(const QString &path);
+// Why a file cannot serve as the user's database ("" when it can): empty, not a database,
+// failing PRAGMA quick_check (also when a hot journal lies beside it), or without the ledger
+// table, or a db.ini (dbIni) that does not define it. Opened read-only: nothing is changed.
+QString CheckDatabase(const QString &path, const QString &dbIni);
+
+struct TProblem {
+    QString file;   // the path
+    QString reason; // Chinese, "" for a missing file
+    bool missing = false;
+};
+// Checks a backup before anything is restored from it: every listed file is there, the INI
+// files read, the database (databaseName) is sound and holds the ledger table of its db.ini
+// (the backup's own when listed, else the user's). The first problem found, or nothing.
+std::optional<TProblem> CheckBackup(const QString &sourceDir, const QString &bakFileIni, const QString &databaseName,
+                                    const QString &userDir);
+
+// Replaces the user's listed files with those of sourceDir, all or nothing. The caller has
+// checked the backup and made the safety backup (safetyDir). The database file (databaseName)
+// is released from every open connection while it is replaced and reconnected afterwards.
+// A failure raises EInOutError; the user's files are then wholly the old ones (or, where the
+// replacement had passed its point of no return, wholly the new ones, as the text says).
 void RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
                   const QString &databaseName, const QString &safetyDir);
+
+// The kinds of the records of a restore and a backup in a user folder.
+QString RestoreKind();
+QString BackupKind();
+// Handlers of those records at the next start (TIntent::Register): the restore is finished, or
+// undone while its new files were still being prepared, or put back from the safety copy when
+// it cannot be finished; the text says which and names the safety copy's folder. A backup's
+// unfinished folder is removed.
+QString RecoverRestore(const TIntent &intent);
+QString RecoverBackup(const TIntent &intent);
 
 // Whether folder may be deleted as a backup of the user: its name passes IsBackupName and it
 // is a real folder (not a link) directly inside the user folder.
 bool IsDeletableBackup(const QString &folder, const QString &userDir);
+// Deletes a backup folder and frees its space: to the desktop trash only where that is the
+// user's own trash on the folder's file system and the file system is not short of room
+// (Shell::moveToTrash), otherwise for good. True when the folder is gone.
+bool DeleteBackup(const QString &folder);
 
 } // namespace UserBackup

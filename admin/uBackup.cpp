@@ -1,11 +1,16 @@
 #include "admin/uBackup.h"
 
+#include "admin/TFileSwap.h"
+#include "admin/TUserBackup.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
+#include "platform/SafeSave.h"
 #include "platform/Shell.h"
+#include "platform/StepPoint.h"
 #include "platform/TApplication.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
@@ -13,6 +18,7 @@
 #include "store/uUser.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -22,7 +28,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 TfrmBackup *frmBackup = nullptr;
@@ -55,21 +63,91 @@ QString WithSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Removes a folder completely: to the trash, or, where there is no usable trash, for good (it
-// holds only copies). True when it is gone.
+// Removes a folder for good (the staging holds only copies). True when it is gone.
 bool RemoveFolder(const QString &path)
 {
     const QString folder = QDir::cleanPath(path);
-    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
-        return true;
-    if (!Shell::moveToTrash(folder)) {
-        if (QFileInfo(folder).isSymLink())
-            QFile::remove(folder);
-        else
-            QDir(folder).removeRecursively();
-    }
+    if (QFileInfo(folder).isSymLink())
+        QFile::remove(folder);
+    else if (QFileInfo::exists(folder))
+        QDir(folder).removeRecursively();
+    SafeSave::syncFolder(QFileInfo(folder).absolutePath());
     return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
 }
+
+const char *const kStaged[] = {"users", "config"};
+
+// A database's journal beside it in the staging: not restored (the live one's are removed).
+bool IsCompanion(const QFileInfo &file)
+{
+    for (const char *end : {"-journal", "-wal", "-shm"}) {
+        const QString name = file.fileName();
+        if (name.endsWith(QLatin1String(end))
+            && QFileInfo(file.dir().filePath(name.chopped(int(qstrlen(end))))).isFile())
+            return true;
+    }
+    return false;
+}
+
+// The staged files to restore, relative to the staging folder ("users/user1/my.ini"), or the
+// first problem found in the staging: a missing folder, a link, a damaged INI file or database.
+QStringList StagedFiles(const QString &stage, const QString &appDir, QString *problem)
+{
+    QStringList files;
+    const QString root = WithSlash(stage);
+    for (const char *sub : kStaged) {
+        const QFileInfo folder(root + QLatin1String(sub));
+        if (!folder.isDir() || folder.isSymLink()) {
+            *problem = QStringLiteral("暂存的备份中缺少 %1 文件夹：%2")
+                           .arg(QLatin1String(sub), QDir::toNativeSeparators(folder.filePath()));
+            return {};
+        }
+    }
+    for (const char *sub : kStaged) {
+        QDirIterator it(root + QLatin1String(sub),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString native = QDir::toNativeSeparators(info.filePath());
+            if (info.isSymLink() || (!info.isFile() && !info.isDir())) {
+                *problem = native + QStringLiteral("：不是普通的文件或文件夹");
+                return {};
+            }
+            if (info.isDir() || IsCompanion(info))
+                continue;
+            const QString relative = info.filePath().mid(root.size());
+            QString reason;
+            if (info.fileName().endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
+                reason = UserBackup::CheckIni(info.filePath());
+            } else if (info.fileName() == QLatin1String("zi.vudeva") && relative.startsWith(QLatin1String("users/"))) {
+                const QString dbIni = info.dir().filePath(QStringLiteral("db.ini"));
+                reason = UserBackup::CheckDatabase(
+                    info.filePath(),
+                    QFileInfo(dbIni).isFile() ? dbIni : appDir + relative.chopped(9) + QStringLiteral("db.ini"));
+            }
+            if (!reason.isEmpty()) {
+                *problem = native + QStringLiteral("：") + reason;
+                return {};
+            }
+            files << relative;
+        }
+    }
+    return files;
+}
+
+// Puts everything written to the file system of folder on the disk.
+void SyncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+const QString kBackupTemp = QStringLiteral(".mojue-backup-");
 
 void CopyFolderInto(const QString &source, const QString &destination)
 {
@@ -88,10 +166,10 @@ bool IsInside(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
-void ResetRestoreFlags()
+void ResetRestoreFlags(const QString &mainIni)
 {
-    WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), false);
-    WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("LastRestore"), true);
+    WriteIniBool(mainIni, QStringLiteral("Restore"), QStringLiteral("NeedRestore"), false);
+    WriteIniBool(mainIni, QStringLiteral("Restore"), QStringLiteral("LastRestore"), true);
 }
 
 QLabel *Label(const QString &text, QWidget *parent)
@@ -208,13 +286,12 @@ void TfrmBackup::WriteBakLog(const QStringList &names) const
 {
     const QString path = BakLogIni();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(path));
+    QByteArray text;
     for (const QString &name : names)
-        file.write(name.toLatin1() + "\r\n");
-    if (!file.flush())
-        throw EInOutError(QStringLiteral("无法写入文件：%1").arg(path));
+        text += name.toLatin1() + "\r\n";
+    QString error;
+    if (!SafeSave::replace(path, text, &error))
+        throw EInOutError(QStringLiteral("无法写入文件：%1（%2）").arg(path, error));
 }
 
 void TfrmBackup::FormCreate()
@@ -268,10 +345,30 @@ void TfrmBackup::btnBackupLocalClick()
         if (IsInside(m_backupDir, app + QStringLiteral("config"))
             || IsInside(m_backupDir, app + QStringLiteral("users")))
             throw EInOutError(m_backupDir);
-        if (!QDir().mkpath(target))
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             throw EInOutError(target);
-        CopyFolderInto(app + QStringLiteral("config"), target);
-        CopyFolderInto(app + QStringLiteral("users"), target);
+        // Written under a name of the program's own and given its dated name only once whole;
+        // what an earlier killed backup left under such a name goes first.
+        for (const QString &left : QDir(m_backupDir)
+                                       .entryList(QStringList{kBackupTemp + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            RemoveFolder(m_backupDir + left);
+        const QString temp = m_backupDir + kBackupTemp + name;
+        try {
+            if (!QDir().mkpath(temp))
+                throw EInOutError(temp);
+            CopyFolderInto(app + QStringLiteral("config"), temp);
+            StepPoint::reach("backup folder copied");
+            CopyFolderInto(app + QStringLiteral("users"), temp);
+            StepPoint::reach("backup folder copied");
+            SyncFileSystem(temp);
+            if (!QDir().rename(temp, target))
+                throw EInOutError(target);
+            SafeSave::syncFolder(m_backupDir);
+        } catch (...) {
+            RemoveFolder(temp);
+            throw;
+        }
         Msg::plain(QStringLiteral("copy dir ok"), this);
         QStringList names = ReadBakLog();
         names.append(name);
@@ -301,11 +398,17 @@ void TfrmBackup::btnRestoreLocalClick()
             throw EInOutError(stage);
         CopyFolderInto(source + QStringLiteral("/config"), stage);
         CopyFolderInto(source + QStringLiteral("/users"), stage);
+        SyncFileSystem(stage); // the staging is whole on the disk before it is marked
         WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
         Msg::plain(QStringLiteral("restore to temp restore ok, you need to restart program"), this);
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("restore error"), this);
     }
+}
+
+QString TfrmBackup::PendingRestoreKind()
+{
+    return QStringLiteral("pendingrestore");
 }
 
 void TfrmBackup::ApplyPendingRestore()
@@ -317,11 +420,20 @@ void TfrmBackup::ApplyPendingRestore()
         return;
     }
     bool ok = false;
+    QString why;
     try {
         const QString stage = StageDir();
         const QString app = AppDir();
-        if (!QFileInfo(stage).isDir())
-            throw EInOutError(stage);
+        if (!QFileInfo(stage).isDir() || QFileInfo(QDir::cleanPath(stage)).isSymLink())
+            throw EInOutError(QStringLiteral("找不到暂存的备份：") + QDir::toNativeSeparators(stage));
+        // Both staged folders are checked whole before anything is replaced.
+        QString problem;
+        const QStringList staged = StagedFiles(stage, app, &problem);
+        if (!problem.isEmpty())
+            throw EInOutError(problem);
+        QList<FileSwap::TItem> items;
+        for (const QString &file : staged)
+            items.append({file, stage + file});
         {
             // No connection stays open on a database file of users/ while it is replaced.
             std::vector<std::unique_ptr<TDatabaseFileRelease>> released;
@@ -333,20 +445,45 @@ void TfrmBackup::ApplyPendingRestore()
                 done.append(file);
                 released.push_back(std::make_unique<TDatabaseFileRelease>(file));
             }
-            CopyFolderInto(stage + QStringLiteral("users"), app);
-            CopyFolderInto(stage + QStringLiteral("config"), app);
+            const TIntent intent = FileSwap::Replace(app, PendingRestoreKind(), items);
+            ResetRestoreFlags(MainIni());
+            // Only now, and for good: it holds only copies. A kill while it goes leaves the
+            // record, and the next start removes the rest.
+            RemoveFolder(stage);
+            intent.Finish();
             for (auto &r : released)
                 r->Reopen();
         }
-        if (!RemoveFolder(stage))
-            throw EInOutError(stage);
         ok = true;
+    } catch (const EMojueError &e) {
+        why = e.message();
     } catch (const std::exception &) {
     }
     try {
-        ResetRestoreFlags();
+        ResetRestoreFlags(MainIni());
     } catch (const std::exception &) {
         ok = false;
     }
-    Msg::plain(ok ? QStringLiteral("restore ok") : QStringLiteral("restore error"));
+    Msg::plain(ok ? QStringLiteral("restore ok")
+                  : QStringLiteral("restore error") + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
+}
+
+QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
+{
+    const QString app = WithSlash(intent.Folder);
+    const QString stage = app + QStringLiteral("tempRestore/");
+    QStringList broken;
+    switch (FileSwap::Recover(intent, &broken)) {
+    case FileSwap::Undone:
+        return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
+    case FileSwap::Finished:
+        ResetRestoreFlags(app + QStringLiteral("main.ini"));
+        RemoveFolder(stage);
+        return QStringLiteral("上次恢复暂存的备份时程序被中断，现已完成恢复。");
+    case FileSwap::Broken:
+        break;
+    }
+    throw EInOutError(QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n")
+                      + broken.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n登录后将从暂存的备份重新恢复：")
+                      + QDir::toNativeSeparators(stage));
 }

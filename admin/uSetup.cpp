@@ -724,16 +724,21 @@ void TfrmSetup::btnRestoreClick()
                   Msg::Ok | Msg::Cancel, Msg::Cancel, this)
         != Msg::Ok)
         return;
-    // All or nothing: a backup that lacks a listed file restores nothing.
-    if (!UserBackup::MissingFiles(source, AppMain->BakFileIni).isEmpty()) {
-        Msg::warning(QStringLiteral("没有找到需要恢复的文件，请重新选择恢复的文件夹。"), this);
+    // All or nothing: a backup that lacks a listed file or holds a damaged one restores nothing.
+    const QString database = MoneyShouZhi && !MoneyShouZhi->DatabaseName.trimmed().isEmpty()
+        ? MoneyShouZhi->DatabaseName.trimmed()
+        : QStringLiteral("zi.vudeva");
+    if (const auto problem = UserBackup::CheckBackup(source, AppMain->BakFileIni, database, userDir)) {
+        const QString file = QDir::toNativeSeparators(problem->file);
+        const QString text = problem->missing
+            ? QString(QStringLiteral("没有找到需要恢复的文件，请重新选择恢复的文件夹。\r\n缺少文件：") + file)
+            : QStringLiteral("所选备份中的文件已损坏，不能用来恢复，当前数据没有改变。\r\n") + file
+                + QStringLiteral("\r\n") + problem->reason;
+        Msg::warning(text, this);
         return;
     }
     // The files now in use become an ordinary backup first: the restore can be undone.
     const QString safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
-    const QString database = MoneyShouZhi && !MoneyShouZhi->DatabaseName.trimmed().isEmpty()
-        ? MoneyShouZhi->DatabaseName.trimmed()
-        : QStringLiteral("zi.vudeva");
     try {
         UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
     } catch (...) {
@@ -747,19 +752,24 @@ void TfrmSetup::btnRestoreClick()
     groupListRadioClick(ShownList());
     LoadDisplaySettings();
     Restored = true;
-    Msg::information(QStringLiteral("用户数据文件恢复成功。"), this);
+    Msg::information(QStringLiteral("用户数据文件恢复成功。\r\n恢复前的数据已另存为备份，可以从这里恢复：\r\n")
+                         + QDir::toNativeSeparators(QDir::cleanPath(safety)),
+                     this);
     AppMain->NeedReload = true;
 }
 
 void TfrmSetup::mnuBackupDeleteDirClick()
 {
-    const QString folder = lstRestoreDir->directory();
+    // The folder selected in the list (a single click selects, a double click opens).
+    QListWidgetItem *selected = lstRestoreDir->currentItem();
+    const QString folder =
+        selected && selected->isSelected() ? TDirListBox::pathOf(selected) : lstRestoreDir->directory();
     if (!UserBackup::IsDeletableBackup(folder, CurrentUser->UserDir)) {
         Msg::warning(QStringLiteral("您选择的文件夹不是墨蕨账簿备份文件夹。\r\n请鼠标双击正确的备份文件夹。"), this,
                      Msg::KeepOnTop);
         return;
     }
-    if (!Shell::moveToTrash(folder)) {
+    if (!UserBackup::DeleteBackup(folder)) {
         lstRestoreDir->refresh();
         lstRestoreDirChange(lstRestoreDir->directory());
         Msg::warning(QStringLiteral("删除备份文件夹时发生错误。\r\n请尝试在资源管理器中手工删除。"), this,

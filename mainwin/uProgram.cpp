@@ -1,5 +1,6 @@
 #include "mainwin/uProgram.h"
 
+#include "admin/TUserBackup.h"
 #include "admin/uAbout.h"
 #include "admin/uBackup.h"
 #include "admin/uFeedback.h"
@@ -50,6 +51,9 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
 
 void RegisterRecoveries()
 {
+    TIntent::Register(UserBackup::RestoreKind(), UserBackup::RecoverRestore);
+    TIntent::Register(UserBackup::BackupKind(), UserBackup::RecoverBackup);
+    TIntent::Register(TfrmBackup::PendingRestoreKind(), TfrmBackup::RecoverPendingRestore);
 }
 
 void RecoverUnfinishedChanges()

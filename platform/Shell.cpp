@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -18,6 +19,27 @@ QStringList g_trashed;
 std::filesystem::path toPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The user's own trash (freedesktop.org): <data home>/Trash, where the data home is
+// $XDG_DATA_HOME or ~/.local/share and already exists. Empty when there is none.
+QString userTrash()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home))
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    const QFileInfo info(home);
+    if (!info.isDir() || !info.isWritable())
+        return QString();
+    return QDir::cleanPath(info.canonicalFilePath()) + QStringLiteral("/Trash");
+}
+
+bool sameFileSystem(const QString &a, const QString &b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev;
 }
 
 } // namespace
@@ -92,7 +114,21 @@ bool moveToTrash(const QString &path)
             return QDir(path).removeRecursively();
         return QFile::remove(path);
     }
-    return QFile::moveToTrash(path);
+    // Only into the user's own trash on the same file system: elsewhere Qt may make a trash of
+    // its own (a "files/" and "info/" under the current folder when the data home is missing)
+    // and report success.
+    const QString trash = userTrash();
+    if (trash.isEmpty() || !sameFileSystem(path, QFileInfo(trash).path()))
+        return false;
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (!QDir::cleanPath(QFileInfo(inTrash).absoluteFilePath()).startsWith(trash + QStringLiteral("/files/"))) {
+        // Somewhere else after all: put it back.
+        QFile::rename(inTrash, path);
+        return false;
+    }
+    return true;
 }
 
 void installTestRecorder(bool on)

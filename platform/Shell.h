@@ -18,8 +18,10 @@ bool openUrl(const QUrl &url);
 // failure returns false with the reason in *error.
 bool copyInto(const QString &source, const QString &destinationDir, QString *error);
 
-// Moves a file or folder to the desktop's trash; false when that is not possible. With the
-// recorder installed the path is recorded and removed at once, so tests fill no real trash.
+// Moves a file or folder to the user's own desktop trash (the freedesktop.org trash in the
+// existing $XDG_DATA_HOME or ~/.local/share, on the file system of path); false when there is
+// no such trash or the move fails. With the recorder installed the path is recorded and removed
+// at once, so tests fill no real trash.
 bool moveToTrash(const QString &path);
 
 // ---- tests ----

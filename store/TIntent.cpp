@@ -104,6 +104,12 @@ void TIntent::Unregister(const QString &kind)
 
 QStringList TIntent::Recover(const QString &folder)
 {
+    // What a kill while a record was written left beside it.
+    const QStringList temporaries =
+        QDir(folder).entryList(QStringList{kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral(".??????")},
+                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : temporaries)
+        SafeSave::removeOrphanedTemporaries(QDir(folder).filePath(name.chopped(7)));
     QStringList told;
     for (const TIntent &intent : Pending(folder)) {
         const auto handler = Handlers().constFind(intent.Kind);

@@ -16,16 +16,20 @@
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "platform/StepPoint.h"
 #include "platform/TDBGrid.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 #include "tests/mainwin/MainwinFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,10 +37,96 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
+#include <sqlite3.h>
+
 using Fixture::ReadBytes;
 using Fixture::WriteBytes;
 
 namespace {
+
+int g_killAt = 0;
+int g_reached = 0;
+void KillAtPoint(const char *)
+{
+    if (++g_reached == g_killAt)
+        std::raise(SIGKILL);
+}
+
+QByteArray FileHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// The first lines of the plain boxes (a failure's reason follows on the next line).
+QStringList FirstLines(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        out << t.section(QStringLiteral("\r\n"), 0, 0);
+    return out;
+}
+
+// "relative path:hash" of every file under the folders of the program folder.
+QStringList TreeState(const QString &root, const QStringList &folders = {"config", "users"})
+{
+    QStringList out;
+    for (const QString &folder : folders) {
+        QDirIterator it(root + folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out << path.mid(root.size()) + QLatin1Char(':') + QString::fromLatin1(FileHash(path));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+void CopyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(path, target);
+    }
+}
+
+// A user database holding the ledger with the rows' notes.
+void MakeDatabase(const QString &path, const QStringList &notes)
+{
+    QFile::remove(path);
+    TSqlConnection c;
+    c.open(path);
+    c.execute(QStringLiteral("create table shouzhi (id integer primary key autoincrement, date varchar(10), note "
+                             "varchar(200))"));
+    for (const QString &note : notes)
+        c.execute(QStringLiteral("insert into shouzhi (date, note) values ('2024-01-01', ?)"), {note});
+}
+
+QString Notes(const QString &db)
+{
+    TSqlConnection c;
+    c.open(db);
+    QStringList out;
+    const auto rows = c.select(QStringLiteral("select note from shouzhi order by id"));
+    for (int r = 0; r < rows->rowCount(); ++r)
+        out << rows->text(r, 0);
+    return out.join(QLatin1Char(','));
+}
+
+QString IntegrityOf(const QString &db)
+{
+    TSqlConnection c;
+    c.open(db);
+    return c.select(QStringLiteral("pragma integrity_check"))->text(0, 0);
+}
 
 QStringList PlainTexts()
 {
@@ -145,42 +235,246 @@ private Q_SLOTS:
         QTest::addColumn<QString>("need"); // NeedRestore as stored, "-" missing
         QTest::addColumn<int>("staging");  // 0 none, 1 complete, 2 users only (config missing)
         QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("reason"); // the second line of the box
         QTest::addColumn<QString>("flags");
         QTest::addColumn<bool>("usersCopied");
-        QTest::newRow("staged") << "1" << 1 << QStringList{"restore ok"} << "0|1" << true;
-        QTest::newRow("not staged") << "-" << 1 << QStringList{} << "-|-" << false;
-        QTest::newRow("flag off") << "0" << 1 << QStringList{} << "0|-" << false;
-        QTest::newRow("staging folder gone") << "1" << 0 << QStringList{"restore error"} << "0|1" << false;
-        QTest::newRow("error in the middle") << "1" << 2 << QStringList{"restore error"} << "0|1" << true;
+        QTest::newRow("staged") << "1" << 1 << QStringList{"restore ok"} << ""
+                                << "0|1" << true;
+        QTest::newRow("not staged") << "-" << 1 << QStringList{} << ""
+                                    << "-|-" << false;
+        QTest::newRow("flag off") << "0" << 1 << QStringList{} << ""
+                                  << "0|-" << false;
+        QTest::newRow("staging folder gone") << "1" << 0 << QStringList{"restore error"} << "找不到暂存的备份："
+                                             << "0|1" << false;
+        // Both folders are checked before anything is replaced.
+        QTest::newRow("users/ without config/")
+            << "1" << 2 << QStringList{"restore error"} << "暂存的备份中缺少 config 文件夹："
+            << "0|1" << false;
     }
 
     void pendingRestore()
     {
         QFETCH(QString, need);
         QFETCH(int, staging);
+        QFETCH(QString, reason);
         QFETCH(bool, usersCopied);
         auto main = MakeMain();
-        WriteBytes(T + "users/user1/my.ini", "old my");
+        WriteBytes(T + "users/user1/my.ini", "[user]\r\nName=old\r\n");
         WriteBytes(T + "users/user1/keep.txt", "kept");
         WriteBytes(T + "users/user2/my.ini", "user2");
         const QByteArray oldUsersIni = ReadBytes(T + "config/users.ini");
         if (need != "-")
             WriteIniString(MainIni(), "Restore", "NeedRestore", need);
         if (staging >= 1)
-            WriteBytes(Stage() + "users/user1/my.ini", "X");
+            WriteBytes(Stage() + "users/user1/my.ini", "[user]\r\nName=X\r\n");
         if (staging == 1)
-            WriteBytes(Stage() + "config/users.ini", "Y");
+            WriteBytes(Stage() + "config/users.ini", "[User]\r\nUserCount=0\r\n");
 
         TfrmBackup::ApplyPendingRestore();
 
-        QTEST(PlainTexts(), "boxes");
+        QTEST(FirstLines(PlainTexts()), "boxes");
+        if (!reason.isEmpty())
+            QVERIFY2(PlainTexts().value(0).section("\r\n", 1).startsWith(reason), qPrintable(PlainTexts().value(0)));
         QTEST(Flags(MainIni()), "flags");
-        QCOMPARE(ReadBytes(T + "users/user1/my.ini"), usersCopied ? QByteArray("X") : QByteArray("old my"));
-        QCOMPARE(ReadBytes(T + "config/users.ini"), staging == 1 && need == "1" ? QByteArray("Y") : oldUsersIni);
+        QCOMPARE(ReadBytes(T + "users/user1/my.ini"),
+                 usersCopied ? QByteArray("[user]\r\nName=X\r\n") : QByteArray("[user]\r\nName=old\r\n"));
+        QCOMPARE(ReadBytes(T + "config/users.ini"),
+                 staging == 1 && need == "1" ? QByteArray("[User]\r\nUserCount=0\r\n") : oldUsersIni);
         QCOMPARE(ReadBytes(T + "users/user1/keep.txt"), QByteArray("kept")); // a merge: other files stay
         QCOMPARE(ReadBytes(T + "users/user2/my.ini"), QByteArray("user2"));
         if (need == "1" && staging == 1)
             QVERIFY(!QFileInfo::exists(Stage()));
+        QVERIFY(TIntent::Pending(T).isEmpty());
+    }
+
+    // A staging that is not whole is refused before anything changes, naming the file and why.
+    void badStagingsAreRefused_data()
+    {
+        QTest::addColumn<QString>("file"); // in the staging
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("0-byte zi.vudeva") << "users/user1/zi.vudeva"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("cut-off zi.vudeva") << "users/user1/zi.vudeva"
+                                           << "cut"
+                                           << "数据库";
+        QTest::newRow("zi.vudeva without the ledger") << "users/user1/zi.vudeva"
+                                                      << "tables"
+                                                      << "没有数据表 shouzhi";
+        QTest::newRow("0-byte users.ini") << "config/users.ini"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("0-byte db.ini") << "users/user1/db.ini"
+                                       << "empty"
+                                       << "文件是空的（0 字节）";
+        QTest::newRow("no config/") << "config"
+                                    << "remove"
+                                    << "暂存的备份中缺少 config 文件夹";
+        QTest::newRow("no users/") << "users"
+                                   << "remove"
+                                   << "暂存的备份中缺少 users 文件夹";
+        QTest::newRow("a link") << "users/user1/list.ini"
+                                << "link"
+                                << "不是普通的文件或文件夹";
+    }
+    void badStagingsAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many << QStringLiteral("第%1笔").arg(i);
+        MakeDatabase(T + "users/user1/zi.vudeva", {"old"});
+        CopyTree(T + "config", Stage() + "config");
+        CopyTree(T + "users", Stage() + "users");
+        MakeDatabase(Stage() + "users/user1/zi.vudeva", many);
+        WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        const QString damaged = Stage() + file;
+        if (damage == "empty") {
+            WriteBytes(damaged, "");
+        } else if (damage == "cut") {
+            const QByteArray bytes = ReadBytes(damaged);
+            QVERIFY(bytes.size() > 8192);
+            WriteBytes(damaged, bytes.left(bytes.size() / 2));
+        } else if (damage == "tables") {
+            QFile::remove(damaged);
+            TSqlConnection other;
+            other.open(damaged);
+            other.execute("create table other (x)");
+        } else if (damage == "remove") {
+            QDir(damaged).removeRecursively();
+        } else {
+            QFile::remove(damaged);
+            QVERIFY(QFile::link(T + "config/list.ini", damaged));
+        }
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        const QStringList before = TreeState(T);
+        auto main = MakeMain();
+        TfrmBackup::ApplyPendingRestore();
+        const QString box = PlainTexts().value(0);
+        QCOMPARE(FirstLines(PlainTexts()), QStringList{"restore error"});
+        QVERIFY2(box.contains(reason), qPrintable(box));
+        QVERIFY2(box.contains(QDir::toNativeSeparators(QDir::cleanPath(damaged))), qPrintable(box));
+        QCOMPARE(TreeState(T), before);
+        QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
+        QVERIFY(QFileInfo::exists(Stage())); // kept for a look; the next staging replaces it
+        QVERIFY(TIntent::Pending(T).isEmpty());
+    }
+
+    // The staged database replaces a live one that has a hot journal beside it: the journal
+    // is not played into the restored file.
+    void aHotJournalBesideTheLiveDatabase()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        const QString db = T + "users/user1/zi.vudeva";
+        MakeDatabase(db, {"old1", "old2"});
+        CopyTree(T + "config", Stage() + "config");
+        CopyTree(T + "users", Stage() + "users");
+        MakeDatabase(Stage() + "users/user1/zi.vudeva", {"restored"});
+        const int end = TestEnv::runInChild([&] {
+            sqlite3 *h = nullptr;
+            sqlite3_open(QFile::encodeName(db).constData(), &h);
+            sqlite3_exec(h, "pragma cache_size = 1; begin; create table filler (x);", nullptr, nullptr, nullptr);
+            for (int i = 0; i < 400; ++i)
+                sqlite3_exec(h, "insert into filler values (randomblob(3000));", nullptr, nullptr, nullptr);
+            std::raise(SIGKILL);
+            return 0;
+        });
+        QCOMPARE(end, 1000 + SIGKILL);
+        QVERIFY(QFileInfo(db + "-journal").size() > 0);
+        WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        auto main = MakeMain();
+        TfrmBackup::ApplyPendingRestore();
+        QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+        QVERIFY(!QFileInfo::exists(db + "-journal"));
+        QCOMPARE(IntegrityOf(db), QStringLiteral("ok"));
+        QCOMPARE(Notes(db), QStringLiteral("restored"));
+    }
+
+    // A kill at every step of a pending restore, then the next start and its sign-in: after the
+    // start the files are wholly old or wholly new and the user is told which; after the
+    // sign-in they are wholly new. users.ini is never empty.
+    void aKillAtEveryStepOfAPendingRestore()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        MakeDatabase(T + "users/user1/zi.vudeva", {"old1", "old2"});
+        WriteBytes(T + "users/user1/my.ini", "[user]\r\nName=Alpha\r\n");
+        CopyTree(T + "config", Stage() + "config");
+        CopyTree(T + "users", Stage() + "users");
+        MakeDatabase(Stage() + "users/user1/zi.vudeva", {"restored"});
+        WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        WriteIniString(Stage() + "config/users.ini", "login", "lastlogin", "恢复的");
+        QTemporaryDir pristine;
+        const QString P = pristine.path() + "/";
+        for (const char *folder : {"config", "users", "tempRestore"})
+            CopyTree(T + folder, P + folder);
+        const QStringList oldState = TreeState(T);
+        const QStringList stagedState = TreeState(Stage());
+        auto reset = [&] {
+            for (const char *folder : {"config", "users", "tempRestore"}) {
+                QDir(T + folder).removeRecursively();
+                CopyTree(P + folder, T + folder);
+            }
+            for (const TIntent &left : TIntent::Pending(T))
+                QFile::remove(TIntent::RecordPath(T, left.Kind));
+            QFile::remove(MainIni());
+            WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+        };
+        auto main = MakeMain();
+        reset();
+        TfrmBackup::ApplyPendingRestore();
+        QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+        const QStringList newState = TreeState(T);
+        QVERIFY(newState != oldState);
+        QCOMPARE(TreeState(T, {"users", "config"}).filter("zi.vudeva"), stagedState.filter("zi.vudeva"));
+
+        int killed = 0;
+        QStringList told;
+        for (int point = 1;; ++point) {
+            reset();
+            Msg::clearShown();
+            const int end = TestEnv::runInChild([&] {
+                g_killAt = point;
+                g_reached = 0;
+                StepPoint::setHook(KillAtPoint);
+                TfrmBackup::ApplyPendingRestore();
+                return PlainTexts() == QStringList{"restore ok"} ? 0 : 3;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const bool pending = !TIntent::Pending(T).isEmpty();
+            // The next start.
+            Program::RegisterRecoveries();
+            const QStringList texts = TIntent::RecoverAll(T);
+            const QString at = QStringLiteral("killed at point %1: %2").arg(point).arg(texts.join(" | "));
+            const QStringList state = TreeState(T);
+            QVERIFY2(state == oldState || state == newState, qPrintable(at));
+            QVERIFY(QFileInfo(T + "config/users.ini").size() > 0);
+            QCOMPARE(IntegrityOf(T + "users/user1/zi.vudeva"), QStringLiteral("ok"));
+            QCOMPARE(texts.size(), pending ? 1 : 0);
+            if (pending) {
+                told << texts.first();
+                QVERIFY2(texts.first().contains(QStringLiteral("现已完成")) == (state == newState), qPrintable(at));
+            }
+            if (state == oldState)
+                QCOMPARE(Flags(MainIni()).left(1), QStringLiteral("1")); // still pending
+            // The sign-in.
+            Msg::clearShown();
+            TfrmBackup::ApplyPendingRestore();
+            QVERIFY2(TreeState(T) == newState, qPrintable(at));
+            QCOMPARE(Flags(MainIni()).left(1), QStringLiteral("0"));
+            QVERIFY(!QFileInfo::exists(Stage()));
+            QCOMPARE(QDir(T + "users/user1").entryList({"*.mojue-*"}, QDir::Files | QDir::Hidden), QStringList());
+            if (end == 0)
+                break;
+            ++killed;
+            QVERIFY(point < 300);
+        }
+        QVERIFY2(killed >= 20, qPrintable(QString::number(killed)));
+        QVERIFY(told.join("|").contains(QStringLiteral("数据文件没有改变")));
+        QVERIFY(told.join("|").contains(QStringLiteral("现已完成")));
     }
 
     void restoreAtSignInThenTheStartUpGoesOn_data()
@@ -208,8 +502,9 @@ private Q_SLOTS:
         main->show();
         QTRY_COMPARE(CurrentUser->Status, int(usLoggedIn));
         QTRY_COMPARE(main->windowTitle(), QStringLiteral("墨蕨账簿-收支")); // the pages opened after it
-        QCOMPARE(PlainTexts(), QStringList{broken ? "restore error" : "restore ok"});
-        QCOMPARE(ReadIniString(CurrentUser->ListIni, "shouzhi_applyto", "s1", ""), QStringLiteral("恢复的"));
+        QCOMPARE(FirstLines(PlainTexts()), QStringList{broken ? "restore error" : "restore ok"});
+        // A staging without config/ is refused whole: nothing of it is applied.
+        QCOMPARE(ReadIniString(CurrentUser->ListIni, "shouzhi_applyto", "s1", "") == QStringLiteral("恢复的"), !broken);
         QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
         QCOMPARE(main->panUsername->text(), QStringLiteral("当前用户: Alpha"));
         owner.reset();
@@ -371,7 +666,7 @@ private Q_SLOTS:
         QVERIFY(main->Button2->isHidden());
         WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
         main->Button2->click();
-        QCOMPARE(PlainTexts(), QStringList{"restore error"}); // nothing staged
+        QCOMPARE(FirstLines(PlainTexts()), QStringList{"restore error"}); // nothing staged
         QCOMPARE(Flags(MainIni()), QStringLiteral("0|1"));
     }
 

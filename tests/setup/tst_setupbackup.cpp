@@ -7,10 +7,17 @@
 
 #include "admin/TUserBackup.h"
 #include "platform/Shell.h"
+#include "platform/StepPoint.h"
 #include "platform/TDirListBox.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QStorageInfo>
+
+#include <csignal>
+#include <sqlite3.h>
 
 namespace {
 
@@ -23,6 +30,79 @@ const QString kNotBackup = QStringLiteral("您选择的文件夹不是墨蕨账�
 const QString kDeleted = QStringLiteral("删除选定备份文件夹完成。");
 
 const QDateTime kMoment(QDate(2024, 3, 5), QTime(7, 8, 9));
+
+int g_killAt = 0;
+int g_reached = 0;
+void KillAtPoint(const char *)
+{
+    if (++g_reached == g_killAt)
+        std::raise(SIGKILL);
+}
+
+QByteArray FileHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// "name:hash" of every listed file of a folder ("name:-" for a missing one).
+QStringList ListedState(const QString &folder)
+{
+    QStringList out;
+    for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni)) {
+        const QString path = QDir(folder).filePath(name);
+        out << name + QLatin1Char(':') + (QFileInfo::exists(path) ? QString::fromLatin1(FileHash(path)) : "-");
+    }
+    return out;
+}
+
+QString IntegrityOf(const QString &db)
+{
+    TSqlConnection c;
+    c.open(db);
+    return c.select(QStringLiteral("pragma integrity_check"))->text(0, 0);
+}
+
+// What the next start does before any window opens.
+QStringList NextStart()
+{
+    Program::RegisterRecoveries();
+    return TIntent::RecoverAll(AppMain->AppDir);
+}
+
+// Names in a folder that a change of the program leaves only while it runs.
+QStringList Leftovers(const QString &folder)
+{
+    QStringList out;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.contains(QStringLiteral(".mojue-")))
+            out << name;
+    }
+    return out;
+}
+
+// Leaves a hot journal beside the database, as a program killed inside a transaction does:
+// the file holds half the transaction's pages and the journal the pages it replaced.
+void LeaveHotJournal(const QString &db)
+{
+    const int end = TestEnv::runInChild([&] {
+        sqlite3 *h = nullptr;
+        if (sqlite3_open(QFile::encodeName(db).constData(), &h) != SQLITE_OK)
+            return 1;
+        sqlite3_exec(h, "pragma cache_size = 1; begin; create table filler (x); ", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 400; ++i)
+            sqlite3_exec(
+                h, "insert into filler values (randomblob(3000)); update shouzhi set note = hex(randomblob(500));",
+                nullptr, nullptr, nullptr);
+        std::raise(SIGKILL);
+        return 0;
+    });
+    QCOMPARE(end, 1000 + SIGKILL);
+    QVERIFY(QFileInfo(db + "-journal").size() > 0);
+}
 
 class TBackupFixture : public TSetupFixture {
 public:
@@ -143,7 +223,11 @@ private Q_SLOTS:
         QCOMPARE(shown[0].icon, Msg::Warning);
         QCOMPARE(shown[0].buttons, int(Msg::Ok | Msg::Cancel));
         QCOMPARE(shown[0].defaultButton, Msg::Cancel);
-        QCOMPARE(shown[1].text, kRestored);
+        // The success names the safety copy, the dated folder of the restore's moment.
+        const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
+        QCOMPARE(shown[1].text,
+                 kRestored + QStringLiteral("\r\n恢复前的数据已另存为备份，可以从这里恢复：\r\n")
+                     + QDir::toNativeSeparators(QDir::cleanPath(safety)));
         QVERIFY(AppMain->NeedReload);
         QVERIFY(f.w->Restored);
         QCOMPARE(int(TSqlConnection::OpenConnections().size()), openBefore);
@@ -173,13 +257,12 @@ private Q_SLOTS:
         f.Restart();
         QCOMPARE(f.Stored(QStringLiteral("note")), (QStringList{QStringLiteral("备份前"), QStringLiteral("恢复后")}));
 
-        // The files replaced were backed up first: a dated folder of the restore's moment.
-        const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
+        // The files replaced were backed up first.
         QVERIFY(QFileInfo(safety).isDir());
         f.w = Program::InstallSetup(f.main.get());
         f.w->PrepareShow();
         f.RestoreFrom(safety);
-        QCOMPARE(Msg::shownTexts().last(), kRestored);
+        QVERIFY(Msg::shownTexts().last().startsWith(kRestored));
         QCOMPARE(f.Stored(QStringLiteral("note")), (QStringList{QStringLiteral("备份前"), QStringLiteral("备份后")}));
         QCOMPARE(TSetupFixture::Saved(0), (QStringList{QStringLiteral("餐饮"), QStringLiteral("交通")}));
     }
@@ -196,7 +279,8 @@ private Q_SLOTS:
         QTest::newRow("cancel") << "backup" << int(Msg::Cancel) << QStringList{kRestoreQuestion};
         QTest::newRow("closed box") << "backup" << int(Msg::None) << QStringList{kRestoreQuestion};
         QTest::newRow("a listed file missing")
-            << "incomplete" << int(Msg::Ok) << QStringList{kRestoreQuestion, kMissing};
+            << "incomplete" << int(Msg::Ok)
+            << QStringList{kRestoreQuestion, kMissing + QStringLiteral("\r\n缺少文件：%1/plan.ini")};
     }
     void restoreRefusals()
     {
@@ -207,6 +291,8 @@ private Q_SLOTS:
         const QString backup = f.BackUpAt(kMoment);
         if (source == QLatin1String("incomplete"))
             QVERIFY(QFile::remove(backup + "/plan.ini")); // listed after zi.vudeva, my.ini, list.ini
+        for (QString &text : texts)
+            text = text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(backup));
         f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
         WriteIniString(CurrentUser->MyIni, QStringLiteral("test"), QStringLiteral("after"), QStringLiteral("1"));
         QStringList files;
@@ -269,9 +355,312 @@ private Q_SLOTS:
         QCOMPARE(TestEnv::readFile(outside), QByteArray("planted"));
         Clock::setFixed(kMoment.addSecs(60));
         f.RestoreFrom(backup);
-        QCOMPARE(Msg::shownTexts().last(), kRestored);
+        QVERIFY(Msg::shownTexts().last().startsWith(kRestored));
         QCOMPARE(TestEnv::readFile(outside), QByteArray("planted")); // nothing written there
         QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{"my.ini"});
+    }
+
+    // A backup that is not whole is refused before anything changes, with the file and why.
+    void badBackupsAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");   // the listed file damaged
+        QTest::addColumn<QString>("damage"); // "remove", "empty", "cut", "page", "bytes:<text>", "tables"
+        QTest::addColumn<QString>("reason"); // a part of the message ("" for a missing file)
+        QTest::newRow("0-byte zi.vudeva") << "zi.vudeva"
+                                          << "empty"
+                                          << "文件是空的（0 字节）";
+        QTest::newRow("cut-off zi.vudeva") << "zi.vudeva"
+                                           << "cut"
+                                           << "数据库";
+        QTest::newRow("zi.vudeva cut to its first page") << "zi.vudeva"
+                                                         << "page"
+                                                         << "数据库";
+        QTest::newRow("a database without the ledger") << "zi.vudeva"
+                                                       << "tables"
+                                                       << "数据库中没有数据表 shouzhi";
+        QTest::newRow("missing db.ini") << "db.ini"
+                                        << "remove"
+                                        << "";
+        QTest::newRow("missing my.ini") << "my.ini"
+                                        << "remove"
+                                        << "";
+        QTest::newRow("0-byte list.ini") << "list.ini"
+                                         << "empty"
+                                         << "文件是空的（0 字节）";
+        QTest::newRow("binary my.ini") << "my.ini"
+                                       << "bytes:[user]\nName=a<NUL>"
+                                       << "二进制";
+        QTest::newRow("text without sections") << "chart.ini"
+                                               << "bytes:garbage"
+                                               << "没有任何设置小节";
+        QTest::newRow("db.ini without the ledger") << "db.ini"
+                                                   << "bytes:[version]\nver=1\n"
+                                                   << "没有数据表 shouzhi 的定义";
+    }
+    void badBackupsAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        TBackupFixture f;
+        for (int i = 0; i < 30; ++i)
+            f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10 + i, QStringLiteral("备份前"));
+        const QString backup = f.BackUpAt(kMoment);
+        const QString damaged = backup + "/" + file;
+        const QByteArray bytes = TestEnv::readFile(damaged);
+        if (damage == "remove") {
+            QVERIFY(QFile::remove(damaged));
+        } else if (damage == "empty") {
+            QVERIFY(TestEnv::writeFile(damaged, ""));
+        } else if (damage == "cut") {
+            QVERIFY(bytes.size() > 8192);
+            QVERIFY(TestEnv::writeFile(damaged, bytes.left(bytes.size() / 2)));
+        } else if (damage == "page") {
+            QVERIFY(TestEnv::writeFile(damaged, bytes.left(4096)));
+        } else if (damage == "tables") {
+            QVERIFY(QFile::remove(damaged));
+            TSqlConnection other;
+            other.open(damaged);
+            other.execute(QStringLiteral("create table other (x)"));
+        } else {
+            QVERIFY(TestEnv::writeFile(damaged, damage.mid(6).toUtf8().replace("<NUL>", QByteArray(1, 0))));
+        }
+        f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
+        const QStringList before = ListedState(TBackupFixture::User());
+        const QStringList foldersBefore = f.BackupFolders();
+        AppMain->NeedReload = false;
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, kRestoreQuestion);
+        QCOMPARE(shown[1].icon, Msg::Warning);
+        QVERIFY2(!shown[1].text.contains(QStringLiteral("恢复成功")), qPrintable(shown[1].text));
+        QVERIFY2(shown[1].text.contains(QDir::toNativeSeparators(damaged)), qPrintable(shown[1].text));
+        if (reason.isEmpty())
+            QVERIFY(shown[1].text.startsWith(kMissing));
+        else
+            QVERIFY2(shown[1].text.contains(reason), qPrintable(shown[1].text));
+        // Nothing changed: the files, the list of backups (no safety copy), the pages.
+        QCOMPARE(ListedState(TBackupFixture::User()), before);
+        QCOMPARE(f.BackupFolders(), foldersBefore);
+        QCOMPARE(Leftovers(TBackupFixture::User()), QStringList());
+        QVERIFY(!AppMain->NeedReload);
+        QVERIFY(!f.w->Restored);
+        QCOMPARE(f.Count(), 31);
+    }
+
+    // A hot journal left beside the live database by a program killed inside a transaction is
+    // not played into the restored file; the safety copy holds the database as SQLite reads it.
+    void aHotJournalBesideTheLiveDatabase()
+    {
+        TBackupFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QStringLiteral("备份前"));
+        const QString backup = f.BackUpAt(kMoment);
+        f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
+        const QString db = TBackupFixture::User("zi.vudeva");
+        LeaveHotJournal(db);
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        QVERIFY2(Msg::shownTexts().last().startsWith(kRestored), qPrintable(Msg::shownTexts().join("|")));
+        QVERIFY(!QFileInfo::exists(db + "-journal"));
+        QCOMPARE(IntegrityOf(db), QStringLiteral("ok"));
+        QCOMPARE(f.Stored(QStringLiteral("note")), QStringList{QStringLiteral("备份前")});
+        f.Restart();
+        QCOMPARE(f.Stored(QStringLiteral("note")), QStringList{QStringLiteral("备份前")});
+        const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909/zi.vudeva"));
+        QCOMPARE(IntegrityOf(safety), QStringLiteral("ok"));
+        TSqlConnection saved;
+        saved.open(safety);
+        QCOMPARE(saved.select(QStringLiteral("select count(*) from shouzhi"))->text(0, 0), QStringLiteral("2"));
+    }
+
+    // A kill at every step of a restore, then the next start: the user's files are wholly the
+    // old ones or wholly the backup's, the database is sound, and the user is told which.
+    void aKillAtEveryStepOfARestore()
+    {
+        TBackupFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QStringLiteral("备份前"));
+        TSetupFixture::SetList(0, {QStringLiteral("餐饮")});
+        const QString backup = f.BackUpAt(kMoment);
+        f.AddRow(QStringLiteral("2026-03-02"), QStringLiteral("支出"), 20, QStringLiteral("备份后"));
+        TSetupFixture::SetList(0, {QStringLiteral("餐饮"), QStringLiteral("交通")});
+        const QString user = TBackupFixture::User();
+        const QString safety = TBackupFixture::User(QStringLiteral("20240305_070909"));
+        QTemporaryDir pristine;
+        for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni))
+            QVERIFY(QFile::copy(user + name, pristine.filePath(name)));
+        const QStringList oldState = ListedState(user);
+        const QStringList newState = ListedState(backup);
+        QVERIFY(oldState != newState);
+
+        int killed = 0;
+        QSet<QString> told;
+        for (int point = 1;; ++point) {
+            for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni)) {
+                QFile::remove(user + name);
+                QVERIFY(QFile::copy(pristine.filePath(name), user + name));
+            }
+            for (const QString &left : Leftovers(user)) {
+                QFile::remove(user + left);
+                QDir(user + left).removeRecursively();
+            }
+            QDir(safety).removeRecursively();
+            Clock::setFixed(kMoment.addSecs(60));
+            const int end = TestEnv::runInChild([&] {
+                g_killAt = point;
+                g_reached = 0;
+                StepPoint::setHook(KillAtPoint);
+                f.RestoreFrom(backup);
+                return Msg::shownTexts().value(1).startsWith(kRestored) ? 0 : 3;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const bool restoring = !TIntent::Pending(user).isEmpty();
+            const QStringList texts = NextStart();
+            const QStringList state = ListedState(user);
+            const QString at = QStringLiteral("killed at point %1: %2").arg(point).arg(texts.join(" | "));
+            QVERIFY2(state == oldState || state == newState, qPrintable(at));
+            QCOMPARE(IntegrityOf(user + "zi.vudeva"), QStringLiteral("ok"));
+            QVERIFY2(Leftovers(user).isEmpty(), qPrintable(at + Leftovers(user).join(",")));
+            QVERIFY(TIntent::Pending(user).isEmpty());
+            if (restoring) {
+                QCOMPARE(texts.size(), 1);
+                told.insert(texts.first());
+                if (texts.first().contains(QStringLiteral("数据恢复"))) {
+                    QVERIFY2(texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(at));
+                    QVERIFY2(texts.first().contains(QStringLiteral("现已完成")) == (state == newState), qPrintable(at));
+                }
+            } else {
+                QVERIFY2(texts.isEmpty(), qPrintable(at));
+            }
+            if (end == 0) {
+                QCOMPARE(state, newState);
+                break;
+            }
+            ++killed;
+            QVERIFY(point < 200);
+        }
+        QVERIFY2(killed >= 20, qPrintable(QString::number(killed)));
+        // Killed while the safety copy was made, while the new files were prepared, and after.
+        const QStringList all(told.begin(), told.end());
+        QVERIFY2(all.join("|").contains(QStringLiteral("没有完成的备份已经删除")), qPrintable(all.join("|")));
+        QVERIFY2(all.join("|").contains(QStringLiteral("用户数据文件没有改变")), qPrintable(all.join("|")));
+        QVERIFY2(all.join("|").contains(QStringLiteral("现已完成")), qPrintable(all.join("|")));
+    }
+
+    // A kill at every step of a backup: afterwards there is no backup folder or a whole one.
+    void aKillAtEveryStepOfABackup()
+    {
+        TBackupFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10, QStringLiteral("一"));
+        const QString user = TBackupFixture::User();
+        const QString folder = TBackupFixture::User(QStringLiteral("20240305_070809"));
+        const QStringList live = ListedState(user);
+        int killed = 0;
+        for (int point = 1;; ++point) {
+            QDir(folder).removeRecursively();
+            const int end = TestEnv::runInChild([&] {
+                g_killAt = point;
+                g_reached = 0;
+                StepPoint::setHook(KillAtPoint);
+                f.BackUpAt(kMoment);
+                return Msg::shownTexts() == QStringList{kBackedUp} ? 0 : 3;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const bool pending = !TIntent::Pending(user).isEmpty();
+            const QStringList texts = NextStart();
+            const QString at = QStringLiteral("killed at point %1: %2").arg(point).arg(texts.join(" | "));
+            QVERIFY2(Leftovers(user).isEmpty(), qPrintable(at));
+            QCOMPARE(texts.size(), pending ? 1 : 0);
+            if (QFileInfo::exists(folder)) {
+                QCOMPARE(ListedState(folder), live); // whole
+                if (pending)
+                    QVERIFY2(texts.first().contains(QDir::toNativeSeparators(folder)), qPrintable(at));
+            } else if (pending) {
+                QVERIFY2(texts.first().contains(QStringLiteral("没有完成的备份已经删除")), qPrintable(at));
+            }
+            if (end == 0) {
+                QVERIFY(QFileInfo::exists(folder));
+                break;
+            }
+            ++killed;
+            QVERIFY(point < 100);
+        }
+        QVERIFY2(killed >= 8, qPrintable(QString::number(killed)));
+    }
+
+    // The backup list: a single click selects the folder the context menu's command acts on.
+    void aSingleClickSelectsTheFolderToDelete()
+    {
+        TBackupFixture f;
+        f.BackUpAt(kMoment);
+        f.BackUpAt(kMoment.addSecs(1));
+        f.w->PrepareShow();
+        f.w->pageSetup->setCurrentWidget(f.w->tabBackup);
+        f.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w));
+        TDirListBox *list = f.w->lstRestoreDir;
+        QListWidgetItem *item = list->findItems(QStringLiteral("20240305_070809"), Qt::MatchEndsWith).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QCOMPARE(list->directory(), QDir::cleanPath(TBackupFixture::User())); // not opened
+        Msg::clearShown();
+        f.w->mnuBackupDeleteDir->trigger();
+        QCOMPARE(Msg::shownTexts(), QStringList{kDeleted});
+        QCOMPARE(f.BackupFolders(), QStringList{"20240305_070810"});
+        f.w->hide();
+    }
+
+    // Deleting a backup never makes a trash of its own: with no data home (~/.local/share) the
+    // folder is deleted for good, and nothing appears in the working folder; with one, the
+    // folder goes to the user's trash there.
+    void deletingUsesOnlyTheUsersOwnTrash_data()
+    {
+        QTest::addColumn<bool>("dataHome");
+        QTest::newRow("no ~/.local/share") << false;
+        QTest::newRow("~/.local/share") << true;
+    }
+    void deletingUsesOnlyTheUsersOwnTrash()
+    {
+        QFETCH(bool, dataHome);
+        TBackupFixture f;
+        Shell::installTestRecorder(false);
+        QTemporaryDir home;
+        QTemporaryDir work;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        const QString oldCwd = QDir::currentPath();
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_DATA_HOME");
+        QDir::setCurrent(work.path());
+        struct Back {
+            QByteArray h, d;
+            QString c;
+            ~Back()
+            {
+                qputenv("HOME", h);
+                if (d.isEmpty())
+                    qunsetenv("XDG_DATA_HOME");
+                else
+                    qputenv("XDG_DATA_HOME", d);
+                QDir::setCurrent(c);
+                Shell::installTestRecorder(true);
+            }
+        } back{oldHome, oldData, oldCwd};
+        if (dataHome)
+            QVERIFY(QDir(home.path()).mkpath(".local/share"));
+        const QString folder = f.BackUpAt(kMoment);
+        QVERIFY(f.w->lstRestoreDir->setDirectory(folder));
+        Msg::clearShown();
+        f.w->mnuBackupDeleteDir->trigger();
+        QCOMPARE(Msg::shownTexts(), QStringList{kDeleted});
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const bool roomy = QStorageInfo(home.path()).bytesAvailable() >= (qint64(1) << 30);
+        const QString trashed = home.filePath(".local/share/Trash/files/20240305_070809");
+        QCOMPARE(QFileInfo::exists(trashed + "/zi.vudeva"), dataHome && roomy);
+        if (!dataHome)
+            QVERIFY(!QFileInfo::exists(home.filePath(".local")));
     }
 
     void deleteBackupFolders_data()
@@ -296,6 +685,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder + "/sub"));
         QVERIFY(TestEnv::writeFile(folder + "/sub/my.ini", "x"));
         QVERIFY(f.w->lstRestoreDir->setDirectory(folder));
+        // The trash when the file system has room; a disk short of room gets the space back.
+        const bool roomy = QStorageInfo(parent).bytesAvailable() >= (qint64(1) << 30);
         Msg::clearShown();
         f.w->mnuBackupDeleteDir->trigger();
         const auto shown = Msg::shownMessages();
@@ -305,7 +696,7 @@ private Q_SLOTS:
         QCOMPARE(shown[0].icon, deleted ? Msg::Information : Msg::Warning);
         QCOMPARE(QFileInfo::exists(folder), !deleted);
         if (deleted) {
-            QCOMPARE(Shell::trashedPaths(), QStringList{QDir::cleanPath(folder)});
+            QCOMPARE(Shell::trashedPaths(), roomy ? QStringList{QDir::cleanPath(folder)} : QStringList());
             QCOMPARE(f.w->lstRestoreDir->directory(), QDir::cleanPath(TBackupFixture::User()));
             QCOMPARE(f.w->lblRestoreDir->text(), QDir::cleanPath(TBackupFixture::User()));
         } else {

@@ -1,0 +1,59 @@
+#pragma once
+// Replacing a set of files all or nothing, across a crash (the restores of backups).
+//
+//   1. a record (store/TIntent.h) in the folder says which files are being prepared;
+//   2. each new file is written beside its live file as "<name>.mojue-new" and synced;
+//   3. the record is written again with every new file's size and checksum: from here on the
+//      change goes forward;
+//   4. each new file is renamed over its live file (a link in place of a live file is replaced,
+//      never followed); a database's stale "-journal", "-wal" and "-shm" are removed, since
+//      SQLite would play them into the new file; the folders are synced.
+// The caller does its own last steps and then finishes the record.
+//
+// A kill before step 3 leaves the live files as they were: Recover removes the prepared files.
+// A kill after it: Recover renames what is left and removes the stale companions. A live file
+// that is neither the new one nor has its new file beside it (changed from outside) is
+// reported as broken; the caller then puts the files back from its safety copy.
+#include "store/TIntent.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace FileSwap {
+
+// The name ending of a new file prepared beside its live file.
+QString Marker();
+
+struct TItem {
+    QString target; // relative to the folder, "/" between parts
+    QString source; // absolute path of the new content; empty: the target is removed
+};
+
+// Copies source to destination (created or truncated), syncs it, and returns the SHA-256 of
+// the bytes written. Throws EInOutError naming the file that failed.
+QByteArray CopySynced(const QString &source, const QString &destination);
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray FileHash(const QString &path);
+
+// Steps 1 to 4 in folder with a record of kind, extra merged into the record's data. Returns
+// the record for the caller to Finish after its own last steps. When a new file cannot be
+// prepared, the prepared files are removed, the record finished, and EInOutError raised
+// naming the file: nothing changed. A target that is a folder is refused in the same way.
+TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra = {});
+
+enum TOutcome {
+    Undone,   // killed while preparing: nothing changed, the prepared files are removed
+    Finished, // every file is the new one
+    Broken    // some file is neither the new one nor replaceable: *broken names them
+};
+// Brings the files of a record left by a kill to one end (nothing is told, the record stays).
+TOutcome Recover(const TIntent &intent, QStringList *broken = nullptr);
+
+// The record's targets, as written by Replace (only plain relative paths).
+QStringList Targets(const TIntent &intent);
+
+} // namespace FileSwap
