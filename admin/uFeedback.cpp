@@ -24,15 +24,19 @@ TfrmFeedback::TfrmFeedback(QWidget *parent) : QDialog(parent)
     panWeb = new QStackedWidget(this);
     panWeb->setObjectName(QStringLiteral("panWeb"));
     panWeb->setFrameShape(QFrame::StyledPanel);
-    webFeedback = TWebBrowser::Create(panWeb);
-    webFeedback->setObjectName(QStringLiteral("webFeedback"));
-    connect(webFeedback, &TWebBrowser::loadFinished, this, [this](bool ok) { webFeedbackDocumentComplete(ok); });
     lblNoSite = new QLabel(QStringLiteral("没有设置墨蕨账簿网站的地址，无法显示反馈表。"), panWeb);
     lblNoSite->setObjectName(QStringLiteral("lblNoSite"));
     lblNoSite->setAlignment(Qt::AlignCenter);
     lblNoSite->setTextFormat(Qt::PlainText);
-    panWeb->addWidget(webFeedback);
+    lblNoBrowser = new QLabel(panWeb);
+    lblNoBrowser->setObjectName(QStringLiteral("lblNoBrowser"));
+    lblNoBrowser->setAlignment(Qt::AlignCenter);
+    lblNoBrowser->setTextFormat(Qt::PlainText);
+    lblNoBrowser->setWordWrap(true);
+    lblNoBrowser->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNoBrowser->setMargin(12);
     panWeb->addWidget(lblNoSite);
+    panWeb->addWidget(lblNoBrowser);
 
     lblFeedbackTip =
         new QLabel(QStringLiteral("反馈功能使用网页来显示错误和建议反馈表，\n读入可能需要一定时间，请稍候。"), this);
@@ -65,9 +69,42 @@ bool TfrmFeedback::FormShow()
         panWeb->setCurrentWidget(lblNoSite);
         return true;
     }
+    const QString unavailable = BrowserUnavailableText(form);
+    if (!unavailable.isEmpty()) {
+        lblNoBrowser->setText(unavailable);
+        panWeb->setCurrentWidget(lblNoBrowser);
+        lblFeedbackTip->hide(); // nothing is going to load
+        return true;
+    }
+    if (!webFeedback) {
+        webFeedback = TWebBrowser::Create(panWeb);
+        webFeedback->setObjectName(QStringLiteral("webFeedback"));
+        connect(webFeedback, &TWebBrowser::loadFinished, this, [this](bool ok) { webFeedbackDocumentComplete(ok); });
+        panWeb->addWidget(webFeedback);
+    }
     panWeb->setCurrentWidget(webFeedback);
     webFeedback->navigate(form);
     return true;
+}
+
+QString TfrmFeedback::BrowserUnavailableText(const QUrl &form)
+{
+    QString why;
+    switch (TWebBrowser::availability()) {
+    case TWebBrowser::Available:
+        return QString();
+    case TWebBrowser::RunningAsRoot:
+        why = QStringLiteral("墨蕨账簿正以系统管理员（root）身份运行，网页浏览器的安全沙箱不能启动，"
+                             "反馈表不能在这里显示。\n请以普通用户身份运行墨蕨账簿，或者");
+        break;
+    case TWebBrowser::NoSandbox:
+        why = QStringLiteral("这台电脑的系统设置不允许网页浏览器启动它的安全沙箱，反馈表不能在这里显示。\n请");
+        break;
+    case TWebBrowser::NoEngine:
+        why = QStringLiteral("没有找到显示网页所需的浏览器组件（QtWebEngineProcess），反馈表不能在这里显示。\n请");
+        break;
+    }
+    return why + QStringLiteral("用网页浏览器打开下面的网址填写反馈表：\n\n") + form.toString();
 }
 
 void TfrmFeedback::webFeedbackDocumentComplete(bool ok)

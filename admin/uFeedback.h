@@ -3,6 +3,11 @@
 // an embedded browser (webFeedback). The form's address is the vendor site's page "viewform"
 // (main.ini [Vendor] SiteUrl and FeedbackKey); with no site set, the window says so instead of
 // loading anything. Created by its command, shown modally and freed when it closes.
+//
+// The browser is made only when the form is to be shown (after the offline question, with a
+// site set), and only where it can start: run as root, on a system without the browser's
+// sandbox, or without the browser's engine, the window says why in place of the form and names
+// the form's address, so that it can be opened in another browser.
 #include <QDialog>
 #include <QUrl>
 
@@ -25,9 +30,13 @@ public:
     bool FormShow();
     void webFeedbackDocumentComplete(bool ok);
 
+    // The message shown in place of the form when the browser cannot start ("" when it can).
+    static QString BrowserUnavailableText(const QUrl &form);
+
     QStackedWidget *panWeb = nullptr;
-    TWebBrowser *webFeedback = nullptr;
+    TWebBrowser *webFeedback = nullptr; // made by FormShow when the form is shown
     QLabel *lblNoSite = nullptr;
+    QLabel *lblNoBrowser = nullptr;
     QLabel *lblFeedbackTip = nullptr;
     QPushButton *btnClose = nullptr;
 };

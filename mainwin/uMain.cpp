@@ -628,11 +628,20 @@ void TfrmMain::ExportGrid(TDBGrid *grid, const QString &proposedName, const QStr
         progress.reset();
         if (!written)
             return; // cancelled: no file
-        Msg::information(what + QStringLiteral("导出成功。"), this, Msg::KeepOnTop);
-        WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
     } catch (const std::exception &) {
         Msg::warning(QStringLiteral("数据导出过程中发生错误。\r\n\r\n请检查导出路径是否可以写入，或者和作者联系。"),
                      this, Msg::KeepOnTop);
+        return;
+    }
+    // The file is written whole: the export has succeeded, whatever happens to the folder's
+    // remembering in my.ini (a full disk, say), which is told apart.
+    Msg::information(what + QStringLiteral("导出成功。"), this, Msg::KeepOnTop);
+    try {
+        WriteIniString(CurrentUser->MyIni, section, key, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    } catch (const std::exception &) {
+        Msg::plain(QStringLiteral("导出的文件已经保存好了，只是没能在个人设置中记住这次导出的文件夹，\r\n"
+                                  "下次导出时请重新选择文件夹。"),
+                   this, Msg::KeepOnTop);
     }
 }
 

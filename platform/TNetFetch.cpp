@@ -11,6 +11,20 @@ namespace {
 int g_requestCount = 0;
 int g_startTimeoutMs = TNetFetch::DefaultTimeoutMs;
 
+// The Content-Length the server announced: -1 when there is none, -2 when it is not one
+// plain count.
+qint64 AnnouncedLength(const QNetworkReply *reply)
+{
+    if (!reply->hasRawHeader("Content-Length"))
+        return -1;
+    const QByteArray text = reply->rawHeader("Content-Length").trimmed();
+    bool ok = false;
+    const qint64 length = text.toLongLong(&ok);
+    if (!ok || length < 0 || text.startsWith('+') || text.startsWith('-'))
+        return -2;
+    return length;
+}
+
 } // namespace
 
 TNetFetch::TNetFetch(QObject *parent) : QObject(parent), TimeoutMs(g_startTimeoutMs)
@@ -41,6 +55,7 @@ bool TNetFetch::Get(const QUrl &url)
     m_body.clear();
     m_answered = false;
     m_tooLarge = false;
+    m_resent = false;
     if (!IsWebAddress(url)) {
         FinishLater(LoadError);
         return true;
@@ -49,10 +64,16 @@ bool TNetFetch::Get(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setMaximumRedirectsAllowed(5);
+    // The body as sent, so that its length can be held against the Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
     ++g_requestCount;
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { m_answered = true; });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        m_answered = true;
+        if (!m_body.isEmpty())
+            m_resent = true; // a second answer after part of the first
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         m_answered = true;
         m_body += reply->readAll();
@@ -92,11 +113,19 @@ void TNetFetch::ReplyFinished()
         outcome = LoadError;
     else if (status >= 400)
         outcome = HttpError;
-    else if (error == QNetworkReply::NoError)
-        outcome = status >= 200 && status < 300 ? Ok : LoadError;
-    else if (error == QNetworkReply::HostNotFoundError || error == QNetworkReply::ConnectionRefusedError
-             || error == QNetworkReply::NetworkSessionFailedError || error == QNetworkReply::UnknownNetworkError
-             || error == QNetworkReply::TemporaryNetworkFailureError)
+    else if (error == QNetworkReply::NoError && (status < 200 || status >= 300))
+        outcome = LoadError;
+    else if (error == QNetworkReply::NoError) {
+        const qint64 announced = AnnouncedLength(reply);
+        if (announced == -2)
+            outcome = LoadError;
+        else if (m_resent || (announced >= 0 && announced != m_body.size()))
+            outcome = ConnectionLost; // cut off, or cut off and sent again
+        else
+            outcome = Ok;
+    } else if (error == QNetworkReply::HostNotFoundError || error == QNetworkReply::ConnectionRefusedError
+               || error == QNetworkReply::NetworkSessionFailedError || error == QNetworkReply::UnknownNetworkError
+               || error == QNetworkReply::TemporaryNetworkFailureError)
         outcome = HostUnreachable;
     else if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
         outcome = Timeout;

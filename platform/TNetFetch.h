@@ -5,6 +5,13 @@
 // Only http and https addresses are fetched. Every fetch has a transfer time-out and a size
 // limit, so a silent or endless server never holds the caller. The outcome is sorted into the
 // kinds the callers tell apart.
+//
+// Only a whole body is Ok: a body that is shorter or longer than the Content-Length the server
+// announced (Qt's HTTP layer may report a connection closed in the middle of the body as a
+// finished reply, and may send the request again on a new connection after part of the first
+// answer arrived) is ConnectionLost. The body is asked for without content encoding, so that its
+// length is the one announced. A body without a Content-Length (chunked, or ended by closing the
+// connection) cannot be checked here; the callers' parsers refuse what is not whole.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -64,5 +71,6 @@ private:
     bool m_running = false;
     bool m_answered = false; // the status line and headers arrived
     bool m_tooLarge = false;
+    bool m_resent = false; // headers came again after body bytes: the request was sent twice
     int m_generation = 0; // a finish queued for an aborted fetch is dropped
 };

@@ -3,11 +3,17 @@
 // finished loading. Behind it stands Qt WebEngine with its default settings: no bridge between
 // the page and the program, and pages from the network cannot read local files.
 //
+// The engine ends the whole program when it cannot start as it must: run as root with its
+// sandbox on, on a system that lets no process make a user namespace (its sandbox then has
+// nothing to stand on), or without its helper program QtWebEngineProcess. Availability() tells
+// these apart before anything of the engine is made; a window asks it before Create().
+//
 // Tests may replace what Create() makes (SetTestFactory), for instance with a recorder of
-// the addresses asked for.
+// the addresses asked for, and what Availability() answers (SetTestAvailability).
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class TWebBrowser : public QWidget {
     Q_OBJECT
@@ -19,12 +25,22 @@ public:
     virtual bool navigate(const QUrl &url) = 0;
     virtual QUrl url() const = 0;
 
-    // A browser of the platform's kind (or of the test factory's).
+    enum Availability {
+        Available,
+        RunningAsRoot, // root, and the sandbox not turned off (QTWEBENGINE_DISABLE_SANDBOX, --no-sandbox)
+        NoSandbox,     // no user namespace can be made, and the sandbox not turned off
+        NoEngine,      // the engine's helper program QtWebEngineProcess is not there
+    };
+    static Availability availability();
+
+    // A browser of the platform's kind (or of the test factory's). Call only when
+    // availability() is Available.
     static TWebBrowser *Create(QWidget *parent);
 
     // ---- tests ----
     using Factory = std::function<TWebBrowser *(QWidget *parent)>;
     static void SetTestFactory(Factory factory); // empty: the real browser
+    static void SetTestAvailability(std::optional<Availability> answer); // nullopt: the real check
 
 Q_SIGNALS:
     void loadFinished(bool ok);

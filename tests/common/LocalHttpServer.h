@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP server for tests, on 127.0.0.1 only (a free port): each path answers with a
 // fixed status and body, optionally after a delay or cut off after some body bytes (the
-// Content-Length still names the whole body, then the connection is closed). Every request's
+// Content-Length still names the whole body, then the connection is closed, after a while, by a
+// reset or a FIN; optionally only the first requests are cut). Every request's
 // path is recorded. Unknown paths answer 404.
 #include <QByteArray>
 #include <QHash>
@@ -21,6 +22,9 @@ public:
         QByteArray contentType = "text/plain; charset=utf-8";
         int delayMs = 0;   // wait this long before answering
         int cutAfter = -1; // >= 0: send only this many body bytes, then close
+        int closeAfterMs = 50;        // a cut answer: how long the connection stays open after it
+        bool closeGracefully = false; // a cut answer ends with FIN (true) or a reset (false)
+        int cutRequests = -1;         // cut only the first this many requests of the path; -1: all
     };
 
     LocalHttpServer()
@@ -85,9 +89,11 @@ private:
             const QString path = requestLine.size() > 1 ? QUrl(QString::fromLatin1(requestLine[1])).path() : QString();
             m_requests.append(path);
             Route route;
-            if (m_routes.contains(path))
+            if (m_routes.contains(path)) {
                 route = m_routes.value(path);
-            else {
+                if (route.cutRequests >= 0 && Hits(path) > route.cutRequests)
+                    route.cutAfter = -1;
+            } else {
                 route.status = 404;
                 route.body = "not found";
             }
@@ -108,7 +114,12 @@ private:
         if (route.cutAfter >= 0) {
             socket->write(route.body.left(route.cutAfter));
             socket->flush();
-            QTimer::singleShot(50, socket, [socket] { socket->abort(); });
+            QTimer::singleShot(route.closeAfterMs, socket, [socket, graceful = route.closeGracefully] {
+                if (graceful)
+                    socket->disconnectFromHost();
+                else
+                    socket->abort();
+            });
             return;
         }
         socket->write(route.body);

@@ -10,6 +10,7 @@
 #include "store/Tools.h"
 
 #include <QtTest>
+#include <functional>
 
 namespace NetFixture {
 
@@ -30,6 +31,22 @@ inline void ResetNetState()
     InternetState::SetVendorSite(QUrl());
     Msg::clearShown();
     Shell::clearOpened();
+}
+
+// Runs the event loop until done() holds (false after ten seconds). A plain event loop, with no
+// pauses between its rounds as QTRY_ has: the cut is then seen at the moments a program sees it.
+inline bool WaitFor(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    poll.start(1);
+    loop.exec();
+    return done();
 }
 
 // An RSS 2.0 document with the given items (title, link, pubDate).

@@ -1,6 +1,7 @@
 // The feedback window: the question asked when offline, the form's address from the vendor
-// settings, the tip hidden once a page has loaded, and the real embedded browser showing a
-// form page served on 127.0.0.1.
+// settings, the tip hidden once a page has loaded, the real embedded browser showing a form page
+// served on 127.0.0.1, and a message in the window (never the end of the program) where the
+// browser cannot start: as root with its sandbox on, or without its engine.
 #include "TestMain.h"
 
 #include "NetFixture.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <unistd.h>
+
 using namespace NetFixture;
 
 namespace {
@@ -23,7 +26,7 @@ namespace {
 // Records the addresses it is asked to load; loads nothing.
 class TRecordingBrowser : public TWebBrowser {
 public:
-    explicit TRecordingBrowser(QWidget *parent) : TWebBrowser(parent) {}
+    explicit TRecordingBrowser(QWidget *parent) : TWebBrowser(parent) { ++Made; }
     bool navigate(const QUrl &url) override
     {
         Asked.append(url);
@@ -31,7 +34,10 @@ public:
     }
     QUrl url() const override { return Asked.isEmpty() ? QUrl() : Asked.last(); }
     static inline QList<QUrl> Asked;
+    static inline int Made = 0;
 };
+
+const QString kForm = QStringLiteral("http://127.0.0.1:1/mojue/viewform?key=dGhpc2lzYWtleTEyMzQ1Njc");
 
 const QString kOfflineQuestion = QStringLiteral("反馈功能需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                                 "点击\"是\"继续显示墨蕨账簿反馈表，\r\n点击\"否\"退出。");
@@ -71,11 +77,42 @@ class TestFeedback : public QObject {
         return Modal::RunDialogs();
     }
 
+    void UseForm() { WriteIniString(m_folder->file("main.ini"), "Vendor", "FeedbackKey", "dGhpc2lzYWtleTEyMzQ1Njc"); }
+
+    // In a child process with the real browser and the real checks: the feedback command with the
+    // form set. 0 when the window came up showing no browser and a message that starts with
+    // `start` and names the form; the engine ending the program ends the child instead.
+    int FeedbackInChild(const QString &start)
+    {
+        return TestEnv::runInChild([&]() -> int {
+            TWebBrowser::SetTestFactory({});
+            MakeMain(QStringLiteral("http://127.0.0.1:1/mojue/"), true);
+            UseForm();
+            bool shown = false;
+            QString text;
+            bool browser = true;
+            RunFeedback([&](TfrmFeedback &w) {
+                shown = true;
+                browser = w.webFeedback || w.findChild<TWebBrowser *>();
+                if (w.panWeb->currentWidget() == w.lblNoBrowser)
+                    text = w.lblNoBrowser->text();
+            });
+            if (!shown)
+                return 2;
+            if (browser)
+                return 3;
+            if (!text.startsWith(start) || !text.endsWith(kForm))
+                return 4;
+            return 0;
+        });
+    }
+
 private Q_SLOTS:
     void init()
     {
         ResetNetState();
         TRecordingBrowser::Asked.clear();
+        TRecordingBrowser::Made = 0;
         TWebBrowser::SetTestFactory([](QWidget *parent) { return new TRecordingBrowser(parent); });
     }
     void cleanup()
@@ -83,7 +120,107 @@ private Q_SLOTS:
         m_main.reset();
         m_folder.reset();
         TWebBrowser::SetTestFactory({});
+        TWebBrowser::SetTestAvailability(std::nullopt);
         ResetNetState();
+    }
+
+    // First of all, before anything of the browser's engine runs in this process: as root, with
+    // the sandbox left on (the rest of the suite turns it off), the engine would end the program.
+    void asRootTheWindowSaysWhyInsteadOfEndingTheProgram()
+    {
+        if (::geteuid() != 0 && ::getuid() != 0)
+            QSKIP("needs root: the unprivileged case runs below with the check's answer given");
+        const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        const int code = FeedbackInChild(QStringLiteral("墨蕨账簿正以系统管理员（root）身份运行"));
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        if (!flags.isEmpty())
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        QCOMPARE(code, 0);
+    }
+
+    void withoutTheEngineTheWindowSaysWhy()
+    {
+        const QByteArray helper = qgetenv("QTWEBENGINEPROCESS_PATH");
+        QTemporaryDir empty;
+        qputenv("QTWEBENGINEPROCESS_PATH", (empty.path() + QStringLiteral("/QtWebEngineProcess")).toLocal8Bit());
+        const int code = FeedbackInChild(QStringLiteral("没有找到显示网页所需的浏览器组件"));
+        if (helper.isEmpty())
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
+        else
+            qputenv("QTWEBENGINEPROCESS_PATH", helper);
+        QCOMPARE(code, 0);
+    }
+
+    void aBrowserThatCannotStartIsNeverMade_data()
+    {
+        QTest::addColumn<int>("availability");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("root") << int(TWebBrowser::RunningAsRoot)
+                              << "墨蕨账簿正以系统管理员（root）身份运行，网页浏览器"
+                                 "的安全沙箱不能启动，反馈表不能在这里显示。\n请以"
+                                 "普通用户身份运行墨蕨账簿，或者用网页浏览器打开下"
+                                 "面的网址填写反馈表：\n\n";
+        QTest::newRow("no user namespaces")
+            << int(TWebBrowser::NoSandbox)
+            << "这台电脑的系统设置不允许网页浏览器启动它的安全沙箱，反馈表不能在这里显示。\n请用网页浏览器打开下面的"
+               "网址填写反馈表：\n\n";
+        QTest::newRow("no engine")
+            << int(TWebBrowser::NoEngine)
+            << "没有找到显示网页所需的浏览器组件（QtWebEngineProcess），反馈表不能在这里显示。\n请用网页浏览器打开下"
+               "面的网址填写反馈表：\n\n";
+    }
+
+    void aBrowserThatCannotStartIsNeverMade()
+    {
+        QFETCH(int, availability);
+        QFETCH(QString, start);
+        TWebBrowser::SetTestAvailability(TWebBrowser::Availability(availability));
+        MakeMain(QStringLiteral("http://127.0.0.1:1/mojue/"), true);
+        UseForm();
+        bool checked = false;
+        const QStringList run = RunFeedback([&](TfrmFeedback &w) {
+            QCOMPARE(w.panWeb->currentWidget(), w.lblNoBrowser);
+            QVERIFY(w.lblNoBrowser->isVisible());
+            QCOMPARE(w.lblNoBrowser->text(), start + kForm);
+            QVERIFY(!w.lblFeedbackTip->isVisible()); // nothing is loading
+            QVERIFY(!w.webFeedback);
+            QVERIFY(w.btnClose->isEnabled());
+            TestEnv::Shot(&w, "feedback_no_browser");
+            checked = true;
+        });
+        QVERIFY(checked);
+        QCOMPARE(run, QStringList{"frmFeedback"});
+        QCOMPARE(TRecordingBrowser::Made, 0);
+        QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    // The browser is made after the offline question, and only when the form is to be shown.
+    void theBrowserIsMadeOnlyForTheForm_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("answer"); // to the offline question
+        QTest::addColumn<bool>("site");
+        QTest::addColumn<int>("made");
+        QTest::newRow("offline, no") << false << int(Msg::No) << true << 0;
+        QTest::newRow("offline, yes") << false << int(Msg::Yes) << true << 1;
+        QTest::newRow("online") << true << 0 << true << 1;
+        QTest::newRow("no site") << true << 0 << false << 0;
+    }
+
+    void theBrowserIsMadeOnlyForTheForm()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, answer);
+        QFETCH(bool, site);
+        MakeMain(site ? QStringLiteral("http://127.0.0.1:1/mojue/") : QString(), online);
+        UseForm();
+        if (!online)
+            Msg::queueAnswer(Msg::Button(answer));
+        RunFeedback([](TfrmFeedback &) {});
+        QTEST(TRecordingBrowser::Made, "made");
     }
 
     void commandStandsOnNoMenu()

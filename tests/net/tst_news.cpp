@@ -178,6 +178,28 @@ private Q_SLOTS:
             QCOMPARE(TNetFetch::RequestCount(), 1); // only the first, good reading
     }
 
+    // A feed cut off inside the document, the connection closed a moment later (reported by Qt
+    // now as an error, now as a finished reply): always the lost connection's two boxes, never
+    // the parse error of a part taken for the whole. Read many times, waiting as the program does.
+    void aCutFeedIsALostConnectionEveryTime()
+    {
+        LocalHttpServer::Route cut;
+        cut.body = Rss(Items(5));
+        cut.cutAfter = int(cut.body.indexOf("<item>"));
+        cut.closeAfterMs = 50;
+        cut.closeGracefully = true;
+        m_server->SetRoute("/feed", cut);
+        const QStringList lost{QStringLiteral("不能连接到墨蕨账簿网站的rss源。"),
+                               QStringLiteral("在读取数据时，软件检测到互联网连接中断。")};
+        for (int i = 1; i <= 15; ++i) {
+            Msg::clearShown();
+            QTest::mouseClick(m_page->btnRssRead, Qt::LeftButton);
+            QVERIFY(WaitFor([&] { return m_page->btnRssRead->isEnabled(); }));
+            QCOMPARE(Msg::shownTexts(), lost);
+            QVERIFY(Lines().isEmpty());
+        }
+    }
+
     void aReadingInFlightDisablesTheButton()
     {
         LocalHttpServer::Route slow;

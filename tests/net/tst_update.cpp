@@ -247,6 +247,44 @@ private Q_SLOTS:
         QVERIFY(m_f->main->RunAction(QStringLiteral("actFuncShouZhi")));
     }
 
+    // An information file cut off after its version line, the connection closed a moment later
+    // (reported by Qt now as an error, now as a finished reply): never "the latest version", and
+    // the automatic check never moves the next date on. Checked many times, waiting as the
+    // program does.
+    void aCutInformationFileIsNeverTheLatestVersion_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("manual") << true;
+        QTest::newRow("automatic") << false;
+    }
+
+    void aCutInformationFileIsNeverTheLatestVersion()
+    {
+        QFETCH(bool, manual);
+        const QDateTime now(QDate(2024, 3, 5), QTime(7, 8, 9));
+        Clock::setFixed(now);
+        UseSite();
+        LocalHttpServer::Route cut;
+        cut.body = Info(ProgramVersionNumber, "VersionName=3.0.12\r\nDownloadPage=https://example.org/d/\r\n");
+        cut.cutAfter = int(cut.body.indexOf("VersionDate"));
+        cut.closeAfterMs = 50;
+        cut.closeGracefully = true;
+        m_server->SetRoute("/update/vi2009.inf", cut);
+        WriteIniDateTime(MyIni(), "CheckUpdate", "NextCheckDate", now.addDays(-1));
+        const QString error = QStringLiteral("检查新版本时候碰到错误。");
+        for (int i = 1; i <= 15; ++i) {
+            if (manual)
+                RunManual();
+            else
+                m_f->main->Services.AutoCheckUpdate();
+            QVERIFY(Running());
+            QVERIFY(WaitFor([&] { return !Running(); }));
+            QCOMPARE(Msg::shownTexts(), QStringList(i, error));
+            QVERIFY(PanMessage()->text().isEmpty());
+            QCOMPARE(ReadIniDateTime(MyIni(), "CheckUpdate", "NextCheckDate", QDateTime()), now.addDays(-1));
+        }
+    }
+
     void automaticAndManualKeepTheirOwnModes()
     {
         // The automatic check is still on its way when the user asks for a manual one: each

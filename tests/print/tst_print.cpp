@@ -31,6 +31,9 @@
 #include <QSpinBox>
 #include <QStyle>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // The text of a PDF file as pdftotext reads it: the characters each glyph is mapped back to.
@@ -672,6 +675,51 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
+    }
+
+    // The program folder's disk is full, the export's folder is not: the file is written whole,
+    // so the export has succeeded even though my.ini cannot take the folder afterwards. The user
+    // is told so apart, and never that the export failed. (The full disk is a child process whose
+    // file-size limit lets the small export through and stops the rewrite of the larger my.ini.)
+    void csvExportSucceedsWhenTheFolderCannotBeRemembered()
+    {
+        TLedgerFixture f;
+        FillLedger(f);
+        QTemporaryDir out;
+        QTemporaryDir before;
+        const QString my = CurrentUser->MyIni;
+        WriteIniString(my, QStringLiteral("Export"), QStringLiteral("ExportPath"), before.path());
+        // my.ini well above the limit, the export well below it.
+        WriteIniString(my, QStringLiteral("Notes"), QStringLiteral("Long"), QString(2000, QLatin1Char('x')));
+        constexpr int kLimit = 1500;
+        QVERIFY(QFileInfo(my).size() > kLimit);
+        const QByteArray myBefore = TestEnv::readFile(my);
+        const QString path = out.filePath(QStringLiteral("a.csv"));
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(path);
+        Msg::clearShown();
+        const QStringList expected{
+            QStringLiteral("收支数据导出成功。"),
+            QStringLiteral("导出的文件已经保存好了，只是没能在个人设置中记住这次导出的文件夹，\r\n"
+                           "下次导出时请重新选择文件夹。")};
+        const int code = TestEnv::runInChild([&]() -> int {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kLimit, kLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            if (!f.main->RunAction(QStringLiteral("actFuncExportCSV")))
+                return 3;
+            if (Msg::shownTexts() != expected)
+                return 4;
+            if (Msg::shownMessages().at(1).icon != Msg::NoIcon)
+                return 5;
+            return 0;
+        });
+        QCOMPARE(code, 0);
+        QTemporaryDir data;
+        QCOMPARE(TestEnv::readFile(path),
+                 TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data)));
+        QCOMPARE(TestEnv::readFile(my), myBefore); // the folder before, untouched
     }
 
     // The save dialog itself (a real QFileDialog) adds the extension to a typed name, so the file
