@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing on a Debian 12 machine, then configures and builds in build/.
-# Sourced by run.sh and test.sh.
+# Installs what is missing on a Debian 12 machine, then configures and builds in build/: the
+# targets named as arguments (run.sh: the program only), or everything (test.sh).
+# Run by run.sh and test.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -28,4 +29,8 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake --build build -j"$jobs"
+if (($#)); then
+  cmake --build build -j"$jobs" --target "$@"
+else
+  cmake --build build -j"$jobs"
+fi
