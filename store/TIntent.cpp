@@ -105,11 +105,13 @@ void TIntent::Unregister(const QString &kind)
 QStringList TIntent::Recover(const QString &folder)
 {
     // What a kill while a record was written left beside it.
+    // (SafeSave removes only the names that carry its own marker.)
     const QStringList temporaries =
-        QDir(folder).entryList(QStringList{kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral(".??????")},
+        QDir(folder).entryList(QStringList{kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral("?*")},
                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : temporaries)
-        SafeSave::removeOrphanedTemporaries(QDir(folder).filePath(name.chopped(7)));
+        SafeSave::removeOrphanedTemporaries(
+            QDir(folder).filePath(name.left(name.indexOf(kSuffix) + kSuffix.size())));
     QStringList told;
     for (const TIntent &intent : Pending(folder)) {
         const auto handler = Handlers().constFind(intent.Kind);
