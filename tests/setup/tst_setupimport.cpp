@@ -362,8 +362,11 @@ private Q_SLOTS:
         ProgressRun::SetTestHook([&](int slice, QDialog &window) {
             slices = slice;
             QCOMPARE(window.objectName(), QStringLiteral("dlgImportProgress"));
-            if (slice == 1)
+            if (slice == 1) {
+                window.show();
+                TestEnv::Shot(&window, "setup-import-progress");
                 window.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            }
         });
         AppMain->NeedReload = false;
         f.Import();
