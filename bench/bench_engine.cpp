@@ -260,7 +260,11 @@ int main(int argc, char *argv[])
         QStringLiteral("note search \"超市1\""), 0, [&] { return showView(*fresh); }, freshShown,
         freshEngine(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")));
     measure(
-        QStringLiteral("note search \"超市1\" and both sums"), 0, [&] { return showView(*fresh) + sums(*fresh); },
+        QStringLiteral("note search \"超市1\" and both sums"), 0, [&] {
+            QList<Statement> s = showView(*fresh); // the rows first, then the sums
+            s += sums(*fresh);
+            return s;
+        },
         freshShown, freshEngine(qcAll, QDate(2015, 1, 1), QDate(2015, 12, 31), QStringLiteral("超市1")));
     fresh.reset();
     freshGrid.reset();
