@@ -45,23 +45,6 @@ using Fixture::WriteBytes;
 
 namespace {
 
-int g_killAt = 0;
-int g_reached = 0;
-void KillAtPoint(const char *)
-{
-    if (++g_reached == g_killAt)
-        std::raise(SIGKILL);
-}
-
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 // The first lines of the plain boxes (a failure's reason follows on the next line).
 QStringList FirstLines(const QStringList &texts)
 {
@@ -79,7 +62,7 @@ QStringList TreeState(const QString &root, const QStringList &folders = {"config
         QDirIterator it(root + folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            out << path.mid(root.size()) + QLatin1Char(':') + QString::fromLatin1(FileHash(path));
+            out << path.mid(root.size()) + QLatin1Char(':') + QString::fromLatin1(TestEnv::fileHash(path));
         }
     }
     out.sort();
@@ -461,9 +444,7 @@ private Q_SLOTS:
             reset();
             Msg::clearShown();
             const int end = TestEnv::runInChild([&] {
-                g_killAt = point;
-                g_reached = 0;
-                StepPoint::setHook(KillAtPoint);
+                TestEnv::killAtStepPoint(point);
                 TfrmBackup::ApplyPendingRestore();
                 return PlainTexts() == QStringList{"restore ok"} ? 0 : 3;
             });

@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -144,6 +145,15 @@ void killAtStepPoint(int n)
         if (++g_pointsReached == g_killAtPoint)
             std::raise(SIGKILL);
     });
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
 }
 
 int runInChild(const std::function<int()> &body)

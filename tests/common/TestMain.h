@@ -51,6 +51,9 @@ int runUnprivileged(const std::function<int(const QString &folder)> &body);
 // it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once.
 void killAtStepPoint(int n);
 
+// The SHA-256 of a file's bytes in hexadecimal ("" when it cannot be read).
+QByteArray fileHash(const QString &path);
+
 // With MOJUE_SCREENSHOT_DIR set, saves the widget there as <name>.png; otherwise nothing.
 void Shot(QWidget *widget, const char *name);
 // As Shot, but on a real display (xcb) the whole screen is saved with `import -window root`, so

@@ -32,30 +32,13 @@ const QString kDeleted = QStringLiteral("删除选定备份文件夹完成。");
 
 const QDateTime kMoment(QDate(2024, 3, 5), QTime(7, 8, 9));
 
-int g_killAt = 0;
-int g_reached = 0;
-void KillAtPoint(const char *)
-{
-    if (++g_reached == g_killAt)
-        std::raise(SIGKILL);
-}
-
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 // "name:hash" of every listed file of a folder ("name:-" for a missing one).
 QStringList ListedState(const QString &folder)
 {
     QStringList out;
     for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni)) {
         const QString path = QDir(folder).filePath(name);
-        out << name + QLatin1Char(':') + (QFileInfo::exists(path) ? QString::fromLatin1(FileHash(path)) : "-");
+        out << name + QLatin1Char(':') + (QFileInfo::exists(path) ? QString::fromLatin1(TestEnv::fileHash(path)) : "-");
     }
     return out;
 }
@@ -509,9 +492,7 @@ private Q_SLOTS:
             QDir(safety).removeRecursively();
             Clock::setFixed(kMoment.addSecs(60));
             const int end = TestEnv::runInChild([&] {
-                g_killAt = point;
-                g_reached = 0;
-                StepPoint::setHook(KillAtPoint);
+                TestEnv::killAtStepPoint(point);
                 f.RestoreFrom(backup);
                 return Msg::shownTexts().value(1).startsWith(kRestored) ? 0 : 3;
             });
@@ -594,9 +575,7 @@ private Q_SLOTS:
         for (int point = 1;; ++point) {
             QDir(folder).removeRecursively();
             const int end = TestEnv::runInChild([&] {
-                g_killAt = point;
-                g_reached = 0;
-                StepPoint::setHook(KillAtPoint);
+                TestEnv::killAtStepPoint(point);
                 f.BackUpAt(kMoment);
                 return Msg::shownTexts() == QStringList{kBackedUp} ? 0 : 3;
             });

@@ -10,17 +10,6 @@
 
 #include <csignal>
 
-namespace {
-
-int g_killAt = 0;
-int g_reached = 0;
-void KillAtPoint(const char *)
-{
-    if (++g_reached == g_killAt)
-        std::raise(SIGKILL);
-}
-
-} // namespace
 
 class TestIntent : public QObject {
     Q_OBJECT
@@ -112,9 +101,7 @@ private Q_SLOTS:
         for (int point = 1;; ++point) {
             cleanup();
             const int end = TestEnv::runInChild([&] {
-                g_killAt = point;
-                g_reached = 0;
-                StepPoint::setHook(KillAtPoint);
+                TestEnv::killAtStepPoint(point);
                 TIntent::Begin(m_dir.path(), QStringLiteral("test"), data);
                 return 0;
             });
