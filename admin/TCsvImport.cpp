@@ -528,9 +528,7 @@ QString Recover(const TIntent &intent)
         // Opening the database rolls back a transaction the kill left open.
         TSqlConnection conn;
         conn.open(database);
-        const auto table =
-            conn.select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'shouzhi'"));
-        if (table->value(0, 0).toLongLong() > 0) {
+        if (conn.tableExists(QStringLiteral("shouzhi"))) {
             rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ?"), {lastId})
                        ->value(0, 0)
                        .toLongLong();

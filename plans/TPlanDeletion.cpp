@@ -19,13 +19,6 @@ const QString kTable = QStringLiteral("table");
 const QString kDrop = QStringLiteral("drop");
 const QString kCopies = QStringLiteral("copies");
 
-bool TableExists(TSqlConnection *conn, const QString &table)
-{
-    const auto rows =
-        conn->select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {table});
-    return rows->text(0, 0).toInt() > 0;
-}
-
 } // namespace
 
 QVariantMap TPlanDeletion::ToData() const
@@ -50,7 +43,7 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
 int TPlanDeletion::CountCopies(TSqlConnection *conn, const QString &planName)
 {
     // An empty source is what every ordinary ledger row holds: no copy is found by it.
-    if (planName.isEmpty() || !TableExists(conn, QStringLiteral("shouzhi")))
+    if (planName.isEmpty() || !conn->tableExists(QStringLiteral("shouzhi")))
         return 0;
     const auto rows = conn->select(QStringLiteral("select count(*) from \"shouzhi\" where \"source\" = ?"), {planName});
     return rows->text(0, 0).toInt();
@@ -59,14 +52,14 @@ int TPlanDeletion::CountCopies(TSqlConnection *conn, const QString &planName)
 void TPlanDeletion::ApplyToDatabase(TSqlConnection *conn) const
 {
     TTransaction tx(conn);
-    if (CopiesAction != Copies::None && !PlanName.isEmpty() && TableExists(conn, QStringLiteral("shouzhi"))) {
+    if (CopiesAction != Copies::None && !PlanName.isEmpty() && conn->tableExists(QStringLiteral("shouzhi"))) {
         if (CopiesAction == Copies::Delete)
             conn->execute(QStringLiteral("delete from \"shouzhi\" where \"source\" = ?"), {PlanName});
         else
             conn->execute(QStringLiteral("update \"shouzhi\" set \"source\" = '' where \"source\" = ?"), {PlanName});
     }
     // Never a statement on a name the plans did not give.
-    if (Drop && IsPlanTableName(Table) && TableExists(conn, Table))
+    if (Drop && IsPlanTableName(Table) && conn->tableExists(Table))
         conn->execute(QStringLiteral("drop table ") + QuoteIdent(Table));
     tx.commit();
     StepPoint::reach("plan deletion: database");

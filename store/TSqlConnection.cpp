@@ -429,6 +429,14 @@ private:
     bool m_ok = false;
 };
 
+bool TSqlConnection::tableExists(const QString &table)
+{
+    return select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {table})
+               ->value(0, 0)
+               .toLongLong()
+        > 0;
+}
+
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
     m_preparing.clear();

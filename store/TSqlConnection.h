@@ -95,6 +95,8 @@ public:
 
     // Runs one statement and returns all its rows.
     std::shared_ptr<TRowSet> select(const QString &sql, const QVariantList &values = {});
+    // Whether the database holds a table of that name.
+    bool tableExists(const QString &table);
     // Runs one statement that returns no rows (rows it does return are read and dropped);
     // the result is the number of rows it changed.
     int execute(const QString &sql, const QVariantList &values = {});

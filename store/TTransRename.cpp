@@ -56,9 +56,7 @@ void TTransRename::ApplyToDatabase(TSqlConnection *conn) const
 {
     if (!RenameTransfers || OldName.isEmpty())
         return;
-    const auto tables =
-        conn->select(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'trans'"));
-    if (tables->text(0, 0).toInt() == 0)
+    if (!conn->tableExists(QStringLiteral("trans")))
         return;
     // Both columns are renamed, or neither.
     TTransaction tx(conn);
