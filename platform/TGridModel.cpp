@@ -49,22 +49,74 @@ QVariant TGridModel::value(int row, int column) const
     return m_rows->value(row, column);
 }
 
+bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const
+{
+    const TRowSet::Derivation &d = m_rows->derivation();
+    if (d.kind == TRowSet::NotDerived || d.row < 0 || d.row >= m_rows->rowCount())
+        return false;
+    const NumberRange *base = nullptr;
+    for (const NumberRange &r : m_ranges)
+        if (r.serial == d.base && r.column == column)
+            base = &r;
+    if (!base)
+        return false;
+    if (d.kind == TRowSet::RowReplaced) {
+        // The row replaced must not have been one of the extremes: another row may or may not
+        // hold the same value.
+        if (!d.before || d.before->rowCount() != 1 || d.before->columnCount() != m_rows->columnCount())
+            return false;
+        double old = 0;
+        if (d.before->toNumber(0, column, &old) && !(old > base->least && old < base->most))
+            return false;
+    }
+    *range = *base;
+    double number = 0;
+    if (m_rows->toNumber(d.row, column, &number)) {
+        range->least = range->any ? qMin(range->least, number) : number;
+        range->most = range->any ? qMax(range->most, number) : number;
+        range->any = true;
+    }
+    return true;
+}
+
+bool TGridModel::numberRange(int column, double *least, double *most) const
+{
+    if (!m_rows || column < 0 || column >= m_rows->columnCount())
+        return false;
+    const quint64 serial = m_rows->serial();
+    for (const NumberRange &r : m_ranges) {
+        if (r.serial == serial && r.column == column) {
+            *least = r.least;
+            *most = r.most;
+            return r.any;
+        }
+    }
+    NumberRange range;
+    if (!rangeFromDerivation(column, &range)) {
+        for (int r = 0; r < m_rows->rowCount(); ++r) {
+            double number = 0;
+            if (!m_rows->toNumber(r, column, &number))
+                continue;
+            range.least = range.any ? qMin(range.least, number) : number;
+            range.most = range.any ? qMax(range.most, number) : number;
+            range.any = true;
+        }
+    }
+    range.serial = serial;
+    range.column = column;
+    m_ranges.push_back(range);
+    if (m_ranges.size() > 16)
+        m_ranges.erase(m_ranges.begin());
+    *least = range.least;
+    *most = range.most;
+    return range.any;
+}
+
 qreal TGridModel::widestNumberWidth(int column, const QFontMetricsF &metrics) const
 {
     const QString format = displayFormat(column);
-    if (format.isEmpty() || !m_rows || column < 0 || column >= m_rows->columnCount())
-        return 0;
-    bool any = false;
     double least = 0, most = 0;
-    for (int r = 0; r < m_rows->rowCount(); ++r) {
-        double number = 0;
-        if (!m_rows->toNumber(r, column, &number))
-            continue;
-        least = any ? qMin(least, number) : number;
-        most = any ? qMax(most, number) : number;
-        any = true;
-    }
-    if (!any)
+    if (format.isEmpty() || !numberRange(column, &least, &most))
         return 0;
     qreal digit = 0;
     QChar widestDigit = QLatin1Char('0');

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QFontMetricsF;
 class TRowSet;
@@ -44,8 +45,13 @@ public:
     QString displayFormat(int column) const;
     // The width that every text of a number column needs in a font: its largest and its
     // smallest value formatted, each digit as wide as the font's widest digit (0 for a column
-    // without a display format). Reads every row.
+    // without a display format).
     qreal widestNumberWidth(int column, const QFontMetricsF &metrics) const;
+    // The smallest and the largest number of a column (numbers and number texts); false when the
+    // column holds none. Worked out once per result set and column: a copy of the rows shown
+    // before that differs in one row (TRowSet::derivation) gets it from theirs without reading
+    // every row.
+    bool numberRange(int column, double *least, double *most) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -54,7 +60,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    struct NumberRange {
+        quint64 serial = 0;
+        int column = -1;
+        bool any = false;
+        double least = 0;
+        double most = 0;
+    };
+    bool rangeFromDerivation(int column, NumberRange *range) const;
+
     std::shared_ptr<const TRowSet> m_rows;
+    mutable std::vector<NumberRange> m_ranges; // newest last
     QStringList m_headings;
     QStringList m_formats;
 };

@@ -167,7 +167,9 @@ std::shared_ptr<TRowSet> TRowSet::withRowReplaced(int row, const TRowSet &other,
     copy->ownLastTextBlock();
     for (int c = 0; c < m_columns; ++c)
         copy->writeCell(first + size_t(c), other, otherRow, c);
-    copy->m_identity.derivation = Derivation{serial(), row, RowReplaced};
+    auto before = std::make_shared<TRowSet>(m_names);
+    before->appendRowOf(*this, row);
+    copy->m_identity.derivation = Derivation{serial(), row, RowReplaced, std::move(before)};
     return copy;
 }
 

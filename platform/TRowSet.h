@@ -87,6 +87,8 @@ public:
         quint64 base = 0; // serial of the row set copied
         int row = -1;     // the row replaced, or the new last row
         DerivedKind kind = NotDerived;
+        // The replaced row as it was (one row), for what was worked out on the row set copied.
+        std::shared_ptr<const TRowSet> before;
     };
     const Derivation &derivation() const { return m_identity.derivation; }
 

@@ -285,6 +285,53 @@ private Q_SLOTS:
         }
     }
 
+    // The widest amount of a copy that differs in one row, worked out from the range of the rows it
+    // was copied from, is the one a reading of every row finds.
+    void theNumberRangeOfACopyIsTheRangeOfItsRows_data()
+    {
+        QTest::addColumn<int>("row"); // the row replaced; -1: a row appended
+        QTest::addColumn<QVariant>("amount");
+        QTest::newRow("an inner amount, replaced by a larger one") << 5 << QVariant(5000.25);
+        QTest::newRow("an inner amount, replaced by a smaller one") << 5 << QVariant(-7.5);
+        QTest::newRow("the largest, made smaller") << 99 << QVariant(1.0);
+        QTest::newRow("the smallest, made larger") << 0 << QVariant(50.0);
+        QTest::newRow("the largest, replaced by a text") << 99 << QVariant(QStringLiteral("无"));
+        QTest::newRow("an inner amount, replaced by a text") << 5 << QVariant(QStringLiteral("无"));
+        QTest::newRow("a new largest, appended") << -1 << QVariant(123456.78);
+        QTest::newRow("an inner amount, appended") << -1 << QVariant(3.0);
+    }
+    void theNumberRangeOfACopyIsTheRangeOfItsRows()
+    {
+        QFETCH(int, row);
+        QFETCH(QVariant, amount);
+        QList<QVariantList> cells;
+        for (int r = 0; r < 100; ++r)
+            cells << QVariantList{r + 1, double(r) * 10.0 - 0.5};
+        auto base = makeRows({"id", "money"}, cells);
+        auto written = makeRows({"id", "money"}, {{row < 0 ? 101 : row + 1, amount}});
+        std::shared_ptr<const TRowSet> copy =
+            row < 0 ? base->withRowAppended(*written, 0) : base->withRowReplaced(row, *written, 0);
+        QVERIFY(copy);
+        TGridModel model;
+        double least = 0, most = 0;
+        model.setRows(base);
+        QVERIFY(model.numberRange(1, &least, &most));
+        QCOMPARE(most, 989.5);
+        model.setRows(copy);
+        QVERIFY(model.numberRange(1, &least, &most));
+        TGridModel fresh;
+        fresh.setRows(makeRows({"id", "money"}, [&] {
+            QList<QVariantList> all;
+            for (int r = 0; r < copy->rowCount(); ++r)
+                all << QVariantList{copy->value(r, 0), copy->value(r, 1)};
+            return all;
+        }()));
+        double freshLeast = 0, freshMost = 0;
+        QVERIFY(fresh.numberRange(1, &freshLeast, &freshMost));
+        QCOMPARE(least, freshLeast);
+        QCOMPARE(most, freshMost);
+    }
+
     void headingClicksSortAndReverse()
     {
         TGridModel model;
