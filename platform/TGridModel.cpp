@@ -1,6 +1,7 @@
 #include "platform/TGridModel.h"
 
 #include "platform/FormatFloat.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 
 #include <QFontMetricsF>
@@ -10,18 +11,70 @@ TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 void TGridModel::setRows(std::shared_ptr<const TRowSet> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
-    const int n = m_rows ? m_rows->columnCount() : 0;
-    m_headings = m_rows ? m_rows->columnNames() : QStringList();
-    m_formats = QStringList();
-    for (int i = 0; i < n; ++i)
-        m_formats << QString();
+    showRows(std::move(rows), nullptr);
     endResetModel();
+}
+
+void TGridModel::setPendingRows(std::shared_ptr<TPendingRows> pending)
+{
+    beginResetModel();
+    showRows(nullptr, std::move(pending));
+    endResetModel();
+}
+
+void TGridModel::showRows(std::shared_ptr<const TRowSet> rows, std::shared_ptr<TPendingRows> pending)
+{
+    if (m_pending)
+        disconnect(m_pending.get(), nullptr, this, nullptr);
+    m_rows = std::move(rows);
+    m_pending = std::move(pending);
+    m_windowModel.reset();
+    if (m_pending) {
+        m_windowModel = std::make_unique<TGridModel>();
+        m_windowModel->setRows(m_pending->window());
+        connect(m_pending.get(), &TPendingRows::rowsArrived, this, &TGridModel::takeArrivedRows);
+        m_columnNames = m_pending->window()->columnNames();
+    } else {
+        m_columnNames = m_rows ? m_rows->columnNames() : QStringList();
+    }
+    m_headings = m_columnNames;
+    m_formats = QStringList();
+    for (int i = 0; i < m_columnNames.size(); ++i)
+        m_formats << QString();
+}
+
+void TGridModel::waitForRows() const
+{
+    if (m_pending)
+        m_pending->arrival(); // takeArrivedRows() has taken them when this returns
+}
+
+void TGridModel::takeArrivedRows(TPendingRows *pending)
+{
+    if (pending != m_pending.get())
+        return;
+    // The pending object stays alive until everything showing it has taken the rows.
+    const std::shared_ptr<TPendingRows> keep = m_pending;
+    disconnect(pending, nullptr, this, nullptr);
+    m_rows = pending->arrival().rows;
+    m_pending.reset();
+    m_windowModel.reset();
+    Q_EMIT pendingRowsArrived(pending);
+}
+
+QVariant TGridModel::windowData(int row, int column, int role) const
+{
+    if (!m_pending)
+        return data(index(row, column), role);
+    const TRowSet &window = *m_pending->window();
+    if (row < 0 || row >= window.rowCount())
+        return QVariant();
+    return cellData(window, row, column, role);
 }
 
 void TGridModel::replaceRows(std::shared_ptr<const TRowSet> rows)
 {
-    if (!m_rows || !rows || rows->columnNames() != m_rows->columnNames() || rows->rowCount() != m_rows->rowCount()) {
+    if (m_pending || !m_rows || !rows || rows->columnNames() != m_rows->columnNames() || rows->rowCount() != m_rows->rowCount()) {
         setRows(std::move(rows));
         return;
     }
@@ -32,18 +85,17 @@ void TGridModel::replaceRows(std::shared_ptr<const TRowSet> rows)
 
 QString TGridModel::fieldName(int column) const
 {
-    if (!m_rows || column < 0 || column >= m_rows->columnCount())
-        return QString();
-    return m_rows->columnNames().at(column);
+    return column >= 0 && column < m_columnNames.size() ? m_columnNames.at(column) : QString();
 }
 
 int TGridModel::fieldColumn(const QString &name) const
 {
-    return m_rows ? m_rows->columnIndex(name) : -1;
+    return int(m_columnNames.indexOf(name));
 }
 
 QVariant TGridModel::value(int row, int column) const
 {
+    waitForRows();
     if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount())
         return QVariant();
     return m_rows->value(row, column);
@@ -81,6 +133,10 @@ bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const
 
 bool TGridModel::numberRange(int column, double *least, double *most) const
 {
+    bool any = false;
+    if (m_pending && m_pending->numberRange(column, &any, least, most))
+        return any;
+    waitForRows();
     if (!m_rows || column < 0 || column >= m_rows->columnCount())
         return false;
     const quint64 serial = m_rows->serial();
@@ -140,15 +196,23 @@ qreal TGridModel::widestNumberWidth(int column, const QFontMetricsF &metrics) co
 
 QString TGridModel::displayText(int row, int column) const
 {
-    if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount())
+    waitForRows();
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return QString();
+    return cellText(*m_rows, row, column);
+}
+
+QString TGridModel::cellText(const TRowSet &rows, int row, int column) const
+{
+    if (column < 0 || column >= rows.columnCount())
         return QString();
     const QString &format = m_formats.at(column);
     if (!format.isEmpty()) {
         double number = 0;
-        if (m_rows->toNumber(row, column, &number))
+        if (rows.toNumber(row, column, &number))
             return FormatFloatPattern(number, format);
     }
-    return m_rows->text(row, column);
+    return rows.text(row, column);
 }
 
 void TGridModel::setHeading(int column, const QString &heading)
@@ -180,26 +244,40 @@ QString TGridModel::displayFormat(int column) const
 
 int TGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_rows ? 0 : m_rows->rowCount();
+    if (parent.isValid())
+        return 0;
+    if (m_pending)
+        return m_pending->rowCount();
+    return m_rows ? m_rows->rowCount() : 0;
 }
 
 int TGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_rows ? 0 : m_rows->columnCount();
+    return parent.isValid() ? 0 : int(m_columnNames.size());
 }
 
 QVariant TGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !m_rows)
+    if (!index.isValid())
         return QVariant();
+    waitForRows();
+    if (!m_rows || index.row() >= m_rows->rowCount())
+        return QVariant();
+    return cellData(*m_rows, index.row(), index.column(), role);
+}
+
+QVariant TGridModel::cellData(const TRowSet &rows, int row, int column, int role) const
+{
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(index.row(), index.column());
+        return cellText(rows, row, column);
     case RawValueRole:
     case Qt::EditRole:
-        return value(index.row(), index.column());
+        if (column < 0 || column >= rows.columnCount())
+            return QVariant();
+        return rows.value(row, column);
     case Qt::TextAlignmentRole:
-        if (!m_formats.value(index.column()).isEmpty())
+        if (!m_formats.value(column).isEmpty())
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return QVariant();
     default:

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QFontMetricsF;
+class TPendingRows;
 class TRowSet;
 
 class TGridModel : public QAbstractTableModel {
@@ -24,12 +25,33 @@ public:
 
     // Shows another result set (or none); a model reset.
     void setRows(std::shared_ptr<const TRowSet> rows);
+    // Shows a result set still being read (TPendingRows): its row count, column names and number
+    // ranges are there at once; anything that needs its rows (rows(), rowSet(), value(),
+    // displayText(), data()) waits for them. Only the grid's sort proxy shows the first rows
+    // before, through windowData() and windowModel().
+    void setPendingRows(std::shared_ptr<TPendingRows> pending);
+    TPendingRows *pendingRows() const { return m_pending.get(); }
+    // Waits for rows still being read (nothing when none are).
+    void waitForRows() const;
+    // Data of row `row` of the pending rows' window (Qt::DisplayRole, RawValueRole, EditRole,
+    // Qt::TextAlignmentRole), as data() gives it once the rows are there.
+    QVariant windowData(int row, int column, int role) const;
+    // The window's rows as a model of their own (for cell colours worked out from the rows).
+    const TGridModel *windowModel() const { return m_windowModel.get(); }
     // Shows rows of the same columns and row count in place of the ones on show (values worked
     // out into an open list), keeping headings and display formats; any other rows are a new
     // result set (setRows).
     void replaceRows(std::shared_ptr<const TRowSet> rows);
-    std::shared_ptr<const TRowSet> rows() const { return m_rows; }
-    const TRowSet *rowSet() const { return m_rows.get(); }
+    std::shared_ptr<const TRowSet> rows() const
+    {
+        waitForRows();
+        return m_rows;
+    }
+    const TRowSet *rowSet() const
+    {
+        waitForRows();
+        return m_rows.get();
+    }
 
     QString fieldName(int column) const;
     // Column whose field name is exactly `name`, -1 when none.
@@ -59,7 +81,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+Q_SIGNALS:
+    // The pending rows are here and shown in their place (sent before anything reads them).
+    void pendingRowsArrived(TPendingRows *pending);
+
 private:
+    void showRows(std::shared_ptr<const TRowSet> rows, std::shared_ptr<TPendingRows> pending);
+    void takeArrivedRows(TPendingRows *pending);
+    QVariant cellData(const TRowSet &rows, int row, int column, int role) const;
+    QString cellText(const TRowSet &rows, int row, int column) const;
+
     struct NumberRange {
         quint64 serial = 0;
         int column = -1;
@@ -70,6 +101,9 @@ private:
     bool rangeFromDerivation(int column, NumberRange *range) const;
 
     std::shared_ptr<const TRowSet> m_rows;
+    std::shared_ptr<TPendingRows> m_pending;
+    std::unique_ptr<TGridModel> m_windowModel;
+    QStringList m_columnNames; // of the rows on show, pending or not
     mutable std::vector<NumberRange> m_ranges; // newest last
     QStringList m_headings;
     QStringList m_formats;

@@ -1,6 +1,7 @@
 #include "platform/TSortProxy.h"
 
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ void TSortProxy::setGridModel(TGridModel *model)
         m_connections << connect(model, &QAbstractItemModel::modelReset, this, &TSortProxy::sourceReset);
         m_connections << connect(model, &QAbstractItemModel::dataChanged, this, &TSortProxy::sourceDataChanged);
         m_connections << connect(model, &QAbstractItemModel::headerDataChanged, this, &TSortProxy::sourceHeaderChanged);
+        m_connections << connect(model, &TGridModel::pendingRowsArrived, this, &TSortProxy::takeArrivedRows);
         m_connections << connect(model, &QObject::destroyed, this, [this] { setGridModel(nullptr); });
     }
     m_keys.clear();
@@ -34,10 +36,67 @@ void TSortProxy::setGridModel(TGridModel *model)
 
 void TSortProxy::resetMapping()
 {
+    m_pending = m_model && m_model->pendingRows();
+    m_pendingCount = m_pending ? m_model->rowCount() : 0;
+    if (m_pending) {
+        m_toSource.clear();
+        m_fromSource.clear();
+        return;
+    }
     const int n = m_model ? m_model->rowCount() : 0;
     m_toSource.resize(size_t(n));
     std::iota(m_toSource.begin(), m_toSource.end(), 0);
     m_fromSource = m_toSource;
+}
+
+bool TSortProxy::showsWindow() const
+{
+    return m_pending && m_model && m_model->pendingRows() && m_keys == m_model->pendingRows()->keys();
+}
+
+void TSortProxy::waitForRows() const
+{
+    if (m_pending && m_model)
+        m_model->waitForRows(); // takeArrivedRows() has made the mapping when this returns
+}
+
+void TSortProxy::takeArrivedRows(TPendingRows *pending)
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    const TPendingRows::Arrival &arrival = pending->arrival();
+    const TRowSet *rows = arrival.rows.get();
+    const int n = rows ? rows->rowCount() : 0;
+    QList<TSortKey> keys;
+    for (const TSortKey &k : m_keys)
+        if (rows && k.column >= 0 && k.column < rows->columnCount())
+            keys << k;
+    if (keys == pending->keys() && arrival.order.size() == size_t(n)) {
+        m_toSource = arrival.order;
+    } else if (rows) {
+        m_toSource = sortedRows(*rows, keys);
+    } else {
+        m_toSource.clear();
+    }
+    if (rows)
+        rememberOrder(*rows, keys, m_toSource);
+    m_fromSource.resize(m_toSource.size());
+    for (size_t i = 0; i < m_toSource.size(); ++i)
+        m_fromSource[size_t(m_toSource[i])] = int(i);
+    // The rows shown so far are the first of these in the same order: nothing on show changes,
+    // unless the file changed while they were read and there are now more or fewer of them.
+    if (n == m_pendingCount)
+        m_pendingCount = 0;
+    else
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                beginResetModel();
+                m_pendingCount = 0;
+                endResetModel();
+            },
+            Qt::QueuedConnection);
 }
 
 void TSortProxy::sourceAboutToBeReset()
@@ -85,6 +144,18 @@ void TSortProxy::sort(int column, Qt::SortOrder order)
 
 void TSortProxy::applySort()
 {
+    if (m_pending && m_model && m_model->pendingRows()) {
+        QList<TSortKey> keys;
+        for (const TSortKey &k : m_keys)
+            if (k.column >= 0 && k.column < m_model->columnCount())
+                keys << k;
+        // The window is already in this order: the rows take it when they arrive.
+        if (keys == m_model->pendingRows()->keys()) {
+            m_keys = keys;
+            return;
+        }
+        waitForRows();
+    }
     const TRowSet *rows = m_model ? m_model->rowSet() : nullptr;
     if (!rows || rows->rowCount() == 0)
         return;
@@ -350,11 +421,13 @@ void TSortProxy::setCellColorCallback(TCellColorFunc callback)
 
 int TSortProxy::sourceRow(int shownRow) const
 {
+    waitForRows();
     return shownRow >= 0 && size_t(shownRow) < m_toSource.size() ? m_toSource[size_t(shownRow)] : -1;
 }
 
 int TSortProxy::shownRow(int sourceRow) const
 {
+    waitForRows();
     return sourceRow >= 0 && size_t(sourceRow) < m_fromSource.size() ? m_fromSource[size_t(sourceRow)] : -1;
 }
 
@@ -372,7 +445,9 @@ QModelIndex TSortProxy::parent(const QModelIndex &) const
 
 int TSortProxy::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_toSource.size());
+    if (parent.isValid())
+        return 0;
+    return m_pending || m_pendingCount != 0 ? m_pendingCount : int(m_toSource.size());
 }
 
 int TSortProxy::columnCount(const QModelIndex &parent) const
@@ -396,6 +471,18 @@ QModelIndex TSortProxy::mapFromSource(const QModelIndex &sourceIndex) const
 
 QVariant TSortProxy::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && showsWindow()) {
+        const TPendingRows *pending = m_model->pendingRows();
+        if (index.row() < pending->window()->rowCount()) {
+            if (role != Qt::BackgroundRole)
+                return m_model->windowData(index.row(), index.column(), role);
+            if (!m_color)
+                return QVariant();
+            const QColor c = m_color(*m_model->windowModel(), index.row(), index.column(), index.row());
+            return c.isValid() ? QVariant(c) : QVariant();
+        }
+    }
+    waitForRows();
     if (role == Qt::BackgroundRole) {
         if (!m_color || !m_model || !index.isValid())
             return QVariant();
@@ -403,6 +490,11 @@ QVariant TSortProxy::data(const QModelIndex &index, int role) const
         return c.isValid() ? QVariant(c) : QVariant();
     }
     return QAbstractProxyModel::data(index, role);
+}
+
+Qt::ItemFlags TSortProxy::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 QVariant TSortProxy::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 #include <vector>
 
@@ -57,10 +58,19 @@ public:
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // No cell has a buddy or spans others (answered without the source rows).
+    QModelIndex buddy(const QModelIndex &index) const override { return index; }
+    QSize span(const QModelIndex &) const override { return QSize(1, 1); }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     void resetMapping();
+    // While the model's rows are still being read (TGridModel::setPendingRows) the grid shows the
+    // pending rows' window, which is in the order of their keys; anything else waits for the rows.
+    bool showsWindow() const;
+    void waitForRows() const;
+    void takeArrivedRows(TPendingRows *pending);
     void sourceAboutToBeReset();
     void sourceReset();
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
@@ -82,6 +92,8 @@ private:
 
     QPointer<TGridModel> m_model;
     QList<TSortKey> m_keys;
+    bool m_pending = false; // the model's rows are being read; no mapping yet
+    int m_pendingCount = 0;  // the rows the grid was told of while they were read
     std::vector<int> m_toSource;
     std::vector<int> m_fromSource;
     TCellColorFunc m_color;

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -359,6 +361,34 @@ TTableState TSqlConnection::tableState(const QString &table)
     return state;
 }
 
+namespace {
+
+// Readings of whole snapshots on threads of their own (ReadSnapshot) hold the file's read lock
+// while they run: a write of the program stops them and waits until they have let go, instead of
+// waiting for the lock.
+struct SnapshotReaders {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    std::atomic<quint64> writes{0};
+};
+
+SnapshotReaders &Snapshots()
+{
+    static SnapshotReaders readers;
+    return readers;
+}
+
+void StopSnapshotReaders()
+{
+    SnapshotReaders &r = Snapshots();
+    r.writes.fetch_add(1);
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.idle.wait(lock, [&r] { return r.running == 0; });
+}
+
+} // namespace
+
 void TSqlConnection::beforeStatement(const QString &sql, bool readOnly)
 {
     if (m_writing || !m_db || sqlite3_get_autocommit(m_db) == 0)
@@ -366,6 +396,7 @@ void TSqlConnection::beforeStatement(const QString &sql, bool readOnly)
     // A statement that writes, or one that opens a transaction: note the file's state first.
     if (readOnly && !StartsWithWord(sql, "begin") && !StartsWithWord(sql, "savepoint"))
         return;
+    StopSnapshotReaders();
     m_before = fileMark();
     m_changesBefore = totalChanges();
     m_pending.clear();
@@ -437,45 +468,127 @@ bool TSqlConnection::tableExists(const QString &table)
         > 0;
 }
 
+namespace {
+
+// One row of a stepped statement appended to a row set, each value in its stored kind.
+void AppendRow(sqlite3_stmt *s, int columns, TRowSet &rows)
+{
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER:
+            rows.appendInteger(sqlite3_column_int64(s, c));
+            break;
+        case SQLITE_FLOAT:
+            rows.appendReal(sqlite3_column_double(s, c));
+            break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+            rows.appendText(text, sqlite3_column_bytes(s, c));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *blob = sqlite3_column_blob(s, c);
+            rows.appendBlob(blob, sqlite3_column_bytes(s, c));
+            break;
+        }
+        default:
+            rows.appendNull();
+        }
+    }
+    rows.endRow();
+}
+
+QStringList ColumnNames(sqlite3_stmt *s)
+{
+    QStringList names;
+    const int columns = sqlite3_column_count(s);
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        names << QString::fromUtf8(sqlite3_column_name(s, c));
+    return names;
+}
+
+} // namespace
+
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
     m_preparing.clear();
     Statement st(m_db, sql, values);
     TSqlConnectionWatch watch(this, st.handle(), sql);
     sqlite3_stmt *s = st.handle();
-    const int columns = sqlite3_column_count(s);
-    QStringList names;
-    names.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        names << QString::fromUtf8(sqlite3_column_name(s, c));
-    auto rows = std::make_shared<TRowSet>(names);
-    while (st.step()) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER:
-                rows->appendInteger(sqlite3_column_int64(s, c));
-                break;
-            case SQLITE_FLOAT:
-                rows->appendReal(sqlite3_column_double(s, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
-                rows->appendText(text, sqlite3_column_bytes(s, c));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void *blob = sqlite3_column_blob(s, c);
-                rows->appendBlob(blob, sqlite3_column_bytes(s, c));
-                break;
-            }
-            default:
-                rows->appendNull();
-            }
-        }
-        rows->endRow();
-    }
+    auto rows = std::make_shared<TRowSet>(ColumnNames(s));
+    const int columns = rows->columnCount();
+    while (st.step())
+        AppendRow(s, columns, *rows);
     watch.done();
     return rows;
+}
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const QString &filePath, const QString &sql, quint32 counter,
+                                                      const std::atomic_bool &stop)
+{
+    SnapshotReaders &readers = Snapshots();
+    quint64 writes = 0;
+    {
+        std::lock_guard<std::mutex> lock(readers.mutex);
+        ++readers.running;
+        writes = readers.writes.load();
+    }
+    struct Done {
+        SnapshotReaders &r;
+        ~Done()
+        {
+            {
+                std::lock_guard<std::mutex> lock(r.mutex);
+                --r.running;
+            }
+            r.idle.notify_all();
+        }
+    } done{readers};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || readers.writes.load() != writes; };
+    sqlite3 *db = nullptr;
+    std::shared_ptr<TRowSet> rows;
+    sqlite3_stmt *st = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == 0) {
+            rows = std::make_shared<TRowSet>(ColumnNames(st));
+            const int columns = rows->columnCount();
+            int rc = sqlite3_step(st);
+            // The first step holds the file's read lock until the end of the transaction: the header
+            // read now tells the state of everything this transaction reads.
+            sqlite3_file *file = nullptr;
+            unsigned char header[28] = {};
+            bool same = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+                && file->pMethods && file->pMethods->xRead(file, header, int(sizeof header), 0) == SQLITE_OK
+                && (quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8
+                    | quint32(header[27]))
+                    == counter;
+            for (int n = 0; same && rc == SQLITE_ROW; ++n) {
+                if ((n & 4095) == 0 && stopped())
+                    break;
+                try {
+                    AppendRow(st, columns, *rows);
+                } catch (...) {
+                    break; // too large for memory: the reading falls back to the program's own
+                }
+                rc = sqlite3_step(st);
+            }
+            whole = same && rc == SQLITE_DONE && !stopped();
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return whole ? rows : nullptr;
 }
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -95,6 +96,11 @@ public:
 
     // Runs one statement and returns all its rows.
     std::shared_ptr<TRowSet> select(const QString &sql, const QVariantList &values = {});
+    // The rows of a statement without values, read in one read transaction on a read-only
+    // connection of its own (any thread may call it); null when the file's change counter is not
+    // `counter` then (the file has changed since), on any error, or once `stop` is set.
+    static std::shared_ptr<TRowSet> ReadSnapshot(const QString &filePath, const QString &sql, quint32 counter,
+                                                 const std::atomic_bool &stop);
     // Whether the database holds a table of that name.
     bool tableExists(const QString &table);
     // Runs one statement that returns no rows (rows it does return are read and dropped);

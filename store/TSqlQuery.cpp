@@ -1,6 +1,7 @@
 #include "store/TSqlQuery.h"
 
 #include "platform/Errors.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "store/TSqlConnection.h"
 
@@ -20,9 +21,43 @@ TSqlConnection *TSqlQuery::checkedConnection() const
     return m_connection;
 }
 
+std::shared_ptr<const TRowSet> TSqlQuery::rows() const
+{
+    if (m_pending)
+        m_pending->arrival(); // the arrival has put the rows in place when this returns
+    return m_rows;
+}
+
+void TSqlQuery::setPendingRows(std::shared_ptr<TPendingRows> pending)
+{
+    dropPending();
+    m_rows.reset();
+    m_pending = std::move(pending);
+    if (m_pending) {
+        TPendingRows *p = m_pending.get();
+        connect(p, &TPendingRows::rowsArrived, this, [this, p] {
+            if (m_pending.get() != p)
+                return;
+            const std::shared_ptr<TPendingRows> keep = m_pending;
+            disconnect(p, nullptr, this, nullptr);
+            m_rows = p->arrival().rows;
+            m_pending.reset();
+        });
+    }
+    Q_EMIT activeChanged();
+}
+
+void TSqlQuery::dropPending()
+{
+    if (!m_pending)
+        return;
+    disconnect(m_pending.get(), nullptr, this, nullptr);
+    m_pending.reset();
+}
+
 void TSqlQuery::open()
 {
-    if (m_rows)
+    if (m_rows || m_pending)
         return;
     m_rows = checkedConnection()->select(m_sql, m_values);
     Q_EMIT activeChanged();
@@ -36,19 +71,23 @@ int TSqlQuery::execSql()
 
 void TSqlQuery::close()
 {
-    if (!m_rows)
+    if (!m_rows && !m_pending)
         return;
+    dropPending();
     m_rows.reset();
     Q_EMIT activeChanged();
 }
 
 int TSqlQuery::rowCount() const
 {
+    if (m_pending && !m_rows)
+        return m_pending->rowCount();
     return m_rows ? m_rows->rowCount() : 0;
 }
 
 void TSqlQuery::replaceRows(std::shared_ptr<const TRowSet> rows)
 {
+    dropPending();
     m_rows = std::move(rows);
     Q_EMIT activeChanged();
 }

@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <memory>
 
+class TPendingRows;
 class TRowSet;
 class TSqlConnection;
 
@@ -30,11 +31,15 @@ public:
     void open();
     int execSql();
     void close();
-    bool isActive() const { return m_rows != nullptr; }
+    bool isActive() const { return m_rows != nullptr || m_pending != nullptr; }
 
-    // The rows of the open result set; nullptr when closed.
-    std::shared_ptr<const TRowSet> rows() const { return m_rows; }
+    // The rows of the open result set (waiting for rows still being read); nullptr when closed.
+    std::shared_ptr<const TRowSet> rows() const;
     int rowCount() const;
+    // Opens the result set on rows still being read on a thread of their own (TPendingRows);
+    // rows() waits for them.
+    void setPendingRows(std::shared_ptr<TPendingRows> pending);
+    const std::shared_ptr<TPendingRows> &pendingRows() const { return m_pending; }
     // Shows other rows in place of the open result set (a prepared copy of it); nothing runs.
     void replaceRows(std::shared_ptr<const TRowSet> rows);
 
@@ -43,9 +48,11 @@ Q_SIGNALS:
 
 private:
     TSqlConnection *checkedConnection() const;
+    void dropPending();
 
     QPointer<TSqlConnection> m_connection;
     QString m_sql;
     QVariantList m_values;
     std::shared_ptr<const TRowSet> m_rows;
+    std::shared_ptr<TPendingRows> m_pending;
 };

@@ -1,8 +1,11 @@
 #include "store/uMoney.h"
 
+#include <QPointer>
+
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
 #include "platform/ValueText.h"
@@ -332,7 +335,12 @@ void TMoney::OpenDatabase()
         QuerySource = new TGridModel(Owner);
         TSqlQuery *query = Query;
         TGridModel *source = QuerySource;
-        QObject::connect(query, &TSqlQuery::activeChanged, source, [query, source] { source->setRows(query->rows()); });
+        QObject::connect(query, &TSqlQuery::activeChanged, source, [query, source] {
+            if (query->pendingRows())
+                source->setPendingRows(query->pendingRows());
+            else
+                source->setRows(query->rows());
+        });
     }
     Conn->close();
     m_monthIndexConn = nullptr;
@@ -710,12 +718,140 @@ void TMoney::OpenQuery()
     } else {
         if (m_selectWholeTable)
             m_keptRows = KeptRows();
+        if (m_selectWholeTable && state.valid) {
+            const PendingWhole &p = m_pendingWhole;
+            if (p.rows && !p.rows->hasArrived() && !p.rows->readFailed() && p.state == state
+                && p.table == CurrentTable() && p.sql == query->sql() && query->values().isEmpty()) {
+                m_loaded = LoadedRows();
+                query->setPendingRows(p.rows);
+                return;
+            }
+            if (OpenPending(state))
+                return;
+        }
         query->open();
         if (m_selectWholeTable && state.valid)
             m_keptRows = KeptRows{query->sql(), query->values(), CurrentTable(), state, query->rows()};
     }
     if (query->rows() != before || !m_loaded.rows.lock())
         m_loaded = LoadedRows{query->rows(), CurrentTable(), state, m_selectWhere, m_selectValues};
+}
+
+int TMoney::PendingReadAbove = 20000;
+
+bool TMoney::OpenPending(const TTableState &state)
+{
+    TSqlQuery *query = Query;
+    TDbFileMark mark = Conn->fileMark();
+    if (!Grid || !mark.valid || Grid->dataSource() != QuerySource.data())
+        return false;
+    const QString table = QuotedTable();
+    const QString sql = query->sql();
+    // The columns of the select, by the first row of an empty reading.
+    const auto shape = Conn->select(sql + QStringLiteral(" limit 0"));
+    const int dateColumn = shape->columnIndex(QStringLiteral("date"));
+    const int idColumn = shape->columnIndex(QStringLiteral("id"));
+    if (dateColumn < 0 || idColumn < 0 || !query->values().isEmpty())
+        return false;
+    // One pass over the table: the row count and the smallest and largest value of every amount
+    // column the grid formats. Numbers order before texts: where the largest value is a number,
+    // the column holds no text.
+    QStringList parts{QStringLiteral("count(*)")};
+    QList<int> rangeColumns;
+    for (int c = 0; c < shape->columnCount(); ++c) {
+        const QString name = shape->columnNames().at(c);
+        for (const GridColumn &g : kGridColumns) {
+            if (name != QLatin1String(g.name) || !*g.format)
+                continue;
+            parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
+            rangeColumns << c;
+        }
+    }
+    const auto counts =
+        Conn->select(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table);
+    const int rowCount = int(counts->value(0, 0).toLongLong());
+    if (counts->rowCount() != 1 || rowCount <= PendingReadAbove)
+        return false;
+    auto isNumber = [](const TRowSet &r, int row, int column) {
+        return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
+    };
+    std::vector<TPendingRows::NumberRange> ranges;
+    for (int i = 0; i < rangeColumns.size(); ++i) {
+        const int c = rangeColumns.at(i);
+        const int at = 1 + 2 * i;
+        TPendingRows::NumberRange r;
+        r.column = c;
+        if (isNumber(*counts, 0, at + 1)) {
+            r.any = true;
+            r.least = counts->value(0, at).toDouble();
+            r.most = counts->value(0, at + 1).toDouble();
+        } else if (!counts->isNull(0, at + 1)) {
+            // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
+            // numbers (their distinct values are few).
+            const QString q = QuoteIdent(shape->columnNames().at(c));
+            const auto numbers = Conn->select(
+                QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')").arg(q, table));
+            if (numbers->rowCount() == 1 && isNumber(*numbers, 0, 0)) {
+                r.any = true;
+                r.least = numbers->value(0, 0).toDouble();
+                r.most = numbers->value(0, 1).toDouble();
+            }
+            const auto texts = Conn->select(
+                QStringLiteral("select distinct %1 from %2 where typeof(%1) in ('text', 'blob')").arg(q, table));
+            for (int row = 0; row < texts->rowCount(); ++row) {
+                double number = 0;
+                if (!texts->toNumber(row, 0, &number))
+                    continue;
+                r.least = r.any ? qMin(r.least, number) : number;
+                r.most = r.any ? qMax(r.most, number) : number;
+                r.any = true;
+            }
+        }
+        ranges.push_back(r);
+    }
+    // The first rows as the grid shows them: by date, then by id.
+    const auto window = Conn->select(sql + QStringLiteral(" order by \"date\", \"id\" limit 512"));
+    if (Conn->fileMark() != mark || window->columnNames() != shape->columnNames())
+        return false; // written to meanwhile
+    const QString path = DatabasePath();
+    const quint32 counter = mark.counter;
+    QPointer<TSqlConnection> conn = Conn.data();
+    auto pending = std::make_shared<TPendingRows>(
+        rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
+        std::move(ranges),
+        [path, sql, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
+            return TSqlConnection::ReadSnapshot(path, sql, counter, stop);
+        },
+        [conn, sql]() -> std::shared_ptr<const TRowSet> {
+            if (!conn)
+                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+            return conn->select(sql);
+        });
+    // Once the rows are here they are the kept whole table, tagged with the state they were read
+    // in (a reading that found the file changed was done again: its rows are then the newer).
+    const QVariantList values = query->values();
+    const QString tableName = CurrentTable();
+    QObject::connect(pending.get(), &TPendingRows::rowsArrived, Conn.data(), [this, sql, values, tableName, state](TPendingRows *p) {
+        if (m_pendingWhole.rows.get() == p) {
+            // Let go of it once everything showing it has taken the rows.
+            QMetaObject::invokeMethod(
+                Query, [this, p] {
+                    if (m_pendingWhole.rows.get() == p)
+                        m_pendingWhole = PendingWhole();
+                },
+                Qt::QueuedConnection);
+        }
+        const auto rows = p->arrival().rows;
+        if (!rows || !Conn || CurrentState() != state)
+            return;
+        m_keptRows = KeptRows{sql, values, tableName, state, rows};
+        if (Query->pendingRows().get() == p)
+            m_loaded = LoadedRows{rows, tableName, state, m_selectWhere, m_selectValues};
+    });
+    m_loaded = LoadedRows();
+    m_pendingWhole = PendingWhole{pending, sql, tableName, state};
+    query->setPendingRows(std::move(pending));
+    return true;
 }
 
 void TMoney::SaveFormAndReopen()
@@ -840,6 +976,9 @@ std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, con
 bool TMoney::SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
                               const QByteArray &kindText, double *sum)
 {
+    // Rows still being read: the statement adds them (the same sum to the cent).
+    if (Query && Query->pendingRows())
+        return false;
     const auto rows = m_loaded.rows.lock();
     if (!rows || !Query || Query->rows() != rows || m_loaded.table != table || m_loaded.where != conditions
         || m_loaded.values != values || !m_loaded.state.valid || CurrentState() != m_loaded.state)

@@ -58,6 +58,7 @@
 #include "store/TBinding.h"
 
 class QObject;
+class TPendingRows;
 class TRowSet;
 
 // Most columns a table definition holds.
@@ -189,7 +190,12 @@ public:
 
     // ---- select, filters, grid ----
     void BuildSelect();
+    // Opens the select. The whole table of a large ledger (more than PendingReadAbove rows, shown
+    // by date and id) is read on a thread of its own: the grid shows its first rows, the row count,
+    // the widths of its amounts and the status sums at once, and the rest is there when anything
+    // needs it (TPendingRows).
     void OpenQuery();
+    static int PendingReadAbove;
     void SetDateRangeFilter();
     void SetYearMonthFilter(quint16 Year, quint16 Month);
     void HideColumns(const QString &Names);
@@ -279,6 +285,17 @@ private:
                                                    int *replacedRow, std::shared_ptr<const TRowSet> *written) const;
     // A sum of "money" for one kind over the rows on show, where they are what its statement
     // would add up (the same condition, read at the table's present state).
+    // Opens the whole table as rows still being read (false: read them now).
+    bool OpenPending(const TTableState &state);
+    // The whole table being read, kept until its rows arrive (they become the kept rows) even when
+    // another view is shown meanwhile; shown again while the table is unchanged.
+    struct PendingWhole {
+        std::shared_ptr<TPendingRows> rows;
+        QString sql;
+        QString table;
+        TTableState state;
+    };
+    PendingWhole m_pendingWhole;
     bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
                           const QByteArray &kindText, double *sum);
     void TakeValuesFromForm();

@@ -1,0 +1,241 @@
+// The whole table of a large ledger is read on a thread of its own: the grid shows its first rows,
+// the row count, the widths of its amounts and the status sums before the rest arrives, and
+// whatever needs the rows waits for them. Either way every view shows what a full reading shows,
+// also when the ledger is written while the rows are read.
+#include "EngineFixture.h"
+
+#include "platform/TPendingRows.h"
+#include "store/TTransaction.h"
+#include "store/uConst.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 700; // more than the first rows shown before the rest
+
+void AllRows(TMoney &m)
+{
+    m.QueryCode = qcAll;
+    m.SetDateRangeFilter();
+    EngineFixture::show(m);
+}
+
+void Month(TMoney &m)
+{
+    m.QueryCode = qcDateRange;
+    m.DateFrom = QDate(2010, 3, 1);
+    m.DateTo = QDate(2010, 3, 31);
+    m.SetDateRangeFilter();
+    EngineFixture::show(m);
+}
+
+// The first rows as the grid shows them, cell by cell (text and colour), read the way the grid
+// paints them.
+QStringList FirstRowsPainted(TDBGrid &grid, int rows)
+{
+    QStringList out;
+    QAbstractItemModel *model = grid.model();
+    for (int r = 0; r < rows && r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            cells << i.data().toString() + QLatin1Char('/') + i.data(Qt::BackgroundRole).value<QColor>().name()
+                    + QLatin1Char('/') + QString::number(i.data(Qt::TextAlignmentRole).toInt());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QList<int> Widths(TDBGrid &grid)
+{
+    QList<int> widths;
+    for (int c = 0; c < grid.fieldCount(); ++c)
+        widths << grid.columnWidth(c);
+    return widths;
+}
+
+QStringList Sums(TMoney &m)
+{
+    QStringList sums;
+    for (int code : {scLedgerShouru, scLedgerZhichu}) {
+        m.StatCode = code;
+        m.ComputeStat();
+        sums << QString::number(m.StatValue, 'f', 6);
+    }
+    return sums;
+}
+
+// Everything a view shows once its rows are there: rows in order, by 金额 too, and the sums.
+QStringList Shown(TMoney &m, TDBGrid &grid)
+{
+    QStringList texts = grid.shownRows();
+    grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+    texts << grid.shownRows();
+    m.DefaultSort();
+    texts << Sums(m);
+    return texts;
+}
+
+} // namespace
+
+class TestPending : public QObject {
+    Q_OBJECT
+
+    int m_threshold = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_threshold = TMoney::PendingReadAbove;
+        TMoney::PendingReadAbove = 100;
+    }
+    void cleanup() { TMoney::PendingReadAbove = m_threshold; }
+
+    void aViewReadOnAThreadShowsWhatAFullReadingShows_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the rows arrive with the event loop") << "event loop";
+        QTest::newRow("the rows are needed at once") << "needed";
+        QTest::newRow("a heading click sorts all the rows") << "heading";
+        QTest::newRow("an entry is saved while the rows are read") << "save";
+        QTest::newRow("an entry is deleted while the rows are read") << "delete";
+        QTest::newRow("another program writes the ledger while the rows are read") << "program";
+        QTest::newRow("another view, then all rows again") << "month";
+    }
+    void aViewReadOnAThreadShowsWhatAFullReadingShows()
+    {
+        QFETCH(QString, then);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        TTransaction batch(&f.db());
+        for (int i = 0; i < kRows; ++i) {
+            // Dates out of id order, equal dates, cents and ten-thousandths, foreign amounts.
+            const QString date = QStringLiteral("2010-%1-%2")
+                                     .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
+                                     .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'));
+            f.addLedgerRow(date, i % 3 ? "支出" : "收入", "餐饮", 0.5 * i + (i % 7 ? 0.01 : 0.0051), "现金", "",
+                           QStringLiteral("说明%1").arg(i % 50));
+        }
+        // The widest amounts are far from the first rows: one a number, one a text that reads as one.
+        f.db().execute(QStringLiteral("update shouzhi set foreigncurrency = 123456789.25 where id = 650"));
+        f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
+        batch.commit();
+
+        AllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        TPendingRows *pending = m.Query->pendingRows().get();
+        QVERIFY(pending->window()->rowCount() < kRows);
+
+        // A full reading: an engine and a grid of their own, rows read at once.
+        TMoney full;
+        TDBGrid fullGrid;
+        fullGrid.resize(900, 600);
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        TMoney::PendingReadAbove = 1 << 30;
+        AllRows(full);
+        QVERIFY(!full.Query->pendingRows());
+
+        // What the grid paints first, before the rest is read.
+        QCOMPARE(grid.model()->rowCount(), kRows);
+        QCOMPARE(Widths(grid), Widths(fullGrid));
+        QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
+        QCOMPARE(Sums(m), Sums(full));
+        QVERIFY(!pending->hasArrived());
+
+        if (then == QLatin1String("event loop")) {
+            QTRY_VERIFY(!m.Query->pendingRows());
+            QVERIFY(!grid.sortProxy()->gridModel()->pendingRows());
+        } else if (then == QLatin1String("needed")) {
+            QCOMPARE(grid.currentSourceRow(), fullGrid.currentSourceRow());
+            QVERIFY(!m.Query->pendingRows());
+        } else if (then == QLatin1String("heading")) {
+            grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+        } else if (then == QLatin1String("save")) {
+            m.EditMode = emModify;
+            m.FieldDefs[1].CurrentValue = 5;
+            m.FieldDefs[m.ColumnOf("money")].CurrentValue = 777777.77;
+            m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2009-12-31");
+            m.SaveFormAndReopen();
+            m.SetupGridColumns();
+            m.DefaultSort();
+            AllRows(full);
+        } else if (then == QLatin1String("delete")) {
+            m.DeleteById(3);
+            AllRows(m);
+            AllRows(full);
+        } else if (then == QLatin1String("program")) {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(other);
+            AllRows(m);
+            AllRows(full);
+        } else {
+            Month(m);
+            QCOMPARE(m.Query->rows()->rowCount(), full.RunHelper(QStringLiteral(
+                                                                     "select count(*) from shouzhi where date >= "
+                                                                     "'2010-03-01' and date <= '2010-03-31'"))
+                                                      ->value(0, 0)
+                                                      .toInt());
+            AllRows(m);
+            // The reading begun before goes on and is shown again.
+            QCOMPARE(m.Query->pendingRows().get(), pending);
+        }
+        QCOMPARE(Widths(grid), Widths(fullGrid));
+        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+        QVERIFY(!m.Query->pendingRows());
+        // What the engine keeps afterwards is the rows it shows: showing them again reads nothing.
+        const auto rows = m.Query->rows();
+        AllRows(m);
+        QCOMPARE(m.Query->rows(), rows);
+        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+    }
+
+    // A small ledger is read at once, as before.
+    void aSmallLedgerIsReadAtOnce()
+    {
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        for (int i = 0; i < 20; ++i)
+            f.addLedgerRow("2010-03-04", "支出", "餐饮", i, "现金", "", "a");
+        AllRows(m);
+        QVERIFY(!m.Query->pendingRows());
+        QCOMPARE(grid.model()->rowCount(), 20);
+    }
+
+    // An engine closed while its rows are read waits for nothing and leaves no reading behind.
+    void closingWhileTheRowsAreReadStopsTheReading()
+    {
+        EngineFixture f;
+        TDBGrid grid;
+        auto m = std::make_unique<TMoney>();
+        f.open(*m, QStringLiteral("shouzhi"), &grid);
+        {
+            TTransaction batch(&f.db());
+            for (int i = 0; i < 3000; ++i)
+                f.db().execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values "
+                                              "('2010-03-04', '支出', '餐饮', ?, 'x')"),
+                               {i});
+            batch.commit();
+        }
+        AllRows(*m);
+        QVERIFY(m->Query->pendingRows());
+        m.reset();
+        // A write of the program right after finds no reading holding the file.
+        f.db().execute(QStringLiteral("update shouzhi set note = 'y' where id = 1"));
+        QCOMPARE(f.value("select note from shouzhi where id = 1"), QStringLiteral("y"));
+    }
+};
+
+MOJUE_TEST_MAIN(TestPending)
+#include "tst_pending.moc"
