@@ -16,8 +16,19 @@ TPendingRows::~TPendingRows()
     m_thread.join();
 }
 
+namespace {
+std::function<void()> g_beforeReading;
+}
+
+void TPendingRows::SetBeforeReadingHook(std::function<void()> hook)
+{
+    g_beforeReading = std::move(hook);
+}
+
 void TPendingRows::read()
 {
+    if (g_beforeReading)
+        g_beforeReading();
     Arrival read;
     try {
         read.rows = m_reader(m_stop);
@@ -38,14 +49,39 @@ void TPendingRows::read()
     m_done.notify_all();
     // Rows read are taken at the event loop's next turn; a reading that failed is done again only
     // where the rows are needed.
-    if (!m_stop && ok)
+    if (m_stop)
+        return;
+    if (ok)
         QMetaObject::invokeMethod(this, [this] { arrival(); }, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (readFailed())
+                    Q_EMIT readingStopped(this);
+            },
+            Qt::QueuedConnection);
 }
 
 bool TPendingRows::readFailed()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_finished && m_failed;
+}
+
+void TPendingRows::restart(Reader reader)
+{
+    if (!readFailed() || m_arrived || m_arriving)
+        return;
+    m_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = false;
+        m_failed = false;
+        m_read = Arrival();
+    }
+    m_reader = std::move(reader);
+    m_thread = std::thread([this] { read(); });
 }
 
 bool TPendingRows::numberRange(int column, bool *any, double *least, double *most) const

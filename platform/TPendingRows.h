@@ -53,13 +53,21 @@ public:
     bool numberRange(int column, bool *any, double *least, double *most) const;
 
     bool hasArrived() const { return m_arrived; }
+    // Tests: runs on the reading thread before each reading begins.
+    static void SetBeforeReadingHook(std::function<void()> hook);
     // The reading on the thread has ended without the rows (the rows are read again when needed).
     bool readFailed();
+    // Reads the rows again on a thread with another reader, after a reading that failed (a write
+    // of the program stops the reading; what was shown still holds where the rows have not
+    // changed since, which the caller knows).
+    void restart(Reader reader);
     // The rows: waits for the reading (or reads them again) the first time.
     const Arrival &arrival();
 
 Q_SIGNALS:
     void rowsArrived(TPendingRows *pending);
+    // The reading on the thread ended without the rows (sent at the event loop's next turn).
+    void readingStopped(TPendingRows *pending);
 
 private:
     void read();

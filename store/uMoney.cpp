@@ -720,8 +720,8 @@ void TMoney::OpenQuery()
             m_keptRows = KeptRows();
         if (m_selectWholeTable && state.valid) {
             const PendingWhole &p = m_pendingWhole;
-            if (p.rows && !p.rows->hasArrived() && !p.rows->readFailed() && p.state == state
-                && p.table == CurrentTable() && p.sql == query->sql() && query->values().isEmpty()) {
+            if (p.rows && p.state == state && p.table == CurrentTable() && p.sql == query->sql()
+                && query->values().isEmpty() && RestartPending()) {
                 m_loaded = LoadedRows();
                 query->setPendingRows(p.rows);
                 return;
@@ -738,6 +738,27 @@ void TMoney::OpenQuery()
 }
 
 int TMoney::PendingReadAbove = 20000;
+
+TPendingRows::Reader TMoney::SnapshotReader(const QString &path, const QString &sql, quint32 counter)
+{
+    return [path, sql, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
+        return TSqlConnection::ReadSnapshot(path, sql, counter, stop);
+    };
+}
+
+bool TMoney::RestartPending()
+{
+    const PendingWhole &p = m_pendingWhole;
+    if (!p.rows || !Conn || !Conn->isOpen() || p.table != CurrentTable())
+        return false;
+    if (!p.rows->readFailed())
+        return !p.rows->hasArrived();
+    const TDbFileMark mark = Conn->fileMark();
+    if (!mark.valid || CurrentState() != p.state)
+        return false;
+    p.rows->restart(SnapshotReader(DatabasePath(), p.sql, mark.counter));
+    return true;
+}
 
 bool TMoney::OpenPending(const TTableState &state)
 {
@@ -819,14 +840,18 @@ bool TMoney::OpenPending(const TTableState &state)
     auto pending = std::make_shared<TPendingRows>(
         rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
         std::move(ranges),
-        [path, sql, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
-            return TSqlConnection::ReadSnapshot(path, sql, counter, stop);
-        },
+        SnapshotReader(path, sql, counter),
         [conn, sql]() -> std::shared_ptr<const TRowSet> {
             if (!conn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return conn->select(sql);
         });
+    // A reading stopped by a write of the program is begun again where the table itself has not
+    // changed since (a report page writing its own table, say): what is shown still holds.
+    QObject::connect(pending.get(), &TPendingRows::readingStopped, Conn.data(), [this](TPendingRows *p) {
+        if (m_pendingWhole.rows.get() == p)
+            RestartPending();
+    });
     // Once the rows are here they are the kept whole table, tagged with the state they were read
     // in (a reading that found the file changed was done again: its rows are then the newer).
     const QVariantList values = query->values();

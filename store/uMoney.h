@@ -296,6 +296,11 @@ private:
         TTableState state;
     };
     PendingWhole m_pendingWhole;
+    // Whether the whole table being read can be shown again: its reading goes on, or one stopped
+    // is begun again (the table unchanged since).
+    bool RestartPending();
+    static std::function<std::shared_ptr<const TRowSet>(const std::atomic_bool &)>
+    SnapshotReader(const QString &path, const QString &sql, quint32 counter);
     bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
                           const QByteArray &kindText, double *sum);
     void TakeValuesFromForm();

@@ -8,6 +8,8 @@
 #include "store/TTransaction.h"
 #include "store/uConst.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <sqlite3.h>
 
 namespace {
@@ -103,6 +105,7 @@ private Q_SLOTS:
         QTest::newRow("an entry is deleted while the rows are read") << "delete";
         QTest::newRow("another program writes the ledger while the rows are read") << "program";
         QTest::newRow("another view, then all rows again") << "month";
+        QTest::newRow("another table is written while the rows are read") << "other table";
     }
     void aViewReadOnAThreadShowsWhatAFullReadingShows()
     {
@@ -126,6 +129,17 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
         batch.commit();
 
+        // The reading waits until the test lets it begin.
+        QSemaphore begin;
+        const bool held = then == QLatin1String("other table");
+        TPendingRows::SetBeforeReadingHook([&begin, held] {
+            if (held)
+                begin.acquire();
+        });
+        auto unhook = qScopeGuard([&] {
+            begin.release(100);
+            TPendingRows::SetBeforeReadingHook({});
+        });
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         TPendingRows *pending = m.Query->pendingRows().get();
@@ -178,6 +192,16 @@ private Q_SLOTS:
             sqlite3_close(other);
             AllRows(m);
             AllRows(full);
+        } else if (then == QLatin1String("other table")) {
+            // A write of the program to another table: the reading begins after it and finds the
+            // file changed; the ledger is as it was, so the reading is begun again.
+            f.db().execute(QStringLiteral("create table probe (x)"));
+            begin.release(10);
+            QTRY_VERIFY(pending->hasArrived());
+            QVERIFY(!m.Query->pendingRows());
+            const auto rows = m.Query->rows();
+            AllRows(m);
+            QCOMPARE(m.Query->rows(), rows);
         } else {
             Month(m);
             QCOMPARE(m.Query->rows()->rowCount(), full.RunHelper(QStringLiteral(
