@@ -118,6 +118,11 @@ TWebBrowser::Availability LoadModule()
 class TModuleBrowser : public TWebBrowser {
 public:
     explicit TModuleBrowser(QWidget *parent) : TWebBrowser(parent) {}
+    ~TModuleBrowser() override
+    {
+        if (m_view)
+            m_view->setLoadFinished({}); // the view outlives this part of the browser
+    }
 
     // False when the module makes no view.
     bool MakeView(TWebViewMaker maker)
