@@ -69,18 +69,23 @@ bool TfrmFeedback::FormShow()
         panWeb->setCurrentWidget(lblNoSite);
         return true;
     }
-    const QString unavailable = BrowserUnavailableText(form);
+    QString unavailable = BrowserUnavailableText(form);
+    if (unavailable.isEmpty() && !webFeedback) {
+        webFeedback = TWebBrowser::Create(panWeb);
+        if (webFeedback) {
+            webFeedback->setObjectName(QStringLiteral("webFeedback"));
+            connect(webFeedback, &TWebBrowser::loadFinished, this,
+                    [this](bool ok) { webFeedbackDocumentComplete(ok); });
+            panWeb->addWidget(webFeedback);
+        } else { // the module loaded but made no view
+            unavailable = UnavailableText(TWebBrowser::BrokenModule, form);
+        }
+    }
     if (!unavailable.isEmpty()) {
         lblNoBrowser->setText(unavailable);
         panWeb->setCurrentWidget(lblNoBrowser);
         lblFeedbackTip->hide(); // nothing is going to load
         return true;
-    }
-    if (!webFeedback) {
-        webFeedback = TWebBrowser::Create(panWeb);
-        webFeedback->setObjectName(QStringLiteral("webFeedback"));
-        connect(webFeedback, &TWebBrowser::loadFinished, this, [this](bool ok) { webFeedbackDocumentComplete(ok); });
-        panWeb->addWidget(webFeedback);
     }
     panWeb->setCurrentWidget(webFeedback);
     webFeedback->navigate(form);
@@ -89,8 +94,13 @@ bool TfrmFeedback::FormShow()
 
 QString TfrmFeedback::BrowserUnavailableText(const QUrl &form)
 {
+    return UnavailableText(TWebBrowser::availability(), form);
+}
+
+QString TfrmFeedback::UnavailableText(int availability, const QUrl &form)
+{
     QString why;
-    switch (TWebBrowser::availability()) {
+    switch (TWebBrowser::Availability(availability)) {
     case TWebBrowser::Available:
         return QString();
     case TWebBrowser::RunningAsRoot:
@@ -102,6 +112,14 @@ QString TfrmFeedback::BrowserUnavailableText(const QUrl &form)
         break;
     case TWebBrowser::NoEngine:
         why = QStringLiteral("没有找到显示网页所需的浏览器组件（QtWebEngineProcess），反馈表不能在这里显示。\n请");
+        break;
+    case TWebBrowser::NoModule:
+        why = QStringLiteral("没有找到显示网页所需的浏览器模块（") + TWebBrowser::ModuleFileName()
+            + QStringLiteral("），反馈表不能在这里显示。\n请");
+        break;
+    case TWebBrowser::BrokenModule:
+        why = QStringLiteral("显示网页所需的浏览器模块（") + TWebBrowser::ModuleFileName()
+            + QStringLiteral("）不能载入，反馈表不能在这里显示。\n请");
         break;
     }
     return why + QStringLiteral("用网页浏览器打开下面的网址填写反馈表：\n\n") + form.toString();

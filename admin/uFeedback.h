@@ -6,8 +6,9 @@
 //
 // The browser is made only when the form is to be shown (after the offline question, with a
 // site set), and only where it can start: run as root, on a system without the browser's
-// sandbox, or without the browser's engine, the window says why in place of the form and names
-// the form's address, so that it can be opened in another browser.
+// sandbox, without the browser's engine or without its module (libmojue_web.so), the window says
+// why in place of the form and names the form's address, so that it can be opened in another
+// browser.
 #include <QDialog>
 #include <QUrl>
 
@@ -32,6 +33,7 @@ public:
 
     // The message shown in place of the form when the browser cannot start ("" when it can).
     static QString BrowserUnavailableText(const QUrl &form);
+    static QString UnavailableText(int availability, const QUrl &form); // a TWebBrowser::Availability
 
     QStackedWidget *panWeb = nullptr;
     TWebBrowser *webFeedback = nullptr; // made by FormShow when the form is shown

@@ -16,7 +16,8 @@
 
 int main(int argc, char *argv[])
 {
-    // The feedback window's embedded browser needs shared GL contexts, set before the application.
+    // The feedback window's embedded browser needs shared GL contexts, set before the application
+    // (the browser's module itself is loaded only when that window makes the browser).
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
     TApplication::setApplicationName(TfrmMain::ProgramTitle());

@@ -1,15 +1,14 @@
 #include "platform/TWebBrowser.h"
 
 #include "platform/TNetFetch.h"
+#include "platform/TWebView.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <cerrno>
 #include <sched.h>
@@ -20,6 +19,8 @@ namespace {
 
 TWebBrowser::Factory g_factory;
 std::optional<TWebBrowser::Availability> g_testAvailability;
+QString g_testModulePath;
+TWebViewMaker g_maker = nullptr; // set once the module is loaded
 
 // The engine's own switches that turn its sandbox off.
 bool SandboxTurnedOff()
@@ -68,20 +69,72 @@ bool HelperProgramFound()
     return false;
 }
 
-class TWebEngineBrowser : public TWebBrowser {
+// Where the module is looked for: beside the executable; for an executable of the build tree
+// (tests, benchmarks), in the build's program folder as well.
+QStringList ModuleCandidates()
+{
+    if (!g_testModulePath.isEmpty())
+        return {g_testModulePath};
+    const QString name = TWebBrowser::ModuleFileName();
+    const QString folder = QCoreApplication::applicationDirPath();
+    QStringList candidates{folder + QLatin1Char('/') + name};
+#ifdef MOJUE_BUILD_DIR
+    const QString build = QDir(QStringLiteral(MOJUE_BUILD_DIR)).canonicalPath();
+    const QString here = QDir(folder).canonicalPath();
+    if (!build.isEmpty() && (here == build || here.startsWith(build + QLatin1Char('/'))))
+        candidates << QStringLiteral(MOJUE_WEB_MODULE_DIR) + QLatin1Char('/') + name;
+#endif
+    return candidates;
+}
+
+// Loads the module and finds its maker, once; a failed load is tried again at the next ask.
+TWebBrowser::Availability LoadModule()
+{
+    if (g_maker)
+        return TWebBrowser::Available;
+    QString found;
+    for (const QString &path : ModuleCandidates()) {
+        if (QFileInfo(path).isFile()) {
+            found = path;
+            break;
+        }
+    }
+    if (found.isEmpty())
+        return TWebBrowser::NoModule;
+    QLibrary module(found);
+    if (!module.load()) {
+        qWarning("web module %s: %s", qPrintable(found), qPrintable(module.errorString()));
+        return TWebBrowser::BrokenModule;
+    }
+    // The module stays loaded to the end of the process (a QLibrary going out of scope keeps it).
+    g_maker = reinterpret_cast<TWebViewMaker>(module.resolve(MOJUE_WEB_VIEW_MAKER));
+    if (!g_maker) {
+        qWarning("web module %s: no %s", qPrintable(found), MOJUE_WEB_VIEW_MAKER);
+        return TWebBrowser::BrokenModule;
+    }
+    return TWebBrowser::Available;
+}
+
+class TModuleBrowser : public TWebBrowser {
 public:
-    explicit TWebEngineBrowser(QWidget *parent) : TWebBrowser(parent)
+    explicit TModuleBrowser(QWidget *parent) : TWebBrowser(parent) {}
+    ~TModuleBrowser() override
     {
-        m_view = new QWebEngineView(this);
-        m_view->setObjectName(QStringLiteral("webView"));
-        QWebEngineSettings *settings = m_view->settings();
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        if (m_view)
+            m_view->setLoadFinished({}); // the view outlives this part of the browser
+    }
+
+    // False when the module makes no view.
+    bool MakeView(TWebViewMaker maker)
+    {
+        m_view = maker(this);
+        if (!m_view)
+            return false;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_view);
-        connect(m_view, &QWebEngineView::loadFinished, this, &TWebBrowser::loadFinished);
+        layout->addWidget(m_view->widget());
+        m_view->setLoadFinished([this](bool ok) { Q_EMIT loadFinished(ok); });
+        return true;
     }
 
     bool navigate(const QUrl &url) override
@@ -95,7 +148,7 @@ public:
     QUrl url() const override { return m_view->url(); }
 
 private:
-    QWebEngineView *m_view;
+    TWebView *m_view = nullptr; // a child widget of this
 };
 
 } // namespace
@@ -106,19 +159,35 @@ TWebBrowser::Availability TWebBrowser::availability()
         return *g_testAvailability;
     if (!HelperProgramFound())
         return NoEngine;
-    if (SandboxTurnedOff())
-        return Available;
-    if (::getuid() == 0 || ::geteuid() == 0)
-        return RunningAsRoot;
-    static const bool namespaces = CanMakeUserNamespace();
-    return namespaces ? Available : NoSandbox;
+    if (!SandboxTurnedOff()) {
+        if (::getuid() == 0 || ::geteuid() == 0)
+            return RunningAsRoot;
+        static const bool namespaces = CanMakeUserNamespace();
+        if (!namespaces)
+            return NoSandbox;
+    }
+    if (g_factory)
+        return Available; // the test factory stands in for the module
+    return LoadModule();
+}
+
+QString TWebBrowser::ModuleFileName()
+{
+    return QStringLiteral("libmojue_web.so");
 }
 
 TWebBrowser *TWebBrowser::Create(QWidget *parent)
 {
     if (g_factory)
         return g_factory(parent);
-    return new TWebEngineBrowser(parent);
+    if (LoadModule() != Available)
+        return nullptr;
+    auto *browser = new TModuleBrowser(parent);
+    if (!browser->MakeView(g_maker)) {
+        delete browser;
+        return nullptr;
+    }
+    return browser;
 }
 
 void TWebBrowser::SetTestFactory(Factory factory)
@@ -129,4 +198,10 @@ void TWebBrowser::SetTestFactory(Factory factory)
 void TWebBrowser::SetTestAvailability(std::optional<Availability> answer)
 {
     g_testAvailability = answer;
+}
+
+void TWebBrowser::SetTestModulePath(const QString &path)
+{
+    g_testModulePath = path;
+    g_maker = nullptr; // looked for again where the path now says
 }

@@ -50,7 +50,16 @@ g++ -std=c++20 -shared -fPIC -o "$WORK/trigger.so" "$WORK/trigger.cpp" $(pkg-con
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 printf '[Update]\r\nVersionNumber=3012\r\n' > "$WORK/site/update/vi2009.inf" # the sign-in's own check
 printf '<html><body><h2>错误和建议反馈表</h2><p>姓名 <input></p><button>提交</button></body></html>\n' > "$WORK/site/viewform"
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$WORK/site" >/dev/null 2>&1 & server=$!
+# The form's address has no extension: it is served as HTML. The program starts only once the
+# server listens (its sign-in checks for a new version on the same site).
+python3 -c '
+import functools, http.server, sys
+class Site(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {"": "text/html; charset=utf-8"}
+handler = functools.partial(Site, directory=sys.argv[2])
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), handler).serve_forever()
+' "$port" "$WORK/site" >/dev/null 2>&1 & server=$!
+until python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null; do sleep 0.1; done
 printf '[Vendor]\r\nSiteUrl=http://127.0.0.1:%s/\r\nFeedbackKey=dGhpc2lzYWtleTEyMzQ1Njc\r\n' "$port" > "$WORK/pf/main.ini"
 
 echo "user: $(id -un); QTWEBENGINE_DISABLE_SANDBOX=${QTWEBENGINE_DISABLE_SANDBOX-<not set>}"

@@ -1,7 +1,8 @@
 // The feedback window: the question asked when offline, the form's address from the vendor
 // settings, the tip hidden once a page has loaded, the real embedded browser showing a form page
 // served on 127.0.0.1, and a message in the window (never the end of the program) where the
-// browser cannot start: as root with its sandbox on, or without its engine.
+// browser cannot start: as root with its sandbox on, without its engine or without its module.
+// The engine's libraries are mapped into the process only once a browser is asked for.
 #include "TestMain.h"
 
 #include "NetFixture.h"
@@ -13,6 +14,8 @@
 #include "store/uMainClass.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -38,6 +41,31 @@ public:
 };
 
 const QString kForm = QStringLiteral("http://127.0.0.1:1/mojue/viewform?key=dGhpc2lzYWtleTEyMzQ1Njc");
+
+// The files mapped into this process whose names contain one of the parts.
+QStringList MappedFiles(const QStringList &parts)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(/proc/self/maps cannot be read)")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        const QString name = QFileInfo(path).fileName();
+        for (const QString &part : parts) {
+            if (name.contains(part) && !found.contains(path))
+                found << path;
+        }
+    }
+    return found;
+}
+
+// Qt WebEngine and what only it pulls in.
+const QStringList kEngineLibraries{"libQt6WebEngine",  "libQt6Qml",         "libQt6Quick",
+                                   "libQt6WebChannel", "libQt6Positioning", "libmojue_web"};
 
 const QString kOfflineQuestion = QStringLiteral("反馈功能需要连接到互联网，目前电脑好像没有连接到互联网，\r\n"
                                                 "点击\"是\"继续显示墨蕨账簿反馈表，\r\n点击\"否\"退出。");
@@ -121,6 +149,7 @@ private Q_SLOTS:
         m_folder.reset();
         TWebBrowser::SetTestFactory({});
         TWebBrowser::SetTestAvailability(std::nullopt);
+        TWebBrowser::SetTestModulePath(QString());
         ResetNetState();
     }
 
@@ -152,6 +181,82 @@ private Q_SLOTS:
         else
             qputenv("QTWEBENGINEPROCESS_PATH", helper);
         QCOMPARE(code, 0);
+    }
+
+    // Before any test of this process asks for the real browser: the windows of the program,
+    // the feedback window included, are made without a library of the engine in the process;
+    // asking whether the browser can start loads them.
+    void theEngineIsLoadedOnlyWhenTheBrowserIsAskedFor()
+    {
+        QCOMPARE(MappedFiles(kEngineLibraries), QStringList{});
+        m_folder = std::make_unique<TestEnv::ProgramFolder>();
+        InternetState::SetTestState(true);
+        m_main.reset(Program::CreateStartupWindows());
+        SetSite(m_folder->path(), QStringLiteral("http://127.0.0.1:1/mojue/"));
+        UseForm();
+        RunFeedback([](TfrmFeedback &w) { QVERIFY(w.webFeedback); }); // the recording browser
+        QCOMPARE(TRecordingBrowser::Made, 1);
+        QCOMPARE(MappedFiles(kEngineLibraries), QStringList{});
+
+        TWebBrowser::SetTestFactory({});
+        QCOMPARE(TWebBrowser::availability(), TWebBrowser::Available);
+        const QStringList mapped = MappedFiles(kEngineLibraries);
+        QVERIFY2(mapped.filter(QStringLiteral("libQt6WebEngineCore")).size() == 1, qPrintable(mapped.join(' ')));
+        QVERIFY2(mapped.filter(QStringLiteral("libmojue_web.so")).size() == 1, qPrintable(mapped.join(' ')));
+    }
+
+    // The module missing, not a library, or a library without the browser's maker: the window
+    // says so and names the form, and nothing is made.
+    void aMissingModuleIsToldInTheWindow_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("start");
+        const QString missing =
+            QStringLiteral("没有找到显示网页所需的浏览器模块（libmojue_web.so），反馈表不能在这里显示。\n"
+                           "请用网页浏览器打开下面的网址填写反馈表：\n\n");
+        const QString broken =
+            QStringLiteral("显示网页所需的浏览器模块（libmojue_web.so）不能载入，反馈表不能在这里显示。\n"
+                           "请用网页浏览器打开下面的网址填写反馈表：\n\n");
+        QTest::newRow("missing") << "missing" << missing;
+        QTest::newRow("not a library") << "text" << broken;
+        QTest::newRow("no maker") << "other library" << broken;
+    }
+
+    void aMissingModuleIsToldInTheWindow()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, start);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("libmojue_web.so"));
+        if (module == QLatin1String("text")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a library\n");
+        } else if (module == QLatin1String("other library")) {
+            const QStringList core = MappedFiles({QStringLiteral("libQt6Core.so")});
+            QCOMPARE(core.size(), 1);
+            path = core.first();
+        }
+        TWebBrowser::SetTestFactory({});
+        TWebBrowser::SetTestModulePath(path);
+        MakeMain(QStringLiteral("http://127.0.0.1:1/mojue/"), true);
+        UseForm();
+        bool checked = false;
+        const QStringList run = RunFeedback([&](TfrmFeedback &w) {
+            QCOMPARE(w.panWeb->currentWidget(), w.lblNoBrowser);
+            QVERIFY(w.lblNoBrowser->isVisible());
+            QCOMPARE(w.lblNoBrowser->text(), start + kForm);
+            QVERIFY(!w.lblFeedbackTip->isVisible());
+            QVERIFY(!w.webFeedback);
+            QVERIFY(!w.findChild<TWebBrowser *>());
+            TestEnv::Shot(&w, "feedback_no_module");
+            checked = true;
+        });
+        QVERIFY(checked);
+        QCOMPARE(run, QStringList{"frmFeedback"});
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QWidget parent; // a caller that skips the check gets no browser, and no crash
+        QVERIFY(!TWebBrowser::Create(&parent));
     }
 
     void aBrowserThatCannotStartIsNeverMade_data()
