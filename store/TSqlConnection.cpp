@@ -379,15 +379,15 @@ SnapshotReaders &Snapshots()
     return readers;
 }
 
-void StopSnapshotReaders()
+} // namespace
+
+void TSqlConnection::StopSnapshotReaders()
 {
     SnapshotReaders &r = Snapshots();
     r.writes.fetch_add(1);
     std::unique_lock<std::mutex> lock(r.mutex);
     r.idle.wait(lock, [&r] { return r.running == 0; });
 }
-
-} // namespace
 
 void TSqlConnection::beforeStatement(const QString &sql, bool readOnly)
 {

@@ -99,6 +99,9 @@ public:
     // The rows of a statement without values, read in one read transaction on a read-only
     // connection of its own (any thread may call it); null when the file's change counter is not
     // `counter` then (the file has changed since), on any error, or once `stop` is set.
+    // Stops every ReadSnapshot running in the process and waits until they have let go of their
+    // files (a write of the program does it first).
+    static void StopSnapshotReaders();
     static std::shared_ptr<TRowSet> ReadSnapshot(const QString &filePath, const QString &sql, quint32 counter,
                                                  const std::atomic_bool &stop);
     // Whether the database holds a table of that name.

@@ -45,6 +45,9 @@ TDatabaseFileRelease::TDatabaseFileRelease(const QString &filePath)
         c->close();
         m_closed.append(c);
     }
+    // Readings of whole tables on threads of their own let go of the file too (they are read
+    // again where their rows are needed).
+    TSqlConnection::StopSnapshotReaders();
 }
 
 TDatabaseFileRelease::~TDatabaseFileRelease()
