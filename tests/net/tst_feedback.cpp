@@ -90,6 +90,16 @@ class TestFeedback : public QObject {
     }
 
     // Runs the command; inside() gets the window while it is up and closes it.
+    // The window shows why the form cannot be shown here, then the form's address, and loads nothing.
+    static void ShowsWhyWithTheAddress(TfrmFeedback &w, const QString &why)
+    {
+        QCOMPARE(w.panWeb->currentWidget(), w.lblNoBrowser);
+        QVERIFY(w.lblNoBrowser->isVisible());
+        QCOMPARE(w.lblNoBrowser->text(), why + kForm);
+        QVERIFY(!w.lblFeedbackTip->isVisible()); // nothing is loading
+        QVERIFY(!w.webFeedback);
+    }
+
     QStringList RunFeedback(const std::function<void(TfrmFeedback &)> &inside)
     {
         Modal::ClearRunDialogs();
@@ -243,11 +253,7 @@ private Q_SLOTS:
         UseForm();
         bool checked = false;
         const QStringList run = RunFeedback([&](TfrmFeedback &w) {
-            QCOMPARE(w.panWeb->currentWidget(), w.lblNoBrowser);
-            QVERIFY(w.lblNoBrowser->isVisible());
-            QCOMPARE(w.lblNoBrowser->text(), start + kForm);
-            QVERIFY(!w.lblFeedbackTip->isVisible());
-            QVERIFY(!w.webFeedback);
+            ShowsWhyWithTheAddress(w, start);
             QVERIFY(!w.findChild<TWebBrowser *>());
             TestEnv::Shot(&w, "feedback_no_module");
             checked = true;
@@ -287,11 +293,7 @@ private Q_SLOTS:
         UseForm();
         bool checked = false;
         const QStringList run = RunFeedback([&](TfrmFeedback &w) {
-            QCOMPARE(w.panWeb->currentWidget(), w.lblNoBrowser);
-            QVERIFY(w.lblNoBrowser->isVisible());
-            QCOMPARE(w.lblNoBrowser->text(), start + kForm);
-            QVERIFY(!w.lblFeedbackTip->isVisible()); // nothing is loading
-            QVERIFY(!w.webFeedback);
+            ShowsWhyWithTheAddress(w, start);
             QVERIFY(w.btnClose->isEnabled());
             TestEnv::Shot(&w, "feedback_no_browser");
             checked = true;
