@@ -142,7 +142,7 @@ private Q_SLOTS:
         });
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
-        TPendingRows *pending = m.Query->pendingRows().get();
+        const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending->window()->rowCount() < kRows);
 
         // A full reading: an engine and a grid of their own, rows read at once.
@@ -211,7 +211,7 @@ private Q_SLOTS:
                                                       .toInt());
             AllRows(m);
             // The reading begun before goes on and is shown again.
-            QCOMPARE(m.Query->pendingRows().get(), pending);
+            QCOMPARE(m.Query->pendingRows(), pending);
         }
         QCOMPARE(Widths(grid), Widths(fullGrid));
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
