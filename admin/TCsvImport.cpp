@@ -18,8 +18,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <QThread>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace CsvImport {
 
@@ -77,13 +80,15 @@ bool TCsvLines::fill()
 
 qsizetype TCsvLines::lineBreak(qsizetype from) const
 {
+    // The first LF, then a CR before it (the usual CR LF); memchr looks at many bytes at a time.
     const char *b = m_buffer.constData();
     const qsizetype size = m_buffer.size();
-    for (qsizetype i = from; i < size; ++i) {
-        if (b[i] == '\n' || b[i] == '\r')
-            return i;
-    }
-    return -1;
+    if (from >= size)
+        return -1;
+    const auto *lf = static_cast<const char *>(std::memchr(b + from, '\n', size_t(size - from)));
+    const qsizetype limit = lf ? lf - b : size;
+    const auto *cr = static_cast<const char *>(std::memchr(b + from, '\r', size_t(limit - from)));
+    return cr ? cr - b : lf ? lf - b : -1;
 }
 
 bool TCsvLines::Next(QByteArray &line, qint64 &number, bool *tooLong)
@@ -133,7 +138,10 @@ bool TCsvLines::Next(QByteArray &line, qint64 &number, bool *tooLong)
         } else {
             length = end - m_start;
             cut = length > MaxLineBytes;
-            line = m_buffer.mid(m_start, qMin<qint64>(length, MaxLineBytes));
+            // Copied into the line's own buffer, which keeps its room from line to line.
+            const qsizetype kept = qsizetype(qMin<qint64>(length, MaxLineBytes));
+            line.resize(kept);
+            std::memcpy(line.data(), m_buffer.constData() + m_start, size_t(kept));
             m_start = end;
         }
         if (m_start < m_buffer.size()) {
@@ -182,17 +190,41 @@ TCsvFile Open(const QString &path)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-QString NormalDate(const QString &text)
+namespace {
+
+// A character of a text: a UTF-16 unit, or a byte as Latin-1.
+inline char16_t Unit(char16_t c)
 {
-    // yyyy, a separator, 1 or 2 digits, the same separator, 1 or 2 digits; blanks around it.
-    const QString t = text.trimmed();
-    const qsizetype n = t.size();
+    return c;
+}
+inline char16_t Unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+// The text from..to without the blanks QString::trimmed removes.
+template <typename Ch>
+void Trim(const Ch *&from, const Ch *&to)
+{
+    auto blank = [](Ch c) { return QChar(Unit(c)).isSpace(); };
+    while (from < to && blank(*from))
+        ++from;
+    while (to > from && blank(to[-1]))
+        --to;
+}
+
+// The date of a date text as NormalDate takes it, written "yyyy-MM-dd" into out.
+template <typename Ch>
+bool DateOf(const Ch *from, const Ch *to, char out[10])
+{
+    Trim(from, to);
+    const qsizetype n = to - from;
     if (n < 8 || n > 10)
-        return QString();
-    auto digits = [&t](qsizetype from, qsizetype count, int *value) {
+        return false;
+    auto digits = [from](qsizetype at, qsizetype count, int *value) {
         int v = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = t.at(i).unicode();
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = Unit(from[i]);
             if (c < u'0' || c > u'9')
                 return false;
             v = v * 10 + int(c - u'0');
@@ -200,32 +232,45 @@ QString NormalDate(const QString &text)
         *value = v;
         return true;
     };
+    // yyyy, a separator, 1 or 2 digits, the same separator, 1 or 2 digits.
     int year = 0, month = 0, day = 0;
     if (!digits(0, 4, &year))
-        return QString();
-    const QChar sep = t.at(4);
-    if (sep != QLatin1Char('-') && sep != QLatin1Char('/') && sep != QLatin1Char('.'))
-        return QString();
-    const qsizetype second = t.indexOf(sep, 5);
+        return false;
+    const Ch sep = from[4];
+    if (sep != Ch('-') && sep != Ch('/') && sep != Ch('.'))
+        return false;
+    qsizetype second = 5;
+    while (second < n && from[second] != sep)
+        ++second;
     if (second < 6 || second > 7 || n - second - 1 < 1 || n - second - 1 > 2)
-        return QString();
+        return false;
     if (!digits(5, second - 5, &month) || !digits(second + 1, n - second - 1, &day))
-        return QString();
-    const QDate date(year, month, day);
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        return false;
+    if (!QDate(year, month, day).isValid())
+        return false; // year 0 among them: a valid one has four digits
+    const int parts[3] = {year, month, day};
+    char *o = out;
+    for (int p = 0; p < 3; ++p) {
+        if (p)
+            *o++ = '-';
+        for (int width = p ? 2 : 4, scale = p ? 10 : 1000; width > 0; --width, scale /= 10)
+            *o++ = char('0' + parts[p] / scale % 10);
+    }
+    return true;
 }
 
-bool ParseAmount(const QString &text, double *value)
+// An amount text as ParseAmount takes it.
+template <typename Ch>
+bool AmountOf(const Ch *from, const Ch *to, double *value)
 {
-    const QString t = text.trimmed();
-    QByteArray ascii;
-    ascii.reserve(t.size());
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
-        ascii.append(char(t.at(i++).unicode()));
+    Trim(from, to);
+    QVarLengthArray<char, 64> ascii;
+    const Ch *i = from;
+    if (i < to && (*i == Ch('+') || *i == Ch('-')))
+        ascii.append(char(*i++));
     int digits = 0, points = 0;
-    for (; i < t.size(); ++i) {
-        const char16_t c = t.at(i).unicode();
+    for (; i < to; ++i) {
+        const char16_t c = Unit(*i);
         if (c >= u'0' && c <= u'9')
             ++digits;
         else if (c == u'.' && ++points == 1)
@@ -236,20 +281,56 @@ bool ParseAmount(const QString &text, double *value)
     }
     if (digits == 0)
         return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QLatin1String(ascii), &ok);
-    if (!ok || !std::isfinite(v))
+    // Both conversions round to the nearest double; from_chars, much the faster, is taken for
+    // the digits of any amount the ledger can hold, the C locale's for longer ones (whose
+    // overflow and underflow it refuses).
+    const char *text = ascii.constData();
+    const qsizetype size = ascii.size();
+    double v = 0;
+    if (digits <= 17) {
+        const char *from = text + (text[0] == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(from, text + size, v);
+        if (error != std::errc() || end != text + size)
+            return false;
+    } else {
+        bool ok = false;
+        v = QLocale::c().toDouble(QLatin1StringView(text, size), &ok);
+        if (!ok)
+            return false;
+    }
+    if (!std::isfinite(v))
         return false;
     *value = v;
     return true;
 }
 
-QString AmountText(double value)
+// The absolute amount as AmountText writes it; returns its length (at most 24).
+int AmountChars(double value, char *out)
 {
     // As QString::number(v, 'g', 15) writes it, without its arbitrary-precision path.
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::general, 15);
-    return QString::fromLatin1(text, end.ptr - text);
+    const auto end = std::to_chars(out, out + 32, std::fabs(value), std::chars_format::general, 15);
+    return int(end.ptr - out);
+}
+
+} // namespace
+
+QString NormalDate(const QString &text)
+{
+    char out[10];
+    const auto *t = reinterpret_cast<const char16_t *>(text.utf16());
+    return DateOf(t, t + text.size(), out) ? QString::fromLatin1(out, 10) : QString();
+}
+
+bool ParseAmount(const QString &text, double *value)
+{
+    const auto *t = reinterpret_cast<const char16_t *>(text.utf16());
+    return AmountOf(t, t + text.size(), value);
+}
+
+QString AmountText(double value)
+{
+    char text[32];
+    return QString::fromLatin1(text, AmountChars(value, text));
 }
 
 QString RefusalText(qint64 line, const QString &why)
@@ -343,32 +424,156 @@ QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 
 // ---------------------------------------------------------------------------------------------
 // The import
 
+namespace {
+
+const QByteArray kExpenseUtf8 = kExpense.toUtf8();
+const QByteArray kIncomeUtf8 = kIncome.toUtf8();
+const QByteArray kNoneUtf8 = QStringLiteral("无").toUtf8();
+
+bool AllAscii(const char *from, const char *to)
+{
+    for (; from < to; ++from) {
+        if (static_cast<unsigned char>(*from) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 struct TCsvImportRun::Impl {
+    static constexpr int ValueCount = 17;
+
     QString path;
     TSqlConnection *conn = nullptr;
     QString folder;
     bool bind = true;
     TCsvLines lines;
     qint64 lastIdBefore = 0;
+    QString cacheSizeBefore; // of the connection, given back at the end
     std::unique_ptr<TTransaction> transaction;
     std::unique_ptr<TSqlRepeated> insert;
     bool headingPending = true;
     bool read = false;   // the whole file has been read
     QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
     int indexesMade = 0;
-    QByteArrayList fieldBytes;
+    // The line's fields (SplitCsvFields) and the values of its row in UTF-8 (TSqlRepeated).
+    QByteArray fieldBytes;
+    QList<qsizetype> fieldEnds;
+    QByteArray rowBytes;
+    qsizetype rowEnds[ValueCount] = {};
     rCsvRecord record;
     QByteArray line;
 
     Impl(const QString &p, TSqlConnection *c, const QString &f, bool b) : path(p), conn(c), folder(f), bind(b), lines(p)
     {}
+
+    std::pair<const char *, const char *> field(int i) const
+    {
+        const char *base = fieldBytes.constData();
+        return {base + (i ? fieldEnds.at(i - 1) : 0), base + fieldEnds.at(i)};
+    }
+    void appendField(int i)
+    {
+        const auto [from, to] = field(i);
+        GbkCodec::appendGb18030AsUtf8(from, to - from, rowBytes);
+    }
+    bool insertPlain();
+    void insertChecked();
+    void setIndexBuilding(bool building);
 };
+
+// Inserts the record of the line split into fields when it is of the common kind: at least the
+// eight fields, date and amount in ASCII and sound, a known kind. Its texts go from the file's
+// bytes straight into the row's UTF-8, with the same values insertChecked gives. False, with
+// nothing inserted, for any other record.
+bool TCsvImportRun::Impl::insertPlain()
+{
+    if (fieldEnds.size() < FieldCount)
+        return false;
+    char date[10];
+    const auto [dateFrom, dateTo] = field(0);
+    if (!AllAscii(dateFrom, dateTo) || !DateOf(dateFrom, dateTo, date))
+        return false;
+    double amount = 0;
+    const auto [amountFrom, amountTo] = field(4);
+    if (!AllAscii(amountFrom, amountTo) || !AmountOf(amountFrom, amountTo, &amount)
+        || !(std::fabs(amount) <= TMoney::MaxAmount))
+        return false;
+    char amountText[32];
+    const int amountLength = AmountChars(amount, amountText);
+
+    // date, kind, subkind, money, paymode, (cartype), note, (4 empty), applyto, (5 empty)
+    rowBytes.resize(0);
+    int value = 0;
+    auto end = [this, &value](int upTo) {
+        while (value <= upTo)
+            rowEnds[value++] = rowBytes.size();
+    };
+    rowBytes.append(date, 10);
+    end(0);
+    appendField(1);
+    const QByteArrayView kind(rowBytes.constData() + rowEnds[0], rowBytes.size() - rowEnds[0]);
+    if (kind != kExpenseUtf8 && kind != kIncomeUtf8)
+        return false;
+    end(1);
+    appendField(3);
+    end(2);
+    rowBytes.append(amountText, amountLength);
+    end(3);
+    appendField(5);
+    end(5);
+    appendField(7);
+    if (bind) {
+        rowBytes.append('(');
+        appendField(2);
+        rowBytes.append(')');
+    } else if (QByteArrayView(rowBytes.constData() + rowEnds[5], rowBytes.size() - rowEnds[5]) == kNoneUtf8) {
+        rowBytes.resize(rowEnds[5]);
+    }
+    end(10);
+    appendField(6);
+    end(ValueCount - 1);
+    insert->run(rowBytes, rowEnds, ValueCount);
+    return true;
+}
+
+// Checks the record of the line split into fields and inserts it: any record, refused with
+// the message naming its line.
+void TCsvImportRun::Impl::insertChecked()
+{
+    QStringList &fields = record.Fields;
+    fields.clear();
+    for (int i = 0; i < fieldEnds.size(); ++i) {
+        const auto [from, to] = field(i);
+        fields.append(GbkCodec::decodeGb18030(QByteArray(from, to - from)));
+    }
+    CheckRecord(record);
+    const QStringList values = RowValues(record, bind);
+    insert->run(values.constData(), int(values.size()));
+}
+
+// Making an index sorts every row of the ledger: SQLite's sorter then works in pieces of the
+// page cache's size, and on several threads. Small pieces sort faster than large ones, while
+// the insert before wants a larger cache.
+void TCsvImportRun::Impl::setIndexBuilding(bool building)
+{
+    if (building) {
+        const int threads = qBound(0, QThread::idealThreadCount() - 1, 4);
+        conn->execute(QStringLiteral("pragma threads = %1").arg(threads));
+        conn->execute(QStringLiteral("pragma cache_size = -2048"));
+    } else {
+        conn->execute(QStringLiteral("pragma threads = 0"));
+        conn->execute(QStringLiteral("pragma cache_size = ") + cacheSizeBefore);
+    }
+}
 
 TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
                              bool bindBigkindToNotes)
     : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes))
 {
-    // A larger page cache for the bulk insert (this connection's only).
+    // A larger page cache for the bulk insert (this connection's only, given back at the end).
+    d->cacheSizeBefore = QString::number(conn->select(QStringLiteral("pragma cache_size"))->value(0, 0).toLongLong());
     conn->execute(QStringLiteral("pragma cache_size = -16384"));
     d->transaction = std::make_unique<TTransaction>(conn);
     const auto last = conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"));
@@ -397,6 +602,11 @@ TCsvImportRun::~TCsvImportRun()
 {
     d->insert.reset(); // finalized before the transaction rolls back
     d->transaction.reset();
+    try {
+        d->setIndexBuilding(false);
+    } catch (const EMojueError &) {
+        // a connection that failed keeps its settings until it is closed
+    }
 }
 
 bool TCsvImportRun::Step(int budgetMs)
@@ -405,11 +615,14 @@ bool TCsvImportRun::Step(int budgetMs)
     elapsed.start();
     int sinceCheck = 0;
     bool tooLong = false;
-    QString values[17];
     if (d->read) {
         // One index made again a slice: the window is not held up by all of them at once.
         if (d->indexesMade < d->indexes.size()) {
+            if (d->indexesMade == 0)
+                d->setIndexBuilding(true);
             d->conn->execute(d->indexes.at(d->indexesMade++));
+            if (d->indexesMade == d->indexes.size())
+                d->setIndexBuilding(false);
             StepPoint::reach("import index made");
         }
         return d->indexesMade < d->indexes.size();
@@ -427,23 +640,9 @@ bool TCsvImportRun::Step(int budgetMs)
         if (tooLong)
             throw EConvertError(
                 RefusalText(d->record.Line, QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes)));
-        d->fieldBytes.clear();
-        SplitCsvLine(d->line, d->fieldBytes, ';');
-        QStringList &fields = d->record.Fields;
-        fields.clear();
-        for (const QByteArray &field : std::as_const(d->fieldBytes))
-            fields.append(GbkCodec::decodeGb18030(field));
-        CheckRecord(d->record);
-        // date, kind, subkind, money, paymode, (cartype), note, (4 empty), applyto, (5 empty)
-        const QStringList &f = fields;
-        values[0] = f.at(0);
-        values[1] = f.at(1);
-        values[2] = f.at(3);
-        values[3] = f.at(4);
-        values[4] = f.at(5);
-        values[6] = NoteOf(f, d->bind);
-        values[11] = f.at(6);
-        d->insert->run(values, 17);
+        SplitCsvFields(d->line.constData(), d->line.size(), ';', d->fieldBytes, d->fieldEnds);
+        if (!d->insertPlain())
+            d->insertChecked();
         ++m_rows;
         if (++sinceCheck >= 16) {
             sinceCheck = 0;

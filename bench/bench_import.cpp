@@ -130,7 +130,11 @@ int Child(const QString &csv, int argc, char *argv[])
     }
     std::printf("result %.1f %.1f %ld %lld\n", openMs, importMs, peakMemoryKb(), rows);
     std::fflush(stdout);
-    std::_Exit(0); // the windows and the temporary folders go with the process
+    // The windows go with the process; the folders (the ledger of several hundred MB among
+    // them) are removed first.
+    home.remove();
+    program.remove();
+    std::_Exit(0);
 }
 
 } // namespace

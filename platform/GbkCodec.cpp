@@ -188,12 +188,12 @@ QString decode(const QByteArray &bytes)
 
 namespace GbkCodec {
 
-QString decodeGb18030(const QByteArray &bytes)
+namespace {
+
+// The character of each two-byte GB18030 sequence (lead byte 0x81 to 0xFE) as the converter
+// gives it; 0 where that is not one character of the basic plane.
+const char16_t *pairTable()
 {
-    // Most imported text is ASCII and two-byte characters: those are looked up in a table the
-    // converter itself filled once. Anything else (a four-byte sequence, a byte that starts no
-    // sequence, a cut-off character) goes through glibc's converter, which, unlike the ICU
-    // one, reports a sequence cut off at the end, so that it becomes U+FFFD instead of vanishing.
     static const std::vector<char16_t> pairs = [] {
         std::vector<char16_t> t(0x8000, 0);
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -206,6 +206,18 @@ QString decodeGb18030(const QByteArray &bytes)
         }
         return t;
     }();
+    return pairs.data();
+}
+
+} // namespace
+
+QString decodeGb18030(const QByteArray &bytes)
+{
+    // Most imported text is ASCII and two-byte characters: those are looked up in a table the
+    // converter itself filled once. Anything else (a four-byte sequence, a byte that starts no
+    // sequence, a cut-off character) goes through glibc's converter, which, unlike the ICU
+    // one, reports a sequence cut off at the end, so that it becomes U+FFFD instead of vanishing.
+    const char16_t *pairs = pairTable();
     const qsizetype n = bytes.size();
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
     QString out(n, Qt::Uninitialized);
@@ -227,6 +239,39 @@ QString decodeGb18030(const QByteArray &bytes)
     }
     out.truncate(k);
     return out;
+}
+
+void appendGb18030AsUtf8(const char *bytes, qsizetype size, QByteArray &out)
+{
+    // The same table as decodeGb18030, each character written as UTF-8 at once; anything the
+    // table does not hold goes the whole way through decodeGb18030.
+    const char16_t *pairs = pairTable();
+    const qsizetype had = out.size();
+    out.resize(had + size + size / 2); // a two-byte character takes at most three
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    auto *o = reinterpret_cast<unsigned char *>(out.data() + had);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            *o++ = c;
+            continue;
+        }
+        const char16_t u = c == 0x80 || c == 0xFF || i + 1 >= size ? 0 : pairs[size_t((c - 0x80) << 8 | b[i + 1])];
+        if (!u) {
+            out.resize(had);
+            out += decodeGb18030(QByteArray(bytes, size)).toUtf8();
+            return;
+        }
+        if (u < 0x800) {
+            *o++ = (unsigned char)(0xC0 | (u >> 6));
+        } else {
+            *o++ = (unsigned char)(0xE0 | (u >> 12));
+            *o++ = (unsigned char)(0x80 | ((u >> 6) & 0x3F));
+        }
+        *o++ = (unsigned char)(0x80 | (u & 0x3F));
+        ++i;
+    }
+    out.resize(reinterpret_cast<char *>(o) - out.data());
 }
 
 } // namespace GbkCodec

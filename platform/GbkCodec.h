@@ -25,4 +25,6 @@ QString decode(const QByteArray &bytes);
 // Decodes text read from outside (an imported file) as GB18030, the superset of GBK that also
 // has four-byte sequences for every Unicode character. Invalid bytes become U+FFFD.
 QString decodeGb18030(const QByteArray &bytes);
+// Appends decodeGb18030(bytes) in UTF-8 to out.
+void appendGb18030AsUtf8(const char *bytes, qsizetype size, QByteArray &out);
 } // namespace GbkCodec

@@ -670,25 +670,38 @@ int TSqlRepeated::parameterCount() const
 
 void TSqlRepeated::run(const QString *texts, int count)
 {
-    if (count != parameterCount())
-        FailText(QStringLiteral("语句的参数个数（%1）与给出的值的个数（%2）不符。").arg(parameterCount()).arg(count),
-                 m_sql);
-    sqlite3_reset(m_stmt);
     // Every text in UTF-8 one after the other in one buffer kept for the next run; the statement
-    // reads them in place until it has run.
+    // lets go of the last run's texts before the buffer changes.
+    sqlite3_reset(m_stmt);
     m_buffer.resize(0); // keeps its capacity
     m_ends.resize(count);
     for (int i = 0; i < count; ++i) {
         m_buffer += texts[i].toUtf8();
         m_ends[i] = m_buffer.size();
     }
-    const char *base = m_buffer.constData();
+    run(m_buffer, m_ends.constData(), count);
+}
+
+void TSqlRepeated::run(const QByteArray &utf8, const qsizetype *ends, int count)
+{
+    if (count != parameterCount())
+        FailText(QStringLiteral("语句的参数个数（%1）与给出的值的个数（%2）不符。").arg(parameterCount()).arg(count),
+                 m_sql);
+    sqlite3_reset(m_stmt);
+    m_boundEmpty.resize(count);
+    const char *base = utf8.constData();
     for (int i = 0; i < count; ++i) {
-        const qsizetype from = i ? m_ends[i - 1] : 0;
-        // An empty text is bound as '' (never NULL).
-        const int rc = sqlite3_bind_text(m_stmt, i + 1, base + from, int(m_ends[i] - from), SQLITE_STATIC);
+        const qsizetype from = i ? ends[i - 1] : 0;
+        const int size = int(ends[i] - from);
+        // An empty text is bound as '' (never NULL); a binding stays from run to run, so an
+        // empty one is bound again only when the last run bound something else.
+        if (size == 0 && m_boundEmpty[i])
+            continue;
+        m_boundEmpty[i] = false;
+        const int rc = sqlite3_bind_text(m_stmt, i + 1, size ? base + from : "", size, SQLITE_STATIC);
         if (rc != SQLITE_OK)
             Fail(m_db, rc, m_sql);
+        m_boundEmpty[i] = size == 0;
     }
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {

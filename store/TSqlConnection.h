@@ -168,6 +168,9 @@ public:
 
     int parameterCount() const;
     void run(const QString *texts, int count);
+    // The same with the texts already in UTF-8, one after the other in `utf8`, text i ending at
+    // ends[i]; the statement reads them in place, so they stay as they are until the next run.
+    void run(const QByteArray &utf8, const qsizetype *ends, int count);
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
@@ -175,6 +178,7 @@ private:
     QString m_sql;
     QByteArray m_buffer;
     QList<qsizetype> m_ends;
+    QList<bool> m_boundEmpty; // parameter i is bound to ''
 };
 
 // "name" with inner double quotes doubled.

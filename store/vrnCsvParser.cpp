@@ -12,62 +12,80 @@ constexpr char Quote = '"';
 enum TScanState { ssFieldStart, ssUnquoted, ssQuoted, ssAfterInnerQuote };
 } // namespace
 
-void SplitCsvLine(const QByteArray &Line, QByteArrayList &List, char Delimiter)
+void SplitCsvFields(const char *Line, qsizetype Size, char Delimiter, QByteArray &Bytes, QList<qsizetype> &Ends)
 {
-    const qsizetype n = Line.size();
-    QByteArray buffer;
+    // The field being read is Bytes from the end of the last field appended up to `o`; every
+    // byte of the line gives at most one byte of a field.
+    Ends.resize(0);
+    Bytes.resize(Size);
+    char *const base = Bytes.data();
+    char *o = base;
+    auto append = [&] { Ends.append(o - base); };
     TScanState state = ssFieldStart;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char b = Line.at(i);
-        const bool last = i == n - 1;
+    for (qsizetype i = 0; i < Size; ++i) {
+        const char b = Line[i];
+        const bool last = i == Size - 1;
         switch (state) {
         case ssFieldStart:
-            buffer.clear();
+            o = base + (Ends.isEmpty() ? 0 : Ends.last());
             if (b == Quote) {
                 state = ssQuoted;
             } else if (b == Delimiter) {
-                List.append(buffer);
+                append();
                 if (last)
-                    List.append(QByteArray());
+                    append();
             } else {
-                buffer.append(b);
+                *o++ = b;
                 if (last)
-                    List.append(buffer);
+                    append();
                 state = ssUnquoted;
             }
             break;
         case ssUnquoted:
             if (b == Delimiter) {
-                List.append(buffer);
+                append();
                 if (last)
-                    List.append(QByteArray());
+                    append();
                 state = ssFieldStart;
             } else {
-                buffer.append(b);
+                *o++ = b;
                 if (last)
-                    List.append(buffer);
+                    append();
             }
             break;
         case ssQuoted:
             if (b == Quote) {
                 if (last)
-                    List.append(buffer);
-                else if (Line.at(i + 1) == Delimiter)
+                    append();
+                else if (Line[i + 1] == Delimiter)
                     state = ssUnquoted;
                 else
                     state = ssAfterInnerQuote;
             } else {
-                buffer.append(b);
+                *o++ = b;
             }
             break;
         case ssAfterInnerQuote:
             // Everything up to the next quote is dropped, the delimiter included.
             if (b == Quote) {
-                buffer.append(Quote);
+                *o++ = Quote;
                 state = ssQuoted;
             }
             break;
         }
+    }
+    Bytes.resize(Ends.isEmpty() ? 0 : Ends.last());
+}
+
+void SplitCsvLine(const QByteArray &Line, QByteArrayList &List, char Delimiter)
+{
+    QByteArray bytes;
+    QList<qsizetype> ends;
+    SplitCsvFields(Line.constData(), Line.size(), Delimiter, bytes, ends);
+    qsizetype from = 0;
+    for (const qsizetype end : std::as_const(ends)) {
+        List.append(end > from ? bytes.mid(from, end - from) : QByteArray());
+        from = end;
     }
 }
 

@@ -13,6 +13,7 @@
 // file itself is only ever read.
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -21,6 +22,9 @@ class QIODevice;
 // Appends the fields of one line to List (which is not cleared first). An empty line gives no
 // field; a quoted field still open at the end of the line is not appended.
 void SplitCsvLine(const QByteArray &Line, QByteArrayList &List, char Delimiter);
+// The same fields without a list: their bytes one after the other in Bytes, field i ending at
+// Ends[i] (both replaced).
+void SplitCsvFields(const char *Line, qsizetype Size, char Delimiter, QByteArray &Bytes, QList<qsizetype> &Ends);
 
 class TvrnCsvParser {
 public:

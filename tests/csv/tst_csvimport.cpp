@@ -100,6 +100,18 @@ public:
         }
         return out;
     }
+    // The ledger's indexes as "name|sql", by name.
+    QStringList Indexes() const
+    {
+        TSqlConnection db;
+        db.open(Database());
+        const auto rows = db.select(QStringLiteral("select name, sql from sqlite_master where type = 'index' "
+                                                   "and tbl_name = 'shouzhi' order by name"));
+        QStringList out;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            out << rows->text(r, 0) + QLatin1Char('|') + rows->text(r, 1);
+        return out;
+    }
     QString Integrity() const
     {
         TSqlConnection db;
@@ -107,11 +119,11 @@ public:
         return db.select(QStringLiteral("pragma integrity_check"))->text(0, 0);
     }
     // Imports the whole file; budget 0 makes a slice of every few records.
-    CsvImport::TImportResult Import(const QString &path, int budgetMs = 0) const
+    CsvImport::TImportResult Import(const QString &path, int budgetMs = 0, bool bind = true) const
     {
         TSqlConnection db;
         db.open(Database());
-        CsvImport::TCsvImportRun run(path, &db, folder, true);
+        CsvImport::TCsvImportRun run(path, &db, folder, bind);
         while (run.Step(budgetMs)) {
         }
         return run.Finish();
@@ -298,16 +310,7 @@ private Q_SLOTS:
     void theLedgerKeepsItsIndexes()
     {
         TUserFolder u;
-        auto schema = [&u] {
-            TSqlConnection db;
-            db.open(u.Database());
-            const auto rows = db.select(QStringLiteral("select name, sql from sqlite_master where type = 'index' "
-                                                       "and tbl_name = 'shouzhi' order by name"));
-            QStringList out;
-            for (int r = 0; r < rows->rowCount(); ++r)
-                out << rows->text(r, 0) + QLatin1Char('|') + rows->text(r, 1);
-            return out;
-        };
+        auto schema = [&u] { return u.Indexes(); };
         const QStringList before = schema();
         QVERIFY(before.size() >= 6);
         QStringList lines{kHeading};
@@ -328,6 +331,89 @@ private Q_SLOTS:
         QCOMPARE(schema(), before);
         QCOMPARE(u.Rows().size(), 301);
         QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+    }
+
+    // A large import stopped after any slice, the ones that make the dropped indexes again among
+    // them, leaves the rows and the indexes (the user's own too) as they were, and the
+    // connection's settings; one that ends has the same indexes.
+    void anImportStoppedAtAnySliceLeavesTheLedger()
+    {
+        TUserFolder u;
+        u.Import(u.Csv(Lines({kHeading, QStringLiteral("2009-11-01;支出;饮食;午餐;8;现金;本人;旧的")})));
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            db.execute(QStringLiteral("create index \"my \"\"notes\"\"\" on shouzhi (note collate nocase, id desc) "
+                                      "where note <> ''"));
+        }
+        const QStringList indexes = u.Indexes();
+        QCOMPARE(indexes.size(), 7);
+        const QStringList rows = u.Rows();
+        QStringList lines{kHeading};
+        for (int i = 0; i < 100; ++i)
+            lines
+                << QStringLiteral("2009-12-%1;支出;饮食;午餐%2;%3;现金;人%2;说明%3").arg(1 + i % 28).arg(i % 9).arg(i);
+        const QString path = u.Csv(Lines(lines));
+        int slices = 1;
+        for (bool more = true; more; ++slices) {
+            TSqlConnection db;
+            db.open(u.Database());
+            const QString cacheSize = db.select(QStringLiteral("pragma cache_size"))->text(0, 0);
+            {
+                CsvImport::TCsvImportRun run(path, &db, u.folder, true);
+                for (int s = 0; s < slices && more; ++s)
+                    more = run.Step(0);
+            }
+            QCOMPARE(db.select(QStringLiteral("pragma cache_size"))->text(0, 0), cacheSize);
+            QCOMPARE(db.select(QStringLiteral("pragma threads"))->text(0, 0), QStringLiteral("0"));
+            db.close();
+            QCOMPARE(u.Indexes(), indexes);
+            QCOMPARE(u.Rows(), rows);
+        }
+        QVERIFY(slices > 100 / 16 + 7); // the rows a slice of a few records, then each index
+        u.Import(path);
+        QCOMPARE(u.Indexes(), indexes);
+        QCOMPARE(u.Rows().size(), 101);
+        QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+    }
+
+    // A record is stored the same whatever form its fields take in the file: blanks of any
+    // kind around the date and the amount, quotes, an amount of many digits, characters beyond
+    // GBK.
+    void aRecordIsStoredTheSameInEveryForm_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("bind");
+        QTest::addColumn<QString>("row");
+        const QString plain = QStringLiteral("2009-01-05|支出|午餐|12.5|本人|%1");
+        for (const bool bind : {true, false}) {
+            const QString none = bind ? QStringLiteral("无(饮食)") : QString();
+            const char *const mode = bind ? " (big kind in the note)" : "";
+            auto row = [&](const char *name, const QString &line, const QString &stored) {
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + QString::fromLatin1(mode)))
+                    << line << bind << stored;
+            };
+            row("plain", QStringLiteral("2009-1-5;支出;饮食;午餐;-12.5;现金;本人;无"), plain.arg(none));
+            row("ASCII blanks", QStringLiteral(" 2009-1-5\t;支出;饮食;午餐;\t-12.50 ;现金;本人;无"), plain.arg(none));
+            row("ideographic blanks",
+                QStringLiteral("\u30002009/01/05\u3000;支出;饮食;午餐;\u3000+12.5\u3000;现金;本人;无"),
+                plain.arg(none));
+            row("quoted", QStringLiteral("\"2009.1.5\";\"支出\";\"饮食\";\"午餐\";\"12.5\";\"现金\";\"本人\";\"无\""),
+                plain.arg(none));
+            row("many digits", QStringLiteral("2009-1-5;支出;饮食;午餐;000000000000000000012.5000000;现金;本人;无"),
+                plain.arg(none));
+            row("beyond GBK", QStringLiteral("2009-1-5;支出;饮食;午餐;12.5;现金;本人;😀"),
+                plain.arg(bind ? QStringLiteral("😀(饮食)") : QStringLiteral("😀")));
+        }
+    }
+    void aRecordIsStoredTheSameInEveryForm()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, bind);
+        QFETCH(QString, row);
+        TUserFolder u;
+        u.Import(u.Csv(Lines({kHeading, line})), 0, bind);
+        QCOMPARE(u.Rows(), QStringList{row});
     }
 
     // An import dropped before its end (cancelled, or a window that goes) leaves nothing.

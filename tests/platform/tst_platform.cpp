@@ -66,12 +66,19 @@ private Q_SLOTS:
         QTest::newRow("ext b") << QByteArray::fromHex("9532823661") << QStringLiteral("𠀀a");
         QTest::newRow("cut off at the end") << QByteArray::fromHex("61cf") << QStringLiteral("a\ufffd");
         QTest::newRow("invalid lead") << QByteArray::fromHex("ff61") << QStringLiteral("\ufffda");
+        QTest::newRow("ascii") << QByteArray("a;b c") << QStringLiteral("a;b c");
+        QTest::newRow("two-byte UTF-8") << QByteArray::fromHex("a8a6a1a4") << QStringLiteral("é·");
+        QTest::newRow("lead before a delimiter") << QByteArray::fromHex("cfd6813b") << QStringLiteral("现\ufffd;");
     }
+    // Decoded to UTF-16, or straight to UTF-8 after what a buffer already holds.
     void gb18030()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(GbkCodec::decodeGb18030(bytes), text);
+        QByteArray utf8("前");
+        GbkCodec::appendGb18030AsUtf8(bytes.constData(), bytes.size(), utf8);
+        QCOMPARE(utf8, QByteArray("前") + text.toUtf8());
     }
 
     void messagesAnswerFromQueueThenDefault()
