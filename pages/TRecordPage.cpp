@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
 #include "store/TSqlConnection.h"
 #include "store/uMoney.h"
 
@@ -73,8 +74,15 @@ void TRecordPage::ShowRowOfId(int id)
     const int idColumn = rows->fieldColumn(QStringLiteral("id"));
     if (idColumn < 0)
         return;
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        if (rows->value(row, idColumn).toInt() != id)
+    const TRowSet *cells = rows->rowSet();
+    const int count = cells ? cells->rowCount() : 0;
+    // From the last row: a row added is there, and rows written lately are near it. Ids are whole
+    // numbers, read as stored (no value object per row).
+    for (int row = count - 1; row >= 0; --row) {
+        const bool match = cells->type(row, idColumn) == TRowSet::Integer
+            ? cells->integer(row, idColumn) == id
+            : cells->value(row, idColumn).toInt() == id;
+        if (!match)
             continue;
         const QModelIndex shown = grid->sortProxy()->mapFromSource(rows->index(row, 0));
         if (!shown.isValid())
