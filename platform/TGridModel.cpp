@@ -56,7 +56,25 @@ void TGridModel::takeArrivedRows(TPendingRows *pending)
     // The pending object stays alive until everything showing it has taken the rows.
     const std::shared_ptr<TPendingRows> keep = m_pending;
     disconnect(pending, nullptr, this, nullptr);
-    m_rows = pending->arrival().rows;
+    const TPendingRows::Arrival &arrival = pending->arrival();
+    m_rows = arrival.rows;
+    // The ranges worked out with the reading: a copy of these rows that differs in one row gets
+    // its own from them.
+    for (const TPendingRows::NumberRange &r : arrival.ranges) {
+        if (!m_rows)
+            break;
+        NumberRange range;
+        range.serial = m_rows->serial();
+        range.column = r.column;
+        range.any = r.any;
+        range.least = r.least;
+        range.most = r.most;
+        range.leastRows = r.leastRows;
+        range.mostRows = r.mostRows;
+        m_ranges.push_back(range);
+    }
+    while (m_ranges.size() > 16)
+        m_ranges.erase(m_ranges.begin());
     m_pending.reset();
     m_windowModel.reset();
     Q_EMIT pendingRowsArrived(pending);
@@ -101,6 +119,21 @@ QVariant TGridModel::value(int row, int column) const
     return m_rows->value(row, column);
 }
 
+void TGridModel::NumberRange::add(double number)
+{
+    if (!any || number < least) {
+        least = number;
+        leastRows = 0;
+    }
+    if (!any || number > most) {
+        most = number;
+        mostRows = 0;
+    }
+    any = true;
+    leastRows += number == least;
+    mostRows += number == most;
+}
+
 bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const
 {
     const TRowSet::Derivation &d = m_rows->derivation();
@@ -112,22 +145,23 @@ bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const
             base = &r;
     if (!base)
         return false;
+    *range = *base;
     if (d.kind == TRowSet::RowReplaced) {
-        // The row replaced must not have been one of the extremes: another row may or may not
-        // hold the same value.
         if (!d.before || d.before->rowCount() != 1 || d.before->columnCount() != m_rows->columnCount())
             return false;
+        // The replaced row's number leaves the range; where it was the only row holding the
+        // smallest or the largest number, the new extreme is not known without reading.
         double old = 0;
-        if (d.before->toNumber(0, column, &old) && !(old > base->least && old < base->most))
-            return false;
+        if (d.before->toNumber(0, column, &old)) {
+            if ((old == range->least && range->leastRows <= 1) || (old == range->most && range->mostRows <= 1))
+                return false;
+            range->leastRows -= old == range->least;
+            range->mostRows -= old == range->most;
+        }
     }
-    *range = *base;
     double number = 0;
-    if (m_rows->toNumber(d.row, column, &number)) {
-        range->least = range->any ? qMin(range->least, number) : number;
-        range->most = range->any ? qMax(range->most, number) : number;
-        range->any = true;
-    }
+    if (m_rows->toNumber(d.row, column, &number))
+        range->add(number);
     return true;
 }
 
@@ -149,13 +183,11 @@ bool TGridModel::numberRange(int column, double *least, double *most) const
     }
     NumberRange range;
     if (!rangeFromDerivation(column, &range)) {
+        range = NumberRange();
         for (int r = 0; r < m_rows->rowCount(); ++r) {
             double number = 0;
-            if (!m_rows->toNumber(r, column, &number))
-                continue;
-            range.least = range.any ? qMin(range.least, number) : number;
-            range.most = range.any ? qMax(range.most, number) : number;
-            range.any = true;
+            if (m_rows->toNumber(r, column, &number))
+                range.add(number);
         }
     }
     range.serial = serial;

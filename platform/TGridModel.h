@@ -97,6 +97,11 @@ private:
         bool any = false;
         double least = 0;
         double most = 0;
+        // How many rows hold the smallest and the largest number: a copy whose replaced row held
+        // one of them keeps it while another row does.
+        qint64 leastRows = 0;
+        qint64 mostRows = 0;
+        void add(double number);
     };
     bool rangeFromDerivation(int column, NumberRange *range) const;
 

@@ -32,10 +32,32 @@ void TPendingRows::read()
     Arrival read;
     try {
         read.rows = m_reader(m_stop);
-        if (read.rows && read.rows->rowCount() == m_rowCount && !m_stop)
+        if (read.rows && read.rows->rowCount() == m_rowCount && !m_stop) {
             read.order = TSortProxy::sortedRows(*read.rows, m_keys);
-        else
+            for (const NumberRange &known : m_ranges) {
+                NumberRange r;
+                r.column = known.column;
+                for (int row = 0; row < read.rows->rowCount(); ++row) {
+                    double number = 0;
+                    if (!read.rows->toNumber(row, r.column, &number))
+                        continue;
+                    if (!r.any || number < r.least) {
+                        r.least = number;
+                        r.leastRows = 0;
+                    }
+                    if (!r.any || number > r.most) {
+                        r.most = number;
+                        r.mostRows = 0;
+                    }
+                    r.any = true;
+                    r.leastRows += number == r.least;
+                    r.mostRows += number == r.most;
+                }
+                read.ranges.push_back(r);
+            }
+        } else {
             read.rows = nullptr;
+        }
     } catch (...) {
         read = Arrival();
     }

@@ -25,15 +25,20 @@ class TRowSet;
 class TPendingRows : public QObject {
     Q_OBJECT
 public:
-    struct Arrival {
-        std::shared_ptr<const TRowSet> rows;
-        std::vector<int> order; // the rows in the order of keys()
-    };
     struct NumberRange {
         int column = -1;
         bool any = false; // the column holds a number
         double least = 0;
         double most = 0;
+        qint64 leastRows = 0; // rows holding them (worked out once the rows are read)
+        qint64 mostRows = 0;
+    };
+    struct Arrival {
+        std::shared_ptr<const TRowSet> rows;
+        std::vector<int> order; // the rows in the order of keys()
+        // The number columns' ranges over the rows read, with how many rows hold each extreme
+        // (empty where the rows were read again on the object's thread).
+        std::vector<NumberRange> ranges;
     };
     // Reads the rows on the thread (null: the reading failed or the file changed); `stop` is set
     // when nobody needs them any more.

@@ -294,7 +294,8 @@ private Q_SLOTS:
         QTest::newRow("an inner amount, replaced by a larger one") << 5 << QVariant(5000.25);
         QTest::newRow("an inner amount, replaced by a smaller one") << 5 << QVariant(-7.5);
         QTest::newRow("the largest, made smaller") << 99 << QVariant(1.0);
-        QTest::newRow("the smallest, made larger") << 0 << QVariant(50.0);
+        QTest::newRow("the smallest, made larger (another row holds it too)") << 0 << QVariant(50.0);
+        QTest::newRow("the smallest, made larger in the other row holding it") << 50 << QVariant(60.0);
         QTest::newRow("the largest, replaced by a text") << 99 << QVariant(QStringLiteral("无"));
         QTest::newRow("an inner amount, replaced by a text") << 5 << QVariant(QStringLiteral("无"));
         QTest::newRow("a new largest, appended") << -1 << QVariant(123456.78);
@@ -305,8 +306,9 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QVariant, amount);
         QList<QVariantList> cells;
+        // Every amount twice (the smallest too) but the largest, which is alone.
         for (int r = 0; r < 100; ++r)
-            cells << QVariantList{r + 1, double(r) * 10.0 - 0.5};
+            cells << QVariantList{r + 1, r == 99 ? 10000.0 : double(r % 50) * 10.0 - 0.5};
         auto base = makeRows({"id", "money"}, cells);
         auto written = makeRows({"id", "money"}, {{row < 0 ? 101 : row + 1, amount}});
         std::shared_ptr<const TRowSet> copy =
@@ -316,7 +318,8 @@ private Q_SLOTS:
         double least = 0, most = 0;
         model.setRows(base);
         QVERIFY(model.numberRange(1, &least, &most));
-        QCOMPARE(most, 989.5);
+        QCOMPARE(least, -0.5);
+        QCOMPARE(most, 10000.0);
         model.setRows(copy);
         QVERIFY(model.numberRange(1, &least, &most));
         TGridModel fresh;
