@@ -236,8 +236,18 @@ int main(int argc, char *argv[])
     };
     auto freshShown = [&] { return freshGrid->sortProxy()->rowCount(); };
 
+    // The whole reading, to the last row (a large ledger's rows are read on a thread of their own
+    // while the grid shows its first rows: the row waits for them), then the first rows shown.
     measure(
-        QStringLiteral("open the ledger, first reading"), 300, [&] { return showView(*fresh); }, freshShown,
+        QStringLiteral("open the ledger, first reading"), 300,
+        [&] {
+            const auto statements = showView(*fresh);
+            fresh->Query->rows();
+            return statements;
+        },
+        freshShown, freshEngine(qcAll, {}, {}, {}));
+    measure(
+        QStringLiteral("open the ledger, first rows shown"), 300, [&] { return showView(*fresh); }, freshShown,
         freshEngine(qcAll, {}, {}, {}));
     setView(ledger, qcAll, {}, {}, {});
     showView(ledger);
