@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -371,6 +373,9 @@ struct SnapshotReaders {
     std::condition_variable idle;
     int running = 0;
     std::atomic<quint64> writes{0};
+    // Statements of the program's own connections running now: the readings wait while there
+    // are any, so that what the user waits for is not slowed by them.
+    std::atomic<int> foreground{0};
 };
 
 SnapshotReaders &Snapshots()
@@ -447,9 +452,19 @@ class TSqlConnectionWatch {
 public:
     TSqlConnectionWatch(TSqlConnection *c, sqlite3_stmt *stmt, const QString &sql) : m_c(c), m_sql(sql)
     {
-        m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
+        Snapshots().foreground.fetch_add(1);
+        try {
+            m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
+        } catch (...) {
+            Snapshots().foreground.fetch_sub(1);
+            throw;
+        }
     }
-    ~TSqlConnectionWatch() { m_c->afterStatement(m_ok, m_sql); }
+    ~TSqlConnectionWatch()
+    {
+        Snapshots().foreground.fetch_sub(1);
+        m_c->afterStatement(m_ok, m_sql);
+    }
     void done() { m_ok = true; }
     TSqlConnectionWatch(const TSqlConnectionWatch &) = delete;
     TSqlConnectionWatch &operator=(const TSqlConnectionWatch &) = delete;
@@ -573,8 +588,12 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const QString &filePath, c
                     | quint32(header[27]))
                     == counter;
             for (int n = 0; same && rc == SQLITE_ROW; ++n) {
-                if ((n & 4095) == 0 && stopped())
-                    break;
+                if ((n & 4095) == 0) {
+                    while (readers.foreground.load() > 0 && !stopped())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (stopped())
+                        break;
+                }
                 try {
                     AppendRow(st, columns, *rows);
                 } catch (...) {
