@@ -64,13 +64,8 @@ void TGridModel::takeArrivedRows(TPendingRows *pending)
         if (!m_rows)
             break;
         NumberRange range;
+        static_cast<TNumberRange &>(range) = r;
         range.serial = m_rows->serial();
-        range.column = r.column;
-        range.any = r.any;
-        range.least = r.least;
-        range.most = r.most;
-        range.leastRows = r.leastRows;
-        range.mostRows = r.mostRows;
         m_ranges.push_back(range);
     }
     while (m_ranges.size() > 16)
@@ -117,21 +112,6 @@ QVariant TGridModel::value(int row, int column) const
     if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount())
         return QVariant();
     return m_rows->value(row, column);
-}
-
-void TGridModel::NumberRange::add(double number)
-{
-    if (!any || number < least) {
-        least = number;
-        leastRows = 0;
-    }
-    if (!any || number > most) {
-        most = number;
-        mostRows = 0;
-    }
-    any = true;
-    leastRows += number == least;
-    mostRows += number == most;
 }
 
 bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const

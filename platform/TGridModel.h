@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/TNumberRange.h"
+
 class QFontMetricsF;
 class TPendingRows;
 class TRowSet;
@@ -91,17 +93,9 @@ private:
     QVariant cellData(const TRowSet &rows, int row, int column, int role) const;
     QString cellText(const TRowSet &rows, int row, int column) const;
 
-    struct NumberRange {
+    // A column's range over one row set (by its serial).
+    struct NumberRange : TNumberRange {
         quint64 serial = 0;
-        int column = -1;
-        bool any = false;
-        double least = 0;
-        double most = 0;
-        // How many rows hold the smallest and the largest number: a copy whose replaced row held
-        // one of them keeps it while another row does.
-        qint64 leastRows = 0;
-        qint64 mostRows = 0;
-        void add(double number);
     };
     bool rangeFromDerivation(int column, NumberRange *range) const;
 

@@ -39,19 +39,8 @@ void TPendingRows::read()
                 r.column = known.column;
                 for (int row = 0; row < read.rows->rowCount(); ++row) {
                     double number = 0;
-                    if (!read.rows->toNumber(row, r.column, &number))
-                        continue;
-                    if (!r.any || number < r.least) {
-                        r.least = number;
-                        r.leastRows = 0;
-                    }
-                    if (!r.any || number > r.most) {
-                        r.most = number;
-                        r.mostRows = 0;
-                    }
-                    r.any = true;
-                    r.leastRows += number == r.least;
-                    r.mostRows += number == r.most;
+                    if (read.rows->toNumber(row, r.column, &number))
+                        r.add(number);
                 }
                 read.ranges.push_back(r);
             }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/TNumberRange.h"
 #include "platform/TSortProxy.h"
 
 class TRowSet;
@@ -25,14 +26,8 @@ class TRowSet;
 class TPendingRows : public QObject {
     Q_OBJECT
 public:
-    struct NumberRange {
-        int column = -1;
-        bool any = false; // the column holds a number
-        double least = 0;
-        double most = 0;
-        qint64 leastRows = 0; // rows holding them (worked out once the rows are read)
-        qint64 mostRows = 0;
-    };
+    // Before the rows are read the rows holding the extremes are not counted.
+    using NumberRange = TNumberRange;
     struct Arrival {
         std::shared_ptr<const TRowSet> rows;
         std::vector<int> order; // the rows in the order of keys()
