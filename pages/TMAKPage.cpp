@@ -8,6 +8,7 @@
 #include "platform/HintText.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
+#include "platform/TRowSet.h"
 #include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -39,16 +40,32 @@ QVariantList MonthValues(int year, int month)
     return {DayText(first), DayText(QDate(year, month, first.daysInMonth()))};
 }
 
+// Whether some row of the sub-kind is of another kind than `kind`, or of none. Three seeks in
+// the (subkind, kind) index; the answer "no" lets the month sums leave the kind out, so they are
+// read from the (subkind, date, money) index alone, without a look at each row.
+bool HasOtherKinds(TMoney *m, const QString &subkind, const QString &kind)
+{
+    const auto rows = m->RunHelper(
+        QStringLiteral("select exists (select 1 from \"shouzhi\" where \"subkind\" = ?1 and \"kind\" < ?2) "
+                       "or exists (select 1 from \"shouzhi\" where \"subkind\" = ?1 and \"kind\" > ?2) "
+                       "or exists (select 1 from \"shouzhi\" where \"subkind\" = ?1 and \"kind\" is null)"),
+        {subkind, kind});
+    return rows->rowCount() == 0 || rows->value(0, 0).toLongLong() != 0;
+}
+
 // One row of the analysis: the twelve month totals of the rows of `kind` whose keyField is
 // keyValue, then their sum (all in ten-thousandths, as texts).
 QStringList MonthTotals(TMoney *m, int year, const QString &kind, const QString &keyField, const QString &keyValue)
 {
-    const bool byKind = keyField == QLatin1String("kind");
-    const QString condition = byKind ? kMonthCondition : QStringLiteral("\"kind\" = ? and ") + kMonthCondition;
+    // The kind goes without saying for the subtotal's row, and for a sub-kind whose rows are all
+    // of that kind.
+    const bool kindImplied = keyField == QLatin1String("kind") || !HasOtherKinds(m, keyValue, kind);
+    const QString condition = kindImplied ? kMonthCondition : QStringLiteral("\"kind\" = ? and ") + kMonthCondition;
     QStringList amounts;
     qint64 total = 0;
     for (int month = 1; month <= 12; ++month) {
-        const QVariantList values = byKind ? MonthValues(year, month) : QVariantList{kind} + MonthValues(year, month);
+        const QVariantList values =
+            kindImplied ? MonthValues(year, month) : QVariantList{kind} + MonthValues(year, month);
         const qint64 amount =
             m->SumWhere(QStringLiteral("shouzhi"), QStringLiteral("money"), keyField, keyValue, condition, values);
         total = SaturatingAdd(total, amount);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kShouruPrefix = QStringLiteral("收入: ");
@@ -115,7 +117,17 @@ void TStatusTotals::SetPane(QLabel *pane, const QString &caption, qint64 cents, 
 
 void TStatusTotals::EmptyPane(QLabel *pane)
 {
+    KeepHeight(pane);
     SetPane(pane, QString(), 0, false);
+}
+
+void TStatusTotals::KeepHeight(QLabel *label)
+{
+    // An empty label is lower than one with a line of text. Were it let shrink, emptying the
+    // panes (another page) and filling them again would lay out and paint again the whole
+    // window above the status bar, twice.
+    if (!label->text().isEmpty())
+        label->setMinimumHeight(std::max(label->minimumHeight(), label->sizeHint().height()));
 }
 
 void TStatusTotals::ShowStatSum(TMoney *engine, int statCode, QLabel *pane, const QString &prefix)
@@ -201,7 +213,9 @@ void TStatusTotals::Clear()
 {
     EmptyPane(panShouru);
     EmptyPane(panZhichu);
+    KeepHeight(panYuE);
     panYuE->clear();
+    KeepHeight(lblDateRange);
     lblDateRange->clear();
 }
 
@@ -210,6 +224,7 @@ void TStatusTotals::RefreshBalance()
     const QVariant income = panShouru->property(kCentsProperty);
     const QVariant expense = panZhichu->property(kCentsProperty);
     if (panShouru->text().isEmpty() || panZhichu->text().isEmpty() || !income.isValid() || !expense.isValid()) {
+        KeepHeight(panYuE);
         panYuE->clear();
         return;
     }

@@ -1271,8 +1271,11 @@ void TMoney::EnsureMonthSumIndex()
         return;
     m_monthIndexConn = Conn.data();
     try {
-        if (TableExists(QStringLiteral("shouzhi")))
+        if (TableExists(QStringLiteral("shouzhi"))) {
             EnsureLedgerIndex(Conn, kIndexSubkindDate);
+            // The yearly analysis asks it whether a sub-kind's rows are all of one kind.
+            EnsureLedgerIndex(Conn, kIndexSubkind);
+        }
     } catch (const EDatabaseError &) {
         // Only slower without it (a read-only file, a ledger without those columns): the sums
         // themselves report what is wrong.

@@ -216,8 +216,9 @@ public:
                     const QString &Condition, const QVariantList &Values = {});
     // Column "count" of the first row, rounded half to even; 0 for null, "" or no row.
     int QueryCount(const QString &Sql, const QVariantList &Values = {});
-    // Makes the ledger's (subkind, date, money) index when the ledger lacks it (once per
-    // connection; a failure only leaves the sums slower). The month sums of a sub-kind use it.
+    // Makes the ledger's (subkind, date, money) and (subkind, kind, money) indexes when the
+    // ledger lacks them (once per connection; a failure only leaves the sums slower). The month
+    // sums of a sub-kind use them.
     void EnsureMonthSumIndex();
     // Percent is Real × 100 / Budget worked out on the ten-thousandths counts of both, so that
     // a quotient such as 100.5 comes out exactly.

@@ -195,10 +195,21 @@ private Q_SLOTS:
         t->Refresh(mdTransBal);
         t->Refresh(mdRss);
         QCOMPARE(f.Caption("panYuE"), QStringLiteral("余额: 200.00"));
-        // The goods-price page has no totals: none are shown, not the ledger's.
-        t->Refresh(mdPrice);
+        // The goods-price page has no totals: none are shown, not the ledger's. The panes keep
+        // their height, so the page above them is not laid out again when the totals come back.
+        // (The height a layout gives a label: its size hint, at least its minimum.)
+        auto laidOutHeight = [t](const char *pane) {
+            const QLabel *label = t->findChild<QLabel *>(QString::fromLatin1(pane));
+            return label->sizeHint().expandedTo(label->minimumSize()).height();
+        };
+        QHash<QString, int> heights;
         for (const char *pane : {"panShouru", "panZhichu", "panYuE", "lblDateRange"})
+            heights.insert(QString::fromLatin1(pane), laidOutHeight(pane));
+        t->Refresh(mdPrice);
+        for (const char *pane : {"panShouru", "panZhichu", "panYuE", "lblDateRange"}) {
             QCOMPARE(f.Caption(pane), QString());
+            QCOMPARE(laidOutHeight(pane), heights.value(QString::fromLatin1(pane)));
+        }
     }
 
     void rowColours_data()

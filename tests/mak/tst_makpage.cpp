@@ -171,7 +171,8 @@ private Q_SLOTS:
     }
 
     // The shipped pick lists have 其他 in both lists: each analysis counts only its own kind, so
-    // with every sub-kind listed the rows add up to the subtotal, month by month.
+    // with every sub-kind listed the rows add up to the subtotal, month by month. A row of no
+    // kind is in neither.
     void aNameInBothListsCountsOnlyItsOwnKind_data()
     {
         QTest::addColumn<QString>("action");
@@ -200,6 +201,13 @@ private Q_SLOTS:
         f.AddRow(QStringLiteral("2012-03-05"), QStringLiteral("支出"), 9, QString(), QStringLiteral("餐饮"));
         f.AddRow(QStringLiteral("2012-03-06"), QStringLiteral("收入"), 20.5, QString(), QStringLiteral("其他"));
         f.AddRow(QStringLiteral("2012-01-20"), QStringLiteral("收入"), 5000, QString(), QStringLiteral("工资"));
+        // Rows of no kind count in neither analysis, also under a sub-kind whose other rows are
+        // all of one kind.
+        f.AddRow(QStringLiteral("2012-03-07"), QStringLiteral("支出"), 7, QStringLiteral("无类"),
+                 QStringLiteral("餐饮"));
+        f.AddRow(QStringLiteral("2012-01-21"), QStringLiteral("收入"), 70, QStringLiteral("无类"),
+                 QStringLiteral("工资"));
+        ExecSql(MoneyShouZhi, QStringLiteral("update shouzhi set kind = null where note = '无类'"));
         f.OpenMak();
         QVERIFY(f.main->RunAction(action));
         // A name listed twice is one row.
