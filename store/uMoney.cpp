@@ -9,6 +9,7 @@
 #include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
 #include "platform/ValueText.h"
+#include "store/TKeywordFilter.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
 #include "store/Tools.h"
@@ -652,6 +653,7 @@ void TMoney::BuildSelect()
                 where.add(ExtraWhereText, ExtraWhereValues);
         }
     }
+    m_wholeTableSql = sql;
     sql += where.clause();
     if (OrderByMoney)
         sql += QStringLiteral(" order by \"money\"");
@@ -715,6 +717,8 @@ void TMoney::OpenQuery()
         && query->values() == m_keptRows.values) {
         // The whole table again, unchanged since it was read: the same rows.
         query->replaceRows(m_keptRows.rows);
+    } else if (const auto found = SearchKeptRows(state)) {
+        query->replaceRows(found);
     } else {
         if (m_selectWholeTable)
             m_keptRows = KeptRows();
@@ -735,6 +739,26 @@ void TMoney::OpenQuery()
     }
     if (query->rows() != before || !m_loaded.rows.lock())
         m_loaded = LoadedRows{query->rows(), CurrentTable(), state, m_selectWhere, m_selectValues};
+}
+
+std::shared_ptr<const TRowSet> TMoney::SearchKeptRows(const TTableState &state) const
+{
+    // A note search over the whole table (the page's one condition, without an order) while the
+    // whole table is kept unchanged since it was read: its rows picked from those in memory, in
+    // the order the statement would read them (the table's).
+    const KeptRows &kept = m_keptRows;
+    if (!state.valid || !kept.rows || kept.state != state || kept.table != CurrentTable() || !kept.values.isEmpty()
+        || kept.sql != m_wholeTableSql || OrderByMoney || m_selectValues.size() != 1
+        || m_selectWhere != QStringList{QStringLiteral("(note like ?)")}
+        || m_selectValues.first().typeId() != QMetaType::QString)
+        return nullptr;
+    const QString pattern = m_selectValues.first().toString();
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('%')) || !pattern.endsWith(QLatin1Char('%')))
+        return nullptr;
+    const QString keyword = pattern.mid(1, pattern.size() - 2);
+    if (!TKeywordFilter::Supported(keyword))
+        return nullptr;
+    return TKeywordFilter(keyword).Filter(*kept.rows, kept.rows->columnIndex(QStringLiteral("note")));
 }
 
 int TMoney::PendingReadAbove = 20000;
@@ -810,8 +834,9 @@ bool TMoney::OpenPending(const TTableState &state)
             // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
             // numbers (their distinct values are few).
             const QString q = QuoteIdent(shape->columnNames().at(c));
-            const auto numbers = Conn->select(
-                QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')").arg(q, table));
+            const auto numbers =
+                Conn->select(QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')")
+                                 .arg(q, table));
             if (numbers->rowCount() == 1 && isNumber(*numbers, 0, 0)) {
                 r.any = true;
                 r.least = numbers->value(0, 0).toDouble();
@@ -839,9 +864,7 @@ bool TMoney::OpenPending(const TTableState &state)
     QPointer<TSqlConnection> conn = Conn.data();
     auto pending = std::make_shared<TPendingRows>(
         rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
-        std::move(ranges),
-        SnapshotReader(path, sql, counter),
-        [conn, sql]() -> std::shared_ptr<const TRowSet> {
+        std::move(ranges), SnapshotReader(path, sql, counter), [conn, sql]() -> std::shared_ptr<const TRowSet> {
             if (!conn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return conn->select(sql);
@@ -856,23 +879,25 @@ bool TMoney::OpenPending(const TTableState &state)
     // in (a reading that found the file changed was done again: its rows are then the newer).
     const QVariantList values = query->values();
     const QString tableName = CurrentTable();
-    QObject::connect(pending.get(), &TPendingRows::rowsArrived, Conn.data(), [this, sql, values, tableName, state](TPendingRows *p) {
-        if (m_pendingWhole.rows.get() == p) {
-            // Let go of it once everything showing it has taken the rows.
-            QMetaObject::invokeMethod(
-                Query, [this, p] {
-                    if (m_pendingWhole.rows.get() == p)
-                        m_pendingWhole = PendingWhole();
-                },
-                Qt::QueuedConnection);
-        }
-        const auto rows = p->arrival().rows;
-        if (!rows || !Conn || CurrentState() != state)
-            return;
-        m_keptRows = KeptRows{sql, values, tableName, state, rows};
-        if (Query->pendingRows().get() == p)
-            m_loaded = LoadedRows{rows, tableName, state, m_selectWhere, m_selectValues};
-    });
+    QObject::connect(pending.get(), &TPendingRows::rowsArrived, Conn.data(),
+                     [this, sql, values, tableName, state](TPendingRows *p) {
+                         if (m_pendingWhole.rows.get() == p) {
+                             // Let go of it once everything showing it has taken the rows.
+                             QMetaObject::invokeMethod(
+                                 Query,
+                                 [this, p] {
+                                     if (m_pendingWhole.rows.get() == p)
+                                         m_pendingWhole = PendingWhole();
+                                 },
+                                 Qt::QueuedConnection);
+                         }
+                         const auto rows = p->arrival().rows;
+                         if (!rows || !Conn || CurrentState() != state)
+                             return;
+                         m_keptRows = KeptRows{sql, values, tableName, state, rows};
+                         if (Query->pendingRows().get() == p)
+                             m_loaded = LoadedRows{rows, tableName, state, m_selectWhere, m_selectValues};
+                     });
     m_loaded = LoadedRows();
     m_pendingWhole = PendingWhole{pending, sql, tableName, state};
     query->setPendingRows(std::move(pending));

@@ -245,6 +245,8 @@ private:
     // What the last OpenQuery read: the rows, the state of their table then (TTableState) and
     // the select's condition.
     bool m_selectWholeTable = false;
+    // The select without its condition and order.
+    QString m_wholeTableSql;
     QStringList m_selectWhere;
     QVariantList m_selectValues;
     struct LoadedRows {
@@ -265,6 +267,8 @@ private:
         std::shared_ptr<const TRowSet> rows;
     };
     KeptRows m_keptRows;
+    // The rows of a note search picked from the kept whole table, when it can answer it.
+    std::shared_ptr<const TRowSet> SearchKeptRows(const TTableState &state) const;
     // Status-bar sums last worked out, by statement, values and the state of their table.
     struct KeptSum {
         QString sql;

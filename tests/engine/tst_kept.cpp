@@ -33,6 +33,15 @@ class TestKept : public QObject {
         m.SetDateRangeFilter();
         EngineFixture::show(m);
     }
+    static void Search(TMoney &m, const QString &keyword)
+    {
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        m.ExtraWhereActive = true;
+        m.ExtraWhereText = QStringLiteral("note like ?");
+        m.ExtraWhereValues = {QString(QLatin1Char('%') + keyword + QLatin1Char('%'))};
+        EngineFixture::show(m);
+    }
     static void Month(TMoney &m)
     {
         m.QueryCode = qcDateRange;
@@ -170,6 +179,18 @@ private Q_SLOTS:
                  f.value("select total(money) from shouzhi where kind = '收入'").toDouble());
         QCOMPARE(afterWrite.last().toDouble(),
                  f.value("select total(money) from shouzhi where kind = '支出'").toDouble());
+
+        // A note search afterwards (picked from the kept rows where they still hold) shows what
+        // the search of an engine that has read nothing shows.
+        for (const QString &keyword : {QStringLiteral("改"), QStringLiteral("B"), QStringLiteral("月")}) {
+            Search(m, keyword);
+            TMoney fresh;
+            TDBGrid freshGrid;
+            f.open(fresh, QStringLiteral("shouzhi"), &freshGrid);
+            Search(fresh, keyword);
+            QCOMPARE(Shown(m, grid), Shown(fresh, freshGrid));
+        }
+        m.ExtraWhereActive = false;
 
         // The month view after it is the month a full reading shows.
         Month(m);
