@@ -96,6 +96,7 @@ int startChild(int argc, char *argv[])
     BenchApp application(argc, argv);
     step("application");
     app() = &application;
+    application.tracePaints = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_PAINTS");
     QApplication::setCursorFlashTime(0);
     Msg::installTestResponder(true);
     Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));

@@ -71,6 +71,14 @@ TStatusTotals::TStatusTotals(QWidget *parent) : QFrame(parent)
     lblDateRange->setToolTip(QStringLiteral("这是收支电子表格显示的日期范围"));
     lblDateRange->setMinimumWidth(200);
 
+    // The panes and the label are as high from the start as with a figure in them: filling them
+    // (after the window is first painted) then lays out nothing again.
+    for (QLabel *label : {panShouru, panZhichu, panYuE, lblDateRange}) {
+        label->setText(kShouruPrefix + QStringLiteral("0.00"));
+        KeepHeight(label);
+        label->clear();
+    }
+
     auto *grid = new QVBoxLayout(this);
     grid->setContentsMargins(2, 1, 2, 1);
     grid->setSpacing(1);
