@@ -76,13 +76,17 @@ void TRecordPage::ShowRowOfId(int id)
         return;
     const TRowSet *cells = rows->rowSet();
     const int count = cells ? cells->rowCount() : 0;
-    // From the last row: a row added is there, and rows written lately are near it. Ids are whole
-    // numbers, read as stored (no value object per row).
-    for (int row = count - 1; row >= 0; --row) {
-        const bool match = cells->type(row, idColumn) == TRowSet::Integer
-            ? cells->integer(row, idColumn) == id
-            : cells->value(row, idColumn).toInt() == id;
-        if (!match)
+    auto holdsId = [&](int row) {
+        // Ids are whole numbers, read as stored (no value object per row).
+        return cells->type(row, idColumn) == TRowSet::Integer ? cells->integer(row, idColumn) == id
+                                                              : cells->value(row, idColumn).toInt() == id;
+    };
+    // The row just written into the rows on show first (a copy of them that differs in it), then
+    // from the last row: a row added is there, and rows written lately are near it.
+    const int written = cells ? cells->derivation().row : -1;
+    for (int at = -1; at < count; ++at) {
+        const int row = at < 0 ? written : count - 1 - at;
+        if (row < 0 || row >= count || (at >= 0 && row == written) || !holdsId(row))
             continue;
         const QModelIndex shown = grid->sortProxy()->mapFromSource(rows->index(row, 0));
         if (!shown.isValid())
