@@ -268,13 +268,6 @@ QString KindLiteral(bool zhichu)
     return QStringLiteral("\"kind\" = '") + (zhichu ? kZhichu : kShouru) + QLatin1Char('\'');
 }
 
-// The statement of a status-bar sum.
-QString StatStatement(const QString &column, const QString &quotedTable, const Conditions &where)
-{
-    return QStringLiteral("select sum(") + QuoteIdent(column) + QStringLiteral(") as \"stat\" from ") + quotedTable
-        + where.clause();
-}
-
 // Headings, widths and display formats of the grid columns, by field name.
 struct GridColumn {
     const char *name;
@@ -768,24 +761,6 @@ std::shared_ptr<const TRowSet> TMoney::SearchKeptRows(const TTableState &state) 
     return TKeywordFilter(keyword).Filter(*kept.rows, kept.rows->columnIndex(QStringLiteral("note")));
 }
 
-void TMoney::KeepWholeTableSums(const TTableState &state, double incomeCents, double expenseCents)
-{
-    // Kept as ComputeStat keeps the sums of the whole-table view (the kind its one condition).
-    const QString table = CurrentTable();
-    for (const bool zhichu : {false, true}) {
-        Conditions where;
-        where.add(KindLiteral(zhichu), {});
-        const QString sql = StatStatement(QStringLiteral("money"), QuoteIdent(table), where);
-        std::erase_if(m_keptSums,
-                      [&](const KeptSum &k) { return k.table == table && (k.state != state || k.sql == sql); });
-        if (m_keptSums.size() >= 8)
-            m_keptSums.erase(m_keptSums.begin());
-        // No row of the kind: the statement's sum is null, shown as nought.
-        const double value = (zhichu ? expenseCents : incomeCents) / 100.0;
-        m_keptSums.push_back(KeptSum{sql, where.values, table, state, value, (zhichu ? kZhichu : kShouru).toUtf8()});
-    }
-}
-
 int TMoney::PendingReadAbove = 20000;
 
 TPendingRows::Reader TMoney::SnapshotReader(const QString &path, const QString &sql, quint32 counter)
@@ -837,33 +812,11 @@ bool TMoney::OpenPending(const TTableState &state)
             rangeColumns << c;
         }
     }
-    // In the same pass, the status bar's two sums of the ledger (income, expense) in cents, the
-    // largest of their amounts, and how many of their amounts are no whole number of cents.
-    // Added as whole numbers they are exact, so the same to the cent as the statements' own in
-    // any order; otherwise the statements add them.
-    const bool sums = CurrentTable() == QLatin1String("shouzhi") && shape->columnIndex(QStringLiteral("kind")) >= 0
-        && shape->columnIndex(QStringLiteral("money")) >= 0;
-    const int sumsAt = 1 + 2 * int(rangeColumns.size()); // the column after the count and the ranges
-    if (sums) {
-        const QString both = QStringLiteral("\"kind\" in ('%1', '%2')").arg(kShouru, kZhichu);
-        for (const QString &kind : {kShouru, kZhichu})
-            parts << QStringLiteral("total(case when \"kind\" = '%1' then round(\"money\" * 100) end)").arg(kind);
-        parts << QStringLiteral("max(case when %1 then abs(\"money\") end)").arg(both);
-        parts << QStringLiteral("sum(%1 and \"money\" is not null and not (typeof(\"money\") in ('integer', 'real') "
-                                "and abs(\"money\") < 1e13 and round(\"money\" * 100) / 100.0 = \"money\"))")
-                     .arg(both);
-    }
     const auto counts =
         Conn->select(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table);
     const int rowCount = int(counts->value(0, 0).toLongLong());
     if (counts->rowCount() != 1 || rowCount <= PendingReadAbove)
         return false;
-    if (sums && counts->type(0, sumsAt + 3) == TRowSet::Integer && counts->integer(0, sumsAt + 3) == 0) {
-        // Every partial sum below 2^53 cents: each addition exact.
-        const double largest = counts->isNull(0, sumsAt + 2) ? 0.0 : counts->value(0, sumsAt + 2).toDouble();
-        if (largest * 100.0 * double(rowCount) < 9007199254740992.0)
-            KeepWholeTableSums(state, counts->value(0, sumsAt).toDouble(), counts->value(0, sumsAt + 1).toDouble());
-    }
     auto isNumber = [](const TRowSet &r, int row, int column) {
         return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
     };
@@ -1252,7 +1205,8 @@ void TMoney::ComputeStat()
                 where.add(ExtraWhereText, ExtraWhereValues);
         }
     }
-    const QString sql = StatStatement(QString::fromUtf8(sum->column), table, where);
+    const QString sql = QStringLiteral("select sum(") + QuoteIdent(QString::fromUtf8(sum->column))
+        + QStringLiteral(") as \"stat\" from ") + table + where.clause();
     StatSql = sql;
     const QString tableName = sum->table ? QString::fromUtf8(sum->table) : AltTableName;
     const QByteArray kindText = sum->kind ? (sum->kind == 1 ? kZhichu : kShouru).toUtf8() : QByteArray();

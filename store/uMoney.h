@@ -281,9 +281,6 @@ private:
         QByteArray kindText;
     };
     std::vector<KeptSum> m_keptSums;
-    // The two status-bar sums of the whole ledger, worked out in whole cents, kept as ComputeStat
-    // would keep them.
-    void KeepWholeTableSums(const TTableState &state, double incomeCents, double expenseCents);
     // The state of the engine's table now (not valid without a connection).
     TTableState CurrentState();
     // After one write of this engine to its table (`before` the state before it): the kept rows

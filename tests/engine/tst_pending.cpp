@@ -187,9 +187,8 @@ private Q_SLOTS:
         } else if (then == QLatin1String("program")) {
             sqlite3 *other = nullptr;
             QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
-            QCOMPARE(
-                sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
-                SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
             sqlite3_close(other);
             AllRows(m);
             AllRows(full);
@@ -205,11 +204,11 @@ private Q_SLOTS:
             QCOMPARE(m.Query->rows(), rows);
         } else {
             Month(m);
-            QCOMPARE(m.Query->rows()->rowCount(),
-                     full.RunHelper(QStringLiteral("select count(*) from shouzhi where date >= "
-                                                   "'2010-03-01' and date <= '2010-03-31'"))
-                         ->value(0, 0)
-                         .toInt());
+            QCOMPARE(m.Query->rows()->rowCount(), full.RunHelper(QStringLiteral(
+                                                                     "select count(*) from shouzhi where date >= "
+                                                                     "'2010-03-01' and date <= '2010-03-31'"))
+                                                      ->value(0, 0)
+                                                      .toInt());
             AllRows(m);
             // The reading begun before goes on and is shown again.
             QCOMPARE(m.Query->pendingRows(), pending);
@@ -222,69 +221,6 @@ private Q_SLOTS:
         AllRows(m);
         QCOMPARE(m.Query->rows(), rows);
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
-    }
-
-    // The status sums shown before the rest of the rows come from the first pass over the table,
-    // added in whole cents: exact, so the statements' own to the cent. Where an amount is no whole
-    // number of cents the statements add them, as before.
-    void theFirstSumsAreTheStatementsSums_data()
-    {
-        QTest::addColumn<QString>("odd"); // a statement making one amount odd, or none
-        QTest::addColumn<bool>("exact");  // the sums are the exact ones, not the statements' own
-        QTest::newRow("whole cents") << QString() << true;
-        QTest::newRow("no income at all") << QStringLiteral("update shouzhi set kind = '支出'") << true;
-        QTest::newRow("a null amount") << QStringLiteral("update shouzhi set money = null where id = 9") << true;
-        QTest::newRow("an amount of another kind is not added")
-            << QStringLiteral("update shouzhi set kind = '借', money = 0.0001 where id = 8") << true;
-        QTest::newRow("a ten-thousandth") << QStringLiteral("update shouzhi set money = 0.0051 where id = 7") << false;
-        QTest::newRow("a text amount") << QStringLiteral("update shouzhi set money = 'abc' where id = 6") << false;
-        QTest::newRow("beyond what cents add exactly")
-            << QStringLiteral("update shouzhi set money = 9999999999999.99 where id = 5") << false;
-    }
-    void theFirstSumsAreTheStatementsSums()
-    {
-        QFETCH(QString, odd);
-        QFETCH(bool, exact);
-        EngineFixture f;
-        TMoney m;
-        TDBGrid grid;
-        f.open(m, QStringLiteral("shouzhi"), &grid);
-        {
-            TTransaction batch(&f.db());
-            for (int i = 0; i < 300; ++i)
-                f.addLedgerRow("2010-03-04", i % 2 ? "支出" : "收入", "餐饮", 0.1, "现金", "", "a");
-            if (!odd.isEmpty())
-                f.db().execute(odd);
-            batch.commit();
-        }
-        AllRows(m);
-        QVERIFY(m.Query->pendingRows());
-        // The statements run from here on.
-        QStringList run;
-        sqlite3_trace_v2(
-            m.Conn->handle(), SQLITE_TRACE_STMT,
-            [](unsigned, void *list, void *statement, void *) {
-                static_cast<QStringList *>(list)->append(
-                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
-                return 0;
-            },
-            &run);
-        auto untrace = qScopeGuard([&] { sqlite3_trace_v2(m.Conn->handle(), 0, nullptr, nullptr); });
-        for (const auto &[code, kind] : {std::pair{scLedgerShouru, "收入"}, std::pair{scLedgerZhichu, "支出"}}) {
-            run.clear();
-            m.StatCode = code;
-            m.ComputeStat();
-            QCOMPARE(run.filter(QStringLiteral("select sum(")).isEmpty(), exact);
-            // The page's own statement, and the amounts it adds as whole cents.
-            const double statement = m.RunHelper(m.StatSql)->value(0, 0).toDouble();
-            const double cents = m.RunHelper(QStringLiteral("select total(round(money * 100)) from shouzhi where "
-                                                            "kind = '%1'")
-                                                 .arg(QString::fromUtf8(kind)))
-                                     ->value(0, 0)
-                                     .toDouble();
-            QCOMPARE(QString::number(m.StatValue, 'f', 2), QString::number(statement, 'f', 2));
-            QCOMPARE(m.StatValue, exact ? cents / 100.0 : statement);
-        }
     }
 
     // A small ledger is read at once, as before.
