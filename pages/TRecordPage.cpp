@@ -81,19 +81,21 @@ void TRecordPage::ShowRowOfId(int id)
         return cells->type(row, idColumn) == TRowSet::Integer ? cells->integer(row, idColumn) == id
                                                               : cells->value(row, idColumn).toInt() == id;
     };
-    // The row just written into the rows on show first (a copy of them that differs in it), then
-    // from the last row: a row added is there, and rows written lately are near it.
-    const int written = cells ? cells->derivation().row : -1;
-    for (int at = -1; at < count; ++at) {
-        const int row = at < 0 ? written : count - 1 - at;
-        if (row < 0 || row >= count || (at >= 0 && row == written) || !holdsId(row))
-            continue;
+    auto show = [&](int row) {
         const QModelIndex shown = grid->sortProxy()->mapFromSource(rows->index(row, 0));
         if (!shown.isValid())
             return;
         grid->setCurrentShownRow(shown.row());
         grid->scrollTo(grid->model()->index(shown.row(), 0));
-        return;
+    };
+    // The row just written into the rows on show first (a copy of them that differs in it), then
+    // from the last row: a row added is there, and rows written lately are near it.
+    const int written = cells ? cells->derivation().row : -1;
+    if (written >= 0 && written < count && holdsId(written))
+        return show(written);
+    for (int row = count - 1; row >= 0; --row) {
+        if (holdsId(row))
+            return show(row);
     }
 }
 

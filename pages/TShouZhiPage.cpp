@@ -798,7 +798,7 @@ void TShouZhiPage::btnSZSearchNoteClick()
     } else {
         // Bound as one value; "%" and "_" typed by the user act as wildcards.
         m->ExtraWhereActive = true;
-        m->ExtraWhereText = QStringLiteral("note like ?");
+        m->ExtraWhereText = TMoney::NoteSearchCondition;
         m->ExtraWhereValues = QVariantList{QVariant(QStringLiteral("%") + keyword + QStringLiteral("%"))};
     }
     ReloadGrid();

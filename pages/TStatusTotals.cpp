@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 const QString kShouruPrefix = QStringLiteral("收入: ");
@@ -71,11 +69,12 @@ TStatusTotals::TStatusTotals(QWidget *parent) : QFrame(parent)
     lblDateRange->setToolTip(QStringLiteral("这是收支电子表格显示的日期范围"));
     lblDateRange->setMinimumWidth(200);
 
-    // The panes and the label are as high from the start as with a figure in them: filling them
-    // (after the window is first painted) then lays out nothing again.
+    // An empty label is lower than one with a line of text. The panes and the label are as high
+    // empty as with a figure in them: filling them (after the first paint) or emptying them
+    // (another page) lays out and paints nothing above the status bar again.
     for (QLabel *label : {panShouru, panZhichu, panYuE, lblDateRange}) {
         label->setText(kShouruPrefix + QStringLiteral("0.00"));
-        KeepHeight(label);
+        label->setMinimumHeight(label->sizeHint().height());
         label->clear();
     }
 
@@ -125,17 +124,7 @@ void TStatusTotals::SetPane(QLabel *pane, const QString &caption, qint64 cents, 
 
 void TStatusTotals::EmptyPane(QLabel *pane)
 {
-    KeepHeight(pane);
     SetPane(pane, QString(), 0, false);
-}
-
-void TStatusTotals::KeepHeight(QLabel *label)
-{
-    // An empty label is lower than one with a line of text. Were it let shrink, emptying the
-    // panes (another page) and filling them again would lay out and paint again the whole
-    // window above the status bar, twice.
-    if (!label->text().isEmpty())
-        label->setMinimumHeight(std::max(label->minimumHeight(), label->sizeHint().height()));
 }
 
 void TStatusTotals::ShowStatSum(TMoney *engine, int statCode, QLabel *pane, const QString &prefix)
@@ -221,9 +210,7 @@ void TStatusTotals::Clear()
 {
     EmptyPane(panShouru);
     EmptyPane(panZhichu);
-    KeepHeight(panYuE);
     panYuE->clear();
-    KeepHeight(lblDateRange);
     lblDateRange->clear();
 }
 
@@ -232,7 +219,6 @@ void TStatusTotals::RefreshBalance()
     const QVariant income = panShouru->property(kCentsProperty);
     const QVariant expense = panZhichu->property(kCentsProperty);
     if (panShouru->text().isEmpty() || panZhichu->text().isEmpty() || !income.isValid() || !expense.isValid()) {
-        KeepHeight(panYuE);
         panYuE->clear();
         return;
     }

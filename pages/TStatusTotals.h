@@ -51,7 +51,5 @@ public:
 private:
     void SetPane(QLabel *pane, const QString &caption, qint64 cents, bool hasValue);
     void EmptyPane(QLabel *pane);
-    // Keeps a label that is to be emptied at the height it has with its text.
-    static void KeepHeight(QLabel *label);
     void RefreshBalance();
 };

@@ -87,7 +87,8 @@ QVariant TGridModel::windowData(int row, int column, int role) const
 
 void TGridModel::replaceRows(std::shared_ptr<const TRowSet> rows)
 {
-    if (m_pending || !m_rows || !rows || rows->columnNames() != m_rows->columnNames() || rows->rowCount() != m_rows->rowCount()) {
+    if (m_pending || !m_rows || !rows || rows->columnNames() != m_rows->columnNames()
+        || rows->rowCount() != m_rows->rowCount()) {
         setRows(std::move(rows));
         return;
     }
@@ -162,14 +163,8 @@ bool TGridModel::numberRange(int column, double *least, double *most) const
         }
     }
     NumberRange range;
-    if (!rangeFromDerivation(column, &range)) {
-        range = NumberRange();
-        for (int r = 0; r < m_rows->rowCount(); ++r) {
-            double number = 0;
-            if (m_rows->toNumber(r, column, &number))
-                range.add(number);
-        }
-    }
+    if (!rangeFromDerivation(column, &range))
+        static_cast<TNumberRange &>(range) = TNumberRange::Of(*m_rows, column);
     range.serial = serial;
     range.column = column;
     m_ranges.push_back(range);

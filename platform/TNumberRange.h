@@ -3,6 +3,8 @@
 // leaves the column keeps the range as it is while another row still holds its number.
 #include <QtGlobal>
 
+#include "platform/TRowSet.h"
+
 struct TNumberRange {
     int column = -1;
     bool any = false; // the column holds a number
@@ -24,5 +26,17 @@ struct TNumberRange {
         any = true;
         leastRows += number == least;
         mostRows += number == most;
+    }
+    // The range of a column over every row of a row set.
+    static TNumberRange Of(const TRowSet &rows, int column)
+    {
+        TNumberRange range;
+        range.column = column;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            double number = 0;
+            if (rows.toNumber(row, column, &number))
+                range.add(number);
+        }
+        return range;
     }
 };

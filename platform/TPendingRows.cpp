@@ -34,16 +34,8 @@ void TPendingRows::read()
         read.rows = m_reader(m_stop);
         if (read.rows && read.rows->rowCount() == m_rowCount && !m_stop) {
             read.order = TSortProxy::sortedRows(*read.rows, m_keys);
-            for (const NumberRange &known : m_ranges) {
-                NumberRange r;
-                r.column = known.column;
-                for (int row = 0; row < read.rows->rowCount(); ++row) {
-                    double number = 0;
-                    if (read.rows->toNumber(row, r.column, &number))
-                        r.add(number);
-                }
-                read.ranges.push_back(r);
-            }
+            for (const NumberRange &known : m_ranges)
+                read.ranges.push_back(NumberRange::Of(*read.rows, known.column));
         } else {
             read.rows = nullptr;
         }

@@ -747,9 +747,9 @@ std::shared_ptr<const TRowSet> TMoney::SearchKeptRows(const TTableState &state) 
     // whole table is kept unchanged since it was read: its rows picked from those in memory, in
     // the order the statement would read them (the table's).
     const KeptRows &kept = m_keptRows;
-    if (!state.valid || !kept.rows || kept.state != state || kept.table != CurrentTable() || !kept.values.isEmpty()
-        || kept.sql != m_wholeTableSql || OrderByMoney || m_selectValues.size() != 1
-        || m_selectWhere != QStringList{QStringLiteral("(note like ?)")}
+    if (!state.valid || !kept.rows || kept.state != state || kept.table != CurrentTable() || kept.sql != m_wholeTableSql
+        || OrderByMoney || m_selectValues.size() != 1
+        || m_selectWhere != QStringList{QLatin1Char('(') + NoteSearchCondition + QLatin1Char(')')}
         || m_selectValues.first().typeId() != QMetaType::QString)
         return nullptr;
     const QString pattern = m_selectValues.first().toString();

@@ -138,6 +138,9 @@ public:
     bool ExtraWhereActive = false; // the extra condition (a search) takes part
     QString ExtraWhereText;
     QVariantList ExtraWhereValues;
+    // The extra condition of a note search, its one value "%<keyword>%" (the whole table kept in
+    // memory answers it without a reading).
+    static inline const QString NoteSearchCondition = QStringLiteral("note like ?");
     bool OrderByMoney = false;
     QString ApplytoFilter;   // person of the one-person reports
     int TableMode = tmTable; // TTableMode
