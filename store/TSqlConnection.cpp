@@ -98,6 +98,12 @@ int NoteWrites(void *data, int action, const char *a1, const char *a2, const cha
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
+        // An index made or dropped is written with its table: what was kept of the table is read
+        // again.
+        writes->schema = true;
+        if (a2 && main && !writes->tables.contains(TableKey(a2)))
+            writes->tables << TableKey(a2);
+        break;
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER:
     case SQLITE_CREATE_VIEW:
@@ -658,13 +664,20 @@ bool IsPlainIdentifier(const QString &name)
     return true;
 }
 
-TSqlRepeated::TSqlRepeated(TSqlConnection *conn, const QString &sql) : m_db(conn ? conn->handle() : nullptr), m_sql(sql)
+TSqlRepeated::TSqlRepeated(TSqlConnection *conn, const QString &sql)
+    : m_conn(conn),
+      m_db(conn ? conn->handle() : nullptr),
+      m_sql(sql)
 {
     if (!m_db)
         throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
+    // The tables the statement writes, told while it is prepared, count with every run.
+    m_conn->m_preparing.clear();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);
+    m_writes = m_conn->m_preparing;
+    m_conn->m_preparing.clear();
     if (rc != SQLITE_OK)
         Fail(m_db, rc, sql);
     if (!m_stmt)
@@ -722,9 +735,13 @@ void TSqlRepeated::run(const QByteArray &utf8, const qsizetype *ends, int count)
             Fail(m_db, rc, m_sql);
         m_boundEmpty[i] = size == 0;
     }
+    // Each run is a statement of the connection as any other: noted with the tables it writes.
+    m_conn->m_preparing = m_writes;
+    TSqlConnectionWatch watch(m_conn, m_stmt, m_sql);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         Fail(m_db, rc, m_sql); // reset by the next run or the destructor
+    watch.done();
 }

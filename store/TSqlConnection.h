@@ -141,6 +141,7 @@ public:
 
 private:
     friend class TSqlConnectionWatch;
+    friend class TSqlRepeated;
     // Runs around every statement: notes the commits this connection makes.
     void beforeStatement(const QString &sql, bool readOnly);
     void afterStatement(bool succeeded, const QString &sql);
@@ -158,7 +159,8 @@ private:
 // One statement prepared once and run again and again with new values: a bulk insert inside a
 // TTransaction. Each run binds the given texts to the "?" placeholders in order (their count
 // must match; a null text is bound as '') and runs the statement to its end. Failures raise
-// EDatabaseError as every statement does. The connection must stay open while it lives.
+// EDatabaseError as every statement does. Each run counts as a statement of the connection, with
+// the tables the statement writes (TTableState). The connection must stay open while it lives.
 class TSqlRepeated {
 public:
     TSqlRepeated(TSqlConnection *conn, const QString &sql);
@@ -174,7 +176,9 @@ public:
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
+    TSqlConnection *m_conn = nullptr;
     sqlite3 *m_db = nullptr;
+    TSqlConnection::Writes m_writes; // the tables the statement writes
     QString m_sql;
     QByteArray m_buffer;
     QList<qsizetype> m_ends;

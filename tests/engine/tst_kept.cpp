@@ -1,11 +1,16 @@
 // What the engine keeps between readings (the whole table, the status-bar sums) shows what a
 // full reading shows after every kind of write: its own adds, modifies and deletes in either
-// view, a report page rebuilding its own table, a write by another connection of the program and
+// view, a report page rebuilding its own table, a write by another connection of the program (the
+// settings window's import among them, a repeated statement, the ledger's indexes made again) and
 // one by another program. Writes that leave the ledger as it was keep what was read; the engine's
 // own writes are carried into it in place.
 #include "EngineFixture.h"
 
+#include "admin/TCsvImport.h"
+#include "platform/GbkCodec.h"
+#include "store/TTransaction.h"
 #include "store/uConst.h"
+#include "store/uDbMain.h"
 
 #include <sqlite3.h>
 
@@ -89,6 +94,11 @@ private Q_SLOTS:
         QTest::newRow("another connection of the program writes another table") << "other table" << false << 0;
         QTest::newRow("another program writes the ledger") << "program" << false << 2;
         QTest::newRow("another program writes another table") << "program other" << false << 2;
+        QTest::newRow("the settings window imports two records") << "import" << false << 2;
+        QTest::newRow("the settings window imports many records, its indexes made again")
+            << "large import" << false << 2;
+        QTest::newRow("a repeated statement inside a transaction") << "repeated" << false << 2;
+        QTest::newRow("the ledger's indexes are made again") << "indexes" << false << 2;
     }
     void aViewShowsWhatAFullReadingShowsAfterEveryWrite()
     {
@@ -139,6 +149,58 @@ private Q_SLOTS:
             mak.InsertFromList(row);
         } else if (write == QLatin1String("connection")) {
             f.db().execute(QStringLiteral("update shouzhi set money = 21 where id = 1"));
+        } else if (write.endsWith(QLatin1String("import"))) {
+            // The settings window's import, on the data module's connection of its own.
+            QList<QByteArray> lines{GbkCodec::encode(QStringLiteral("日期;类别;大类;小类;金额;支付方式;分配到;说明")),
+                                    GbkCodec::encode(QStringLiteral("2010-03-05;支出;饮食;午餐;-25.5;现金;全家;月饼")),
+                                    GbkCodec::encode(QStringLiteral("2010-04-02;收入;工资;薪水;30.1;现金;;Bonus"))};
+            if (write == QLatin1String("large import")) {
+                for (int i = 0; i < 30; ++i)
+                    lines << GbkCodec::encode(QStringLiteral("2010-%1-%2;%3;饮食;晚餐;%4;现金;;%5")
+                                                  .arg(2 + i % 3, 2, 10, QLatin1Char('0'))
+                                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                                  .arg(i % 4 ? QStringLiteral("支出") : QStringLiteral("收入"))
+                                                  .arg(i + 0.25)
+                                                  .arg(i % 2 ? QStringLiteral("月%1").arg(i) : QStringLiteral("b")));
+            }
+            const QString path = f.userDir() + QStringLiteral("import.csv");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(lines.join("\r\n") + "\r\n");
+            file.close();
+            TfrmDbMain dataModule;
+            TSqlConnection *db = dataModule.dbImport;
+            db->open(f.userDir() + db->DatabaseName);
+            const QStringList indexesBefore =
+                f.rows("select name from sqlite_master where type = 'index' order by name");
+            {
+                CsvImport::TCsvImportRun run(path, db, f.userDir(), true);
+                while (run.Step(0)) {
+                }
+                QCOMPARE(run.Finish().Rows, lines.size() - 1);
+            }
+            db->close();
+            QCOMPARE(f.rows("select name from sqlite_master where type = 'index' order by name"), indexesBefore);
+        } else if (write == QLatin1String("repeated")) {
+            TTransaction batch(&f.db());
+            TSqlRepeated insert(&f.db(),
+                                QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values "
+                                               "(?, ?, ?, ?, ?)"));
+            for (const QStringList &row : {QStringList{"2010-03-09", "收入", "工资", "12.5", "月底"},
+                                           QStringList{"2011-01-01", "支出", "餐饮", "3", "Bb"}})
+                insert.run(row.constData(), int(row.size()));
+            batch.commit();
+        } else if (write == QLatin1String("indexes")) {
+            TTransaction batch(&f.db());
+            const auto indexes =
+                f.db().select(QStringLiteral("select name, sql from sqlite_master where type = 'index' and "
+                                             "tbl_name = 'shouzhi' and sql is not null"));
+            QVERIFY(indexes->rowCount() > 0);
+            for (int r = 0; r < indexes->rowCount(); ++r)
+                f.db().execute(QStringLiteral("drop index ") + QuoteIdent(indexes->text(r, 0)));
+            for (int r = 0; r < indexes->rowCount(); ++r)
+                f.db().execute(indexes->text(r, 1));
+            batch.commit();
         } else if (write == QLatin1String("other table")) {
             f.db().execute(QStringLiteral("create table probe (x)"));
             f.db().execute(QStringLiteral("insert into probe values (1)"));
@@ -153,7 +215,13 @@ private Q_SLOTS:
 
         AllRows(m);
         const QStringList afterWrite = Shown(m, grid);
-        const auto shownRows = m.Query->rows();
+        // A full reading: an engine and a grid of their own.
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        AllRows(full);
+        QCOMPARE(afterWrite, Shown(full, fullGrid));
+        const auto shownRows = m.Query->rows(); // what the whole-table view showed
         switch (rows) {
         case 0:
             QCOMPARE(shownRows, keptRows);
@@ -166,12 +234,6 @@ private Q_SLOTS:
             QCOMPARE(shownRows->derivation().kind, TRowSet::NotDerived);
         }
 
-        // A full reading: an engine and a grid of their own.
-        TMoney full;
-        TDBGrid fullGrid;
-        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
-        AllRows(full);
-        QCOMPARE(afterWrite, Shown(full, fullGrid));
         QCOMPARE(afterWrite.join('\n').contains(QStringLiteral("|改|")),
                  write == QLatin1String("add") || write.startsWith(QLatin1String("modify")));
         // The sums against the statements themselves.
