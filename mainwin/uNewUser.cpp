@@ -3,11 +3,15 @@
 #include "digest/CryptoAPI.h"
 #include "mainwin/TDialogStatusBar.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/SafeSave.h"
+#include "platform/StepPoint.h"
 #include "platform/TApplication.h"
 #include "platform/TInputValidator.h"
+#include "store/TIntent.h"
+#include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
 #include "store/uConst.h"
@@ -15,6 +19,7 @@
 #include "store/uUser.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +28,9 @@
 #include <QPushButton>
 
 #include <limits>
+#include <optional>
+
+#include <cstdio>
 
 TfrmNewUser *frmNewUser = nullptr;
 
@@ -141,12 +149,8 @@ void TfrmNewUser::txtNickNameKeyPress()
 
 void TfrmNewUser::CopyTemplates(const QString &userDir)
 {
-    const QString list = AppMain->CopyFileIni;
-    const int count = ReadIniInteger(list, QStringLiteral("user_file"), QStringLiteral("filecount"), 0);
-    // Only the entries the file holds: a damaged count costs nothing.
-    for (const auto &entry : ReadIniNumberedKeys(list, QStringLiteral("user_file"), QStringLiteral("file"), count)) {
-        const QString &name = entry.second;
-        if (!IsPlainFileName(name) || !QFileInfo(AppMain->ConfigDir + name).isFile())
+    for (const QString &name : UserRegistry::TemplateNames(AppMain->CopyFileIni)) {
+        if (!QFileInfo(AppMain->ConfigDir + name).isFile())
             continue; // names without a template are skipped without a message
         CopyFileBlocks(AppMain->ConfigDir + name, userDir + name);
     }
@@ -201,6 +205,20 @@ int TfrmNewUser::FirstFreeUserNumber(const QString &usersIni, const QString &use
     return 0;
 }
 
+namespace {
+
+// The record of a registration removed. One that cannot be removed stays for the next start,
+// which finds the user registered whole or the folder gone, and changes nothing.
+void FinishRecord(const TIntent &intent)
+{
+    try {
+        intent.Finish();
+    } catch (const EMojueError &) {
+    }
+}
+
+} // namespace
+
 void TfrmNewUser::btnNewUserOKClick()
 {
     // Names and addresses are kept trimmed: every reader sees them trimmed, so the duplicate
@@ -231,29 +249,61 @@ void TfrmNewUser::btnNewUserOKClick()
     user.UserID = number;
     user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(user.UserID);
     // No registered user has this number and its folder holds no user's files: a folder found
-    // there was left by a registration that was interrupted. It is moved aside, never deleted.
+    // there was left by a registration that was interrupted. It is moved aside; the next start
+    // clears it when it holds nothing but a registration's files.
     if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir)) {
         Msg::warning(QStringLiteral("用户路径已经存在。"), this);
         return;
     }
-    user.CreateUserDir();
+    // The folder is written whole under a working name and put in place only then: a kill
+    // before that leaves the working folder, which the next start clears.
+    const QStringList templates = UserRegistry::TemplateNames(AppMain->CopyFileIni);
+    const QString working = UserRegistry::MakeWorkingFolder(AppMain->UsersDir, number);
+    user.Status = working.isEmpty() ? usDirFailed : usDirCreated;
     if (user.Status == usDirFailed) {
         Msg::warning(QStringLiteral("创建用户路径错误。"), this);
         return;
     }
-    user.MyIni = user.UserDir + QStringLiteral("my.ini");
-
+    const QString myIniName = QStringLiteral("my.ini");
     try {
-        CopyTemplates(user.UserDir);
-        user.SaveToMyIni();
-        // The user's section and the raised count in one save: a crash before it leaves only a
-        // folder that the next registration moves aside; after it, the user is registered.
+        CopyTemplates(working + QLatin1Char('/'));
+        user.MyIni = working + QLatin1Char('/') + myIniName;
+        user.SaveToMyIni(); // synced with its folder, like every copied file
+        StepPoint::reach("registration: folder written");
+    } catch (...) {
+        UserRegistry::RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    user.MyIni = user.UserDir + myIniName;
+
+    // From the rename on, the record says which user the folder in place is: a kill before
+    // users.ini names the user is finished at the next start.
+    std::optional<TIntent> intent;
+    try {
+        intent = UserRegistry::BeginRegistration(AppMain->AppDir, number);
+    } catch (...) {
+        UserRegistry::RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    const QString folder = QDir::cleanPath(user.UserDir);
+    bool inPlace = false;
+    try {
+        // rename() would replace an empty folder of that name: it must not be there.
+        if (QFileInfo::exists(folder) || SafeSave::isSymLink(folder)
+            || ::rename(QFile::encodeName(working).constData(), QFile::encodeName(folder).constData()) != 0)
+            throw EInOutError(QStringLiteral("无法建立用户文件夹 ") + QDir::toNativeSeparators(folder));
+        inPlace = true;
+        SafeSave::syncFolder(AppMain->UsersDir);
+        StepPoint::reach("registration: folder in place");
+        // The user's section and the raised count in one save, synced with its folder.
         user.SaveToUsersIni(AppMain->UsersIni, number);
     } catch (...) {
         // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
-        QDir(user.UserDir).removeRecursively();
+        UserRegistry::RemoveRegistrationFolder(inPlace ? folder : working, templates);
+        FinishRecord(*intent);
         throw;
     }
+    FinishRecord(*intent);
     Msg::information(QStringLiteral("新用户创建成功。"), this);
     user.Status = usNewUserCreated;
     done(QDialog::Accepted);

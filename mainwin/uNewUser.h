@@ -12,9 +12,10 @@
 // The new user takes the first free number above the user count: a number that users.ini lists,
 // or whose folder holds a database or a my.ini, is never given again, whatever the count says.
 //
-// A registration either completes or leaves nothing behind: the template files are copied
-// first, then my.ini, users.ini and the user count are written; when a step fails, the user
-// folder made for it and its users.ini section are removed again before the error is shown.
+// A registration is all or nothing (store/TUserRegistry.h): the user folder is written whole
+// under a working name (templates, my.ini), synced, and renamed into place; then users.ini
+// names the user, section and count in one save. When a step fails, what was made for it is
+// removed again before the error is shown; a kill is finished or cleared at the next start.
 //
 // Keys: Enter in the nickname runs the duplicate check (and nothing else); Enter in the password
 // and e-mail moves to the next field; no button is pressed by Enter on its own. Esc and closing

@@ -22,6 +22,7 @@
 #include "platform/TSingleInstance.h"
 #include "store/TIntent.h"
 #include "store/TTransRename.h"
+#include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 
@@ -60,6 +61,7 @@ void RegisterRecoveries()
     TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), TTransRename::Recover);
     TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), TPlanDeletion::Recover);
     TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), CsvImport::Recover);
+    TIntent::Register(QString::fromLatin1(UserRegistry::IntentKind), UserRegistry::RecoverRegistration);
 }
 
 void RecoverUnfinishedChanges()
@@ -67,6 +69,8 @@ void RecoverUnfinishedChanges()
     RegisterRecoveries();
     for (const QString &text : TIntent::RecoverAll(GetAppDir()))
         Msg::information(text, nullptr, Msg::KeepOnTop);
+    // Then what killed registrations left, before anything reads users.ini.
+    UserRegistry::ClearLeftovers(GetAppDir());
 }
 
 TfrmMain *CreateStartupWindows()

@@ -18,12 +18,14 @@ const QString kPlanName = QStringLiteral("planName");
 const QString kTable = QStringLiteral("table");
 const QString kDrop = QStringLiteral("drop");
 const QString kCopies = QStringLiteral("copies");
+const QString kBySource = QStringLiteral("bySource");
 
 } // namespace
 
 QVariantMap TPlanDeletion::ToData() const
 {
-    return {{kSection, Section}, {kPlanName, PlanName}, {kTable, Table}, {kDrop, Drop}, {kCopies, int(CopiesAction)}};
+    return {{kSection, Section}, {kPlanName, PlanName},        {kTable, Table},
+            {kDrop, Drop},       {kCopies, int(CopiesAction)}, {kBySource, BySource}};
 }
 
 TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
@@ -33,6 +35,7 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
     d.PlanName = data.value(kPlanName).toString();
     d.Table = data.value(kTable).toString();
     d.Drop = data.value(kDrop).toBool();
+    d.BySource = data.value(kBySource).toBool();
     const int copies = data.value(kCopies).toInt();
     d.CopiesAction = copies == int(Copies::Delete) ? Copies::Delete
         : copies == int(Copies::Detach)            ? Copies::Detach
@@ -40,7 +43,7 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
     return d;
 }
 
-int TPlanDeletion::CountCopies(TSqlConnection *conn, const QString &planName)
+int TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)
 {
     // An empty source is what every ordinary ledger row holds: no copy is found by it.
     if (planName.isEmpty() || !conn->tableExists(QStringLiteral("shouzhi")))
@@ -53,10 +56,19 @@ void TPlanDeletion::ApplyToDatabase(TSqlConnection *conn) const
 {
     TTransaction tx(conn);
     if (CopiesAction != Copies::None && !PlanName.isEmpty() && conn->tableExists(QStringLiteral("shouzhi"))) {
-        if (CopiesAction == Copies::Delete)
-            conn->execute(QStringLiteral("delete from \"shouzhi\" where \"source\" = ?"), {PlanName});
-        else
-            conn->execute(QStringLiteral("update \"shouzhi\" set \"source\" = '' where \"source\" = ?"), {PlanName});
+        const QString action = CopiesAction == Copies::Delete
+            ? QStringLiteral("delete from \"shouzhi\"")
+            : QStringLiteral("update \"shouzhi\" set \"source\" = ''");
+        if (BySource) {
+            conn->execute(action + QStringLiteral(" where \"source\" = ?"), {PlanName});
+        } else if (IsPlanTableName(Table) && conn->tableExists(Table)) {
+            // Run again after the table went (a crash after the commit), this finds nothing: the
+            // copies went with it.
+            conn->execute(
+                action + QStringLiteral(" where \"source\" = ? and \"id\" in (select cast(\"sz_id\" as integer) from ")
+                    + QuoteIdent(Table) + QStringLiteral(")"),
+                {PlanName});
+        }
     }
     // Never a statement on a name the plans did not give.
     if (Drop && IsPlanTableName(Table) && conn->tableExists(Table))

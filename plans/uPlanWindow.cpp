@@ -86,6 +86,12 @@ QString TfrmPlan::CopiesQuestion()
 {
     return QStringLiteral("收支方案的记录是同步到收支功能中的，\r\n请确认是否要同步删除收支功能中的相应的记录？");
 }
+QString TfrmPlan::GoneTableCopiesQuestion(int count)
+{
+    return QStringLiteral("收支方案的数据表已经不存在，\r\n收支功能中有%1条记录的来源是这个收支方案，\r\n"
+                          "请确认是否要同步删除这些记录？")
+        .arg(count);
+}
 QString TfrmPlan::CloseQuestion()
 {
     return QStringLiteral(
@@ -629,22 +635,33 @@ void TfrmPlan::btnPlanDeleteClick()
     } else {
         TPlanMirror::EnsureConnected(MoneyPlan);
         TSqlConnection *conn = MoneyPlan->Conn;
-        if (!table.isEmpty() && MoneyPlan->TableExists(table)) {
+        const bool tableExists = !table.isEmpty() && MoneyPlan->TableExists(table);
+        if (tableExists) {
+            tableHadRows = MoneyPlan->CountRows(table) > 0;
             QStringList others = PlanTableUsers(myIni(), table);
             others.removeIf([&](const QString &s) { return s.compare(deletion.Section, Qt::CaseInsensitive) == 0; });
             deletion.Table = table;
-            // A table another plan still names keeps its rows; an empty table left behind could
-            // be met again by a new plan, so it goes too.
-            deletion.Drop = others.isEmpty();
-            tableHadRows = MoneyPlan->CountRows(table) > 0;
+            // A table another plan still names keeps its rows; an empty one stays as it is.
+            deletion.Drop = tableHadRows && others.isEmpty();
         }
-        // The copies are settled before the table goes: those its sz_id values name, and those
-        // left by a table dropped before (a crash, another program) which only their source
-        // still ties to the plan.
-        if (tableHadRows || TPlanDeletion::CountCopies(conn, deletion.PlanName) > 0)
-            deletion.CopiesAction = Msg::question(CopiesQuestion(), Msg::No, this, Msg::KeepOnTop) == Msg::Yes
-                ? TPlanDeletion::Copies::Delete
-                : TPlanDeletion::Copies::Detach; // kept as ordinary ledger rows: they must stay editable
+        // Kept copies lose their source: a row that still named the plan would be taken for a
+        // copy of the next plan of that name, and deleted with it.
+        const auto answer = [this](const QString &question) {
+            return Msg::question(question, Msg::No, this, Msg::KeepOnTop) == Msg::Yes ? TPlanDeletion::Copies::Delete
+                                                                                      : TPlanDeletion::Copies::Detach;
+        };
+        if (tableHadRows) {
+            // The copies are those the table's sz_id values name; they are settled before the
+            // table goes, so their question comes first.
+            deletion.CopiesAction = answer(CopiesQuestion());
+        } else if (!tableExists) {
+            // The table is gone (dropped by a crash or another program): only their source still
+            // ties rows to the plan, so the question says how many it would take.
+            if (const int bySource = TPlanDeletion::CountBySource(conn, deletion.PlanName); bySource > 0) {
+                deletion.BySource = true;
+                deletion.CopiesAction = answer(GoneTableCopiesQuestion(bySource));
+            }
+        }
     }
     const TIntent intent =
         TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TPlanDeletion::IntentKind), deletion.ToData());

@@ -13,9 +13,12 @@
 // - a detail kind holding ";" or a detail-kind list too long to be read back whole is refused;
 //   empty detail kinds are dropped;
 // - a new plan's table name is taken by no other plan and no table of the database;
-// - deleting drops the plan's table only while no other plan names it, deletes the ledger
-//   copies (only those whose source is the plan's name), or on "No" keeps them as ordinary
-//   ledger rows; the plan count drops only when a section was erased;
+// - deleting drops the plan's table only while no other plan names it and it holds rows; it
+//   deletes the plan's ledger copies (the rows its sz_id values name whose source is the plan's
+//   name, never a row an earlier plan of that name left), or on "No" keeps them as ordinary
+//   ledger rows (source cleared); rows found only by their source are offered, with their
+//   number, only when the plan's table is gone; the plan count drops only when a section was
+//   erased;
 // - a TableName that is not "plan" and 14 digits is never used in a statement.
 #include "entry/TEntryForm.h"
 
@@ -93,6 +96,8 @@ public:
     static QString NewPlanSavedMessage();
     static QString DeleteQuestion();
     static QString CopiesQuestion();
+    // The question for rows found only by their source, the plan table being gone.
+    static QString GoneTableCopiesQuestion(int count);
     static QString CloseQuestion();
     static QString SemicolonMessage();
     static QString ListTooLongMessage();

@@ -1,6 +1,7 @@
 #include "store/uUser.h"
 
 #include "platform/IniFile.h"
+#include "platform/SafeSave.h"
 #include "store/Tools.h"
 
 #include <QDir>
@@ -55,6 +56,9 @@ void TUser::saveTo(const QString &file, const QString &section, std::optional<in
     if (userCount)
         batch.WriteInteger(QStringLiteral("User"), QStringLiteral("UserCount"), *userCount);
     batch.Save();
+    // The record is on the disk under its name once its folder is synced too. (A folder that
+    // cannot be synced is taken as it is: the save itself stands.)
+    SafeSave::syncFolder(QFileInfo(file).absolutePath());
 }
 
 void TUser::SaveToMyIni() const

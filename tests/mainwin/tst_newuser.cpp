@@ -5,10 +5,12 @@
 #include "MainwinFixture.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "mainwin/uProgram.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/SafeSave.h"
 #include "platform/TInputValidator.h"
+#include "store/TIntent.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
@@ -43,6 +45,28 @@ class TestNewUser : public QObject {
     QString T;
 
     QString UsersIni() const { return T + "config/users.ini"; }
+
+    // Every entry in a folder (hidden ones too), sorted.
+    static QStringList Entries(const QString &folder)
+    {
+        QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    }
+    // The files a registration copies: those copyfile.ini lists that config/ holds.
+    QStringList Templates() const
+    {
+        QStringList names;
+        const QString list = T + "config/copyfile.ini";
+        const int count = ReadIniInteger(list, "user_file", "filecount", 0);
+        for (int i = 1; i <= count; ++i) {
+            const QString name = ReadIniString(list, "user_file", QStringLiteral("file%1").arg(i), "");
+            if (QFileInfo(T + "config/" + name).isFile())
+                names << name;
+        }
+        return names;
+    }
 
     void Fill(const QString &nick, const QString &password, const QString &email)
     {
@@ -451,6 +475,175 @@ private Q_SLOTS:
             ++killed;
         }
         QVERIFY(killed >= 8); // both files' replacements, every step
+    }
+
+    // A registration killed at any step, then the next start: the user is registered whole
+    // (folder with every template and my.ini, users.ini section and count) or leaves no trace,
+    // and the next registration takes the next number.
+    void aKillAtAnyStepOfARegistrationIsWholeOrGoneAfterTheNextStart()
+    {
+        MakeUsers(T, {{"Alpha"}, {"Beta"}});
+        const QByteArray before = ReadBytes(UsersIni());
+        const QStringList templates = Templates();
+        QVERIFY(templates.size() >= 3);
+        const QString finished = QStringLiteral("上次新建用户“Gamma”时程序意外中断，该用户的登记已在本次启动时完成。");
+        int killed = 0;
+        int finishedAtStart = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY(point < 200);
+            WriteBytes(UsersIni(), before);
+            for (const QString &name : Entries(T + "users"))
+                if (name != QLatin1String("user1") && name != QLatin1String("user2"))
+                    QVERIFY(QFileInfo(T + "users/" + name).isDir() ? QDir(T + "users/" + name).removeRecursively()
+                                                                   : QFile::remove(T + "users/" + name));
+            Fill("Gamma", "abcd", "g@h.i");
+            const int end = TestEnv::runInChild([&] {
+                TestEnv::killAtStepPoint(point);
+                m_dlg->btnNewUserOK->click();
+                return CurrentUser->Status == usNewUserCreated ? 0 : 1;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+
+            Msg::clearShown();
+            Program::RecoverUnfinishedChanges(); // the next start
+            const QString where = QStringLiteral("killed at step %1").arg(point);
+            const int count = ReadIniInteger(UsersIni(), "User", "UserCount", 0);
+            if (count == 2) {
+                QVERIFY2(ReadBytes(UsersIni()) == before, qPrintable(where));
+                QVERIFY2(Entries(T + "users") == (QStringList{"user1", "user2"}), qPrintable(where));
+                QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(where + ": " + Msg::shownTexts().join("/")));
+            } else {
+                QVERIFY2(count == 3, qPrintable(where));
+                QCOMPARE(Entries(T + "users"), (QStringList{"user1", "user2", "user3"}));
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "NickName", ""), QStringLiteral("Gamma"));
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "PwdMD5", ""), kAbcd);
+                QCOMPARE(ReadIniString(UsersIni(), "user3", "Email", ""), QStringLiteral("g@h.i"));
+                QCOMPARE(ReadIniString(UsersIni(), "user1", "NickName", ""), QStringLiteral("Alpha"));
+                QCOMPARE(ReadIniString(UsersIni(), "user2", "NickName", ""), QStringLiteral("Beta"));
+                QStringList files = templates + QStringList{"my.ini"};
+                files.sort();
+                QCOMPARE(Entries(T + "users/user3"), files);
+                for (const QString &name : templates)
+                    QCOMPARE(ReadBytes(T + "users/user3/" + name), ReadBytes(T + "config/" + name));
+                QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "NickName", ""), QStringLiteral("Gamma"));
+                QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "PwdMD5", ""), kAbcd);
+                if (!Msg::shownTexts().isEmpty()) {
+                    QCOMPARE(Msg::shownTexts(), QStringList{finished});
+                    ++finishedAtStart;
+                }
+            }
+            // Nothing else of the registration stays: no record, no temporary file.
+            QVERIFY2(TIntent::Pending(T).isEmpty(), qPrintable(where));
+            QVERIFY2(Entries(T + "config").filter(".mojue-").isEmpty(),
+                     qPrintable(where + ": " + Entries(T + "config").join(",")));
+            // A second start finds nothing to do.
+            Msg::clearShown();
+            Program::RecoverUnfinishedChanges();
+            QVERIFY2(Msg::shownTexts().isEmpty(), qPrintable(where + ": " + Msg::shownTexts().join("/")));
+
+            Msg::clearShown();
+            Fill("Delta", "abcd", "d@e.f");
+            m_dlg->btnNewUserOK->click();
+            QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+            QVERIFY2(CurrentUser->UserID == count + 1, qPrintable(where));
+            QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), count + 1);
+            if (end == 0)
+                break;
+            ++killed;
+        }
+        QVERIFY(killed >= 20); // every file of the folder, the record, the rename, users.ini
+        QVERIFY(finishedAtStart >= 2);
+    }
+
+    // What a killed registration of an earlier version left (a folder users.ini does not list
+    // holding a half-written my.ini, a folder moved aside, a registration tried again under
+    // another number) is cleared at start; anything that may hold a user's data stays.
+    void leftoversOfKilledRegistrationsAreClearedAtStart_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("next"); // the number the next registration takes
+        QTest::newRow("working folder") << "working"
+                                        << "user3.mojue-new-Ab12Cd" << true << 3;
+        QTest::newRow("working folder with a temporary") << "temporary"
+                                                         << "user3.mojue-new-Ab12Cd" << true << 3;
+        QTest::newRow("moved aside") << "templates"
+                                     << "user3.incomplete-20260304-120506" << true << 3;
+        QTest::newRow("empty my.ini") << "empty my.ini"
+                                      << "user3" << true << 3;
+        QTest::newRow("empty folder") << "nothing"
+                                      << "user3" << true << 3;
+        QTest::newRow("tried again") << "tried again"
+                                     << "user3" << true << 5;
+        QTest::newRow("a database") << "database"
+                                    << "user3" << false << 4;
+        QTest::newRow("a subfolder") << "subfolder"
+                                     << "user3.incomplete-20260304-120506" << false << 3;
+        QTest::newRow("another file") << "other file"
+                                      << "user3.mojue-new-Ab12Cd" << false << 3;
+        QTest::newRow("a link") << "link"
+                                << "user3" << false << 4;
+        QTest::newRow("registered") << "registered"
+                                    << "user3" << false << 4;
+    }
+    void leftoversOfKilledRegistrationsAreClearedAtStart()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, folder);
+        QFETCH(bool, removed);
+        QFETCH(int, next);
+        if (what == QLatin1String("registered"))
+            MakeUsers(T, {{"Alpha"}, {"Beta"}, {"Cara"}});
+        else if (what == QLatin1String("tried again"))
+            MakeUsers(T, {{"Alpha"}, {"Beta"}, {"Cara"}, {"Gamma"}});
+        else
+            MakeUsers(T, {{"Alpha"}, {"Beta"}});
+        const QString dir = T + "users/" + folder + "/";
+        QTemporaryDir elsewhere;
+        if (what == QLatin1String("tried again")) {
+            // users.ini lists user3 "Cara" no more; its folder names "Gamma", registered as user4.
+            WriteBytes(UsersIni(), QByteArray(ReadBytes(UsersIni())).replace("[user3]", "[gone3]"));
+            QDir(dir).removeRecursively();
+            WriteBytes(dir + "db.ini", ReadBytes(T + "config/db.ini"));
+            WriteBytes(dir + "my.ini",
+                       "[user]\r\nUserID=3\r\nNickName=Gamma\r\nPwdMD5=" + kAbcd.toLatin1() + "\r\nEmail=g@h.i\r\n");
+        } else if (what == QLatin1String("link")) {
+            WriteBytes(elsewhere.filePath("db.ini"), "a template");
+            QVERIFY(QFile::link(elsewhere.path(), T + "users/user3"));
+        } else if (what == QLatin1String("nothing")) {
+            QVERIFY(QDir().mkpath(dir));
+        } else if (what != QLatin1String("registered")) {
+            WriteBytes(dir + "db.ini", ReadBytes(T + "config/db.ini"));
+            WriteBytes(dir + "list.ini", ReadBytes(T + "config/list.ini"));
+            if (what == QLatin1String("working"))
+                WriteBytes(dir + "my.ini", "[user]\r\nUserID=3\r\nNickName=Gamma\r\n");
+            if (what == QLatin1String("temporary"))
+                WriteBytes(dir + "chart.ini.mojue-tmp-Ab12Cd", "half");
+            if (what == QLatin1String("empty my.ini") || what == QLatin1String("database"))
+                WriteBytes(dir + "my.ini", "");
+            if (what == QLatin1String("database"))
+                WriteBytes(dir + "zi.vudeva", "a ledger");
+            if (what == QLatin1String("subfolder"))
+                WriteBytes(dir + "20260301_101010/zi.vudeva", "a backup");
+            if (what == QLatin1String("other file"))
+                WriteBytes(dir + "notes.txt", "mine");
+        }
+        const QByteArray registry = ReadBytes(UsersIni());
+        Program::RecoverUnfinishedChanges(); // the start
+        QCOMPARE(QFileInfo::exists(T + "users/" + folder) || QFileInfo(T + "users/" + folder).isSymLink(), !removed);
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(ReadBytes(UsersIni()), registry);
+        if (what == QLatin1String("link"))
+            QCOMPARE(ReadBytes(elsewhere.filePath("db.ini")), QByteArray("a template"));
+        QVERIFY(QFileInfo::exists(T + "users/user1"));
+        QVERIFY(QFileInfo::exists(T + "users/user2"));
+
+        Fill("Delta", "abcd", "d@e.f");
+        m_dlg->btnNewUserOK->click();
+        QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+        QCOMPARE(CurrentUser->UserID, next);
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), next);
     }
 
     void failedRegistrationLeavesNothingBehind()

@@ -311,6 +311,83 @@ private Q_SLOTS:
         QCOMPARE(fx->PlanRows().size(), 1);
     }
 
+    // Rows an earlier plan of the same name left in the ledger (a ledger from before, a plan
+    // deleted with "No" by an earlier version) are not the plan's copies: the deletion deletes,
+    // or on "No" keeps as ordinary rows, only the rows the plan's sz_id values name.
+    void deletingAPlanLeavesRowsOfAnEarlierPlanOfItsName_data()
+    {
+        QTest::addColumn<bool>("copiesToo");
+        QTest::newRow("copies deleted") << true;
+        QTest::newRow("copies kept") << false;
+    }
+    void deletingAPlanLeavesRowsOfAnEarlierPlanOfItsName()
+    {
+        QFETCH(bool, copiesToo);
+        fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddRow("2025-06-01", "支出", 300, "旧的装修()", "住房", "装修");
+        fx->AddPlan("装修");
+        AddMirrored("装修", 2);
+        const QString table = CurrentPlan->TableName;
+        Msg::clearShown();
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            Msg::queueAnswer(copiesToo ? Msg::Yes : Msg::No);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QStringList expected{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(), "收支方案数据库删除成功。"};
+        if (copiesToo)
+            expected << "收支记录中同步的收支方案记录已经删除。";
+        expected << "收支方案删除成功。";
+        QCOMPARE(Msg::shownTexts(), expected);
+        QVERIFY(!MoneyPlan->TableExists(table));
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
+        if (copiesToo)
+            QCOMPARE(fx->Copies("note, source"), (QStringList{"早餐|", "旧的装修()|装修"}));
+        else
+            QCOMPARE(fx->Copies("note, source"), (QStringList{"早餐|", "旧的装修()|装修", "记录0()|", "记录1()|"}));
+    }
+
+    // A plan whose table is empty, or was never made, has no copies: no drop and no question,
+    // and a row of an earlier plan of its name stays as it is.
+    void aPlanWithoutRowsLeavesTheLedgerAlone_data()
+    {
+        QTest::addColumn<bool>("emptyTable");
+        QTest::newRow("empty table") << true;
+        QTest::newRow("no table yet") << false;
+    }
+    void aPlanWithoutRowsLeavesTheLedgerAlone()
+    {
+        QFETCH(bool, emptyTable);
+        fx->AddRow("2025-06-01", "支出", 300, "旧的装修()", "住房", "装修");
+        fx->AddPlan("装修");
+        CurrentPlan->LoadPlan(1);
+        const QString table = CurrentPlan->TableName;
+        if (emptyTable) {
+            TPlanMirror::EnsureConnected(MoneyPlan);
+            MoneyPlan->AltTableName = table;
+            MoneyPlan->CreateTable();
+        }
+        Msg::clearShown();
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        if (emptyTable) {
+            QCOMPARE(Msg::shownTexts(), (QStringList{TfrmPlan::DeleteQuestion(), "收支方案删除成功。"}));
+            QVERIFY(MoneyPlan->TableExists(table));
+            QCOMPARE(fx->Copies("note, source"), QStringList{"旧的装修()|装修"});
+        } else {
+            // Without a table only the source ties the row to the plan: it is offered, counted.
+            QCOMPARE(
+                Msg::shownTexts(),
+                (QStringList{TfrmPlan::DeleteQuestion(), TfrmPlan::GoneTableCopiesQuestion(1), "收支方案删除成功。"}));
+            QCOMPARE(fx->Copies("note, source"), QStringList{"旧的装修()|"});
+        }
+        QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
+    }
+
     // A plan without a table is deleted with no database step; the last one leaves Count at 0,
     // the delete disabled, and another delete changes nothing.
     void deletingTheLastPlan()
@@ -369,8 +446,8 @@ private Q_SLOTS:
         QCOMPARE(fx->Copies("source"), QStringList{"乙"});
     }
 
-    // Copies whose plan table is gone (dropped by a crash or another program) are still the
-    // plan's: found by their source, they are asked about and deleted with the plan.
+    // Copies whose plan table is gone (dropped by a crash or another program) are found only by
+    // their source: the question says how many, and they are deleted with the plan.
     void copiesOfAPlanWhoseTableIsGoneAreFoundByTheirSource()
     {
         fx->AddRow("2026-03-01", "支出", 8, "早餐");
@@ -385,7 +462,7 @@ private Q_SLOTS:
             QTest::mouseClick(w()->btnClose, Qt::LeftButton);
         });
         QCOMPARE(Msg::shownTexts(),
-                 (QStringList{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(),
+                 (QStringList{TfrmPlan::DeleteQuestion(), TfrmPlan::GoneTableCopiesQuestion(2),
                               "收支记录中同步的收支方案记录已经删除。", "收支方案删除成功。"}));
         QCOMPARE(fx->Copies("note, source"), QStringList{"早餐|"});
         QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
@@ -411,6 +488,7 @@ private Q_SLOTS:
             ExecSql(MoneyShouZhi, "drop table if exists \"" + table + "\"");
             ExecSql(MoneyShouZhi, "delete from shouzhi where source <> '' or note like '记录%'");
             QVERIFY(TestEnv::writeFile(fx->MyIni(), myBefore));
+            fx->AddRow("2025-06-01", "支出", 300, "旧的装修()", "住房", "装修"); // an earlier plan's
             AddMirrored("装修", 2);
             AddMirrored("旅游", 1);
         };
@@ -421,9 +499,10 @@ private Q_SLOTS:
         };
         reset();
         const QStringList before = state();
-        QCOMPARE(before, (QStringList{"1", "2", "1", "早餐|,记录0()|装修,记录1()|装修,记录0()|旅游"}));
+        QCOMPARE(before, (QStringList{"1", "2", "1", "早餐|,旧的装修()|装修,记录0()|装修,记录1()|装修,记录0()|旅游"}));
         const QStringList after{"0", "1", "0",
-                                copiesToo ? "早餐|,记录0()|旅游" : "早餐|,记录0()|,记录1()|,记录0()|旅游"};
+                                copiesToo ? "早餐|,旧的装修()|装修,记录0()|旅游"
+                                          : "早餐|,旧的装修()|装修,记录0()|,记录1()|,记录0()|旅游"};
         Program::RegisterRecoveries();
         int killed = 0;
         int finishedAtStart = 0;
