@@ -98,6 +98,48 @@ bool TEntryForm::RefuseNotANumber(TNumericEdit *field)
     return true;
 }
 
+namespace {
+
+// An end of a range as the user reads it: grouped by thousands, up to four decimals, written from
+// the decimal text of the number ("999,999,999,999.0001", "-99,999,999").
+QString RangeEndText(double value)
+{
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype digitsFrom = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    for (qsizetype at = (point < 0 ? text.size() : point) - 3; at > digitsFrom; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
+QString TEntryForm::BeyondRangeMessage(double minimum, double maximum)
+{
+    return QStringLiteral("输入的金额超出了金额的范围，\r\n金额最大为%1，最小为%2，\r\n请重新输入。")
+        .arg(RangeEndText(maximum), RangeEndText(minimum));
+}
+
+bool TEntryForm::RefuseBeyondRange(TNumericEdit *field, double minimum, double maximum)
+{
+    if (!field->isBeyond(minimum, maximum))
+        return false;
+    Msg::information(BeyondRangeMessage(minimum, maximum), field->window());
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    return true;
+}
+
+bool TEntryForm::RefuseBadAmount(TNumericEdit *field, double minimum, double maximum)
+{
+    // A number too long to be read at all is beyond the range, not "no number".
+    return RefuseBeyondRange(field, minimum, maximum) || RefuseNotANumber(field);
+}
+
 bool TEntryForm::ShowApostropheRefusal(const QWidget *field)
 {
     if (!TFieldExit::FieldText(field).contains(QLatin1Char('\'')))
@@ -141,7 +183,7 @@ void TEntryForm::SaveAndNext(TMoney *engine, bool quit, QWidget *date, TNumericE
 {
     if (auto *typedDate = qobject_cast<TDateEdit *>(date); typedDate && typedDate->RefuseImpossibleDate())
         return;
-    if (RefuseNotANumber(amount) || !ConfirmZeroAmount(amount->value(), amount))
+    if (RefuseBadAmount(amount) || !ConfirmZeroAmount(amount->value(), amount))
         return;
     if (!SaveThroughEngine(engine, true))
         return; // the window stays open with its contents
@@ -283,7 +325,6 @@ TNumericEdit *TEntryForm::MakeAmount(QWidget *parent, const QString &name)
 {
     auto *edit = new TNumericEdit(parent);
     edit->setObjectName(name);
-    edit->setTypingLimit(12);
     return edit;
 }
 

@@ -49,12 +49,22 @@ public:
     // The amount 0 asks "请确认是否要输入一条金额为零的记录？" (No the default); No puts the
     // focus on the amount field and gives false. Other amounts give true without a question.
     static bool ConfirmZeroAmount(double amount, QWidget *amountField);
-    // The largest amount an amount field takes.
+    // The largest amount an amount field takes, and the smallest (-MaxAmount) unless the field says
+    // otherwise. An amount field has no length limit: every amount of its range can be typed,
+    // pasted or committed by an input method, with its sign, separators and decimals, and one
+    // beyond the range is refused when it is saved, never cut to fit.
     static constexpr double MaxAmount = 999999999999.0001;
     // A numeric field whose text is neither blank nor a number ("-", "-.", ",") gets the message
     // NotANumberMessage(), its text selected and the focus; gives true when it did.
     static bool RefuseNotANumber(TNumericEdit *field);
     static QString NotANumberMessage();
+    // A numeric field holding a number outside minimum..maximum (TNumericEdit::isBeyond) gets the
+    // message BeyondRangeMessage(minimum, maximum), its text selected and the focus; gives true
+    // when it did.
+    static bool RefuseBeyondRange(TNumericEdit *field, double minimum = -MaxAmount, double maximum = MaxAmount);
+    static QString BeyondRangeMessage(double minimum = -MaxAmount, double maximum = MaxAmount);
+    // RefuseBeyondRange, then RefuseNotANumber.
+    static bool RefuseBadAmount(TNumericEdit *field, double minimum = -MaxAmount, double maximum = MaxAmount);
     // A field whose text holds "'" gets the message "输入的内容中有不合法字符，请重新输入。";
     // gives true when it did. The caller then hands the focus back with TFieldExit::ReturnFocus.
     static bool ShowApostropheRefusal(const QWidget *field);
@@ -66,8 +76,8 @@ public:
                                  bool reload = true);
 
     // Controls as the entry windows make them: a right-aligned field label, a maroon note (word
-    // wrapped), an edit and an amount field of at most maxLength / 12 characters, and a pick-list
-    // combo box with or without typing.
+    // wrapped), an edit of at most maxLength characters, an amount field (no length limit, see
+    // MaxAmount), and a pick-list combo box with or without typing.
     static QLabel *MakeLabel(const QString &text, QWidget *parent, int x, int y, int w = 64);
     static QLabel *MakeNote(const QString &text, QWidget *parent);
     static QLineEdit *MakeEdit(QWidget *parent, const QString &name, int maxLength);
@@ -84,7 +94,8 @@ public:
     // loaded.
     static void LoadRowUnderCursor(TMoney *engine);
     // The two save buttons of a window whose next entry keeps the date and the pick-list fields:
-    // a typed date that does not exist refused (TDateEdit), a text that is no number refused, the zero-amount question
+    // a typed date that does not exist refused (TDateEdit), a text that is no number or an amount beyond the range
+    // refused, the zero-amount question
     // and the save through the engine (grid columns set up); then the quit button closes the window, and "继续增加"
     // empties the amount and the note, puts the focus on the date and counts the next entry in the caption
     // "墨蕨账簿-<title>-增加记录-输入第<n>记录".

@@ -339,6 +339,8 @@ void TfrmBudgetInput::UpdateAmountAndNote()
 void TfrmBudgetInput::btnSaveQuitClick(QPushButton *sender)
 {
     TMoney *m = MoneyBudget;
+    if (RefuseBeyondRange(txtMoneyBudget))
+        return;
     if (txtMoneyBudget->value() == 0.0) {
         Msg::warning(ZeroBudgetMessage(), this, Msg::KeepOnTop);
         txtMoneyBudget->setFocus();

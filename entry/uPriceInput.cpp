@@ -69,9 +69,7 @@ TfrmPriceInput::TfrmPriceInput(QWidget *parent) : TEntryForm(parent)
     datDate->setObjectName(QStringLiteral("datDate"));
     cboGoodsName = makeCombo(g, QStringLiteral("cboGoodsName"));
     cboUnitName = makeCombo(g, QStringLiteral("cboUnitName"));
-    txtMoney = new TNumericEdit(g);
-    txtMoney->setObjectName(QStringLiteral("txtMoney"));
-    txtMoney->setTypingLimit(12);
+    txtMoney = MakeAmount(g, QStringLiteral("txtMoney"));
     txtMoney->setDisplayFormat(QStringLiteral(",#.##"));
     txtNote = new QLineEdit(g);
     txtNote->setObjectName(QStringLiteral("txtNote"));

@@ -477,10 +477,10 @@ void TfrmShouZhiInput::btnSaveRecordClick(QPushButton *sender)
 {
     if (datDate->RefuseImpossibleDate())
         return;
-    // A text that holds no number is refused, never stored as 0; a derived amount leaves the
-    // amount field's own text out of it.
+    // A text that holds no number is refused, never stored as 0, and so is a number beyond the
+    // fields' range; a derived amount leaves the amount field's own text out of it.
     for (TNumericEdit *field : {txtMoney, txtExchangeRate, txtForeignCurrency})
-        if ((field != txtMoney || !CurrencyChosen()) && RefuseNotANumber(field))
+        if ((field != txtMoney || !CurrencyChosen()) && RefuseBadAmount(field))
             return;
     if (CurrencyChosen()) {
         if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::KeepOnTop))
@@ -923,6 +923,9 @@ void TfrmShouZhiInput::btnPriceClosePanelClick()
     const QString unit = cboUnitName->currentText();
     // A price or quantity that holds no number counts as not filled in.
     const bool filled = !goods.isEmpty() && !unit.isEmpty() && txtGoodsPrice->isNumber() && txtGoodsCount->isNumber();
+    // A unit price beyond the range of the price list is not recorded: the panel stays open on it.
+    if (!goods.isEmpty() && !unit.isEmpty() && RefuseBeyondRange(txtGoodsPrice))
+        return;
     // The panel closes in every case, also when recording the price fails.
     struct Close {
         TfrmShouZhiInput *w;

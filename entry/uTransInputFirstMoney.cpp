@@ -72,13 +72,13 @@ void TfrmTransInputFirstMoney::lstTransKindClick()
 
 void TfrmTransInputFirstMoney::btnSaveQuitClick()
 {
-    if (RefuseNotANumber(txtMoney))
-        return; // nothing written, and no success either
+    // A text that holds no number, or a balance outside the field's range, is refused: nothing
+    // written, and no success either.
+    if (RefuseBadAmount(txtMoney, TransBal::MinFirstMoney, TransBal::MaxFirstMoney))
+        return;
     QListWidgetItem *item = lstTransKind->currentItem();
-    if (!txtMoney->isBlank() && item && item->isSelected()) {
-        // The field takes no balance below its minimum; the smallest it takes is stored instead.
-        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(), qMax(txtMoney->value(), TransBal::MinFirstMoney));
-    }
+    if (!txtMoney->isBlank() && item && item->isSelected())
+        TransBal::WriteFirstMoney(CurrentUser->MyIni, item->text(), txtMoney->value());
     Msg::information(QStringLiteral("转账期初金额输入完成。"), this, Msg::KeepOnTop);
 }
 

@@ -370,10 +370,10 @@ void TfrmPlanInput::btnSaveRecordClick(QPushButton *sender)
 {
     if (datDate->RefuseImpossibleDate())
         return;
-    // A text that holds no number is refused, never stored as 0; a derived amount leaves the
-    // amount field's own text out of it.
+    // A text that holds no number is refused, never stored as 0, and so is a number beyond the
+    // fields' range; a derived amount leaves the amount field's own text out of it.
     for (TNumericEdit *field : {txtMoney, txtExchangeRate, txtForeignCurrency})
-        if ((field != txtMoney || !CurrencyChosen()) && RefuseNotANumber(field))
+        if ((field != txtMoney || !CurrencyChosen()) && RefuseBadAmount(field))
             return;
     if (CurrencyChosen()) {
         if (!LedgerFields::ForeignAmountGiven(this, txtExchangeRate, txtForeignCurrency, Msg::KeepOnTop))

@@ -535,6 +535,10 @@ void TfrmPlan::btnSaveQuitClick()
     // my.ini keeps the plan's texts: one it cannot hold as typed is refused, never stored as "?".
     if (RefuseTextNotKept())
         return;
+    // An opening amount that is no number or beyond the field's range is refused, never stored as
+    // 0 or cut.
+    if (RefuseBadAmount(txtMoney))
+        return;
     const bool creating = PlanManage->PlanMode == pmNewFromTemplate;
     // The name as my.ini will give it back, so that the comparison is the one that counts later.
     const QString name = PlanNameAsStored(txtPlanName->text());

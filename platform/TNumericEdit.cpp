@@ -68,3 +68,18 @@ bool TNumericEdit::hasValidNumber() const
 {
     return isBlank() || isNumber();
 }
+
+bool TNumericEdit::isBeyond(double minimum, double maximum) const
+{
+    double v = 0;
+    if (m_hasValue || parse(&v)) {
+        v = value();
+        return !(v >= minimum && v <= maximum);
+    }
+    // Digits that no double holds: a whole part of hundreds of digits (a fraction of hundreds of
+    // zeros is no number at all).
+    QString t = text().trimmed();
+    t.remove(QLatin1Char(','));
+    static const QRegularExpression huge(QStringLiteral("^-?0*[1-9][0-9]*(\\.[0-9]*)?$"));
+    return huge.match(t).hasMatch();
+}

@@ -35,6 +35,9 @@ public:
     bool isNumber() const;
     // True when the text is blank or a number.
     bool hasValidNumber() const;
+    // True when the field holds a number outside minimum..maximum: a value put in by the program,
+    // a number text, or a number text too large to be read at all. Blank and no number are not.
+    bool isBeyond(double minimum, double maximum) const;
 
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &pattern) { m_displayFormat = pattern; }

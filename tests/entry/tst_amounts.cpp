@@ -12,8 +12,11 @@
 #include "platform/ValueText.h"
 #include "store/uTransBal.h"
 #include "tests/budget/TBudgetFixture.h"
+#include "tests/plans/TPlanFixture.h"
 #include "tests/price/TPriceFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -130,6 +133,159 @@ double RoundTrip(const QString &window, double amount)
     return 0;
 }
 
+// How a text reaches an amount field: typed key by key, committed by an input method, pasted.
+enum class TEntryWay { Keys, InputMethod, Paste };
+
+// The field's whole text replaced by `text`, the way the user puts it in.
+void EnterAmount(QLineEdit *field, TEntryWay way, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    switch (way) {
+    case TEntryWay::Keys:
+        TypeText(field, text);
+        break;
+    case TEntryWay::InputMethod:
+        CommitInto(field, text);
+        break;
+    case TEntryWay::Paste:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+}
+
+// An amount put into one window's field and saved.
+struct rAmountSave {
+    QString entered;             // the field's text once put in
+    QStringList messages;        // what the save showed
+    bool refusedInField = false; // the window still open, the focus in the field, its text selected
+    QList<double> stored;        // the amounts stored afterwards
+};
+
+// The window's amount field given `text` by `way`, then its save button.
+rAmountSave SaveAmount(const QString &window, TEntryWay way, const QString &text)
+{
+    rAmountSave out;
+    // Put in, saved, and the outcome read while the window is up; it is closed afterwards.
+    auto run = [&](QWidget *w, TNumericEdit *field, QAbstractButton *save) {
+        EnterAmount(field, way, text);
+        out.entered = field->text();
+        Msg::clearShown();
+        save->click();
+        out.messages = Msg::shownTexts();
+        out.refusedInField = w->isVisible() && w->focusWidget() == field && field->selectedText() == field->text();
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+            d->reject();
+    };
+    auto numbers = [&](TMoney *engine, const QString &sql) {
+        auto rows = engine->RunHelper(sql);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            out.stored << rows->value(r, 0).toDouble();
+    };
+    if (window == QLatin1String("income/expense") || window == QLatin1String("rate")
+        || window == QLatin1String("foreign amount")) {
+        // No currency chosen: rate and foreign amount are stored as typed.
+        TLedgerFixture f;
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        TNumericEdit *field = window == QLatin1String("rate") ? w->txtExchangeRate
+            : window == QLatin1String("foreign amount")       ? w->txtForeignCurrency
+                                                              : w->txtMoney;
+        if (field != w->txtMoney)
+            Type(w->txtMoney, QStringLiteral("10"));
+        run(w, field, w->btnSaveQuit);
+        const QString column = window == QLatin1String("rate") ? QStringLiteral("exchangerate")
+            : window == QLatin1String("foreign amount")        ? QStringLiteral("foreigncurrency")
+                                                               : QStringLiteral("money");
+        numbers(MoneyShouZhi, QStringLiteral("select ") + column + QStringLiteral(" from shouzhi order by id"));
+    } else if (window == QLatin1String("transfer")) {
+        TTransFixture f;
+        TfrmTransInput *w = TTransFixture::ShowTransEntry(emAdd);
+        run(w, w->txtMoney, w->btnSaveQuit);
+        numbers(MoneyTrans, QStringLiteral("select money from trans order by id"));
+    } else if (window == QLatin1String("budget")) {
+        TBudgetFixture f(QDate(2010, 3, 15));
+        TfrmBudgetInput *w = TBudgetFixture::ShowBudgetEntry(emAdd);
+        run(w, w->txtMoneyBudget, w->btnSaveQuit);
+        numbers(MoneyBudget, QStringLiteral("select money_budget from budget order by id"));
+    } else if (window == QLatin1String("price")) {
+        TPriceFixture f;
+        TfrmPriceInput *w = TPriceFixture::ShowPriceEntry(emAdd);
+        Type(w->cboGoodsName, QStringLiteral("大米"));
+        run(w, w->txtMoney, w->btnSaveQuit);
+        numbers(MoneyPrice, QStringLiteral("select price from price order by id"));
+    } else if (window == QLatin1String("goods-price panel")) {
+        // The unit price, quantity 1: the panel records the price and makes it the amount.
+        TPriceFixture f;
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
+        w->btnPrincMode->click();
+        Type(w->cboGoodsName, QStringLiteral("大米"));
+        Type(w->cboUnitName, QStringLiteral("斤"));
+        EnterAmount(w->txtGoodsPrice, way, text);
+        out.entered = w->txtGoodsPrice->text();
+        Type(w->txtGoodsCount, QStringLiteral("1"));
+        Msg::clearShown();
+        w->btnPriceClosePanel->click();
+        out.messages = Msg::shownTexts();
+        out.refusedInField = w->panelPrice->isVisible() && w->focusWidget() == w->txtGoodsPrice
+            && w->txtGoodsPrice->selectedText() == w->txtGoodsPrice->text();
+        if (!w->panelPrice->isVisible()) {
+            w->btnSaveQuit->click();
+            out.messages += Msg::shownTexts().mid(out.messages.size());
+        }
+        if (w->isVisible())
+            w->reject();
+        numbers(MoneyPrice, QStringLiteral("select price from price order by id"));
+        // The amount stored is the price.
+        QList<double> amounts;
+        auto rows = MoneyShouZhi->RunHelper(QStringLiteral("select money from shouzhi order by id"));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            amounts << rows->value(r, 0).toDouble();
+        [&] { QCOMPARE(amounts, out.stored); }();
+    } else if (window == QLatin1String("opening balance")) {
+        TTransFixture f;
+        RunFirstMoney(f, [&](TfrmTransInputFirstMoney &w) {
+            SelectAccount(w, 0);
+            run(&w, w.txtMoney, w.btnSaveQuit);
+        });
+        if (IniValueExists(CurrentUser->MyIni, kFirstMoney, QStringLiteral("现金")))
+            out.stored << ReadIniFloat(CurrentUser->MyIni, kFirstMoney, QStringLiteral("现金"), qQNaN());
+    } else if (window == QLatin1String("plan entry")) {
+        TLedgerFixture::Today(QDate(2026, 3, 4));
+        TPlanFixture f;
+        f.AddPlan(QStringLiteral("房贷"));
+        f.OpenPlanPage();
+        f.WithModal([&] { QVERIFY(f.main->RunAction(QStringLiteral("actInsertRecord"))); },
+                    [&](QDialog &) { run(frmPlanInput, frmPlanInput->txtMoney, frmPlanInput->btnSaveQuit); });
+        numbers(MoneyShouZhi,
+                QStringLiteral("select money from \"") + CurrentPlan->TableName + QStringLiteral("\" order by id"));
+        // The copy in the ledger holds the same amount.
+        QList<double> copies;
+        auto rows = MoneyShouZhi->RunHelper(QStringLiteral("select money from shouzhi order by id"));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            copies << rows->value(r, 0).toDouble();
+        [&] { QCOMPARE(copies, out.stored); }();
+    } else if (window == QLatin1String("plan opening amount")) {
+        TLedgerFixture::Today(QDate(2026, 3, 4));
+        TPlanFixture f;
+        f.main->Services.UpdatePlanActions();
+        f.WithModal([&] { QVERIFY(f.main->RunAction(QStringLiteral("actPlanNew"))); },
+                    [&](QDialog &) {
+                        Type(frmPlan->txtPlanName, QStringLiteral("云南游"));
+                        run(frmPlan, frmPlan->txtMoney, frmPlan->btnSaveQuit);
+                    });
+        if (ReadIniInteger(f.MyIni(), QStringLiteral("Plan"), QStringLiteral("Count"), 0) > 0) {
+            TPlan p;
+            p.IniFile = f.MyIni();
+            p.LoadPlan(1);
+            out.stored << double(p.FirstMoney) / 10000.0;
+        }
+    } else {
+        qFatal("no such window");
+    }
+    return out;
+}
+
 } // namespace
 
 class TestAmounts : public QObject {
@@ -157,6 +313,65 @@ private Q_SLOTS:
             return;
         QCOMPARE(FloatToText(stored), FloatToText(amount));
         QCOMPARE(stored, amount);
+    }
+
+    // Every amount of a field's range, with its sign, thousands separators and two decimals, is
+    // taken whole however it is put in and stored as it is; a longer or larger one is taken
+    // whole too, and the save refuses it with the range in its message, storing nothing.
+    void everyAmountOfTheRangeIsKeptAndOneBeyondRefused_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<double>("minimum");
+        const QStringList windows{"income/expense", "rate",  "foreign amount",  "transfer",   "goods-price panel",
+                                  "budget",         "price", "opening balance", "plan entry", "plan opening amount"};
+        const std::pair<TEntryWay, const char *> ways[] = {
+            {TEntryWay::Keys, "keys"}, {TEntryWay::InputMethod, "input method"}, {TEntryWay::Paste, "paste"}};
+        for (const QString &w : windows) {
+            // The opening balance goes down to -99,999,999 only.
+            const bool opening = w == QLatin1String("opening balance");
+            const double minimum = opening ? TransBal::MinFirstMoney : -TEntryForm::MaxAmount;
+            const QList<std::pair<QString, bool>> texts{
+                {opening ? "-99999999" : "-999999999999", true},
+                {"999999999999", true},
+                {opening ? "-99999998.99" : "-999999999998.99", true},
+                {"999,999,999,998.99", true},
+                {"1000000000000", false},
+                {opening ? "-100000000" : "-1000000000000", false},
+                {"999999999999.01", false},
+                {"1" + QString(400, QLatin1Char('0')), false},
+            };
+            for (const auto &[way, wayName] : ways)
+                for (const auto &[text, kept] : texts)
+                    QTest::addRow("%s %s %s", qPrintable(w), wayName, qPrintable(text.left(20)))
+                        << w << int(way) << text << kept << minimum;
+        }
+    }
+    void everyAmountOfTheRangeIsKeptAndOneBeyondRefused()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, way);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QFETCH(double, minimum);
+        const rAmountSave saved = SaveAmount(window, TEntryWay(way), text);
+        if (QTest::currentTestFailed())
+            return;
+        // Never cut, whatever its length.
+        QCOMPARE(saved.entered, text);
+        const QString refusal = TEntryForm::BeyondRangeMessage(minimum, TEntryForm::MaxAmount);
+        if (kept) {
+            double value = 0;
+            QVERIFY(ParseNumberText(QString(text).remove(QLatin1Char(',')), &value));
+            QVERIFY2(!saved.messages.contains(refusal), qPrintable(saved.messages.join(QLatin1Char('\n'))));
+            QCOMPARE(saved.stored, QList<double>{value});
+        } else {
+            QCOMPARE(saved.messages, QStringList{refusal});
+            QVERIFY(saved.refusedInField);
+            QVERIFY(saved.stored.isEmpty());
+        }
     }
 
     // The field keeps the value put in apart from the text that shows it.

@@ -80,22 +80,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // the key's value afterwards, "-" for no key
         QTest::addColumn<double>("shown");   // shown again on the next showing
+        QTest::addColumn<QString>("message");
+        const QString done = QStringLiteral("转账期初金额输入完成。");
         QTest::newRow("a balance") << "1234.56"
-                                   << "1234.56" << 1234.56;
+                                   << "1234.56" << 1234.56 << done;
         QTest::newRow("zero writes the key") << "0"
-                                             << "0" << 0.0;
+                                             << "0" << 0.0 << done;
         QTest::newRow("negative") << "-500"
-                                  << "-500" << -500.0;
+                                  << "-500" << -500.0 << done;
         QTest::newRow("cleared field writes nothing") << ""
-                                                      << "-" << 0.0;
-        QTest::newRow("below the minimum") << "-123456789"
-                                           << "-99999999" << -99999999.0;
+                                                      << "-" << 0.0 << done;
+        // Refused with the field's range, never stored as another balance.
+        QTest::newRow("below the minimum")
+            << "-123456789"
+            << "-" << 0.0 << TEntryForm::BeyondRangeMessage(TransBal::MinFirstMoney, TransBal::MaxFirstMoney);
     }
     void saving()
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QFETCH(double, shown);
+        QFETCH(QString, message);
         TTransFixture f;
         RunWindow(f, [&](TfrmTransInputFirstMoney &w) {
             Select(w, 2);
@@ -103,8 +108,9 @@ private Q_SLOTS:
             w.btnSaveQuit->click();
             QVERIFY(w.isVisible()); // stays open for the next account
         });
-        QCOMPARE(Msg::shownTexts(), QStringList{"转账期初金额输入完成。"});
-        QVERIFY(Msg::shownMessages().first().onTop);
+        QCOMPARE(Msg::shownTexts(), QStringList{message});
+        if (message == QStringLiteral("转账期初金额输入完成。"))
+            QVERIFY(Msg::shownMessages().first().onTop);
         QCOMPARE(ReadIniString(CurrentUser->MyIni, kSection, QStringLiteral("信用卡"), QStringLiteral("-")), stored);
         RunWindow(f, [&](TfrmTransInputFirstMoney &w) {
             Select(w, 2);

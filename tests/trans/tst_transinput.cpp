@@ -55,7 +55,7 @@ private Q_SLOTS:
         // The to-account takes 40 typed characters; the from-account has no limit.
         QCOMPARE(qobject_cast<TLimitedEdit *>(w->cboToKind->lineEdit())->typingLimit(), 40);
         QCOMPARE(qobject_cast<TLimitedEdit *>(w->cboFromKind->lineEdit())->typingLimit(), 0);
-        QCOMPARE(w->txtMoney->maxLength(), 12);
+        QCOMPARE(w->txtMoney->maxLength(), 0); // no length limit: the save checks the range
         QCOMPARE(w->txtNote->maxLength(), 80);
         QVERIFY(!w->btnSaveQuit->autoDefault() && !w->btnClose->autoDefault());
         TestEnv::Shot(w, "trans-entry");
