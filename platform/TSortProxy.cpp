@@ -76,6 +76,7 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
         m_toSource = arrival.order;
     } else if (rows) {
         m_toSource = sortedRows(*rows, keys);
+        ++m_sortsDone;
     } else {
         m_toSource.clear();
     }
@@ -173,6 +174,7 @@ void TSortProxy::applySort()
 
     if (!orderFromMemo(*rows, keys, m_toSource)) {
         m_toSource = sortedRows(*rows, keys);
+        ++m_sortsDone;
         rememberOrder(*rows, keys, m_toSource);
     }
     m_fromSource.resize(m_toSource.size());
@@ -192,11 +194,10 @@ bool TSortProxy::orderFromMemo(const TRowSet &rows, const QList<TSortKey> &keys,
     if (keys.isEmpty())
         return false;
     const size_t n = size_t(rows.rowCount());
-    for (const SortMemo &m : m_memos) {
-        if (m.keys != keys)
-            continue;
-        if (m.serial == rows.serial() && m.toSource.size() == n) {
-            order = m.toSource;
+    for (auto it = m_memos.begin(); it != m_memos.end(); ++it) {
+        if (it->keys == keys && it->serial == rows.serial() && it->toSource.size() == n) {
+            order = it->toSource;
+            std::rotate(m_memos.begin(), it, it + 1);
             return true;
         }
     }

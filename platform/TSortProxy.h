@@ -47,6 +47,8 @@ public:
 
     // The rows of a result set in the order of the keys (stable).
     static std::vector<int> sortedRows(const TRowSet &rows, const QList<TSortKey> &keys);
+    // How many times this proxy has sorted rows (an order not taken from those it remembers).
+    quint64 sortsDone() const { return m_sortsDone; }
 
     int sourceRow(int shownRow) const;
     int shownRow(int sourceRow) const;
@@ -76,10 +78,12 @@ private:
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void sourceHeaderChanged(Qt::Orientation orientation, int first, int last);
 
-    // The orders last worked out (the last four, newest first), by the serial of their row set and
-    // the keys: the same rows sorted again take the order as it is (the whole ledger shown again
-    // after a month's view), and a copy that differs in one row from those rows
-    // (TRowSet::derivation) gets it with that row moved to its place.
+    // The orders last used (four, the most recently used first), by the serial of their row set
+    // and the keys: the same rows sorted again take the order as it is (the whole ledger shown
+    // again after a month's view), and a copy that differs in one row from those rows
+    // (TRowSet::derivation) gets it with that row moved to its place. An order taken again moves
+    // to the front, so the month views between two showings of the whole ledger push out one
+    // another's orders, not the ledger's.
     static constexpr size_t kMemos = 4;
     struct SortMemo {
         quint64 serial = 0;
@@ -89,6 +93,7 @@ private:
     bool orderFromMemo(const TRowSet &rows, const QList<TSortKey> &keys, std::vector<int> &order);
     void rememberOrder(const TRowSet &rows, const QList<TSortKey> &keys, const std::vector<int> &order);
     std::vector<SortMemo> m_memos;
+    quint64 m_sortsDone = 0;
 
     QPointer<TGridModel> m_model;
     QList<TSortKey> m_keys;

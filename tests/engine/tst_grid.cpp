@@ -285,6 +285,41 @@ private Q_SLOTS:
         }
     }
 
+    // The whole ledger shown again between month views keeps its order however many month views
+    // come between: an order used again is the last to be forgotten, so it is not sorted again.
+    void anOrderUsedAgainIsKept()
+    {
+        auto rowsOf = [](int first, int count) {
+            auto set = std::make_shared<TRowSet>(QStringList{"id", "money"});
+            for (int r = 0; r < count; ++r) {
+                set->appendInteger(first + r);
+                set->appendReal(((first + r) * 37) % 101);
+                set->endRow();
+            }
+            return std::shared_ptr<const TRowSet>(std::move(set));
+        };
+        TGridModel model;
+        TSortProxy proxy;
+        proxy.setGridModel(&model);
+        auto show = [&](const std::shared_ptr<const TRowSet> &rows) {
+            model.setRows(rows);
+            proxy.sort(1, Qt::DescendingOrder);
+            std::vector<int> shown;
+            for (int r = 0; r < proxy.rowCount(); ++r)
+                shown.push_back(proxy.sourceRow(r));
+            QCOMPARE(shown, TSortProxy::sortedRows(*rows, {{1, Qt::DescendingOrder}}));
+        };
+        const auto all = rowsOf(1, 3000);
+        show(all);
+        QCOMPARE(proxy.sortsDone(), quint64(1));
+        for (int month = 0; month < 8; ++month) {
+            show(rowsOf(1 + 100 * month, 100));
+            QCOMPARE(proxy.sortsDone(), quint64(2 + month));
+            show(all);
+            QCOMPARE(proxy.sortsDone(), quint64(2 + month));
+        }
+    }
+
     // The widest amount of a copy that differs in one row, worked out from the range of the rows it
     // was copied from, is the one a reading of every row finds.
     void theNumberRangeOfACopyIsTheRangeOfItsRows_data()
