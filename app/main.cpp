@@ -9,11 +9,16 @@
 //  4. the main window (start counter, model objects, module table, first internet check) and
 //     the other windows kept for the whole run, in their order;
 //  5. the main window is shown maximised; the start-up sequence (registration, sign-in, the
-//     user's pages) runs from the event loop, and closing the main window ends the program.
+//     user's pages) runs from the event loop, and closing the main window ends the program;
+//  6. a second later the faces of printed text are made ready on a thread of their own.
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
 #include "platform/TApplication.h"
 #include "platform/TSingleInstance.h"
+#include "reports/TPrintFaces.h"
+
+#include <QTimer>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -38,7 +43,12 @@ int main(int argc, char *argv[])
     QObject::connect(frmMain, &TfrmMain::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     frmMain->setWindowState(Qt::WindowMaximized);
     frmMain->show();
+    // Making the printing faces takes long: the first print preview should not wait for it.
+    std::unique_ptr<PrintFaces::TPreparation> printFaces;
+    QTimer::singleShot(PrintFaces::PrepareAfterStartMs, &app,
+                       [&printFaces] { printFaces = std::make_unique<PrintFaces::TPreparation>(); });
     const int code = app.exec();
+    printFaces.reset();
     delete frmMain;
     return code;
 }

@@ -1,12 +1,26 @@
 #include "reports/TPrintFaces.h"
 
+#include "platform/SafeSave.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRawFont>
+#include <QSet>
+#include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -228,30 +242,209 @@ QString PrintFamily(bool serif)
     return serif ? QStringLiteral("Mojue Print Serif SC") : QStringLiteral("Mojue Print Sans SC");
 }
 
-// The printing face of the given kind and weight, made from the first of the installed faces
-// that can be read, and registered once; false when none could.
-bool Register(const QStringList &installed, bool serif, bool bold)
+QString StyleName(bool bold)
 {
-    static QHash<QString, bool> done;
-    const QString key = PrintFamily(serif) + (bold ? QStringLiteral("/bold") : QStringLiteral("/regular"));
-    const auto found = done.constFind(key);
-    if (found != done.constEnd())
-        return found.value();
-    bool ok = false;
-    for (const QString &name : installed) {
-        QFont font(name);
-        font.setBold(bold);
-        font.setPixelSize(12);
-        // Only the face itself: not another that the font system would take for a missing family.
-        if (QFontInfo(font).family().compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString style = bold ? QStringLiteral("Bold") : QStringLiteral("Regular");
-        const QByteArray data = PrintFaces::WithoutRadicals(QRawFont::fromFont(font), PrintFamily(serif), style);
-        ok = !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
-        if (ok)
-            break;
+    return bold ? QStringLiteral("Bold") : QStringLiteral("Regular");
+}
+
+// The installed faces a printing face may be made from, its own kind first.
+QStringList InstalledFor(bool serif)
+{
+    QStringList installed;
+    for (const InstalledFace &face : kInstalled)
+        if (face.serif == serif)
+            installed << QString::fromUtf8(face.family);
+    for (const InstalledFace &face : kInstalled)
+        if (face.serif != serif)
+            installed << QString::fromUtf8(face.family);
+    return installed;
+}
+
+// ---- the kept files ----
+//
+// A kept printing face is the font file as WithoutRadicals makes it, followed by a trailer:
+// kMagic, the digest of the installed face it was made from (FaceIdentity), the length of the
+// font file and its check value (little-endian).
+constexpr char kMagic[8] = {'M', 'J', 'P', 'F', 'A', 'C', 'E', '1'};
+constexpr qsizetype kDigestSize = 32;
+constexpr qsizetype kTrailerSize = 8 + kDigestSize + 8 + 8;
+
+// What a kept face was made from: the way it is made (raise the version when WithoutRadicals
+// changes), the face asked for and the installed face's own tables that tell one font release
+// from another (its header holds its revision, its time of change and a check value over the
+// whole font; the names, metrics and character map besides).
+QByteArray FaceIdentity(const QRawFont &font, const QString &installed, bool serif, bool bold)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray what =
+        QStringLiteral("print face 1|%1|%2|%3").arg(PrintFamily(serif), StyleName(bold), installed).toUtf8();
+    hash.addData(what);
+    for (const char *tag : {"head", "name", "OS/2", "hhea", "maxp", "post", "cmap"}) {
+        const QByteArray table = font.fontTable(tag);
+        const QByteArray size = QByteArray::number(table.size());
+        hash.addData(QByteArrayView(tag, 4));
+        hash.addData(size);
+        hash.addData(table);
     }
-    done.insert(key, ok);
+    return hash.result();
+}
+
+// A check value of the bytes, fed a block at a time (every block but the last a multiple of 8
+// bytes long).
+class TCheckValue {
+public:
+    void add(const char *data, qsizetype size)
+    {
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, data + i, 8);
+            mix(word);
+        }
+        if (i < size) {
+            quint64 word = 0;
+            std::memcpy(&word, data + i, size_t(size - i));
+            mix(word ^ (quint64(size - i) << 56));
+        }
+        m_length += size;
+    }
+    quint64 value() const
+    {
+        quint64 h = m_state ^ quint64(m_length);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    void mix(quint64 word)
+    {
+        m_state = (m_state ^ word) * 0x9E3779B97F4A7C15ULL;
+        m_state ^= m_state >> 31;
+    }
+    quint64 m_state = 0x6A09E667F3BCC908ULL;
+    qint64 m_length = 0;
+};
+
+void PutLittle64(QByteArray &out, quint64 v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.append(char(v >> (8 * i) & 0xFF));
+}
+
+quint64 Little64(const char *p)
+{
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | quint8(p[i]);
+    return v;
+}
+
+// Whether the kept file is whole and was made from the face with this identity; read in blocks,
+// never held whole.
+bool KeptFileSound(const QString &path, const QByteArray &identity)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= kTrailerSize || !file.seek(size - kTrailerSize))
+        return false;
+    const QByteArray trailer = file.read(kTrailerSize);
+    if (trailer.size() != kTrailerSize || std::memcmp(trailer.constData(), kMagic, 8) != 0
+        || trailer.mid(8, kDigestSize) != identity)
+        return false;
+    const quint64 length = Little64(trailer.constData() + 8 + kDigestSize);
+    const quint64 expected = Little64(trailer.constData() + 8 + kDigestSize + 8);
+    if (length != quint64(size - kTrailerSize) || !file.seek(0))
+        return false;
+    TCheckValue check;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 left = qint64(length);
+    while (left > 0) {
+        const qint64 got = file.read(block.data(), std::min<qint64>(left, block.size()));
+        if (got <= 0 || (got % 8 != 0 && got != left))
+            return false;
+        check.add(block.constData(), got);
+        left -= got;
+    }
+    return check.value() == expected;
+}
+
+bool KeepFile(const QString &path, const QByteArray &data, const QByteArray &identity)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    SafeSave::removeOrphanedTemporaries(path);
+    TCheckValue check;
+    check.add(data.constData(), data.size());
+    QByteArray trailer(kMagic, 8);
+    trailer += identity;
+    PutLittle64(trailer, quint64(data.size()));
+    PutLittle64(trailer, check.value());
+    SafeSave::Writer writer(path);
+    writer.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return writer.open() && writer.write(data) && writer.write(trailer) && writer.commit();
+}
+
+// ---- the preparation on its thread ----
+
+int FaceNumber(bool serif, bool bold)
+{
+    return (serif ? 2 : 0) + (bold ? 1 : 0);
+}
+
+struct Preparations {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false;
+    std::map<int, PrintFaces::TPrepared> ready; // by FaceNumber, until registered
+};
+
+Preparations &Shared()
+{
+    static Preparations shared;
+    return shared;
+}
+
+// The printing faces registered in this run (GUI thread only), by FaceNumber: whether it could be.
+QHash<int, bool> &Registered()
+{
+    static QHash<int, bool> registered;
+    return registered;
+}
+
+// The printing face of the given kind and weight, registered once; false when none could be made.
+bool Register(bool serif, bool bold)
+{
+    const int number = FaceNumber(serif, bold);
+    const auto found = Registered().constFind(number);
+    if (found != Registered().constEnd())
+        return found.value();
+    PrintFaces::TPrepared prepared;
+    bool have = false;
+    {
+        Preparations &shared = Shared();
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return !shared.running || shared.ready.count(number) != 0; });
+        const auto it = shared.ready.find(number);
+        if (it != shared.ready.end()) {
+            prepared = std::move(it->second);
+            shared.ready.erase(it);
+            have = true;
+        }
+    }
+    if (!have)
+        prepared = PrintFaces::Prepare(serif, bold);
+    bool ok = false;
+    if (prepared.ok) {
+        // A kept file is read by the font system as it needs its glyphs; bytes that could not be
+        // kept are handed over whole.
+        ok = prepared.path.isEmpty() ? QFontDatabase::addApplicationFontFromData(prepared.data) >= 0
+                                     : QFontDatabase::addApplicationFont(prepared.path) >= 0;
+    }
+    Registered().insert(number, ok);
     return ok;
 }
 
@@ -328,20 +521,119 @@ QFont Face(bool serif, bool bold)
     // ideographs.
     if (serif)
         families << QStringLiteral("宋体") << QStringLiteral("SimSun");
-    QStringList installed;
-    for (const InstalledFace &face : kInstalled)
-        if (face.serif == serif)
-            installed << QString::fromUtf8(face.family);
-    for (const InstalledFace &face : kInstalled)
-        if (face.serif != serif)
-            installed << QString::fromUtf8(face.family);
-    if (Register(installed, serif, bold))
+    const QStringList installed = InstalledFor(serif);
+    if (Register(serif, bold))
         families << PrintFamily(serif);
     families << installed;
     QFont font(families.first());
     font.setFamilies(families);
     font.setBold(bold);
     return font;
+}
+
+QString CacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/Quillstone/print-faces");
+}
+
+QString CacheFile(bool serif, bool bold)
+{
+    return CacheFolder() + QLatin1Char('/') + QString(PrintFamily(serif)).remove(QLatin1Char(' ')) + QLatin1Char('-')
+        + StyleName(bold) + QStringLiteral(".otf");
+}
+
+TPrepared Prepare(bool serif, bool bold)
+{
+    TPrepared prepared;
+    const QString path = CacheFile(serif, bold);
+    for (const QString &name : InstalledFor(serif)) {
+        QFont font(name);
+        font.setBold(bold);
+        font.setPixelSize(12);
+        // Only the face itself: not another that the font system would take for a missing family.
+        if (QFontInfo(font).family().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid())
+            continue;
+        const QByteArray identity = FaceIdentity(raw, name, serif, bold);
+        if (KeptFileSound(path, identity)) {
+            prepared.ok = true;
+            prepared.fromCache = true;
+            prepared.path = path;
+            return prepared;
+        }
+        const QByteArray data = WithoutRadicals(raw, PrintFamily(serif), StyleName(bold));
+        if (data.isEmpty())
+            continue;
+        prepared.ok = true;
+        if (KeepFile(path, data, identity))
+            prepared.path = path;
+        else
+            prepared.data = data;
+        return prepared;
+    }
+    return prepared;
+}
+
+struct TPreparation::Impl {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+TPreparation::TPreparation() : d(std::make_unique<Impl>())
+{
+    Preparations &shared = Shared();
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.running)
+            return;
+        bool left = false;
+        for (const bool serif : {false, true})
+            for (const bool bold : {false, true})
+                left = left || !Registered().contains(FaceNumber(serif, bold));
+        if (!left)
+            return;
+        shared.running = true;
+    }
+    QSet<int> wanted;
+    for (const bool serif : {false, true})
+        for (const bool bold : {false, true})
+            if (!Registered().contains(FaceNumber(serif, bold)))
+                wanted.insert(FaceNumber(serif, bold));
+    d->thread = std::thread([impl = d.get(), wanted] {
+        Preparations &shared = Shared();
+        // The faces of a printed list first: its rows, its headings, its title.
+        const std::initializer_list<std::pair<bool, bool>> order = {
+            {false, false}, {false, true}, {true, true}, {true, false}};
+        for (const auto &[serif, bold] : order) {
+            if (impl->stop)
+                break;
+            const int number = FaceNumber(serif, bold);
+            if (!wanted.contains(number))
+                continue;
+            TPrepared prepared;
+            try {
+                prepared = Prepare(serif, bold);
+            } catch (...) {
+                break; // what is left is prepared where it is needed
+            }
+            std::lock_guard lock(shared.mutex);
+            shared.ready[number] = std::move(prepared);
+            shared.changed.notify_all();
+        }
+        std::lock_guard lock(shared.mutex);
+        shared.running = false;
+        shared.changed.notify_all();
+    });
+}
+
+TPreparation::~TPreparation()
+{
+    d->stop = true;
+    if (d->thread.joinable())
+        d->thread.join();
 }
 
 } // namespace PrintFaces

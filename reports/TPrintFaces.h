@@ -9,9 +9,18 @@
 // registered once more for printing, under a family of their own, with a character map that
 // leaves out the radicals (the CJK Radicals Supplement, the Kangxi Radicals and the Kanbun
 // marks); such a character, where a text has one, is drawn from the installed face.
+//
+// Making a printing face reads and rewrites tens of megabytes of font data (a quarter of a
+// second or more each). It is done once per run, on a thread of its own soon after the start
+// (TPreparation), and what it made is kept in the user's cache folder for the next runs: a file
+// per printing face, trusted only when its trailer names the installed face it was made from
+// (a digest of that face's own header, names, metrics and character map) and its bytes are whole
+// (their length and check value); anything else is made again. The printing faces are then
+// registered from those files, whose glyphs the font system reads as it needs them.
 #include <QByteArray>
 #include <QFont>
 #include <QString>
+#include <memory>
 
 class QRawFont;
 
@@ -20,7 +29,40 @@ namespace PrintFaces {
 // The face for printed lists (`serif` false) or titles (`serif` true), in the given weight. A
 // family list: the printing face first, then the installed faces it was made from; without any
 // installed CJK face, the families by name only (the font system then picks what it has).
+// Registers the printing face at its first call in a run (GUI thread), waiting for its
+// preparation when that is under way, or preparing it there when none is.
 QFont Face(bool serif, bool bold);
+
+// How long after its start the program begins preparing the printing faces.
+constexpr int PrepareAfterStartMs = 1000;
+
+// Prepares every printing face on a thread of its own, unless they are prepared or being
+// prepared; the destructor stops the preparation after the face at hand and waits for it.
+class TPreparation {
+public:
+    TPreparation();
+    ~TPreparation();
+    TPreparation(const TPreparation &) = delete;
+    TPreparation &operator=(const TPreparation &) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// One printing face made ready: the file it is kept in, or its bytes where it could not be kept.
+struct TPrepared {
+    bool ok = false;
+    bool fromCache = false; // taken from a kept file made by an earlier preparation
+    QString path;
+    QByteArray data;
+};
+// Prepares one printing face on the calling thread (any thread): from its kept file where that
+// is sound and made from the installed face, otherwise made anew and kept.
+TPrepared Prepare(bool serif, bool bold);
+// The folder the printing faces are kept in, and the file of one of them.
+QString CacheFolder();
+QString CacheFile(bool serif, bool bold);
 
 // The font file (sfnt, TrueType or OpenType outlines) of `font` under the family `family`, with
 // the radicals left out of its character map; empty when the font has no table data or no

@@ -14,6 +14,7 @@
 #include "platform/ValueText.h"
 #include "reports/TCsvExport.h"
 #include "reports/TGridReport.h"
+#include "reports/TPrintFaces.h"
 #include "reports/TPrintPreview.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
@@ -406,6 +407,56 @@ private Q_SLOTS:
         TPrintPreview preview(f.main->gridReport, f.page->grdShouZhi, f.main->windowTitle(), &previewPrinter);
         for (const QFont &font : {preview.layout().bodyFont, preview.layout().headingFont, preview.layout().titleFont})
             QVERIFY2(QFontInfo(font).family().contains(QStringLiteral(" SC")), qPrintable(QFontInfo(font).family()));
+    }
+
+    // A printing face kept in the cache folder is taken only when it is whole and was made from
+    // the installed face; a file damaged, cut short, grown, or made from another face (an older
+    // release of the font) is made again, and what is kept then is the whole face again.
+    void keptPrintingFacesAreTakenOnlyWhenSound_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("sound") << "" << true;
+        QTest::newRow("a byte of the face changed") << "byte" << false;
+        QTest::newRow("cut short") << "cut" << false;
+        QTest::newRow("bytes added") << "grown" << false;
+        QTest::newRow("made from another face") << "identity" << false;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("another file") << "other" << false;
+    }
+    void keptPrintingFacesAreTakenOnlyWhenSound()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, taken);
+        const QString path = PrintFaces::CacheFile(false, false);
+        QFile::remove(path);
+        const PrintFaces::TPrepared made = PrintFaces::Prepare(false, false);
+        if (!made.ok)
+            QSKIP("no Simplified Chinese face installed");
+        QVERIFY(!made.fromCache);
+        QCOMPARE(made.path, path);
+        const QByteArray kept = TestEnv::readFile(path);
+        QVERIFY(kept.size() > 1000000);
+        QByteArray changed = kept;
+        if (damage == QLatin1String("byte"))
+            changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x40);
+        else if (damage == QLatin1String("cut"))
+            changed.chop(4096);
+        else if (damage == QLatin1String("grown"))
+            changed.append(QByteArray(64, '\0'));
+        else if (damage == QLatin1String("identity"))
+            changed[changed.size() - 40] = char(changed[changed.size() - 40] ^ 0x01);
+        else if (damage == QLatin1String("empty"))
+            changed.clear();
+        else if (damage == QLatin1String("other"))
+            changed = TestEnv::readFile(PrintFaces::Prepare(false, true).path);
+        if (!damage.isEmpty())
+            QVERIFY(TestEnv::writeFile(path, changed));
+        const PrintFaces::TPrepared again = PrintFaces::Prepare(false, false);
+        QVERIFY(again.ok);
+        QCOMPARE(again.fromCache, taken);
+        QCOMPARE(again.path, path);
+        QVERIFY(TestEnv::readFile(path) == kept);
     }
 
     // A column of amounts is as wide as its widest amount needs in the face it is drawn in: on
