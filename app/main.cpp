@@ -41,6 +41,8 @@ int main(int argc, char *argv[])
     TfrmMain *frmMain = Program::CreateStartupWindows();
     QObject::connect(&guard, &TSingleInstance::ActivateRequested, frmMain, &TfrmMain::BringToFront);
     QObject::connect(frmMain, &TfrmMain::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (qEnvironmentVariableIsSet(Program::ReportPaintVariable))
+        Program::ReportLedgerPaint(frmMain);
     frmMain->setWindowState(Qt::WindowMaximized);
     frmMain->show();
     // Making the printing faces takes long: the first print preview should not wait for it.

@@ -1,17 +1,24 @@
 #pragma once
 // Shared by the window benchmarks: an application that notes when the last repaint ended,
-// waiting until the screen has settled, and a temporary program folder with one user who signs
-// in without the password (the program's own "skip sign-in" setting).
+// waiting until the screen has settled, a temporary program folder with one user who signs in
+// without the password (the program's own "skip sign-in" setting), and the checks of what the
+// windows show against a fresh reading of the ledger file.
 #include "entry/uBudgetInput.h"
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
+#include "pages/TShouZhiPage.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "platform/TDBGrid.h"
+#include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
+#include "platform/TSortProxy.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
@@ -21,13 +28,16 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sqlite3.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -211,6 +221,127 @@ inline QString makeProgramWithUser(const QTemporaryDir &program, QSize size,
     delete main;
     forgetWindows();
     return userDir;
+}
+
+// ---- what the windows show, against a fresh reading of the ledger file ----
+
+// What a list shows or a fresh reading finds: the number of rows and the sums of their amounts
+// in cents (income and expense; the budget page: all its budgets as "expense").
+struct Reading {
+    qint64 rows = -1;
+    qint64 income = 0;
+    qint64 expense = 0;
+    bool operator==(const Reading &o) const { return rows == o.rows && income == o.income && expense == o.expense; }
+    QString text() const { return QStringLiteral("%1 rows, income %2, expense %3").arg(rows).arg(income).arg(expense); }
+};
+
+inline qint64 Cents(long double amount)
+{
+    return qint64(std::llroundl(amount * 100));
+}
+
+// A reading of the ledger file on a connection of its own: rows of `table` under `where`.
+inline Reading freshReading(const QString &db, const QString &where = QString(),
+                            const QString &table = QStringLiteral("shouzhi"))
+{
+    Reading r;
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return r;
+    }
+    const QString sums = table == QLatin1String("budget")
+        ? QStringLiteral("0, total(money_budget)")
+        : QStringLiteral(
+            "total(case when kind = '收入' then money end), total(case when kind = '支出' then money end)");
+    const QByteArray sql = (QStringLiteral("select count(*), ") + sums + QStringLiteral(" from ") + table
+                            + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
+                               .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        r.rows = sqlite3_column_int64(st, 0);
+        r.income = Cents(sqlite3_column_double(st, 1));
+        r.expense = Cents(sqlite3_column_double(st, 2));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return r;
+}
+
+// The rows a grid shows, added up by their kind and amount.
+inline Reading shownRows(TDBGrid *grid, const char *amount = "money")
+{
+    Reading r;
+    TSortProxy *proxy = grid->sortProxy();
+    TGridModel *model = grid->dataSource();
+    const TRowSet *rows = model ? model->rowSet() : nullptr;
+    r.rows = proxy ? proxy->rowCount() : -1;
+    if (!rows)
+        return r;
+    const int kind = model->fieldColumn(QStringLiteral("kind"));
+    const int money = model->fieldColumn(QString::fromLatin1(amount));
+    long double income = 0, expense = 0;
+    for (int shown = 0; money >= 0 && shown < r.rows; ++shown) {
+        const int row = proxy->sourceRow(shown);
+        const QString k = kind >= 0 ? rows->text(row, kind) : QString();
+        const double v = rows->value(row, money).toDouble();
+        if (kind < 0 || k == QStringLiteral("支出"))
+            expense += v;
+        else if (k == QStringLiteral("收入"))
+            income += v;
+    }
+    r.income = Cents(income);
+    r.expense = Cents(expense);
+    return r;
+}
+
+// The status bar's two sums in cents (-1 when a pane shows none).
+inline Reading shownPanes(TfrmMain *main, qint64 rows)
+{
+    Reading r;
+    r.rows = rows;
+    TStatusTotals *totals = TStatusTotals::Of(main);
+    auto cents = [](QLabel *pane) {
+        const QVariant v = pane ? pane->property("cents") : QVariant();
+        return v.isValid() ? v.toLongLong() : -1;
+    };
+    r.income = totals ? cents(totals->panShouru) : -1;
+    r.expense = totals ? cents(totals->panZhichu) : -1;
+    return r;
+}
+
+inline int &checkFailures()
+{
+    static int failures = 0;
+    return failures;
+}
+
+// Compares what is shown with a fresh reading; a difference is told loudly and fails the run.
+inline void check(const QString &what, const Reading &shown, const Reading &fresh)
+{
+    if (shown == fresh)
+        return;
+    ++checkFailures();
+    std::fprintf(stderr, "CHECK FAILED: %s shows %s, a fresh reading finds %s\n", qPrintable(what),
+                 qPrintable(shown.text()), qPrintable(fresh.text()));
+}
+
+// The ledger page: its rows and its status bar against a fresh reading of `where`.
+inline void checkLedger(const QString &what, TfrmMain *main, const QString &db, const QString &where = QString())
+{
+    auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+    const Reading fresh = freshReading(db, where);
+    const Reading rows = shownRows(page->grdShouZhi);
+    check(what + QStringLiteral(" (rows)"), rows, fresh);
+    check(what + QStringLiteral(" (status bar)"), shownPanes(main, rows.rows), fresh);
+}
+
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 } // namespace BenchWindows

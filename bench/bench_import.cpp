@@ -1,21 +1,27 @@
-// The version 2.0 CSV import as its user runs it: the settings window's "打开文件" and
-// "开始导入" on a generated export of a given size, in a program started on a fresh program
-// folder. Each run is a process of its own (the peak memory, VmHWM, is the process's), and
-// each figure is the median of the runs. Not part of CTest.
+// The version 2.0 CSV import as its user runs it: in a program started on a fresh program folder
+// whose ledger already holds generated entries (100,000 by default, shown on the ledger page as
+// the program shows them after its start), the settings window's "打开文件" and "开始导入" on a
+// generated export of a given size, then the window closed and the ledger page shown again.
+// Each run is a process of its own (the peak memory, VmHWM, is the process's), and each figure
+// is the median of the runs. The ledger page after the import is checked against a fresh
+// reading of the ledger file (the number of rows, and the income and expense sums in the rows
+// shown and in the status bar): a difference is printed as "CHECK FAILED" and the benchmark
+// ends with exit code 1. Not part of CTest.
 //
-//     build/bench/bench_import [MB ...] [-runs N]      # defaults: 10 and 100 MB, 3 runs
+//     build/bench/bench_import [MB ...] [-runs N] [-ledger ROWS]   # defaults: 10 and 100 MB, 3 runs,
+//                                                                  # 100000 rows (0: an empty ledger)
 //
 // The export: GBK, ";" between fields, a heading line, about one record in four quoted with a
 // doubled quote, dates without leading zeros, 24 expense and 6 income sub-kinds, four payment
 // modes, five apply-to persons, notes of a few words. MOJUE_BENCH_CSV_DIR=<folder> keeps the
-// generated files there and takes them from there on the next run.
+// generated files (and the ledger the imports start from) there and takes them from there on the
+// next run.
 #include "BenchLedger.h"
 #include "BenchWindows.h"
 
 #include "admin/uSetup.h"
 #include "platform/GbkCodec.h"
-#include "platform/TRowSet.h"
-#include "store/TSqlConnection.h"
+#include "platform/Modal.h"
 
 #include <QListWidget>
 #include <QProcess>
@@ -29,20 +35,6 @@
 using namespace BenchWindows;
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-QString LoadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 // Writes an export of about `megabytes` MB; returns the number of records.
 qint64 WriteExport(const QString &path, int megabytes)
@@ -90,45 +82,75 @@ qint64 WriteExport(const QString &path, int megabytes)
     return file.flush() ? records : -1;
 }
 
-// One import in this process: prints "result <open ms> <import ms> <VmHWM kB> <rows>".
-int Child(const QString &csv, int argc, char *argv[])
+// One import in this process, into a ledger holding the rows of `ledger` (made there with
+// `ledgerRows` generated entries when it does not exist yet; none when ledgerRows is 0): prints
+// "result <open ms> <import ms> <reload ms> <VmHWM kB> <rows> <checks failed>".
+int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, char *argv[])
 {
     QTemporaryDir home, program;
     prepareEnvironment(home);
     BenchApp application(argc, argv);
     prepareApplication(application);
-    if (makeProgramWithUser(program, QSize(1280, 800)).isEmpty())
+    const QString userDir = makeProgramWithUser(program, QSize(1280, 800));
+    if (userDir.isEmpty())
         return 1;
+    const QString db = userDir + QStringLiteral("zi.vudeva");
+    if (ledgerRows > 0) {
+        if (QFileInfo::exists(ledger)) {
+            QFile::remove(db);
+            if (!QFile::copy(ledger, db)) {
+                std::fprintf(stderr, "cannot copy %s\n", qPrintable(ledger));
+                return 1;
+            }
+        } else {
+            buildLedger(db, ledgerRows);
+            QFile::copy(db, ledger);
+        }
+        syncFile(db);
+    }
     TfrmMain *main = Program::CreateStartupWindows();
     main->resize(1280, 800);
     main->show();
     settle(now(), now(), 100);
-    TfrmSetup *w = frmSetup;
-    w->PrepareShow();
-    w->show();
-    w->pageSetup->setCurrentWidget(w->tabImport);
+    // Every row of the ledger in memory, as a while after the start.
+    auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+    if (TGridModel *model = page->grdShouZhi->dataSource())
+        model->waitForRows();
     settle(now(), now(), 100);
 
-    FileDialogs::queueAnswer(csv);
-    qint64 start = now();
-    QTest::mouseClick(w->btnOpenCSV, Qt::LeftButton);
-    const double openMs = settle(start, now(), 100);
-
-    Msg::clearShown();
-    start = now();
-    QTest::mouseClick(w->btnImport, Qt::LeftButton);
-    const qint64 end = now();
-    const double importMs = double(end - start) / 1e6;
-    const QStringList shown = Msg::shownTexts();
-    TSqlConnection db;
-    db.open(CurrentUser->UserDir + QStringLiteral("zi.vudeva"));
-    const qint64 rows = db.select(QStringLiteral("select count(*) from shouzhi"))->text(0, 0).toLongLong();
-    db.close();
+    // The settings window, run by its command: "打开文件", "开始导入", then closed.
+    double openMs = 0, importMs = 0;
+    qint64 closedAt = 0;
+    QStringList shown;
+    Modal::SetTestRunner([&](QDialog &dialog) {
+        TfrmSetup *w = frmSetup;
+        if (&dialog != w)
+            return int(QDialog::Rejected);
+        w->pageSetup->setCurrentWidget(w->tabImport);
+        settle(now(), now(), 100);
+        FileDialogs::queueAnswer(csv);
+        qint64 start = now();
+        QTest::mouseClick(w->btnOpenCSV, Qt::LeftButton);
+        openMs = settle(start, now(), 100);
+        Msg::clearShown();
+        start = now();
+        QTest::mouseClick(w->btnImport, Qt::LeftButton);
+        importMs = double(now() - start) / 1e6;
+        shown = Msg::shownTexts();
+        closedAt = now();
+        return int(QDialog::Rejected);
+    });
+    main->RunAction(QStringLiteral("actFuncSetup"));
+    const double reloadMs = settle(closedAt, now());
+    Modal::SetTestRunner(nullptr);
     if (shown.isEmpty() || !shown.last().contains(QStringLiteral("数据导入完成"))) {
         std::fprintf(stderr, "the import ended with: %s\n", qPrintable(shown.join(QStringLiteral(" / "))));
         return 1;
     }
-    std::printf("result %.1f %.1f %ld %lld\n", openMs, importMs, peakMemoryKb(), rows);
+    checkLedger(QStringLiteral("the ledger page after the import"), main, db);
+    const Reading fresh = freshReading(db);
+    std::printf("result %.1f %.1f %.1f %ld %lld %d\n", openMs, importMs, reloadMs, peakMemoryKb(),
+                static_cast<long long>(fresh.rows), checkFailures());
     std::fflush(stdout);
     // The windows go with the process; the folders (the ledger of several hundred MB among
     // them) are removed first.
@@ -141,15 +163,18 @@ int Child(const QString &csv, int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (argc > 2 && qstrcmp(argv[1], "--child") == 0)
-        return Child(QString::fromLocal8Bit(argv[2]), argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--child") == 0)
+        return Child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]), argc, argv);
 
     QCoreApplication app(argc, argv);
     std::vector<int> sizes;
     int runs = 3;
+    int ledgerRows = 100000;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "-runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "-ledger") == 0 && i + 1 < argc)
+            ledgerRows = std::max(0, atoi(argv[++i]));
         else if (atoi(argv[i]) > 0)
             sizes.push_back(atoi(argv[i]));
     }
@@ -160,9 +185,14 @@ int main(int argc, char *argv[])
     const QString keep = qEnvironmentVariable("MOJUE_BENCH_CSV_DIR");
     const QString folder = keep.isEmpty() ? temp.path() : keep;
     QDir().mkpath(folder);
-    std::printf("version 2.0 import through the settings window, median of %d runs (each its own process)\n", runs);
-    std::printf("%8s %10s %10s %12s %12s %10s  %s\n", "file", "records", "open ms", "import ms", "rows/s", "VmHWM MB",
-                "load average of each run");
+    // The ledger the imports start from, made by the first run.
+    const QString ledger = QStringLiteral("%1/ledger-%2.db").arg(folder).arg(ledgerRows);
+    std::printf("version 2.0 import through the settings window into a ledger of %d entries, median of %d runs "
+                "(each its own process)\n",
+                ledgerRows, runs);
+    std::printf("%8s %10s %10s %12s %12s %12s %10s  %s\n", "file", "records", "open ms", "import ms", "rows/s",
+                "reload ms", "VmHWM MB", "load average at the start of each run");
+    int failures = 0;
     for (const int mb : sizes) {
         const QString csv = QStringLiteral("%1/export20-%2MB.csv").arg(folder).arg(mb);
         qint64 records = 0;
@@ -173,37 +203,48 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        std::vector<double> open, import, hwm;
+        QList<double> open, import, reload, hwm;
         QStringList loads;
         qint64 rows = 0;
         for (int run = 0; run < runs; ++run) {
-            loads << LoadAverage();
+            loads << loadAverage();
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), csv});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), csv, ledger, QString::number(ledgerRows)});
             if (!child.waitForFinished(-1) || child.exitCode() != 0) {
                 std::fprintf(stderr, "run %d of %d MB failed\n", run + 1, mb);
                 return 1;
             }
             const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            if (words.size() != 5 || words.at(0) != "result") {
+            if (words.size() != 7 || words.at(0) != "result") {
                 std::fprintf(stderr, "run %d of %d MB printed no result\n", run + 1, mb);
                 return 1;
             }
-            open.push_back(words.at(1).toDouble());
-            import.push_back(words.at(2).toDouble());
-            hwm.push_back(words.at(3).toDouble() / 1024.0);
-            rows = words.at(4).toLongLong();
+            open << words.at(1).toDouble();
+            import << words.at(2).toDouble();
+            reload << words.at(3).toDouble();
+            hwm << words.at(4).toDouble() / 1024.0;
+            rows = words.at(5).toLongLong();
+            failures += words.at(6).toInt();
         }
-        if (records > 0 && rows != records) {
-            std::fprintf(stderr, "%lld rows stored of %lld records\n", rows, records);
-            return 1;
+        if (records > 0 && rows != records + ledgerRows) {
+            std::fprintf(stderr, "CHECK FAILED: %lld rows in the ledger after importing %lld records into %d\n",
+                         static_cast<long long>(rows), static_cast<long long>(records), ledgerRows);
+            ++failures;
         }
-        const double ms = Median(import);
-        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %10.0f  %s\n", mb, rows, Median(open), ms,
-                    ms > 0 ? double(rows) / ms * 1000.0 : 0.0, Median(hwm),
+        const double ms = median(import);
+        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %12.0f %10.0f  %s\n", mb,
+                    static_cast<long long>(rows - ledgerRows), median(open), ms,
+                    ms > 0 ? double(rows - ledgerRows) / ms * 1000.0 : 0.0, median(reload), median(hwm),
                     qPrintable(loads.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }
+    if (failures > 0) {
+        std::printf("CHECK FAILED: the ledger page showed other rows or sums than a fresh reading after %d imports\n",
+                    failures);
+        return 1;
+    }
+    std::printf("the ledger page after every import equals a fresh reading\n");
     return 0;
 }

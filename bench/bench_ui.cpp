@@ -5,32 +5,50 @@
 // Lays out a temporary program folder from the build's, registers one user (who signs in
 // without the password, the program's own "skip sign-in" setting), fills the ledger with
 // `rows` generated entries (as bench_engine does) and a few budgets, transfers and goods
-// prices, then starts the program windows as the program does and drives the real commands
-// and dialogs. For each interaction it prints the time from the command to the end of the last
-// repaint the command causes (the median of `runs` runs) and, at the end, the peak memory of the
-// process (VmHWM).
+// prices. Then:
+//  - the start: the program itself (the build's `mojue`, recovery at start and everything) is
+//    launched on that folder, shown maximized as it shows itself, and tells when its ledger was
+//    painted (Program::ReportLedgerPaint, under an environment variable only this benchmark
+//    sets) and when every row was in memory;
+//  - right after the first paint: the windows started in this process as the program starts
+//    them, and the command given the moment the ledger's grid was first painted with rows;
+//  - then the windows of one session driving the real commands and dialogs.
+// For each interaction it prints the time from the command to the end of the last repaint the
+// command causes (the median of `runs` runs) and, at the end, the peak memory of the process
+// (VmHWM). Every interaction that shows rows is checked against a fresh reading of the ledger
+// file (the number of rows and their income and expense sums, in the rows shown and in the
+// status bar): a difference is printed as "CHECK FAILED" and the benchmark ends with exit code 1.
 //
 // MOJUE_BENCH_LEDGER=<file> keeps the generated database in that file and takes it from there
 // on the next run (generating a million entries takes minutes). MOJUE_BENCH_TRACE_PAINTS=1
 // prints every paint event during the timed commands (widget, time it took, when it ended).
 //
-// Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window is
-// 1920x1050. Under Xvfb (QT_QPA_PLATFORM=xcb DISPLAY=:N) the figures include the X server.
+// Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window of this
+// process is 1920x1050. Under Xvfb with a window manager (QT_QPA_PLATFORM=xcb DISPLAY=:N) the
+// figures include the X server, and the launched program is maximized by the window manager.
 #include "entry/uBudgetInput.h"
 #include "entry/uPriceInput.h"
 #include "entry/uShouZhiInput.h"
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
+#include "pages/TBudgetPage.h"
+#include "pages/TMAKPage.h"
 #include "pages/TShouZhiPage.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
+#include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TRowSet.h"
 #include "platform/TSingleInstance.h"
+#include "platform/TSortProxy.h"
+#include "reports/TPrintFaces.h"
+#include "reports/TPrintPreview.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
@@ -46,16 +64,20 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -81,53 +103,91 @@ long currentMemoryKb()
     return -1;
 }
 
-// The program started as its user starts it, in a process of its own (the environment names the
-// program folder): the steps of app/main.cpp, then the time the ledger page's last repaint
-// ended is printed on the monotonic clock ("painted <ns>").
-int startChild(int argc, char *argv[])
+// The value of `key=` in a line the program printed.
+QByteArray field(const QByteArray &line, const char *key)
 {
-    // MOJUE_BENCH_TRACE_START=1: when each step of the start ended, on the monotonic clock.
-    const bool trace = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_START");
-    auto step = [trace](const char *what) {
-        if (trace)
-            std::fprintf(stderr, "  start: %s at %lld\n", what, static_cast<long long>(now()));
-    };
-    step("main");
-    BenchApp application(argc, argv);
-    step("application");
-    app() = &application;
-    application.tracePaints = qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_PAINTS");
-    QApplication::setCursorFlashTime(0);
-    Msg::installTestResponder(true);
-    Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-    TApplication::setApplicationName(TfrmMain::ProgramTitle());
-    TApplication::setApplicationVersion(Program::Version());
-    application.setQuitOnLastWindowClosed(false);
-    Program::InstallChineseQtTexts(application);
-    TSingleInstance guard;
-    if (Program::RefusedAsSecondInstance(guard)) {
-        std::fprintf(stderr, "another instance holds the guard\n");
-        return 1;
+    const QByteArray k = QByteArray(" ") + key + '=';
+    const int at = line.indexOf(k);
+    if (at < 0)
+        return QByteArray();
+    const int from = at + int(k.size());
+    const int to = line.indexOf(' ', from);
+    return line.mid(from, to < 0 ? -1 : to - from).trimmed();
+}
+
+// One start of the program itself on the program folder, to the painted ledger and to every row
+// in memory; the figures are nanoseconds from the launch. False when it told nothing.
+struct StartFigures {
+    qint64 first = 0, settled = 0, allRows = 0;
+    QByteArray painted, rows;
+};
+bool startProgram(const QString &programDir, StartFigures &figures)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MOJUE_APP_DIR"), programDir);
+    env.insert(QStringLiteral("MOJUE_INSTANCE_KEY"),
+               QStringLiteral("bench_ui_%1").arg(QCoreApplication::applicationPid()));
+    env.insert(QString::fromLatin1(Program::ReportPaintVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 t0 = now();
+    child.start(QStringLiteral(MOJUE_LAYOUT_DIR "/mojue"), {});
+    QByteArray out;
+    QElapsedTimer cap;
+    cap.start();
+    while (!out.contains("\nrows at=") && cap.elapsed() < 600000 && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
     }
-    Program::RecoverUnfinishedChanges();
-    step("recoveries");
-    TfrmMain *main = Program::CreateStartupWindows();
-    step("windows");
-    main->resize(1920, 1050);
-    main->show();
-    step("shown");
-    settle(now(), now());
-    std::printf("painted %lld\n", static_cast<long long>(app()->lastPaintNs));
-    std::fflush(stdout);
-    std::_Exit(0); // the figure is taken; the ending is not timed
+    child.write("quit\n");
+    child.closeWriteChannel();
+    if (!child.waitForFinished(30000)) {
+        std::fprintf(stderr, "the program did not end when asked\n");
+        child.kill();
+        child.waitForFinished();
+    }
+    out += child.readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("painted "))
+            figures.painted = line;
+        else if (line.startsWith("rows at="))
+            figures.rows = line;
+    }
+    if (figures.painted.isEmpty() || figures.rows.isEmpty()) {
+        std::fprintf(stderr, "the started program told nothing: %s\n", out.constData());
+        return false;
+    }
+    figures.first = field(figures.painted, "first").toLongLong() - t0;
+    figures.settled = field(figures.painted, "settled").toLongLong() - t0;
+    figures.allRows = field(" " + figures.rows, "at").toLongLong() - t0;
+    return true;
+}
+
+// Checks what the started program told against a fresh reading of the whole ledger.
+void checkStart(const StartFigures &f, const QString &db)
+{
+    const Reading fresh = freshReading(db);
+    const QByteArray view = field(f.painted, "view");
+    if (view != QStringLiteral("日期：全部").toUtf8()) {
+        ++checkFailures();
+        std::fprintf(stderr, "CHECK FAILED: the started program shows the view \"%s\", not every row\n",
+                     view.constData());
+    }
+    auto cents = [](const QByteArray &v) { return v == "-" ? -1 : v.toLongLong(); };
+    check(QStringLiteral("start, first paint (status bar)"),
+          Reading{field(f.painted, "rows").toLongLong(), cents(field(f.painted, "income")),
+                  cents(field(f.painted, "expense"))},
+          fresh);
+    check(QStringLiteral("start, every row in memory (rows)"),
+          Reading{field(f.rows, "rows").toLongLong(), cents(field(f.rows, "income")), cents(field(f.rows, "expense"))},
+          fresh);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], "--start-child") == 0)
-        return startChild(argc, argv);
     QTemporaryDir home;
     prepareEnvironment(home);
     BenchApp application(argc, argv);
@@ -228,32 +288,87 @@ int main(int argc, char *argv[])
                 return true;
         return false;
     };
-    // ---- program start, from the launch of the process to the painted ledger page ----
-    if (wanted(QStringLiteral("program start"))) {
+    std::printf("load average at the start: %s\n\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
+    // ---- the program's start, from the launch of the process to the painted ledger page ----
+    if (wanted(QStringLiteral("start from launch"))) {
         for (int r = 0; r < std::min(runs, 5); ++r) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("MOJUE_APP_DIR"), program.path());
-            env.insert(QStringLiteral("MOJUE_INSTANCE_KEY"),
-                       QStringLiteral("bench_ui_%1").arg(QCoreApplication::applicationPid()));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            const qint64 t0 = now();
-            if (qEnvironmentVariableIsSet("MOJUE_BENCH_TRACE_START"))
-                std::fprintf(stderr, "  start: launch at %lld\n", static_cast<long long>(t0));
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child")});
-            child.waitForFinished(600000);
-            const QByteArray out = child.readAllStandardOutput();
-            const int at = out.indexOf("painted ");
-            if (at < 0) {
-                std::fprintf(stderr, "the started program told nothing: %s\n", out.constData());
+            StartFigures f;
+            if (!startProgram(program.path(), f)) {
+                ++checkFailures();
                 break;
             }
-            const qint64 painted = out.mid(at + 8).trimmed().toLongLong();
-            figure(QStringLiteral("start from launch -> ledger page painted"), 350, 1500).ms
-                << double(painted - t0) / 1e6;
+            checkStart(f, db);
+            figure(QStringLiteral("start from launch -> ledger's first paint with rows"), 0, 0).ms
+                << double(f.first) / 1e6;
+            figure(QStringLiteral("start from launch -> ledger page painted (settled)"), 350, 1000).ms
+                << double(f.settled) / 1e6;
+            figure(QStringLiteral("start from launch -> every row in memory"), 0, 0).ms << double(f.allRows) / 1e6;
         }
     }
+
+    // The printing faces are made ready after the start, as the program does (app/main.cpp).
+    std::unique_ptr<PrintFaces::TPreparation> printFaces;
+    QTimer::singleShot(PrintFaces::PrepareAfterStartMs, &application,
+                       [&printFaces] { printFaces = std::make_unique<PrintFaces::TPreparation>(); });
+
+    // ---- right after the first paint: the windows started as the program starts them, and the
+    // command given the moment the ledger's grid was first painted with its rows ----
+    auto afterFirstPaint = [&](const QString &name, double g100k, double g1M,
+                               const std::function<void(TfrmMain *)> &command,
+                               const std::function<void(TfrmMain *)> &prepare, const QString &where) {
+        if (!wanted(name))
+            return;
+        for (int r = 0; r < runs; ++r) {
+            TfrmMain *fresh = Program::CreateStartupWindows();
+            fresh->resize(1920, 1050);
+            auto *page = fresh->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+            app()->watched = page->grdShouZhi->viewport();
+            app()->watchedPaints.clear();
+            fresh->show();
+            QElapsedTimer cap;
+            cap.start();
+            while ((app()->watchedPaints.isEmpty() || page->grdShouZhi->model()->rowCount() == 0)
+                   && cap.elapsed() < 600000) {
+                app()->watchedPaints.clear();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            app()->watched = nullptr;
+            if (prepare)
+                prepare(fresh);
+            const qint64 t0 = now();
+            command(fresh);
+            figure(name, g100k, g1M).ms << settle(t0, now());
+            checkLedger(name, fresh, db, where);
+            delete fresh;
+            forgetWindows();
+        }
+    };
+    afterFirstPaint(
+        QStringLiteral("right after the first paint: sort by 金额"), 100, 300,
+        [](TfrmMain *m) {
+            TDBGrid *g = m->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->grdShouZhi;
+            const int column = g->fieldColumn(QStringLiteral("money"));
+            QHeaderView *h = g->horizontalHeader();
+            g->scrollTo(g->model()->index(0, column));
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(column) + 10, h->height() / 2));
+        },
+        {}, QString());
+    afterFirstPaint(
+        QStringLiteral("right after the first paint: note search \"超市1\""), 50, 200,
+        [](TfrmMain *m) { m->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->btnSZSearchNote->click(); },
+        [](TfrmMain *m) {
+            auto *p = m->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+            m->RunAction(QStringLiteral("actSearch"));
+            p->txtSZSearchNoteKeyword->setText(QStringLiteral("超市1"));
+        },
+        QStringLiteral("note like '%超市1%'"));
+    afterFirstPaint(
+        QStringLiteral("right after the first paint: back from the statistics page"), 30, 100,
+        [](TfrmMain *m) { m->RunAction(QStringLiteral("actFuncShouZhi")); },
+        [](TfrmMain *m) { m->RunAction(QStringLiteral("actFuncSZKind")); }, QString());
+
     TfrmMain *main = Program::CreateStartupWindows();
     main->resize(1920, 1050);
     main->show();
@@ -262,12 +377,13 @@ int main(int argc, char *argv[])
     auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
     TDBGrid *grid = page->grdShouZhi;
 
-    // One timed command: `prepare` runs first, untimed.
+    // One timed command: `prepare` runs first, untimed; `verify` after each run checks what it shows.
+    using Verify = std::function<void(const QString &name)>;
     auto timed = [&](const QString &name, double g100k, double g1M, const std::function<void()> &command,
-                     const std::function<void()> &prepare = {}, int times = -1) {
+                     const std::function<void()> &prepare = {}, const Verify &verify = {}) {
         if (!wanted(name))
             return;
-        for (int r = 0; r < (times < 0 ? runs : times); ++r) {
+        for (int r = 0; r < runs; ++r) {
             if (prepare) {
                 prepare();
                 settle(now(), now(), 30);
@@ -280,12 +396,19 @@ int main(int argc, char *argv[])
             if (app()->tracePaints)
                 std::fprintf(stderr, "  command ended at %.1f ms\n", double(end) / 1e6);
             figure(name, g100k, g1M).ms << settle(t0, end);
+            if (verify)
+                verify(name);
         }
     };
     auto run = [&](const char *action) { return [main, action] { main->RunAction(QString::fromLatin1(action)); }; };
+    // The ledger page against a fresh reading of the rows under `where` (every row when empty).
+    auto ledger = [&](const QString &where = QString()) -> Verify {
+        return [&, where](const QString &name) { checkLedger(name, main, db, where); };
+    };
+    const QString thisMonth = QStringLiteral("date >= '2024-06-01' and date <= '2024-06-30'");
 
-    timed(QStringLiteral("month view (this month)"), 20, 50, run("actShouZhiQueryThisMonth"),
-          run("actShouZhiQueryAll"));
+    timed(QStringLiteral("month view (this month)"), 20, 50, run("actShouZhiQueryThisMonth"), run("actShouZhiQueryAll"),
+          ledger(thisMonth));
     // MOJUE_BENCH_SHOT=<folder>: the ledger page after the month view is saved there (as shown, then
     // with a row further down highlighted and narrow 金额 and 说明 columns, for eliding), to
     // compare the look of the grid before and after a change to its painting.
@@ -303,15 +426,27 @@ int main(int argc, char *argv[])
         run("actShouZhiQueryAll")();
         settle(now(), now(), 50);
     }
-    timed(QStringLiteral("show all rows"), 100, 0, run("actShouZhiQueryAll"), run("actShouZhiQueryThisMonth"));
-    timed(QStringLiteral("back to the ledger page (from the price page)"), 100, 0, run("actFuncShouZhi"),
-          run("actFuncPrice"));
-    timed(QStringLiteral("back to the ledger after the statistics page"), 30, 100, run("actFuncShouZhi"),
-          run("actFuncSZKind"));
-    timed(QStringLiteral("back to the ledger after the yearly analysis"), 30, 100, run("actFuncShouZhi"),
-          run("actFuncMAK"));
+    timed(QStringLiteral("show all rows"), 100, 0, run("actShouZhiQueryAll"), run("actShouZhiQueryThisMonth"),
+          ledger());
+    // The whole ledger again after a month view, another page and back, every cycle: the order of
+    // every row is not sorted again however many month views came between.
     timed(
-        QStringLiteral("close the search bar"), 100, 0, [page] { page->btnSZSearchClose->click(); }, run("actSearch"));
+        QStringLiteral("show all rows after month view -> price page -> back"), 30, 50, run("actShouZhiQueryAll"),
+        [&] {
+            main->RunAction(QStringLiteral("actShouZhiQueryThisMonth"));
+            main->RunAction(QStringLiteral("actFuncPrice"));
+            main->RunAction(QStringLiteral("actFuncShouZhi"));
+        },
+        ledger());
+    timed(QStringLiteral("back to the ledger page (from the price page)"), 100, 0, run("actFuncShouZhi"),
+          run("actFuncPrice"), ledger());
+    timed(QStringLiteral("back to the ledger after the statistics page"), 30, 100, run("actFuncShouZhi"),
+          run("actFuncSZKind"), ledger());
+    timed(QStringLiteral("back to the ledger after the yearly analysis"), 30, 100, run("actFuncShouZhi"),
+          run("actFuncMAK"), ledger());
+    timed(
+        QStringLiteral("close the search bar"), 100, 0, [page] { page->btnSZSearchClose->click(); }, run("actSearch"),
+        ledger());
 
     // A note search over all rows: the keyword typed in the search bar, then "搜索" (rows, sort and
     // both status-bar sums).
@@ -325,7 +460,8 @@ int main(int argc, char *argv[])
                 main->RunAction(QStringLiteral("actSearch"));
             page->txtSZSearchNoteKeyword->setText(QStringLiteral("超市1"));
             page->txtSZSearchNoteKeyword->setFocus();
-        });
+        },
+        ledger(QStringLiteral("note like '%超市1%'")));
     if (!page->panShouZhiSearch->isHidden())
         page->btnSZSearchClose->click();
     settle(now(), now(), 30);
@@ -336,11 +472,14 @@ int main(int argc, char *argv[])
     QHeaderView *header = grid->horizontalHeader();
     for (const char *field : {"money", "note"}) {
         const int column = grid->fieldColumn(QString::fromLatin1(field));
-        timed(QStringLiteral("sort by clicking a heading (%1)").arg(QString::fromLatin1(field)), 100, 300, [&] {
-            grid->scrollTo(grid->model()->index(0, column));
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
-        });
+        timed(
+            QStringLiteral("sort by clicking a heading (%1)").arg(QString::fromLatin1(field)), 100, 300,
+            [&] {
+                grid->scrollTo(grid->model()->index(0, column));
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+            },
+            {}, ledger());
     }
     main->RunAction(QStringLiteral("actShouZhiSort"));
 
@@ -364,11 +503,10 @@ int main(int argc, char *argv[])
             settle(now(), now(), 30);
             main->RunAction(QString::fromLatin1(what));
             const qint64 end = now();
-            figure(modify ? QStringLiteral("save one entry, all rows (modify)")
-                          : QStringLiteral("save one entry, all rows (add)"),
-                   100, 300)
-                    .ms
-                << settle(saveStart, end);
+            const QString name = modify ? QStringLiteral("save one entry, all rows (modify)")
+                                        : QStringLiteral("save one entry, all rows (add)");
+            figure(name, 100, 300).ms << settle(saveStart, end);
+            checkLedger(name, main, db);
         }
     }
 
@@ -376,12 +514,15 @@ int main(int argc, char *argv[])
     // "全部显示".
     main->RunAction(QStringLiteral("actFuncShouZhi"));
     settle(now(), now(), 30);
-    timed(QStringLiteral("show all rows after a save in the month view"), 30, 100, run("actShouZhiQueryAll"), [&] {
-        main->RunAction(QStringLiteral("actShouZhiQueryThisMonth"));
-        settle(now(), now(), 30);
-        grid->setCurrentShownRow(1);
-        main->RunAction(QStringLiteral("actEditRecord"));
-    });
+    timed(
+        QStringLiteral("show all rows after a save in the month view"), 30, 100, run("actShouZhiQueryAll"),
+        [&] {
+            main->RunAction(QStringLiteral("actShouZhiQueryThisMonth"));
+            settle(now(), now(), 30);
+            grid->setCurrentShownRow(1);
+            main->RunAction(QStringLiteral("actEditRecord"));
+        },
+        ledger());
 
     // Keys in the note field of the add window: input-method commits and a plain key, then the
     // suggestions under the field once typing pauses.
@@ -486,53 +627,95 @@ int main(int argc, char *argv[])
         main->RunAction(QStringLiteral("actInsertRecord"));
     Modal::SetTestRunner(nullptr);
 
-    // The yearly analysis and the budget page.
-    timed(QStringLiteral("yearly analysis of one year (expenses)"), 100, 300, run("actMakZhichu"), run("actFuncMAK"));
-    timed(QStringLiteral("budget page with 12 budgets"), 100, 0, run("actFuncBudget"), run("actFuncShouZhi"));
+    // The yearly analysis: its status bar against the year's rows; the budget page: its rows and
+    // their budgets.
+    timed(QStringLiteral("yearly analysis of one year (expenses)"), 100, 300, run("actMakZhichu"), run("actFuncMAK"),
+          [&](const QString &name) {
+              const int year = main->findChild<TMAKPage *>()->spinMAKYear->value();
+              const Reading fresh = freshReading(
+                  db, QStringLiteral("date >= '%1-01-01' and date <= '%1-12-31'").arg(year, 4, 10, QLatin1Char('0')));
+              check(name + QStringLiteral(" (status bar)"), shownPanes(main, fresh.rows), fresh);
+          });
+    timed(QStringLiteral("budget page with 12 budgets"), 100, 0, run("actFuncBudget"), run("actFuncShouZhi"),
+          [&](const QString &name) {
+              TDBGrid *budgets = main->findChild<TBudgetPage *>()->grdBudget;
+              const Reading fresh = freshReading(db, QString(), QStringLiteral("budget"));
+              check(name + QStringLiteral(" (rows)"), shownRows(budgets, "money_budget"), fresh);
+          });
 
     // CSV export of the whole ledger.
     main->RunAction(QStringLiteral("actFuncShouZhi"));
     main->RunAction(QStringLiteral("actShouZhiQueryAll"));
     QTemporaryDir out;
-    timed(QStringLiteral("CSV export of the whole ledger"), 100, 0, [&] {
-        FileDialogs::queueAnswer(out.filePath(QStringLiteral("ledger.csv")));
-        main->RunAction(QStringLiteral("actFuncExportCSV"));
-    });
+    timed(
+        QStringLiteral("CSV export of the whole ledger"), 100, 0,
+        [&] {
+            FileDialogs::queueAnswer(out.filePath(QStringLiteral("ledger.csv")));
+            main->RunAction(QStringLiteral("actFuncExportCSV"));
+        },
+        {},
+        [&](const QString &name) {
+            // A heading line, then a line per row.
+            QFile csv(out.filePath(QStringLiteral("ledger.csv")));
+            qint64 lines = 0;
+            if (csv.open(QIODevice::ReadOnly))
+                while (!csv.atEnd())
+                    lines += csv.readLine().isEmpty() ? 0 : 1;
+            const Reading fresh = freshReading(db);
+            if (lines - 1 != fresh.rows) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s wrote %lld rows, a fresh reading finds %lld\n", qPrintable(name),
+                             static_cast<long long>(lines - 1), static_cast<long long>(fresh.rows));
+            }
+        });
     const long beforePreview = peakMemoryKb();
 
     // Print preview of the ledger (all rows): the command to the end of the first page's paint
-    // (the wait for the screen to settle inside the window is not counted).
+    // (the wait for the screen to settle inside the window is not counted). The first preview of
+    // the session is a row of its own.
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
+        int previewRows = -1;
         Modal::SetTestRunner([&](QDialog &dialog) {
             dialog.resize(1000, 800);
             const qint64 opened = now();
             settle(opened, opened, 300);
             shownAt = app()->lastPaintNs;
+            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+                previewRows = preview->layout().rows;
             return int(QDialog::Rejected);
         });
-        for (int r = 0; r < std::min(runs, 3); ++r) {
+        for (int r = 0; r < std::min(runs, 3) + 1; ++r) {
             settle(now(), now(), 30);
             const qint64 t0 = now();
             main->RunAction(QStringLiteral("actFuncPrintPreview"));
-            figure(QStringLiteral("print preview of the ledger (all rows), first page"), 1000, 0).ms
-                << double(shownAt - t0) / 1e6;
+            const QString name = r == 0 ? QStringLiteral("print preview, the session's first, first page")
+                                        : QStringLiteral("print preview again, first page");
+            figure(name, r == 0 ? 200 : 0, r == 0 ? 250 : 0).ms << double(shownAt - t0) / 1e6;
+            const Reading fresh = freshReading(db);
+            if (previewRows != fresh.rows) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s lays out %d rows, a fresh reading finds %lld\n",
+                             qPrintable(name), previewRows, static_cast<long long>(fresh.rows));
+            }
             settle(now(), now(), 30);
         }
         Modal::SetTestRunner(nullptr);
     }
+    printFaces.reset();
     const long peak = peakMemoryKb();
 
-    std::printf("%-52s %9s %9s %9s %s\n", "interaction", "median", "min", "goal", "");
+    std::printf("%-60s %9s %9s %9s %9s %s\n", "interaction", "median", "min", "max", "goal", "");
     bool allMet = true;
     for (const Figure &f : figures) {
         const double goal = big ? f.goal1M : f.goal100k;
         const double m = median(f.ms);
         const bool met = goal <= 0 || m <= goal;
         allMet = allMet && met;
-        std::printf(
-            "%-52s %7.1f ms %6.1f ms %9s %s%s\n", qPrintable(f.name), m, *std::min_element(f.ms.begin(), f.ms.end()),
-            goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ", qPrintable(f.note));
+        std::printf("%-60s %7.1f ms %6.1f ms %6.1f ms %9s %s%s\n", qPrintable(f.name), m,
+                    *std::min_element(f.ms.begin(), f.ms.end()), *std::max_element(f.ms.begin(), f.ms.end()),
+                    goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ",
+                    qPrintable(f.note));
     }
     std::printf("\npeak memory (VmHWM): after start %.0f MB, before the preview %.0f MB, at the end %.0f MB "
                 "(now %.0f MB)%s\n",
@@ -540,8 +723,13 @@ int main(int argc, char *argv[])
                 double(currentMemoryKb()) / 1024.0, big ? " (goal at 1M <= 600 MB)" : "");
     std::printf("database file: %.1f MB\n", double(QFileInfo(db).size()) / (1024.0 * 1024.0));
     std::printf("%s\n", allMet && (!big || peak <= 600 * 1024) ? "all goals met" : "some goals missed");
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    if (checkFailures() > 0)
+        std::printf("CHECK FAILED: %d times a list showed other rows or sums than a fresh reading\n", checkFailures());
+    else
+        std::printf("every list shown equals a fresh reading\n");
     std::fflush(stdout);
     delete main;
     forgetWindows();
-    return 0;
+    return checkFailures() > 0 ? 1 : 0;
 }

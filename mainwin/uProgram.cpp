@@ -13,12 +13,17 @@
 #include "entry/uTransInput.h"
 #include "mainwin/uMain.h"
 #include "mainwin/uNewUser.h"
+#include "pages/TShouZhiPage.h"
+#include "pages/TStatusTotals.h"
 #include "plans/TPlanDeletion.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
+#include "platform/TDBGrid.h"
+#include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
 #include "platform/TSingleInstance.h"
 #include "store/TIntent.h"
 #include "store/TTransRename.h"
@@ -27,9 +32,17 @@
 #include "store/uDbMain.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
+#include <cmath>
+#include <cstdio>
+#include <time.h>
+#include <unistd.h>
 
 namespace Program {
 
@@ -118,6 +131,112 @@ void AttachCommandWindows(TfrmMain *frmMain)
     frmMain->Services.ShowThanks = [frmMain] { TfrmThanks::Execute(frmMain); };
     frmMain->Services.ShowFeedback = [frmMain] { TfrmFeedback::Execute(frmMain); };
     frmMain->UpdateServiceActions();
+}
+
+namespace {
+
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QString PaneCents(const QLabel *pane)
+{
+    const QVariant cents = pane ? pane->property("cents") : QVariant();
+    return cents.isValid() ? QString::number(cents.toLongLong()) : QStringLiteral("-");
+}
+
+// The rows of the ledger grid and their income and expense added up, in cents.
+QString RowsAddedUp(TDBGrid *grid)
+{
+    TGridModel *model = grid->dataSource();
+    const TRowSet *rows = model ? model->rowSet() : nullptr;
+    if (!rows)
+        return QStringLiteral("rows=0 income=0 expense=0");
+    const int kind = model->fieldColumn(QStringLiteral("kind"));
+    const int money = model->fieldColumn(QStringLiteral("money"));
+    long double income = 0, expense = 0;
+    for (int r = 0; kind >= 0 && money >= 0 && r < rows->rowCount(); ++r) {
+        const QString k = rows->text(r, kind);
+        if (k == QStringLiteral("收入"))
+            income += rows->value(r, money).toDouble();
+        else if (k == QStringLiteral("支出"))
+            expense += rows->value(r, money).toDouble();
+    }
+    return QStringLiteral("rows=%1 income=%2 expense=%3")
+        .arg(rows->rowCount())
+        .arg(qint64(std::llround(double(income * 100))))
+        .arg(qint64(std::llround(double(expense * 100))));
+}
+
+} // namespace
+
+void ReportLedgerPaint(TfrmMain *frmMain)
+{
+    struct State {
+        QPointer<TfrmMain> main;
+        QPointer<TDBGrid> grid;
+        qint64 first = 0;      // the grid's first paint with rows
+        qint64 firstEmpty = 0; // its first paint (an empty ledger has no rows to show)
+        qint64 last = 0;
+        bool told = false;
+    };
+    auto state = std::make_shared<State>();
+    state->main = frmMain;
+    TApplication::setPaintObserver([state](QObject *receiver, QEvent::Type type) {
+        state->last = MonotonicNs();
+        if (state->first != 0 || type != QEvent::Paint || !state->main)
+            return;
+        if (!state->grid) {
+            auto *page = state->main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+            if (!page || !page->grdShouZhi)
+                return;
+            state->grid = page->grdShouZhi;
+        }
+        if (receiver != state->grid->viewport())
+            return;
+        if (state->firstEmpty == 0)
+            state->firstEmpty = state->last;
+        if (state->grid->model()->rowCount() > 0)
+            state->first = state->last;
+    });
+    auto *timer = new QTimer(frmMain);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, frmMain, [state, timer, frmMain] {
+        if (state->told || state->firstEmpty == 0 || MonotonicNs() - state->last < 150000000)
+            return;
+        state->told = true;
+        timer->stop();
+        TApplication::setPaintObserver({});
+        TStatusTotals *totals = TStatusTotals::Of(frmMain);
+        TDBGrid *grid = state->grid;
+        std::printf("painted first=%lld settled=%lld rows=%d income=%s expense=%s view=%s\n",
+                    static_cast<long long>(state->first != 0 ? state->first : state->firstEmpty),
+                    static_cast<long long>(state->last), grid ? grid->model()->rowCount() : -1,
+                    qPrintable(PaneCents(totals ? totals->panShouru : nullptr)),
+                    qPrintable(PaneCents(totals ? totals->panZhichu : nullptr)),
+                    totals ? totals->lblDateRange->text().toUtf8().constData() : "-");
+        std::fflush(stdout);
+        if (grid && grid->dataSource())
+            grid->dataSource()->waitForRows();
+        const qint64 all = MonotonicNs();
+        std::printf("rows at=%lld %s\n", static_cast<long long>(all),
+                    grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
+        std::fflush(stdout);
+        // Then the program ends when asked.
+        auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frmMain);
+        QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0 || QByteArray(buffer, int(got)).contains("quit")) {
+                input->setEnabled(false);
+                frmMain->close();
+            }
+        });
+    });
+    timer->start();
 }
 
 } // namespace Program

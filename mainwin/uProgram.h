@@ -32,4 +32,17 @@ TfrmSetup *InstallSetup(TfrmMain *frmMain);
 // thanks) and enables their commands.
 void AttachCommandWindows(TfrmMain *frmMain);
 
+// The environment variable under which the program reports when its ledger was painted; only
+// the window benchmark sets it.
+inline constexpr const char *ReportPaintVariable = "MOJUE_REPORT_LEDGER_PAINT";
+// For the window benchmark: prints on the standard output, on the monotonic clock in
+// nanoseconds, when the ledger page's grid was first painted and when the screen then settled
+// (nothing painted for 150 ms), with what the page shows:
+//   painted first=<ns> settled=<ns> rows=<rows shown> income=<cents> expense=<cents> view=<label>
+// then waits for every row of the ledger and prints when they were all in memory and what they
+// add up to:
+//   rows at=<ns> rows=<rows> income=<cents> expense=<cents>
+// (a sum not shown is "-"). The program then ends when its standard input says "quit" or ends.
+void ReportLedgerPaint(TfrmMain *frmMain);
+
 } // namespace Program

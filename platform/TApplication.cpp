@@ -8,10 +8,28 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
+namespace {
+
+TApplication::PaintObserver &PaintObserverSet()
+{
+    static TApplication::PaintObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void TApplication::setPaintObserver(PaintObserver observer)
+{
+    PaintObserverSet() = std::move(observer);
+}
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
+    const QEvent::Type type = event->type();
     bool handled = false;
     RunCommand([&] { handled = QApplication::notify(receiver, event); });
+    if ((type == QEvent::Paint || type == QEvent::UpdateRequest) && PaintObserverSet())
+        PaintObserverSet()(receiver, type);
     return handled;
 }
 

@@ -11,6 +11,12 @@ class TApplication : public QApplication {
 public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Told after each paint event (QEvent::Paint) and window update (QEvent::UpdateRequest) has
+    // been handled, with its receiver: for a measurement of when the screen was painted. None by
+    // default; an empty function removes it.
+    using PaintObserver = std::function<void(QObject *receiver, QEvent::Type type)>;
+    static void setPaintObserver(PaintObserver observer);
 };
 
 // Runs one user command; an error it raises ends the command with the error message box.
