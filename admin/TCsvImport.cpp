@@ -381,17 +381,12 @@ QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes)
 // ---------------------------------------------------------------------------------------------
 // Pick-list items
 
-QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut)
+namespace {
+
+// The pick-list items of the distinct sub-kinds of expenses and of incomes and the distinct
+// apply-to values, each list in the order of the values' first rows.
+QList<std::pair<QString, QStringList>> ItemsOf(const QStringList (&values)[3], int *leftOut)
 {
-    // Each distinct value once, in the order of its first row; the rows after afterId are the
-    // newest, read in id order.
-    const auto subkinds =
-        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and kind in (?, ?) "
-                                    "group by kind, subkind order by min(id)"),
-                     {afterId, kExpense, kIncome});
-    const auto applyto = conn->select(QStringLiteral("select applyto from shouzhi where id > ? and applyto <> '' "
-                                                     "group by applyto order by min(id)"),
-                                      {afterId});
     QStringList zhichu, shouru, persons;
     QSet<QString> seen[3];
     QSet<QString> refused[3];
@@ -409,16 +404,37 @@ QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 
         seen[list].insert(folded);
         items.append(item);
     };
-    for (int r = 0; r < subkinds->rowCount(); ++r) {
-        const bool expense = subkinds->text(r, 0) == kExpense;
-        take(expense ? 0 : 1, expense ? zhichu : shouru, subkinds->text(r, 1));
-    }
-    for (int r = 0; r < applyto->rowCount(); ++r)
-        take(2, persons, applyto->text(r, 0));
+    for (const QString &value : values[0])
+        take(0, zhichu, value);
+    for (const QString &value : values[1])
+        take(1, shouru, value);
+    for (const QString &value : values[2])
+        take(2, persons, value);
     if (leftOut)
         *leftOut = int(refused[0].size() + refused[1].size() + refused[2].size());
     return {
         {QStringLiteral("zhichu"), zhichu}, {QStringLiteral("shouru"), shouru}, {QStringLiteral("applyto"), persons}};
+}
+
+} // namespace
+
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut)
+{
+    // Each distinct value once, in the order of its first row; the rows after afterId are the
+    // newest, read in id order.
+    const auto subkinds =
+        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and kind in (?, ?) "
+                                    "group by kind, subkind order by min(id)"),
+                     {afterId, kExpense, kIncome});
+    const auto applyto = conn->select(QStringLiteral("select applyto from shouzhi where id > ? and applyto <> '' "
+                                                     "group by applyto order by min(id)"),
+                                      {afterId});
+    QStringList values[3];
+    for (int r = 0; r < subkinds->rowCount(); ++r)
+        values[subkinds->text(r, 0) == kExpense ? 0 : 1] << subkinds->text(r, 1);
+    for (int r = 0; r < applyto->rowCount(); ++r)
+        values[2] << applyto->text(r, 0);
+    return ItemsOf(values, leftOut);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -452,7 +468,8 @@ struct TCsvImportRun::Impl {
     qint64 lastIdBefore = 0;
     QString cacheSizeBefore; // of the connection, given back at the end
     std::unique_ptr<TTransaction> transaction;
-    std::unique_ptr<TSqlRepeated> insert;
+    std::unique_ptr<TSqlRepeated> insert;      // one row a run
+    std::unique_ptr<TSqlRepeated> insertBatch; // BatchRows rows a run
     bool headingPending = true;
     bool read = false;   // the whole file has been read
     QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
@@ -464,6 +481,17 @@ struct TCsvImportRun::Impl {
     qsizetype rowEnds[ValueCount] = {};
     rCsvRecord record;
     QByteArray line;
+    // The rows read but not yet inserted, their values one after the other in UTF-8: inserted
+    // BatchRows at a time by one run of a statement (running a statement costs about as much
+    // as the row it inserts), the rest one by one at the end of a slice.
+    static constexpr int BatchRows = 32;
+    QByteArray batchBytes;
+    std::vector<qsizetype> batchEnds;
+    int batched = 0;
+    // The values the pick lists take from the rows inserted (ItemsOf), each distinct one in the
+    // order of its first row: the sub-kinds of expenses and of incomes, the apply-to values.
+    QSet<QByteArray> itemsSeen[3];
+    QStringList items[3];
 
     Impl(const QString &p, TSqlConnection *c, const QString &f, bool b) : path(p), conn(c), folder(f), bind(b), lines(p)
     {}
@@ -480,8 +508,62 @@ struct TCsvImportRun::Impl {
     }
     bool insertPlain();
     void insertChecked();
+    void queueRow();
+    void insertQueued();
+    void noteItem(int list, const char *from, const char *to);
     void setIndexBuilding(bool building);
 };
+
+// The row in rowBytes and rowEnds joins those to insert; a full batch is inserted.
+void TCsvImportRun::Impl::queueRow()
+{
+    const char *base = rowBytes.constData();
+    const int kindSize = int(rowEnds[1] - rowEnds[0]);
+    if (QByteArrayView(base + rowEnds[0], kindSize) == kExpenseUtf8)
+        noteItem(0, base + rowEnds[1], base + rowEnds[2]);
+    else if (QByteArrayView(base + rowEnds[0], kindSize) == kIncomeUtf8)
+        noteItem(1, base + rowEnds[1], base + rowEnds[2]);
+    noteItem(2, base + rowEnds[10], base + rowEnds[11]);
+    const qsizetype offset = batchBytes.size();
+    batchBytes.append(rowBytes);
+    for (qsizetype end : rowEnds)
+        batchEnds.push_back(offset + end);
+    if (++batched == BatchRows)
+        insertQueued();
+}
+
+// Inserts the rows queued, in their order.
+void TCsvImportRun::Impl::insertQueued()
+{
+    if (batched == BatchRows) {
+        insertBatch->run(batchBytes, batchEnds.data(), int(batchEnds.size()));
+    } else {
+        for (int r = 0; r < batched; ++r) {
+            const qsizetype from = r ? batchEnds[size_t(r) * ValueCount - 1] : 0;
+            rowBytes = batchBytes.mid(from, batchEnds[size_t(r + 1) * ValueCount - 1] - from);
+            for (int v = 0; v < ValueCount; ++v)
+                rowEnds[v] = batchEnds[size_t(r) * ValueCount + size_t(v)] - from;
+            insert->run(rowBytes, rowEnds, ValueCount);
+        }
+    }
+    batchBytes.resize(0);
+    batchEnds.clear();
+    batched = 0;
+}
+
+// A value for an item list, noted the first time it comes (an empty one is none; ItemsOf trims
+// and folds the values noted).
+void TCsvImportRun::Impl::noteItem(int list, const char *from, const char *to)
+{
+    if (from == to)
+        return;
+    const QByteArray value = QByteArray::fromRawData(from, to - from);
+    if (itemsSeen[list].contains(value))
+        return;
+    const QByteArray kept(from, to - from);
+    itemsSeen[list].insert(kept);
+    items[list] << QString::fromUtf8(kept);
+}
 
 // Inserts the record of the line split into fields when it is of the common kind: at least the
 // eight fields, date and amount in ASCII and sound, a known kind. Its texts go from the file's
@@ -534,7 +616,7 @@ bool TCsvImportRun::Impl::insertPlain()
     end(10);
     appendField(6);
     end(ValueCount - 1);
-    insert->run(rowBytes, rowEnds, ValueCount);
+    queueRow();
     return true;
 }
 
@@ -550,7 +632,12 @@ void TCsvImportRun::Impl::insertChecked()
     }
     CheckRecord(record);
     const QStringList values = RowValues(record, bind);
-    insert->run(values.constData(), int(values.size()));
+    rowBytes.resize(0);
+    for (int v = 0; v < ValueCount; ++v) {
+        rowBytes += values.value(v).toUtf8();
+        rowEnds[v] = rowBytes.size();
+    }
+    queueRow();
 }
 
 // Making an index sorts every row of the ledger: SQLite's sorter then works in pieces of the
@@ -591,16 +678,21 @@ TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QS
             d->indexes << indexes->text(r, 1);
         }
     }
-    d->insert = std::make_unique<TSqlRepeated>(
-        conn,
-        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, "
-                       "currencymark, exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, "
-                       "mark4) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString insert =
+        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) values ");
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    d->insert = std::make_unique<TSqlRepeated>(conn, insert + row);
+    QStringList rows;
+    for (int r = 0; r < Impl::BatchRows; ++r)
+        rows << row;
+    d->insertBatch = std::make_unique<TSqlRepeated>(conn, insert + rows.join(QStringLiteral(", ")));
 }
 
 TCsvImportRun::~TCsvImportRun()
 {
     d->insert.reset(); // finalized before the transaction rolls back
+    d->insertBatch.reset();
     d->transaction.reset();
     try {
         d->setIndexBuilding(false);
@@ -629,6 +721,7 @@ bool TCsvImportRun::Step(int budgetMs)
     }
     for (;;) {
         if (!d->lines.Next(d->line, d->record.Line, &tooLong)) {
+            d->insertQueued();
             d->read = true;
             return !d->indexes.isEmpty();
         }
@@ -650,6 +743,7 @@ bool TCsvImportRun::Step(int budgetMs)
                 break;
         }
     }
+    d->insertQueued();
     StepPoint::reach("import rows inserted");
     return true;
 }
@@ -670,7 +764,8 @@ TImportResult TCsvImportRun::Finish()
     TImportResult result;
     result.Rows = m_rows;
     d->insert.reset();
-    result.Items = ItemsOfRows(d->conn, d->lastIdBefore, &result.ItemsLeftOut);
+    d->insertBatch.reset();
+    result.Items = ItemsOf(d->items, &result.ItemsLeftOut);
     // Written before the commit: a kill from here on is finished at the next start.
     const TIntent intent = TIntent::Begin(
         d->folder, QString::fromLatin1(IntentKind),

@@ -84,7 +84,8 @@ qint64 WriteExport(const QString &path, int megabytes)
 
 // One import in this process, into a ledger holding the rows of `ledger` (made there with
 // `ledgerRows` generated entries when it does not exist yet; none when ledgerRows is 0): prints
-// "result <open ms> <import ms> <reload ms> <VmHWM kB> <rows> <checks failed>".
+// "result <open ms> <import ms> <reload ms> <VmHWM kB after the import> <VmHWM kB at the end> <rows>
+// <checks failed>".
 int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, char *argv[])
 {
     QTemporaryDir home, program;
@@ -121,6 +122,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
     // The settings window, run by its command: "打开文件", "开始导入", then closed.
     double openMs = 0, importMs = 0;
     qint64 closedAt = 0;
+    long importPeak = 0;
     QStringList shown;
     Modal::SetTestRunner([&](QDialog &dialog) {
         TfrmSetup *w = frmSetup;
@@ -136,6 +138,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
         start = now();
         QTest::mouseClick(w->btnImport, Qt::LeftButton);
         importMs = double(now() - start) / 1e6;
+        importPeak = peakMemoryKb();
         shown = Msg::shownTexts();
         closedAt = now();
         return int(QDialog::Rejected);
@@ -149,7 +152,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
     }
     checkLedger(QStringLiteral("the ledger page after the import"), main, db);
     const Reading fresh = freshReading(db);
-    std::printf("result %.1f %.1f %.1f %ld %lld %d\n", openMs, importMs, reloadMs, peakMemoryKb(),
+    std::printf("result %.1f %.1f %.1f %ld %ld %lld %d\n", openMs, importMs, reloadMs, importPeak, peakMemoryKb(),
                 static_cast<long long>(fresh.rows), checkFailures());
     std::fflush(stdout);
     // The windows go with the process; the folders (the ledger of several hundred MB among
@@ -190,8 +193,8 @@ int main(int argc, char *argv[])
     std::printf("version 2.0 import through the settings window into a ledger of %d entries, median of %d runs "
                 "(each its own process)\n",
                 ledgerRows, runs);
-    std::printf("%8s %10s %10s %12s %12s %12s %10s  %s\n", "file", "records", "open ms", "import ms", "rows/s",
-                "reload ms", "VmHWM MB", "load average at the start of each run");
+    std::printf("%8s %10s %10s %12s %12s %12s %12s %12s  %s\n", "file", "records", "open ms", "import ms", "rows/s",
+                "reload ms", "VmHWM import", "VmHWM end", "load average at the start of each run");
     int failures = 0;
     for (const int mb : sizes) {
         const QString csv = QStringLiteral("%1/export20-%2MB.csv").arg(folder).arg(mb);
@@ -203,7 +206,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        QList<double> open, import, reload, hwm;
+        QList<double> open, import, reload, hwm, hwmEnd;
         QStringList loads;
         qint64 rows = 0;
         for (int run = 0; run < runs; ++run) {
@@ -217,7 +220,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            if (words.size() != 7 || words.at(0) != "result") {
+            if (words.size() != 8 || words.at(0) != "result") {
                 std::fprintf(stderr, "run %d of %d MB printed no result\n", run + 1, mb);
                 return 1;
             }
@@ -225,8 +228,9 @@ int main(int argc, char *argv[])
             import << words.at(2).toDouble();
             reload << words.at(3).toDouble();
             hwm << words.at(4).toDouble() / 1024.0;
-            rows = words.at(5).toLongLong();
-            failures += words.at(6).toInt();
+            hwmEnd << words.at(5).toDouble() / 1024.0;
+            rows = words.at(6).toLongLong();
+            failures += words.at(7).toInt();
         }
         if (records > 0 && rows != records + ledgerRows) {
             std::fprintf(stderr, "CHECK FAILED: %lld rows in the ledger after importing %lld records into %d\n",
@@ -234,9 +238,9 @@ int main(int argc, char *argv[])
             ++failures;
         }
         const double ms = median(import);
-        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %12.0f %10.0f  %s\n", mb,
+        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %12.0f %9.0f MB %9.0f MB  %s\n", mb,
                     static_cast<long long>(rows - ledgerRows), median(open), ms,
-                    ms > 0 ? double(rows - ledgerRows) / ms * 1000.0 : 0.0, median(reload), median(hwm),
+                    ms > 0 ? double(rows - ledgerRows) / ms * 1000.0 : 0.0, median(reload), median(hwm), median(hwmEnd),
                     qPrintable(loads.join(QStringLiteral(", "))));
         std::fflush(stdout);
     }

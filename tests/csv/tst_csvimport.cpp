@@ -416,6 +416,62 @@ private Q_SLOTS:
         QCOMPARE(u.Rows(), QStringList{row});
     }
 
+    // The rows are stored in the order of the file's records, whatever the form of each (the
+    // common one and those read through the checks), in one slice or in many; the pick-list
+    // items they bring are the ones read back from the stored rows, in the order of their first
+    // rows.
+    void rowsKeepTheOrderOfTheFile_data()
+    {
+        QTest::addColumn<int>("budgetMs");
+        QTest::newRow("a slice every few records") << 0;
+        QTest::newRow("one slice") << 60000;
+    }
+    void rowsKeepTheOrderOfTheFile()
+    {
+        QFETCH(int, budgetMs);
+        TUserFolder u;
+        QStringList lines{kHeading}, expected;
+        // Sub-kinds and apply-to values that differ only in letter case or blanks, empty ones,
+        // ones only blanks, the same sub-kind under both kinds.
+        const QStringList subs{
+            QStringLiteral("子类A"), QStringLiteral("子类a"), QStringLiteral(" 子类A"), QString(),
+            QStringLiteral("早餐"),  QStringLiteral("Snack"), QStringLiteral("snack "), QStringLiteral("  "),
+            QStringLiteral("子类%1")};
+        const QStringList persons{QStringLiteral("人"),     QString(),
+                                  QStringLiteral("  "),     QStringLiteral("Family"),
+                                  QStringLiteral("FAMILY"), QStringLiteral(" 人"),
+                                  QStringLiteral("人%1")};
+        for (int i = 0; i < 150; ++i) {
+            const bool income = i % 5 == 2;
+            const QString kind = income ? QStringLiteral("收入") : QStringLiteral("支出");
+            QString sub = subs.at((i * 7) % subs.size());
+            sub.replace(QStringLiteral("%1"), QString::number(i % 13));
+            QString person = persons.at((i * 3) % persons.size());
+            person.replace(QStringLiteral("%1"), QString::number(i % 11));
+            if (i % 7 == 3) // through the checks: blanks other than ASCII ones around the amount
+                lines << QStringLiteral("2009-1-5;%1;大类;%2;\u3000%3\u3000;现金;%4;记录%5")
+                             .arg(kind, sub)
+                             .arg(i + 1)
+                             .arg(person)
+                             .arg(i);
+            else
+                lines << QStringLiteral("2009-1-5;%1;大类;%2;%3;现金;%4;记录%5")
+                             .arg(kind, sub)
+                             .arg(i + 1)
+                             .arg(person)
+                             .arg(i);
+            expected
+                << QStringLiteral("2009-01-05|%1|%2|%3|%4|记录%5(大类)").arg(kind, sub).arg(i + 1).arg(person).arg(i);
+        }
+        const CsvImport::TImportResult result = u.Import(u.Csv(Lines(lines)), budgetMs);
+        QCOMPARE(u.Rows(), expected);
+        TSqlConnection db;
+        db.open(u.Database());
+        int leftOut = -1;
+        QCOMPARE(result.Items, CsvImport::ItemsOfRows(&db, 0, &leftOut));
+        QCOMPARE(result.ItemsLeftOut, leftOut);
+    }
+
     // An import dropped before its end (cancelled, or a window that goes) leaves nothing.
     void anImportNotFinishedLeavesNothing()
     {
@@ -438,6 +494,44 @@ private Q_SLOTS:
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
     }
 
+    // A row the database refuses, inserted with others at once or alone at the end of a slice,
+    // leaves the ledger and its lists as they were.
+    void aRowRefusedByTheDatabaseLeavesNothing_data()
+    {
+        QTest::addColumn<int>("refused");
+        QTest::newRow("among many inserted at once") << 40;
+        QTest::newRow("at the end of a slice") << 140;
+    }
+    void aRowRefusedByTheDatabaseLeavesNothing()
+    {
+        QFETCH(int, refused);
+        TUserFolder u;
+        u.Import(u.Csv(Lines({kHeading, QStringLiteral("2009-11-01;支出;饮食;午餐;8;现金;本人;旧的")})));
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            db.execute(QStringLiteral("create trigger refuse before insert on shouzhi when new.note like '拒绝%' "
+                                      "begin select raise(abort, 'refused'); end"));
+        }
+        const QStringList rows = u.Rows();
+        const QByteArray listBefore = TestEnv::readFile(u.ListIni());
+        QStringList lines{kHeading};
+        for (int i = 0; i < 150; ++i)
+            lines << QStringLiteral("2009-12-05;支出;饮食;夜宵%1;1;现金;新人%1;%2")
+                         .arg(i)
+                         .arg(i == refused ? QStringLiteral("拒绝") : QStringLiteral("无"));
+        QString message;
+        try {
+            u.Import(u.Csv(Lines(lines)), 60000);
+        } catch (const EMojueError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QStringLiteral("refused")), qPrintable(message));
+        QCOMPARE(u.Rows(), rows);
+        QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+        QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+    }
     // A kill at any step of an import, then the next start: the rows and their items are both
     // in or both out, the user is told which, and the natural retry imports each row once.
     void aKillAtAnyStepLeavesAWholeImport()
