@@ -69,8 +69,12 @@ void RecoverUnfinishedChanges()
     RegisterRecoveries();
     for (const QString &text : TIntent::RecoverAll(GetAppDir()))
         Msg::information(text, nullptr, Msg::KeepOnTop);
-    // Then what killed registrations left, before anything reads users.ini.
+    // Then the user registry, before anything reads users.ini: what killed registrations left
+    // is cleared, and a damaged users.ini is rebuilt from the user folders.
     UserRegistry::ClearLeftovers(GetAppDir());
+    const QString registry = UserRegistry::Check(GetAppDir());
+    if (!registry.isEmpty())
+        Msg::warning(registry, nullptr, Msg::KeepOnTop);
 }
 
 TfrmMain *CreateStartupWindows()
