@@ -1,7 +1,9 @@
 #include "store/TSuggestSearch.h"
 
 #include "platform/ValueText.h"
+#include "store/TSqlConnection.h"
 
+#include <chrono>
 #include <sqlite3.h>
 
 TSuggestSearch::TSuggestSearch(QObject *parent) : QObject(parent)
@@ -25,9 +27,12 @@ TSuggestSearch::~TSuggestSearch()
 void TSuggestSearch::start(const QString &filePath, const QString &sql, const QVariantList &values, const QString &key)
 {
     m_waiting = true;
+    // Its place among the program's statements is taken now (none while a write is in progress:
+    // the thread then waits for it).
+    auto place = TReadingPlace::Take();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_next = Request{++m_ticket, filePath, sql, values, key};
+        m_next = Request{++m_ticket, filePath, sql, values, key, std::move(place)};
         // The search running now is answered too late to count.
         if (m_running)
             sqlite3_interrupt(m_running);
@@ -90,26 +95,45 @@ void Bind(sqlite3_stmt *st, int i, const QVariant &v)
 
 void TSuggestSearch::run()
 {
+    // A search stopped by a write (or a release of the file), run again once it has ended.
+    std::optional<Request> again;
     for (;;) {
         Request request;
-        sqlite3 *db = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_next.has_value(); });
+            if (again)
+                m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_stop || m_next.has_value(); });
+            else
+                m_wake.wait(lock, [this] { return m_stop || m_next.has_value(); });
             if (m_stop)
                 return;
-            request = std::move(*m_next);
-            m_next.reset();
+            if (m_next) {
+                request = std::move(*m_next);
+                m_next.reset();
+            } else {
+                request = std::move(*again);
+            }
+            again.reset();
+        }
+        std::shared_ptr<TReadingPlace> place = std::move(request.place);
+        if (!place)
+            place = TReadingPlace::Take();
+        if (!place) {
+            again = std::move(request); // a write is in progress
+            continue;
         }
         // The same rules as the program's connections, read-only.
-        int rc = sqlite3_open_v2(request.filePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        sqlite3 *db = nullptr;
+        int rc = place->stopped() ? SQLITE_INTERRUPT
+                                  : sqlite3_open_v2(request.filePath.toUtf8().constData(), &db,
+                                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         QStringList values;
         QString error;
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, 5000);
             sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
             sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+            place->watch(db);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_running = db;
@@ -138,11 +162,19 @@ void TSuggestSearch::run()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_running = nullptr;
             }
-        } else {
+        } else if (rc != SQLITE_INTERRUPT) {
             error = SearchError(db, rc);
         }
         if (db)
             sqlite3_close_v2(db);
+        const bool stopped = place->stopped();
+        place->leave();
+        if (stopped) {
+            // Whatever it found no longer counts: searched again after the write.
+            request.place.reset();
+            again = std::move(request);
+            continue;
+        }
         if (rc != SQLITE_OK)
             values.clear();
         QMetaObject::invokeMethod(

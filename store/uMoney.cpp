@@ -765,8 +765,15 @@ int TMoney::PendingReadAbove = 20000;
 
 TPendingRows::Reader TMoney::SnapshotReader(const QString &path, const QString &sql, quint32 counter)
 {
-    return [path, sql, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
-        return TSqlConnection::ReadSnapshot(path, sql, counter, stop);
+    // The reading takes its place among the program's statements now, before its thread begins: a
+    // write from now on stops it first (none while a write is in progress).
+    auto place = TReadingPlace::Take();
+    if (!place)
+        return {};
+    // The select of the whole table reads it in rowid order, its first column the id (the rowid).
+    const TSqlConnection::TableReading reading{sql, sql + QStringLiteral(" where rowid > ?"), 0};
+    return [place, path, reading, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
+        return TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
     };
 }
 
@@ -780,7 +787,10 @@ bool TMoney::RestartPending()
     const TDbFileMark mark = Conn->fileMark();
     if (!mark.valid || CurrentState() != p.state)
         return false;
-    p.rows->restart(SnapshotReader(DatabasePath(), p.sql, mark.counter));
+    auto reader = SnapshotReader(DatabasePath(), p.sql, mark.counter);
+    if (!reader)
+        return false;
+    p.rows->restart(std::move(reader));
     return true;
 }
 
@@ -859,12 +869,13 @@ bool TMoney::OpenPending(const TTableState &state)
     const auto window = Conn->select(sql + QStringLiteral(" order by \"date\", \"id\" limit 512"));
     if (Conn->fileMark() != mark || window->columnNames() != shape->columnNames())
         return false; // written to meanwhile
-    const QString path = DatabasePath();
-    const quint32 counter = mark.counter;
+    auto reader = SnapshotReader(DatabasePath(), sql, mark.counter);
+    if (!reader)
+        return false; // a write is in progress
     QPointer<TSqlConnection> conn = Conn.data();
     auto pending = std::make_shared<TPendingRows>(
         rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
-        std::move(ranges), SnapshotReader(path, sql, counter), [conn, sql]() -> std::shared_ptr<const TRowSet> {
+        std::move(ranges), std::move(reader), [conn, sql]() -> std::shared_ptr<const TRowSet> {
             if (!conn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return conn->select(sql);

@@ -129,12 +129,12 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
         batch.commit();
 
-        // The reading waits until the test lets it begin.
+        // The reading waits until the test lets it begin (or a while).
         QSemaphore begin;
         const bool held = then == QLatin1String("other table");
         TPendingRows::SetBeforeReadingHook([&begin, held] {
             if (held)
-                begin.acquire();
+                begin.tryAcquire(1, 50);
         });
         auto unhook = qScopeGuard([&] {
             begin.release(100);
@@ -193,8 +193,8 @@ private Q_SLOTS:
             AllRows(m);
             AllRows(full);
         } else if (then == QLatin1String("other table")) {
-            // A write of the program to another table: the reading begins after it and finds the
-            // file changed; the ledger is as it was, so the reading is begun again.
+            // A write of the program to another table before the reading has begun: the write stops
+            // it; the ledger is as it was, so the reading is begun again.
             f.db().execute(QStringLiteral("create table probe (x)"));
             begin.release(10);
             QTRY_VERIFY(pending->hasArrived());
@@ -220,6 +220,61 @@ private Q_SLOTS:
         const auto rows = m.Query->rows();
         AllRows(m);
         QCOMPARE(m.Query->rows(), rows);
+        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+    }
+
+    // A reading on its thread never makes a write of the program wait for it: neither one made
+    // just before the write (its thread takes the file's read lock only after the write has begun)
+    // nor one begun again inside a transaction that spans event-loop turns (the import's). The
+    // writer here waits for no lock at all (a busy timeout of 0): any wait fails its commit.
+    void aWriteNeverWaitsForTheReading_data()
+    {
+        QTest::addColumn<bool>("late"); // the reading's thread begins after the write has begun
+        QTest::newRow("a reading made just before a write") << true;
+        QTest::newRow("a reading begun again inside an open transaction") << false;
+    }
+    void aWriteNeverWaitsForTheReading()
+    {
+        QFETCH(bool, late);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(30000);
+        QSemaphore begin;
+        TPendingRows::SetBeforeReadingHook([&begin, late] {
+            if (late)
+                begin.tryAcquire(1, 20);
+        });
+        auto unhook = qScopeGuard([&] {
+            begin.release(100);
+            TPendingRows::SetBeforeReadingHook({});
+        });
+        sqlite3_busy_timeout(f.db().handle(), 0);
+        for (int i = 0; i < 50; ++i) {
+            AllRows(m);
+            QVERIFY(m.Query->pendingRows());
+            const QString error = ErrorOf([&] {
+                TTransaction write(&f.db());
+                f.db().execute(QStringLiteral("update shouzhi set note = ? where id = ?"),
+                               {QStringLiteral("写%1").arg(i), 1 + i});
+                if (late)
+                    begin.release(); // the reading's thread goes on now
+                else
+                    QTest::qWait(5); // a reading stopped by the write may be begun again now
+                // Time for a reading that holds the file's read lock to be well inside it.
+                QThread::msleep(5);
+                write.commit();
+            });
+            QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
+        }
+        // What the view shows afterwards is a full reading's.
+        AllRows(m);
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        TMoney::PendingReadAbove = 1 << 30;
+        AllRows(full);
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
     }
 
