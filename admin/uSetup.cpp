@@ -269,13 +269,60 @@ void TfrmSetup::LoadShownList()
     FillListBox(lstEditList, TMain::ListItems(Text(l.Prefix), Text(l.Key), CurrentUser->ListIni));
     for (int i = 0; i < lstEditList->count(); ++i)
         MakeEditable(lstEditList->item(i));
+    m_savedList = ListBoxTexts(lstEditList);
 }
 
 void TfrmSetup::SaveShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->SaveListFromStrings(ListBoxTexts(lstEditList), Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    const QStringList texts = ListBoxTexts(lstEditList);
+    AppMain->SaveListFromStrings(texts, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    m_savedList = texts;
     Msg::information(QStringLiteral("修改保存成功。"), this);
+}
+
+void TfrmSetup::SettleListEditor()
+{
+    if (!m_editIndex.isValid())
+        return;
+    if (QWidget *editor = lstEditList->indexWidget(m_editIndex)) {
+        QAbstractItemDelegate *delegate = lstEditList->itemDelegate();
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    lstEditListEditorClosed();
+}
+
+bool TfrmSetup::ListChanged()
+{
+    SettleListEditor();
+    return ListBoxTexts(lstEditList) != m_savedList;
+}
+
+QString TfrmSetup::UnsavedListQuestion()
+{
+    return QStringLiteral("软件检测到您修改过列表内容，但是还没有保存。\r\n是否保存修改？\r\n\r\n"
+                          "选择\"是\"保存修改后关闭窗口，选择\"否\"放弃修改并关闭窗口，\r\n"
+                          "选择\"取消\"回到列表继续修改。");
+}
+
+bool TfrmSetup::SettleListChanges()
+{
+    bool changed = false;
+    if (!RunCommand([&] { changed = ListChanged(); }))
+        return false; // the editor's change failed: the window stays with the list
+    if (!changed)
+        return true;
+    switch (Msg::show(Msg::Question, UnsavedListQuestion(), Msg::Yes | Msg::No | Msg::Cancel, Msg::Yes, this)) {
+    case Msg::Yes:
+        return RunCommand([this] { SaveShownList(); });
+    case Msg::No:
+        return true;
+    default:
+        pageSetup->setCurrentWidget(tabList);
+        lstEditList->setFocus();
+        return false;
+    }
 }
 
 void TfrmSetup::groupListRadioClick(int index)
@@ -443,6 +490,7 @@ void TfrmSetup::RenameTransAccount(int row)
     }
     // A failure from here on leaves the record: the next start writes the files again.
     rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
+    m_savedList = rename.List;
     intent.Finish();
     if (rename.List != ListBoxTexts(lstEditList)) {
         FillListBox(lstEditList, rename.List);
@@ -1042,6 +1090,10 @@ void TfrmSetup::closeEvent(QCloseEvent *event)
 void TfrmSetup::reject()
 {
     if (m_importing)
+        return;
+    // However the window is closed (关闭, Esc, the title bar): list changes not saved are not
+    // dropped without a question.
+    if (!SettleListChanges())
         return;
     QDialog::reject();
 }

@@ -114,11 +114,10 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("页：1")));
         for (const char *shown : {"日期", "金额", "说明", "2010-12-01", "1,234.50", "80.00", "工资"})
             QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
-        // The ledger's totals line after its last row: "合计", the amounts' total under the amount
-        // column, the status bar's figures beside it.
+        // The ledger's totals line after its last row: "合计" and the status bar's figures.
         QCOMPARE(int(text.count(QStringLiteral("合计"))), 1);
         QVERIFY(text.indexOf(QStringLiteral("2010-12-05")) < text.indexOf(QStringLiteral("合计")));
-        for (const char *shown : {"1,314.50", "收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+        for (const char *shown : {"收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
             QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
         // Only the rows on show, in the order shown.
         QVERIFY(!text.contains(QStringLiteral("2010-11-30")));
@@ -129,6 +128,49 @@ private Q_SLOTS:
         Modal::SetTestRunner([](QDialog &) { return int(QDialog::Rejected); });
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrint")));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The totals line of the ledger names every figure it prints: income, expense and balance of
+    // the rows printed. The amount column mixes income and expense, so no sum of it is printed
+    // (80 + 1,234.50 would mean nothing). With no shown column after the amounts, the figures
+    // stand under the amounts.
+    void theLedgerTotalsMeanWhatTheySay_data()
+    {
+        QTest::addColumn<bool>("amountsLast");
+        QTest::newRow("columns after the amounts") << false;
+        QTest::newRow("the amounts last") << true;
+    }
+    void theLedgerTotalsMeanWhatTheySay()
+    {
+        QFETCH(bool, amountsLast);
+        TLedgerFixture f;
+        FillLedger(f);
+        TDBGrid *grid = f.page->grdShouZhi;
+        if (amountsLast) {
+            const QList<int> order = grid->displayOrder();
+            for (qsizetype i = order.indexOf(grid->fieldColumn(QStringLiteral("money"))) + 1; i < order.size(); ++i)
+                grid->setColumnHidden(order.at(i), true);
+        }
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("totals.pdf")));
+        f.main->gridReport->SetUpPrinter(&printer);
+        QCOMPARE(f.main->gridReport->print(&printer, grid, f.main->windowTitle()), 1);
+        const QString text = PdfText(printer.outputFileName());
+        QString totals;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("合计")))
+                totals += line;
+        QVERIFY2(!totals.isEmpty(), qPrintable(text));
+        for (const char *figure : {"收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+            QVERIFY2(totals.contains(QString::fromUtf8(figure)), qPrintable(totals));
+        // Nothing else: no unnamed number beside them.
+        QString rest = totals;
+        for (const char *named : {"合计", "收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+            rest.remove(QString::fromUtf8(named));
+        QVERIFY2(rest.trimmed().isEmpty(), qPrintable(totals));
+        QVERIFY(!totals.contains(QStringLiteral("1,314.50")));
     }
 
     void longListsRunOverPages()
@@ -211,7 +253,7 @@ private Q_SLOTS:
         QTest::newRow("ledger") << "actFuncShouZhi"
                                 << "墨蕨账簿-收支"
                                 << "1,234.50"
-                                << QStringList{"合计", "1,314.50", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
+                                << QStringList{"合计", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
         QTest::newRow("statistics") << "actFuncSZKind"
                                     << "墨蕨账簿-按照日期-支出归类"
                                     << "1,234.50" << none;
