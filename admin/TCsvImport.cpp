@@ -333,16 +333,73 @@ QString AmountText(double value)
     return QString::fromLatin1(text, AmountChars(value, text));
 }
 
-QString RefusalText(qint64 line, const QString &why)
+QString RefusalText(qint64 line, const QString &why, bool notGbk)
 {
+    if (notGbk)
+        return QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n"
+                              "这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。\r\n"
+                              "没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入。")
+            .arg(line)
+            .arg(why);
     return QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
         .arg(line)
         .arg(why);
 }
 
+bool NotGbkText(const char *bytes, qsizetype size)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    bool beyondAscii = false;
+    bool utf8 = true;
+    for (qsizetype i = 0; i < size && utf8;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        // The lead byte: the length of the sequence and the range of its second byte (no
+        // overlong forms, no surrogates, nothing beyond U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            utf8 = false;
+            break;
+        }
+        if (i + length > size || b[i + 1] < low || b[i + 1] > high) {
+            utf8 = false;
+            break;
+        }
+        for (int k = 2; k < length; ++k) {
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                utf8 = false;
+        }
+        i += length;
+    }
+    if (!beyondAscii)
+        return false;
+    if (utf8)
+        return true;
+    return GbkCodec::decodeGb18030(QByteArray::fromRawData(bytes, size)).contains(QChar(0xFFFD));
+}
+
 void CheckRecord(rCsvRecord &record)
 {
-    auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why)); };
+    auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why, record.NotGbk)); };
     QStringList &f = record.Fields;
     if (f.size() < FieldCount)
         refuse(QStringLiteral("字段少于%1个").arg(FieldCount));
@@ -548,6 +605,8 @@ void TCsvImportRun::Impl::insertChecked()
         const auto [from, to] = field(i);
         fields.append(GbkCodec::decodeGb18030(QByteArray(from, to - from)));
     }
+    // Looked at only for a record of the uncommon kind, which may be refused.
+    record.NotGbk = NotGbkText(line.constData(), line.size());
     CheckRecord(record);
     const QStringList values = RowValues(record, bind);
     insert->run(values.constData(), int(values.size()));
@@ -638,8 +697,9 @@ bool TCsvImportRun::Step(int budgetMs)
                 continue; // the heading
         }
         if (tooLong)
-            throw EConvertError(
-                RefusalText(d->record.Line, QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes)));
+            throw EConvertError(RefusalText(d->record.Line,
+                                            QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes),
+                                            NotGbkText(d->line.constData(), d->line.size())));
         SplitCsvFields(d->line.constData(), d->line.size(), ';', d->fieldBytes, d->fieldEnds);
         if (!d->insertPlain())
             d->insertChecked();
@@ -675,6 +735,7 @@ TImportResult TCsvImportRun::Finish()
     const TIntent intent = TIntent::Begin(
         d->folder, QString::fromLatin1(IntentKind),
         {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+    m_mayBeIn = true;
     try {
         d->transaction->commit();
     } catch (const EMojueError &) {
@@ -685,8 +746,10 @@ TImportResult TCsvImportRun::Finish()
             if (d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
                     ->value(0, 0)
                     .toLongLong()
-                == 0)
+                == 0) {
                 intent.Finish();
+                m_mayBeIn = false;
+            }
         } catch (const EMojueError &) {
         }
         throw;

@@ -39,6 +39,7 @@ class TSqlConnection;
 struct rCsvRecord {
     qint64 Line = 0; // line number in the file
     QStringList Fields;
+    bool NotGbk = false; // the line's bytes are no GBK text (NotGbkText): a refusal says so
 };
 
 namespace CsvImport {
@@ -102,8 +103,13 @@ QString AmountText(double value);
 // Checks one record as read (the fields decoded) and puts its date and amount in their stored
 // form. Raises EConvertError with the message to show, naming the line.
 void CheckRecord(rCsvRecord &record);
-// The message for a record that is not sound.
-QString RefusalText(qint64 line, const QString &why);
+// The message for a record that is not sound; with notGbk it says that the file's text is not
+// GBK, which is why its words read as gibberish.
+QString RefusalText(qint64 line, const QString &why, bool notGbk = false);
+// Whether the bytes of a line are no GBK text: they hold a sequence GB18030 cannot decode, or
+// they are UTF-8 with characters beyond ASCII (a sequence of GBK characters that happens to be
+// valid UTF-8 is rare, and a record's kind, "支出" or "收入" in GBK, never is).
+bool NotGbkText(const char *bytes, qsizetype size);
 
 // The note stored for a record: field 7 with the big kind in brackets after it, or without the
 // option field 7 with "无" made empty.
@@ -143,6 +149,9 @@ public:
     // How much of the file has been read, 0 to 1.
     double Fraction() const;
     qint64 Rows() const { return m_rows; }
+    // Whether the rows may be in the ledger for good: Finish committed them, or its commit failed
+    // in a way that leaves it unknown. False before, and after a commit known to have failed.
+    bool RowsMayBeIn() const { return m_mayBeIn; }
     // The rows and their pick-list items made permanent together (work still left is done
     // first).
     TImportResult Finish();
@@ -151,6 +160,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     qint64 m_rows = 0;
+    bool m_mayBeIn = false;
 };
 
 // The disk space an import of a file of `fileSize` bytes needs in the user's folder: the

@@ -52,6 +52,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 TfrmSetup *frmSetup = nullptr;
 
@@ -1009,39 +1010,53 @@ void TfrmSetup::btnImportClick()
     prgImport->setValue(0);
     ProgressRun::TResult outcome = ProgressRun::Cancelled;
     CsvImport::TImportResult result;
-    auto ended = [this, db] {
-        lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
+    std::optional<CsvImport::TCsvImportRun> run;
+    // An import ended by an error: rolled back unless its rows may be in already, the connection
+    // closed, and the progress list says what became of the rows and why.
+    auto failed = [this, db, &run](const QString &why) {
+        const bool rowsMayBeIn = run && run->RowsMayBeIn();
+        run.reset();
         db->close();
+        lstImportProcess->addItem(rowsMayBeIn ? QStringLiteral("数据导入没有全部完成：")
+                                              : QStringLiteral("数据导入失败，没有导入任何数据。原因："));
+        for (const QString &line : why.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lstImportProcess->addItem(line);
     };
     try {
         // Read and inserted a slice at a time from the event loop: the windows stay responsive
         // and the import can be cancelled until its last step, which nothing interrupts.
-        CsvImport::TCsvImportRun run(file.Path, db, CurrentUser->UserDir, bind);
+        run.emplace(file.Path, db, CurrentUser->UserDir, bind);
         outcome = ProgressRun::Run(
             this, QStringLiteral("dlgImportProgress"), QStringLiteral("正在导入数据……"),
-            [&run] { return run.Step(ImportSliceMs); },
+            [&run] { return run->Step(ImportSliceMs); },
             [this, &run] {
-                const double done = run.Fraction();
+                const double done = run->Fraction();
                 prgImport->setValue(int(done * 1000));
                 return done;
             });
         if (outcome == ProgressRun::Done) {
             AppMain->NeedReload = true; // the rows may be in even when a later step fails
-            result = run.Finish();
+            result = run->Finish();
         }
     } catch (const std::bad_alloc &) {
-        ended();
-        throw EInOutError(QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath));
+        const QString why = QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath);
+        failed(why);
+        throw EInOutError(why);
+    } catch (const EMojueError &e) {
+        failed(e.message());
+        throw;
     } catch (...) {
-        ended();
+        failed(QString());
         throw;
     }
-    ended();
+    run.reset();
+    db->close();
     if (outcome == ProgressRun::Cancelled) {
-        lstImportProcess->addItem(QStringLiteral("数据导入已取消"));
+        lstImportProcess->addItem(QStringLiteral("数据导入已取消，没有导入任何数据"));
         Msg::information(QStringLiteral("数据导入已取消，没有导入任何数据。"), this);
         return;
     }
+    lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
     prgImport->setValue(1000);
     ShowImportedItems(result);
     QString done = QStringLiteral("数据导入完成。");

@@ -205,28 +205,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bad");
         QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("notGbk"); // the message says the file's text is not GBK
         QTest::newRow("amount beyond the largest")
             << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;99999999999999999999;现金;全家;无"))
-            << QStringLiteral("金额“99999999999999999999”超出了金额的范围");
+            << QStringLiteral("金额“99999999999999999999”超出了金额的范围") << false;
         QTest::newRow("negative amount beyond the largest")
             << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;-1000000000000;现金;全家;无"))
-            << QStringLiteral("金额“-1000000000000”超出了金额的范围");
+            << QStringLiteral("金额“-1000000000000”超出了金额的范围") << false;
         // A UTF-8 file read as GBK: the kind comes out garbled.
         QTest::newRow("kind of a UTF-8 file") << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
                                               << QStringLiteral("类别“%1”既不是“收入”也不是“支出”")
-                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
+                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()))
+                                              << true;
         QTest::newRow("kind empty") << Gb18030(QStringLiteral("2009-12-07;;饮食;晚餐;12;现金;全家;无"))
-                                    << QStringLiteral("类别“”既不是“收入”也不是“支出”");
+                                    << QStringLiteral("类别“”既不是“收入”也不是“支出”") << false;
         QTest::newRow("kind with blanks") << Gb18030(QStringLiteral("2009-12-07; 支出;饮食;晚餐;12;现金;全家;无"))
-                                          << QStringLiteral("类别“ 支出”既不是“收入”也不是“支出”");
+                                          << QStringLiteral("类别“ 支出”既不是“收入”也不是“支出”") << false;
         QTest::newRow("line too long") << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;"))
                 + QByteArray(200000, 'x')
-                                       << QStringLiteral("这一行太长（超过65536个字节）");
+                                       << QStringLiteral("这一行太长（超过65536个字节）") << false;
+        QTest::newRow("UTF-8 line too long")
+            << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;").toUtf8() + QByteArray(200000, 'x')
+            << QStringLiteral("这一行太长（超过65536个字节）") << true;
+        // A byte GBK has no character for.
+        QTest::newRow("a byte no GBK text holds")
+            << Gb18030(QStringLiteral("2009-12-07;其他;饮食;晚餐;12;现金;全家;")) + QByteArray("\xff")
+            << QStringLiteral("类别“其他”既不是“收入”也不是“支出”") << true;
     }
     void refusedLines()
     {
         QFETCH(QByteArray, bad);
         QFETCH(QString, why);
+        QFETCH(bool, notGbk);
         TUserFolder u;
         const QByteArray listBefore = TestEnv::readFile(u.ListIni());
         const QString path =
@@ -240,10 +250,42 @@ private Q_SLOTS:
             message = e.message();
         }
         QVERIFY2(message.startsWith(QStringLiteral("CSV文件第4行的数据不正确：") + why), qPrintable(message));
-        QVERIFY(message.endsWith(QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。")));
+        QVERIFY(message.endsWith(
+            notGbk ? QStringLiteral("。\r\n这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。"
+                                    "\r\n没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入。")
+                   : QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。")));
         QCOMPARE(u.Rows(), QStringList());
         QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
+    }
+
+    // A line is no GBK text when GB18030 cannot decode it, or when it is UTF-8 beyond ASCII; GBK
+    // text, ASCII, and GBK that happens to look like broken UTF-8 are GBK.
+    void whetherALineIsGbk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("notGbk");
+        const QString record = QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无");
+        QTest::newRow("GBK record") << Gb18030(record) << false;
+        QTest::newRow("GBK income") << Gb18030(QStringLiteral("2009-12-07;收入;工资;薪水;30;借记卡;;加班")) << false;
+        QTest::newRow("GBK heading") << Gb18030(kHeading) << false;
+        // C1 AA CD A8: the classic GBK text that editors take for UTF-8; strict UTF-8 has no C1.
+        QTest::newRow("GBK 联通") << Gb18030(QStringLiteral("2009-12-07;联通;话费;联通;12;现金;全家;无")) << false;
+        QTest::newRow("GB18030 four bytes")
+            << Gb18030(QStringLiteral("2009-12-07;支出;𠮷野家;晚餐;12;现金;全家;无")) << false;
+        QTest::newRow("ASCII") << QByteArray("2009-12-07;x;y;z;12;cash;all;none") << false;
+        QTest::newRow("UTF-8 record") << record.toUtf8() << true;
+        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + record.toUtf8() << true;
+        QTest::newRow("UTF-8 two-byte letters")
+            << QStringLiteral("2009-12-07;Ausgabe;Café;Crème;12;bar;alle;ö").toUtf8() << true;
+        QTest::newRow("a byte GBK has not") << QByteArray("2009-12-07;x;y;z;12;\xFF;all;none") << true;
+        QTest::newRow("cut at the end") << Gb18030(record).chopped(1) << true;
+    }
+    void whetherALineIsGbk()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, notGbk);
+        QCOMPARE(CsvImport::NotGbkText(bytes.constData(), bytes.size()), notGbk);
     }
 
     void theLargestAmountIsTaken()
