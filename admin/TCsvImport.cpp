@@ -713,6 +713,11 @@ qint64 SpaceNeeded(qint64 fileSize)
     return fileSize * 5 + (16 << 20);
 }
 
+bool IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"lastId", QMetaType::QString}, {"file", QMetaType::QString}});
+}
+
 QString Recover(const TIntent &intent)
 {
     const QString file = intent.Data.value(QStringLiteral("file")).toString();

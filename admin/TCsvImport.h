@@ -28,6 +28,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <utility>
 
@@ -157,7 +158,9 @@ private:
 // ledger keeps each row with its indexes, several times the bytes of its line.
 qint64 SpaceNeeded(qint64 fileSize);
 
-// The handler of an import's intent record left by a kill (registered at start).
+// The handler of an import's intent record left by a kill (registered at start), and whether a
+// record's data holds what it reads.
 QString Recover(const TIntent &intent);
+bool IsRecord(const QVariantMap &data);
 
 } // namespace CsvImport

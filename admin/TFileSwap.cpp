@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cstdio>
@@ -269,6 +270,26 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
     if (!broken.isEmpty())
         throw EInOutError(WriteError(broken.first()));
     return intent;
+}
+
+bool IsRecord(const QVariantMap &data)
+{
+    if (!TIntent::HasKeys(data, {{"phase", QMetaType::QString}, {"files", QMetaType::QVariantList}}))
+        return false;
+    const QString phase = data.value(QStringLiteral("phase")).toString();
+    if (phase != QLatin1String("prepare") && phase != QLatin1String("commit"))
+        return false;
+    static const QRegularExpression sha(QStringLiteral("^[0-9a-f]{64}$"));
+    for (const QVariant &v : data.value(QStringLiteral("files")).toList()) {
+        const QVariantMap m = v.toMap();
+        if (v.typeId() != QMetaType::QVariantMap || !TIntent::HasKeys(m, {{"path", QMetaType::QString}}))
+            return false;
+        const bool remove = m.value(QStringLiteral("remove")).toBool();
+        if (phase == QLatin1String("commit") && !remove
+            && !sha.match(m.value(QStringLiteral("sha")).toString()).hasMatch())
+            return false;
+    }
+    return true;
 }
 
 TOutcome Recover(const TIntent &intent, QStringList *broken)

@@ -56,4 +56,8 @@ TOutcome Recover(const TIntent &intent, QStringList *broken = nullptr);
 // The record's targets, as written by Replace (only plain relative paths).
 QStringList Targets(const TIntent &intent);
 
+// Whether a record's data is whole as Replace writes it: its phase, and a list of files each
+// with its path (and, once committed, the checksum of its new content).
+bool IsRecord(const QVariantMap &data);
+
 } // namespace FileSwap

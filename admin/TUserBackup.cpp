@@ -372,6 +372,16 @@ QString RecoverBackup(const TIntent &intent)
     return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
 }
 
+bool IsRestoreRecord(const QVariantMap &data)
+{
+    return FileSwap::IsRecord(data) && TIntent::HasKeys(data, {{"safety", QMetaType::QString}});
+}
+
+bool IsBackupRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"temp", QMetaType::QString}, {"target", QMetaType::QString}});
+}
+
 bool IsDeletableBackup(const QString &folder, const QString &userDir)
 {
     const QFileInfo info(folder);

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 class QWidget;
@@ -95,6 +96,9 @@ QString BackupKind();
 // unfinished folder is removed.
 QString RecoverRestore(const TIntent &intent);
 QString RecoverBackup(const TIntent &intent);
+// Whether a record's data holds what the handlers read.
+bool IsRestoreRecord(const QVariantMap &data);
+bool IsBackupRecord(const QVariantMap &data);
 
 // Whether folder may be deleted as a backup of the user: its name passes IsBackupName and it
 // is a real folder (not a link) directly inside the user folder.

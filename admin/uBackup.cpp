@@ -468,6 +468,11 @@ void TfrmBackup::ApplyPendingRestore()
                   : QStringLiteral("restore error") + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
 }
 
+bool TfrmBackup::IsPendingRestoreRecord(const QVariantMap &data)
+{
+    return FileSwap::IsRecord(data);
+}
+
 QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
 {
     const QString app = WithSlash(intent.Folder);
