@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <optional>
 #include <sqlite3.h>
@@ -69,7 +70,8 @@ QStringList ListedFiles(const QString &bakFileIni)
     QStringList names;
     for (int n = 1; n <= count; ++n) {
         const QString name = ReadIniString(bakFileIni, section, QStringLiteral("file%1").arg(n), QString());
-        if (IsPlainFileName(name) && name != QLatin1String(".") && !name.contains(QLatin1Char('\\')))
+        if (IsPlainFileName(name) && name != QLatin1String(".") && !name.contains(QLatin1Char('\\'))
+            && !SafeSave::isWorkingFileName(name))
             names.append(name);
     }
     return names;
@@ -83,6 +85,12 @@ QString FolderName(const QDateTime &moment)
 bool IsBackupName(const QString &name)
 {
     return name.size() == 15 && name.at(8) == QLatin1Char('_');
+}
+
+bool IsDatedName(const QString &name)
+{
+    static const QRegularExpression dated(QStringLiteral("^[0-9]{8}_[0-9]{6}$"));
+    return dated.match(name).hasMatch() && QDateTime::fromString(name, QStringLiteral("yyyyMMdd_HHmmss")).isValid();
 }
 
 QString CompactPath(const QString &path, int maxChars)
@@ -329,12 +337,17 @@ QString RecoverRestore(const TIntent &intent)
 {
     const QString user = WithSlash(intent.Folder);
     const QString safetyName = intent.Data.value(QStringLiteral("safety")).toString();
+    if (!IsDatedName(safetyName))
+        throw ERecordRefused(QStringLiteral("所记的恢复前数据备份“%1”不是这个用户的备份文件夹").arg(safetyName));
     const QString safety = user + safetyName;
-    const bool haveSafety = IsBackupName(safetyName) && QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
+    const bool haveSafety = QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
     const QString safetyText =
         haveSafety ? QStringLiteral("\r\n恢复前的数据备份在：%1").arg(Native(safety)) : QString();
+    // The user folder is users/user<N>/ of the program folder, whose bakfile.ini lists the files.
+    const QStringList listed = ListedFiles(QDir::cleanPath(user + QStringLiteral("../../config/bakfile.ini")));
+    const auto allowed = [&listed](const QString &path) { return listed.contains(path); };
     QStringList broken;
-    switch (FileSwap::Recover(intent, &broken)) {
+    switch (FileSwap::Recover(intent, allowed, &broken)) {
     case FileSwap::Undone:
         return QStringLiteral("上次的数据恢复在开始替换文件之前被中断，用户数据文件没有改变。") + safetyText;
     case FileSwap::Finished:
@@ -348,7 +361,7 @@ QString RecoverRestore(const TIntent &intent)
     QList<FileSwap::TItem> back;
     for (const QString &name : FileSwap::Targets(intent)) {
         const QString saved = WithSlash(safety) + name;
-        back.append({name, QFileInfo(saved).isFile() ? saved : QString()});
+        back.append({name, QFileInfo(saved).isFile() && !QFileInfo(saved).isSymLink() ? saved : QString()});
     }
     FileSwap::Replace(user, RestoreKind(), back, QVariantMap{{QStringLiteral("safety"), QVariant(safetyName)}});
     return QStringLiteral("上次的数据恢复被中断，无法完成，已用恢复前的数据备份还原了用户数据文件。") + safetyText;
@@ -359,15 +372,16 @@ QString RecoverBackup(const TIntent &intent)
     const QString user = WithSlash(intent.Folder);
     const QString tempName = intent.Data.value(QStringLiteral("temp")).toString();
     const QString targetName = intent.Data.value(QStringLiteral("target")).toString();
-    if (tempName.startsWith(kBackupTemp) && IsPlainFileName(tempName)) {
-        const QFileInfo temp(user + tempName);
-        if (temp.exists() || temp.isSymLink()) {
-            RemoveTree(temp.filePath());
-            SafeSave::syncFolder(user);
-            return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
-        }
+    if (!IsDatedName(targetName) || tempName != kBackupTemp + targetName)
+        throw ERecordRefused(QStringLiteral("所记的备份文件夹“%1”不是程序所起的名称").arg(targetName));
+    const QFileInfo temp(user + tempName);
+    if (temp.exists() || temp.isSymLink()) {
+        RemoveTree(temp.filePath());
+        StepPoint::reach("backup folder removed");
+        SafeSave::syncFolder(user);
+        return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
     }
-    if (IsBackupName(targetName) && QFileInfo(user + targetName).isDir())
+    if (QFileInfo(user + targetName).isDir())
         return QStringLiteral("上次的数据备份被中断之前已经完成：%1").arg(Native(user + targetName));
     return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
 }

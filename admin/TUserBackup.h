@@ -26,14 +26,16 @@ namespace UserBackup {
 // bakfile.ini reads at most this many names, whatever its filecount says.
 constexpr int MaxListedFiles = 1000;
 
-// The listed names that are plain file names (IsPlainFileName), in list order; the others
-// are left out.
+// The listed names that are plain file names (IsPlainFileName), in list order; the others,
+// and the names of the program's own working files, are left out.
 QStringList ListedFiles(const QString &bakFileIni);
 
 // "yyyyMMdd_HHmmss".
 QString FolderName(const QDateTime &moment);
 // The name rule of a backup folder: 15 characters with "_" as the 9th.
 bool IsBackupName(const QString &name);
+// The name the program gives a backup folder: "yyyyMMdd_HHmmss" of a real moment, digits only.
+bool IsDatedName(const QString &name);
 
 // The path shortened for display to at most maxChars characters: the root and the first
 // folder, "...", and the last part; when that is still too long, "..." and the path's end.
@@ -93,7 +95,10 @@ QString BackupKind();
 // Handlers of those records at the next start (TIntent::Register): the restore is finished, or
 // undone while its new files were still being prepared, or put back from the safety copy when
 // it cannot be finished; the text says which and names the safety copy's folder. A backup's
-// unfinished folder is removed.
+// unfinished folder is removed. A restore record touches only the files bakfile.ini lists and
+// reads only a safety copy that is a dated folder of the same user; a backup record names only
+// its dated folder and the hidden name it was written under: a record naming anything else is
+// refused (ERecordRefused) before anything changes.
 QString RecoverRestore(const TIntent &intent);
 QString RecoverBackup(const TIntent &intent);
 // Whether a record's data holds what the handlers read.

@@ -7,7 +7,6 @@
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/SafeSave.h"
-#include "platform/Shell.h"
 #include "platform/StepPoint.h"
 #include "platform/TApplication.h"
 #include "store/TIntent.h"
@@ -27,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <fcntl.h>
 #include <memory>
@@ -89,6 +89,14 @@ bool IsCompanion(const QFileInfo &file)
     return false;
 }
 
+bool HasWorkingPart(const QString &relative)
+{
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (SafeSave::isWorkingFileName(part))
+            return true;
+    return false;
+}
+
 // The staged files to restore, relative to the staging folder ("users/user1/my.ini"), or the
 // first problem found in the staging: a missing folder, a link, a damaged INI file or database.
 QStringList StagedFiles(const QString &stage, const QString &appDir, QString *problem)
@@ -111,13 +119,17 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
             it.next();
             const QFileInfo info = it.fileInfo();
             const QString native = QDir::toNativeSeparators(info.filePath());
+            const QString relative = info.filePath().mid(root.size());
+            // The program's own working files are never restored (a record of an unfinished
+            // change would be acted on at the next start).
+            if (HasWorkingPart(relative))
+                continue;
             if (info.isSymLink() || (!info.isFile() && !info.isDir())) {
                 *problem = native + QStringLiteral("：不是普通的文件或文件夹");
                 return {};
             }
             if (info.isDir() || IsCompanion(info))
                 continue;
-            const QString relative = info.filePath().mid(root.size());
             QString reason;
             if (info.fileName().endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
                 reason = UserBackup::CheckIni(info.filePath());
@@ -149,13 +161,46 @@ void SyncFileSystem(const QString &folder)
 
 const QString kBackupTemp = QStringLiteral(".mojue-backup-");
 
+// Copies the folder `from` as the folder `to`, file by file and each synced, folders and links
+// as they are, leaving out the program's own working files: a backup or a staging never carries
+// a record of an unfinished change, a prepared or temporary file, or an unfinished backup.
+void CopyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        throw EInOutError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(to)));
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (SafeSave::isWorkingFileName(entry.fileName()))
+            continue;
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isSymLink()) {
+            QByteArray link(4096, Qt::Uninitialized);
+            const ssize_t n =
+                ::readlink(QFile::encodeName(entry.filePath()).constData(), link.data(), size_t(link.size()));
+            if (n < 0 || n >= link.size()
+                || ::symlink(QByteArray(link.constData(), n).constData(), QFile::encodeName(target).constData()) != 0)
+                throw EInOutError(QStringLiteral("无法复制符号链接：%1（%2）")
+                                      .arg(QDir::toNativeSeparators(entry.filePath()), SafeSave::describeError(errno)));
+        } else if (entry.isDir()) {
+            CopyTree(entry.filePath(), target);
+        } else if (entry.isFile()) {
+            FileSwap::CopySynced(entry.filePath(), target);
+        }
+    }
+}
+
+// Copies the folder source into destination, as destination/<its name>.
 void CopyFolderInto(const QString &source, const QString &destination)
 {
-    QString error;
-    if (!QFileInfo(source).isDir() || QFileInfo(source).isSymLink())
+    const QString from = QDir::cleanPath(source);
+    if (!QFileInfo(from).isDir() || QFileInfo(from).isSymLink())
         throw EInOutError(QStringLiteral("找不到文件夹：%1").arg(source));
-    if (!Shell::copyInto(source, destination, &error))
-        throw EInOutError(error);
+    const QString to = WithSlash(destination) + QFileInfo(from).fileName();
+    // A copy into the folder itself would copy its own copy again, level after level.
+    if (WithSlash(QFileInfo(to).absoluteFilePath()).startsWith(WithSlash(QFileInfo(from).absoluteFilePath())))
+        throw EInOutError(QStringLiteral("不能把文件夹 %1 复制到它自己里面：%2").arg(source, destination));
+    CopyTree(from, to);
 }
 
 // Whether path lies inside folder (or is it).
@@ -477,8 +522,11 @@ QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
 {
     const QString app = WithSlash(intent.Folder);
     const QString stage = app + QStringLiteral("tempRestore/");
+    // What a pending restore replaces: files of config/ and of the user folders.
+    static const QRegularExpression restorable(QStringLiteral("^(config/.+|users/user[0-9]+/.+)$"));
+    const auto allowed = [](const QString &path) { return restorable.match(path).hasMatch(); };
     QStringList broken;
-    switch (FileSwap::Recover(intent, &broken)) {
+    switch (FileSwap::Recover(intent, allowed, &broken)) {
     case FileSwap::Undone:
         return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
     case FileSwap::Finished:

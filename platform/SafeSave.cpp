@@ -31,7 +31,7 @@ void step(Step s, const QString &path)
 
 QString systemError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return describeError(err);
 }
 
 QString randomSuffix()
@@ -68,6 +68,50 @@ mode_t toMode(QFileDevice::Permissions p)
 }
 
 } // namespace
+
+QString describeError(int errnum, bool reading)
+{
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+        return reading ? QStringLiteral("没有读取权限") : QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ELOOP:
+        return QStringLiteral("是符号链接");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case EISDIR:
+        return QStringLiteral("同名的文件夹已经存在");
+    case EEXIST:
+        return QStringLiteral("文件已经存在");
+    case EFBIG:
+        return QStringLiteral("文件太大");
+    case EIO:
+        return QStringLiteral("读写磁盘时出错");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被占用");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errnum)) + QStringLiteral("（错误 %1）").arg(errnum);
+    }
+}
+
+bool isWorkingFileName(const QString &name)
+{
+    return name.startsWith(QLatin1String(".mojue-")) || name.endsWith(QLatin1String(".mojue-new"))
+        || name.contains(QLatin1String(TemporaryMarker));
+}
 
 bool isSymLink(const QString &path)
 {

@@ -70,6 +70,17 @@ bool syncFolder(const QString &folder, QString *error = nullptr);
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);
 
+// Why a file operation failed (errno), in words for the user: "磁盘空间不足", "没有写入权限",
+// "是符号链接" and so on (for a failed read, "没有读取权限"); the system's own text for what has
+// no words of ours.
+QString describeError(int errnum, bool reading = false);
+
+// Whether a file name is one of the program's own working files, which no backup, staging or
+// restore ever carries: the records of unfinished changes (".mojue-intent-…") and the
+// unfinished backups (".mojue-backup-…"), new files prepared beside live ones ("….mojue-new")
+// and temporary files of a save ("….mojue-tmp-…").
+bool isWorkingFileName(const QString &name);
+
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
 void removeOrphanedTemporaries(const QString &path);

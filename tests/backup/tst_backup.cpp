@@ -548,6 +548,70 @@ private Q_SLOTS:
         QCOMPARE(fresh.select("select count(*) from shouzhi")->text(0, 0), QStringLiteral("2"));
     }
 
+    // The program's own working files (records of unfinished changes, prepared and temporary
+    // files, unfinished backups, records set aside) never travel: a backup of the window, a
+    // staging and a staged restore applied at sign-in all leave them out.
+    void workingFilesNeverTravel_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("backed up") << "backup";
+        QTest::newRow("staged") << "stage";
+        QTest::newRow("restored at sign-in") << "apply";
+    }
+    void workingFilesNeverTravel()
+    {
+        QFETCH(QString, how);
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        const QStringList working{"users/user1/.mojue-intent-restore.json", "users/user1/zi.vudeva.mojue-new",
+                                  "config/users.ini.mojue-tmp-AbC123",
+                                  "users/user1/.mojue-backup-20240101_000000/my.ini",
+                                  "users/user1/.mojue-intent-trans-rename.json.set-aside-20240101_000000"};
+        auto plant = [&](const QString &root) {
+            for (const QString &w : working)
+                WriteBytes(root + w, "[x]\r\na=1\r\n");
+        };
+        auto carried = [&](const QString &root) {
+            QStringList out;
+            for (const QString &w : working)
+                if (QFileInfo::exists(root + w))
+                    out << w;
+            return out;
+        };
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        auto main = MakeMain();
+        if (how == "backup") {
+            plant(T);
+            TfrmBackup w(main.get());
+            QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+            QCOMPARE(PlainTexts().last(), QStringLiteral("backup ok"));
+            const QString b = T + "backup/20240305070809/";
+            QCOMPARE(carried(b), QStringList());
+            QCOMPARE(ReadBytes(b + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        } else if (how == "stage") {
+            const QString b = T + "backup/20240101120000/";
+            CopyTree(T + "config", b + "config");
+            CopyTree(T + "users", b + "users");
+            plant(b);
+            WriteBytes(T + "backup/baklog.ini", "20240101120000\r\n");
+            TfrmBackup w(main.get());
+            w.lstBackupDirs->setCurrentRow(0);
+            QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+            QCOMPARE(PlainTexts(), QStringList{"restore to temp restore ok, you need to restart program"});
+            QCOMPARE(carried(Stage()), QStringList());
+            QCOMPARE(ReadBytes(Stage() + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        } else {
+            CopyTree(T + "config", Stage() + "config");
+            CopyTree(T + "users", Stage() + "users");
+            plant(Stage());
+            WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+            WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+            TfrmBackup::ApplyPendingRestore();
+            QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+            QCOMPARE(carried(T), QStringList());
+            QCOMPARE(ReadIniString(T + "users/user1/list.ini", "shouzhi_applyto", "s1", ""), QStringLiteral("恢复的"));
+        }
+    }
+
     // ---- the window ----
 
     void creationPrunesTheBackupList()

@@ -344,6 +344,33 @@ private Q_SLOTS:
         QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{"my.ini"});
     }
 
+    // The program's own working files are never backed up nor restored, even where bakfile.ini
+    // lists them: a record of an unfinished change brought back would be acted on at the next
+    // start.
+    void workingFilesAreNeverBackedUpNorRestored()
+    {
+        TBackupFixture f;
+        const QStringList working{".mojue-intent-restore.json", "list.ini.mojue-new", "my.ini.mojue-tmp-AbC123",
+                                  ".mojue-backup-20240101_000000"};
+        TBackupFixture::SetBakFiles(QStringList{"my.ini"} + working);
+        for (const QString &name : working)
+            QVERIFY(TestEnv::writeFile(TBackupFixture::User(name), "[x]\r\na=1\r\n"));
+        const QString backup = f.BackUpAt(kMoment);
+        QCOMPARE(Msg::shownTexts(), QStringList{kBackedUp});
+        QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"my.ini"});
+        // A backup that holds them (copied by hand) restores my.ini only.
+        for (const QString &name : working) {
+            QVERIFY(QFile::remove(TBackupFixture::User(name)));
+            QVERIFY(TestEnv::writeFile(backup + "/" + name, "[x]\r\na=1\r\n"));
+        }
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        QVERIFY2(Msg::shownTexts().last().startsWith(kRestored), qPrintable(Msg::shownTexts().join("|")));
+        for (const QString &name : working)
+            QVERIFY2(!QFileInfo::exists(TBackupFixture::User(name)), qPrintable(name));
+        QVERIFY(TIntent::Pending(TBackupFixture::User()).isEmpty());
+    }
+
     // A backup that is not whole is refused before anything changes, with the file and why.
     void badBackupsAreRefused_data()
     {

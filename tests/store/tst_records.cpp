@@ -202,6 +202,106 @@ private Q_SLOTS:
         QCOMPARE(SetAside(folder), aside);
     }
 
+    // A record reaches only its own files: every path it names is relative, without "..", leads
+    // through no link, and is one its kind may touch; the safety copy a restore reads is a dated
+    // folder of the same user. A crafted record is refused whole before anything changes.
+    void aCraftedRecordReachesOnlyItsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("path"); // <outside> for the outside folder's name
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("safety");
+        QTest::addColumn<QString>("reason");
+        const QString listed = "含有这类操作不会改动的文件";
+        QTest::newRow("pending restore, a link on the way, commit") << "pendingrestore"
+                                                                    << "commit"
+                                                                    << "users/user1/lnk/victim.txt" << true << ""
+                                                                    << "经过符号链接";
+        QTest::newRow("pending restore, a link on the way, prepare") << "pendingrestore"
+                                                                     << "prepare"
+                                                                     << "users/user1/lnk/victim.txt" << false << ""
+                                                                     << "经过符号链接";
+        QTest::newRow("pending restore, ..") << "pendingrestore"
+                                             << "commit"
+                                             << "../<outside>/victim.txt" << true << ""
+                                             << "不能使用的路径";
+        QTest::newRow("pending restore, .. inside") << "pendingrestore"
+                                                    << "commit"
+                                                    << "users/../main.ini" << true << ""
+                                                    << "不能使用的路径";
+        QTest::newRow("pending restore, a file it may not touch") << "pendingrestore"
+                                                                  << "commit"
+                                                                  << "main.ini" << true << "" << listed;
+        QTest::newRow("pending restore, a working file of the program")
+            << "pendingrestore"
+            << "commit"
+            << "users/user1/.mojue-intent-import.json" << true << "" << listed;
+        QTest::newRow("restore, a link on the way") << "restore"
+                                                    << "commit"
+                                                    << "lnk/victim.txt" << true << "20240305_070909" << listed;
+        QTest::newRow("restore, ..") << "restore"
+                                     << "commit"
+                                     << "../user2/list.ini" << true << "20240305_070909"
+                                     << "不能使用的路径";
+        QTest::newRow("restore, a file bakfile.ini does not list")
+            << "restore"
+            << "commit"
+            << "secret.txt" << true << "20240305_070909" << listed;
+        QTest::newRow("restore, a safety copy outside the user folder") << "restore"
+                                                                        << "commit"
+                                                                        << "list.ini" << false << "../../ab_/x/yyy"
+                                                                        << "不是这个用户的备份文件夹";
+        QTest::newRow("restore, a safety copy named by the name rule only") << "restore"
+                                                                            << "commit"
+                                                                            << "list.ini" << false << "abcdefgh_ijklmn"
+                                                                            << "不是这个用户的备份文件夹";
+    }
+    void aCraftedRecordReachesOnlyItsOwnFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, phase);
+        QFETCH(QString, path);
+        QFETCH(bool, remove);
+        QFETCH(QString, safety);
+        QFETCH(QString, reason);
+        QTemporaryDir outside;
+        const QString O = outside.path() + "/";
+        WriteBytes(O + "victim.txt", "the user's file elsewhere");
+        WriteBytes(O + "victim.txt.mojue-new", "prepared elsewhere");
+        QVERIFY(QFile::link(outside.path(), U + "lnk"));
+        WriteBytes(T + "main.ini", "[Restore]\r\nNeedRestore=0\r\n");
+        WriteBytes(T + "users/user2/list.ini", "[trans_fromkind]\r\ncount=0\r\n");
+        WriteBytes(U + "secret.txt", "not listed");
+        WriteBytes(U + ".mojue-intent-import.json.keep", "");
+        WriteBytes(T + "ab_/x/yyy/list.ini", "[planted]\r\nx=1\r\n");
+        WriteBytes(U + "abcdefgh_ijklmn/list.ini", "[planted]\r\nx=1\r\n");
+        path.replace("<outside>", QFileInfo(outside.path()).fileName());
+        QVariantMap file{{"path", path}};
+        if (remove)
+            file.insert("remove", true);
+        else if (phase == "commit")
+            file.insert("sha", QString(64, QLatin1Char('0')));
+        QVariantMap data{{"phase", phase}, {"files", QVariantList{file}}};
+        if (kind == "restore")
+            data.insert("safety", safety);
+        const QString folder = FolderOf(kind);
+        WriteBytes(TIntent::RecordPath(folder, kind), RecordBytes(kind, data));
+        const QStringList before = TreeState(T);
+        const QStringList outsideBefore = TreeState(O);
+
+        const QStringList told = TIntent::RecoverAll(T); // the next start
+
+        QCOMPARE(TreeState(O), outsideBefore);
+        QCOMPARE(TreeState(T), before);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("上次的%1可能没有完成").arg(Title(kind))),
+                 qPrintable(told.first()));
+        QVERIFY2(told.first().contains(reason), qPrintable(told.first()));
+        QVERIFY(TIntent::Pending(folder).isEmpty());
+        QCOMPARE(SetAside(folder).size(), 1);
+    }
+
     // A whole record of each kind passes its check and goes to its handler.
     void aWholeRecordGoesToItsHandler_data()
     {
