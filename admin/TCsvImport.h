@@ -139,7 +139,7 @@ public:
     // Reads and inserts records for about budgetMs milliseconds (at least a few records), or,
     // once the file is read, makes one of the ledger's indexes again when they were dropped for
     // a large file; true while work is left. A record that is not sound raises EConvertError
-    // naming its line; database and file errors raise theirs.
+    // naming its line; database and file errors raise theirs, saying that nothing was imported.
     bool Step(int budgetMs);
     // How much of the file has been read, 0 to 1.
     double Fraction() const;
@@ -149,6 +149,8 @@ public:
     TImportResult Finish();
 
 private:
+    bool StepRows(int budgetMs);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     qint64 m_rows = 0;

@@ -269,8 +269,9 @@ QString Marker()
     return QStringLiteral(".mojue-new");
 }
 
-QByteArray CopySynced(const QString &source, const QString &destination)
+QByteArray CopySynced(const QString &source, const QString &destination, const QString &shown)
 {
+    const QString named = shown.isEmpty() ? destination : shown;
     const TFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.ok())
         throw EInOutError(ReadError(source, SafeSave::describeError(errno, true)));
@@ -283,8 +284,8 @@ QByteArray CopySynced(const QString &source, const QString &destination)
         ::unlink(name.constData());
     const TFd out(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
     if (!out.ok())
-        throw EInOutError(WriteError(destination, SafeSave::describeError(errno)));
-    return CopyFd(in.get(), out.get(), source, destination);
+        throw EInOutError(WriteError(named, SafeSave::describeError(errno)));
+    return CopyFd(in.get(), out.get(), source, named);
 }
 
 QByteArray FileHash(const QString &path)

@@ -39,8 +39,9 @@ struct TItem {
 };
 
 // Copies source to destination (created or truncated), syncs it, and returns the SHA-256 of
-// the bytes written. Throws EInOutError naming the file that failed and why.
-QByteArray CopySynced(const QString &source, const QString &destination);
+// the bytes written. Throws EInOutError naming the file that failed and why; the destination is
+// named as `shown` when that is given (the file the user knows, not a working copy's name).
+QByteArray CopySynced(const QString &source, const QString &destination, const QString &shown = QString());
 
 // The SHA-256 of a file's bytes; empty when it cannot be read.
 QByteArray FileHash(const QString &path);

@@ -12,6 +12,8 @@
 // then replaced through FileSwap (admin/TFileSwap.h) under a "restore" record, while no
 // connection of the program is open on the database. A record left by a kill is brought to
 // an end at the next start (RecoverRestore, RecoverBackup).
+#include "store/TIntent.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,6 @@
 #include <optional>
 
 class QWidget;
-class TIntent;
 
 namespace UserBackup {
 
@@ -46,11 +47,13 @@ QString TargetFolder(const QString &userDir, const QDateTime &moment);
 
 enum TBackupResult { brOk, brCannotCreate };
 // Makes the target folder (it must not exist yet) holding every listed file the user folder
-// holds; missing files are left out. A copy error raises EInOutError and leaves no folder.
-TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target);
+// holds; missing files are left out. A copy error raises EInOutError naming the file in the
+// backup folder and why, and leaves no folder. forRestore: the safety copy of a restore (its
+// record says so, so that a kill while it is made is told as an interrupted restore).
+TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target, bool forRestore = false);
 
-// Makes a backup at the first second from moment on whose folder does not exist yet (at most
-// a minute later); returns the folder, or raises EInOutError.
+// The safety copy of a restore: a backup at the first second from moment on whose folder does
+// not exist yet (at most a minute later); returns the folder, or raises EInOutError.
 QString BackupAtFreeMoment(const QString &userDir, const QString &bakFileIni, const QDateTime &moment);
 
 // Whether the two paths name the same existing folder.
@@ -86,8 +89,10 @@ std::optional<TProblem> CheckBackup(const QString &sourceDir, const QString &bak
 // is released from every open connection while it is replaced and reconnected afterwards.
 // A failure raises EInOutError; the user's files are then wholly the old ones (or, where the
 // replacement had passed its point of no return, wholly the new ones, as the text says).
-void RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
-                  const QString &databaseName, const QString &safetyDir);
+// Returns the restore's record, still in place: the caller finishes it once the user has been
+// told where the safety copy is, so that a kill before that is told at the next start.
+TIntent RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
+                     const QString &databaseName, const QString &safetyDir);
 
 // The kinds of the records of a restore and a backup in a user folder.
 QString RestoreKind();

@@ -163,8 +163,9 @@ const QString kBackupTemp = QStringLiteral(".mojue-backup-");
 
 // Copies the folder `from` as the folder `to`, file by file and each synced, folders and links
 // as they are, leaving out the program's own working files: a backup or a staging never carries
-// a record of an unfinished change, a prepared or temporary file, or an unfinished backup.
-void CopyTree(const QString &from, const QString &to)
+// a record of an unfinished change, a prepared or temporary file, or an unfinished backup. A
+// failure names the file under `shown` (the folder's name the user knows) in place of `to`.
+void CopyTree(const QString &from, const QString &to, const QString &shown)
 {
     if (!QDir().mkpath(to))
         throw EInOutError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(to)));
@@ -174,6 +175,7 @@ void CopyTree(const QString &from, const QString &to)
         if (SafeSave::isWorkingFileName(entry.fileName()))
             continue;
         const QString target = to + QLatin1Char('/') + entry.fileName();
+        const QString targetShown = shown + QLatin1Char('/') + entry.fileName();
         if (entry.isSymLink()) {
             QByteArray link(4096, Qt::Uninitialized);
             const ssize_t n =
@@ -183,15 +185,16 @@ void CopyTree(const QString &from, const QString &to)
                 throw EInOutError(QStringLiteral("无法复制符号链接：%1（%2）")
                                       .arg(QDir::toNativeSeparators(entry.filePath()), SafeSave::describeError(errno)));
         } else if (entry.isDir()) {
-            CopyTree(entry.filePath(), target);
+            CopyTree(entry.filePath(), target, targetShown);
         } else if (entry.isFile()) {
-            FileSwap::CopySynced(entry.filePath(), target);
+            FileSwap::CopySynced(entry.filePath(), target, targetShown);
         }
     }
 }
 
-// Copies the folder source into destination, as destination/<its name>.
-void CopyFolderInto(const QString &source, const QString &destination)
+// Copies the folder source into destination, as destination/<its name>; a failure names the
+// file as in shownDestination when that is given.
+void CopyFolderInto(const QString &source, const QString &destination, const QString &shownDestination = QString())
 {
     const QString from = QDir::cleanPath(source);
     if (!QFileInfo(from).isDir() || QFileInfo(from).isSymLink())
@@ -200,7 +203,8 @@ void CopyFolderInto(const QString &source, const QString &destination)
     // A copy into the folder itself would copy its own copy again, level after level.
     if (WithSlash(QFileInfo(to).absoluteFilePath()).startsWith(WithSlash(QFileInfo(from).absoluteFilePath())))
         throw EInOutError(QStringLiteral("不能把文件夹 %1 复制到它自己里面：%2").arg(source, destination));
-    CopyTree(from, to);
+    const QString shown = shownDestination.isEmpty() ? to : WithSlash(shownDestination) + QFileInfo(from).fileName();
+    CopyTree(from, to, shown);
 }
 
 // Whether path lies inside folder (or is it).
@@ -389,9 +393,9 @@ void TfrmBackup::btnBackupLocalClick()
         // A backup folder inside what is copied would copy itself.
         if (IsInside(m_backupDir, app + QStringLiteral("config"))
             || IsInside(m_backupDir, app + QStringLiteral("users")))
-            throw EInOutError(m_backupDir);
+            throw EInOutError(QStringLiteral("备份路径在要备份的文件夹里面：") + QDir::toNativeSeparators(m_backupDir));
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            throw EInOutError(target);
+            throw EInOutError(QStringLiteral("同名的备份已经存在：") + QDir::toNativeSeparators(target));
         // Written under a name of the program's own and given its dated name only once whole;
         // what an earlier killed backup left under such a name goes first.
         for (const QString &left : QDir(m_backupDir)
@@ -401,14 +405,14 @@ void TfrmBackup::btnBackupLocalClick()
         const QString temp = m_backupDir + kBackupTemp + name;
         try {
             if (!QDir().mkpath(temp))
-                throw EInOutError(temp);
-            CopyFolderInto(app + QStringLiteral("config"), temp);
+                throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
+            CopyFolderInto(app + QStringLiteral("config"), temp, target);
             StepPoint::reach("backup folder copied");
-            CopyFolderInto(app + QStringLiteral("users"), temp);
+            CopyFolderInto(app + QStringLiteral("users"), temp, target);
             StepPoint::reach("backup folder copied");
             SyncFileSystem(temp);
             if (!QDir().rename(temp, target))
-                throw EInOutError(target);
+                throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
             SafeSave::syncFolder(m_backupDir);
         } catch (...) {
             RemoveFolder(temp);
@@ -419,6 +423,8 @@ void TfrmBackup::btnBackupLocalClick()
         names.append(name);
         WriteBakLog(names);
         Msg::plain(QStringLiteral("backup ok"), this);
+    } catch (const EMojueError &e) {
+        Msg::plain(QStringLiteral("copy error\r\n") + e.message(), this);
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("copy error"), this);
     }
@@ -440,12 +446,14 @@ void TfrmBackup::btnRestoreLocalClick()
         const QString stage = StageDir();
         // What an earlier staging left must be gone, or it would be applied with this one.
         if (!RemoveFolder(stage) || !QDir().mkpath(stage))
-            throw EInOutError(stage);
+            throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(stage));
         CopyFolderInto(source + QStringLiteral("/config"), stage);
         CopyFolderInto(source + QStringLiteral("/users"), stage);
         SyncFileSystem(stage); // the staging is whole on the disk before it is marked
         WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
         Msg::plain(QStringLiteral("restore to temp restore ok, you need to restart program"), this);
+    } catch (const EMojueError &e) {
+        Msg::plain(QStringLiteral("restore error\r\n") + e.message(), this);
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("restore error"), this);
     }

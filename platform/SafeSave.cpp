@@ -163,11 +163,11 @@ bool Writer::open()
     bool keepMode = false;
     if (::lstat(name.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+            fail(QStringLiteral("是符号链接，程序不会通过它写入文件"));
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            fail(QStringLiteral("“%1”不是普通文件").arg(QDir::toNativeSeparators(m_path)));
+            fail(QStringLiteral("不是普通文件"));
             return false;
         }
         if (::access(name.constData(), W_OK) != 0) {
@@ -274,7 +274,7 @@ bool Writer::commit()
     step(Step::Flushed, m_path);
     // rename() replaces the name itself: a link put there meanwhile is replaced, never followed.
     if (isSymLink(m_path)) {
-        fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+        fail(QStringLiteral("是符号链接，程序不会通过它写入文件"));
         return false;
     }
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {

@@ -127,8 +127,9 @@ TIntent TIntent::Begin(const QString &folder, const QString &kind, const QVarian
     QString error;
     if (!SafeSave::replace(path, QJsonDocument(json).toJson(QJsonDocument::Indented), &error)
         || !SafeSave::syncFolder(folder, &error))
-        throw EInOutError(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral("：")
-                          + error);
+        throw ERecordNotWritten(
+            QStringLiteral("无法在文件夹“%1”中写入（%2），这项操作没有进行，数据没有改变。").arg(Native(folder), error),
+            error);
     StepPoint::reach("intent written");
     return intent;
 }

@@ -45,8 +45,8 @@ public:
     // The record's file for a kind in a folder.
     static QString RecordPath(const QString &folder, const QString &kind);
 
-    // Writes the record whole and synced. Throws EInOutError naming the file when it cannot be
-    // written; nothing has changed then.
+    // Writes the record whole and synced. Throws ERecordNotWritten, naming the folder and why,
+    // when it cannot be written; nothing has changed then.
     static TIntent Begin(const QString &folder, const QString &kind, const QVariantMap &data);
     // Removes the record and syncs its folder: the change is whole. Throws EInOutError when the
     // record cannot be removed.
@@ -82,4 +82,16 @@ public:
     // The name ending of a record set aside: ".mojue-intent-<kind>.json" + SetAsideMarker +
     // "yyyyMMdd_HHmmss" (and "-<n>" when that name is taken).
     static QString SetAsideMarker();
+};
+
+// Begin's failure: the record could not be written and nothing has changed. The text names
+// the folder (not the record's own file) and says why; reason() is the why alone
+// ("磁盘空间不足").
+class ERecordNotWritten : public EInOutError {
+public:
+    ERecordNotWritten(const QString &message, const QString &reason) : EInOutError(message), m_reason(reason) {}
+    const QString &reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
 };
