@@ -119,6 +119,25 @@ bool isSymLink(const QString &path)
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+QString linkedPath(const QString &path)
+{
+    QString at = path;
+    for (int step = 0; step < 40; ++step) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return path;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        at = QDir::isAbsolutePath(next) ? next : QFileInfo(at).absoluteDir().filePath(next);
+    }
+    return path;
+}
+
 Writer::Writer(const QString &path) : m_path(path) {}
 
 Writer::~Writer()

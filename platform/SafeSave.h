@@ -70,6 +70,13 @@ bool syncFolder(const QString &folder, QString *error = nullptr);
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);
 
+// For a file the user chose (in a save dialog): the path its symbolic links lead to, so that the
+// replacement is written where the user chose, as a save dialog promises, and the links stay;
+// the path itself when it is no link. A chain of links that does not end within 40 steps is
+// left as it is (the save then refuses it). Only the user's own choices are followed: the
+// program's own files never are.
+QString linkedPath(const QString &path);
+
 // Why a file operation failed (errno), in words for the user: "磁盘空间不足", "没有写入权限",
 // "是符号链接" and so on (for a failed read, "没有读取权限"); the system's own text for what has
 // no words of ours.
