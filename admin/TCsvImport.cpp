@@ -43,6 +43,12 @@ QString FileText(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// An import ended before its rows were committed: the ledger is as it was.
+QString NothingImported(const QString &path, const QString &why)
+{
+    return QStringLiteral("导入文件“%1”时出错：\r\n%2\r\n没有导入任何数据。").arg(FileText(path), why);
+}
+
 const QString kExpense = QStringLiteral("支出");
 const QString kIncome = QStringLiteral("收入");
 
@@ -629,8 +635,7 @@ void TCsvImportRun::Impl::setIndexBuilding(bool building)
 
 TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
                              bool bindBigkindToNotes)
-    : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes))
-{
+try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
     // A larger page cache for the bulk insert (this connection's only, given back at the end).
     d->cacheSizeBefore = QString::number(conn->select(QStringLiteral("pragma cache_size"))->value(0, 0).toLongLong());
     conn->execute(QStringLiteral("pragma cache_size = -16384"));
@@ -655,6 +660,9 @@ TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QS
         QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, "
                        "currencymark, exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, "
                        "mark4) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+} catch (const EDatabaseError &e) {
+    // The transaction has been rolled back with what held it.
+    throw EDatabaseError(NothingImported(path, e.message()));
 }
 
 TCsvImportRun::~TCsvImportRun()
@@ -669,6 +677,17 @@ TCsvImportRun::~TCsvImportRun()
 }
 
 bool TCsvImportRun::Step(int budgetMs)
+{
+    // A ledger that cannot take the rows (a full disk) ends the import: the transaction is
+    // rolled back.
+    try {
+        return StepRows(budgetMs);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(NothingImported(d->path, e.message()));
+    }
+}
+
+bool TCsvImportRun::StepRows(int budgetMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -732,26 +751,36 @@ TImportResult TCsvImportRun::Finish()
     d->insert.reset();
     result.Items = ItemsOfRows(d->conn, d->lastIdBefore, &result.ItemsLeftOut);
     // Written before the commit: a kill from here on is finished at the next start.
-    const TIntent intent = TIntent::Begin(
-        d->folder, QString::fromLatin1(IntentKind),
-        {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+    TIntent intent;
+    try {
+        intent = TIntent::Begin(
+            d->folder, QString::fromLatin1(IntentKind),
+            {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+    } catch (const ERecordNotWritten &e) {
+        throw EInOutError(NothingImported(
+            d->path, QStringLiteral("无法在用户文件夹“%1”中写入（%2）").arg(FileText(d->folder), e.reason())));
+    }
     m_mayBeIn = true;
     try {
         d->transaction->commit();
-    } catch (const EMojueError &) {
+    } catch (const EMojueError &e) {
         // Rolled back: the record goes with it, unless the rows are there after all (the next
         // start then finishes the import).
         d->transaction.reset();
+        bool nothing = false;
         try {
-            if (d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
-                    ->value(0, 0)
-                    .toLongLong()
-                == 0) {
+            nothing = d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
+                          ->value(0, 0)
+                          .toLongLong()
+                == 0;
+            if (nothing) {
                 intent.Finish();
                 m_mayBeIn = false;
             }
         } catch (const EMojueError &) {
         }
+        if (nothing)
+            throw EInOutError(NothingImported(d->path, e.message()));
         throw;
     }
     StepPoint::reach("import committed");
@@ -774,6 +803,11 @@ qint64 SpaceNeeded(qint64 fileSize)
     // A row with its six indexes takes about five times its line; the journal and the
     // statements' work take a little more.
     return fileSize * 5 + (16 << 20);
+}
+
+bool IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"lastId", QMetaType::QString}, {"file", QMetaType::QString}});
 }
 
 QString Recover(const TIntent &intent)

@@ -28,6 +28,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <utility>
 
@@ -144,7 +145,7 @@ public:
     // Reads and inserts records for about budgetMs milliseconds (at least a few records), or,
     // once the file is read, makes one of the ledger's indexes again when they were dropped for
     // a large file; true while work is left. A record that is not sound raises EConvertError
-    // naming its line; database and file errors raise theirs.
+    // naming its line; database and file errors raise theirs, saying that nothing was imported.
     bool Step(int budgetMs);
     // How much of the file has been read, 0 to 1.
     double Fraction() const;
@@ -157,6 +158,8 @@ public:
     TImportResult Finish();
 
 private:
+    bool StepRows(int budgetMs);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     qint64 m_rows = 0;
@@ -167,7 +170,9 @@ private:
 // ledger keeps each row with its indexes, several times the bytes of its line.
 qint64 SpaceNeeded(qint64 fileSize);
 
-// The handler of an import's intent record left by a kill (registered at start).
+// The handler of an import's intent record left by a kill (registered at start), and whether a
+// record's data holds what it reads.
 QString Recover(const TIntent &intent);
+bool IsRecord(const QVariantMap &data);
 
 } // namespace CsvImport

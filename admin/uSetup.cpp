@@ -812,14 +812,33 @@ void TfrmSetup::btnRestoreClick()
         return;
     }
     // The files now in use become an ordinary backup first: the restore can be undone.
-    const QString safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
+    QString safety;
     try {
-        UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
+        safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
+    } catch (const EMojueError &e) {
+        throw EInOutError(QStringLiteral("数据恢复没有进行：备份当前数据时出错，用户数据文件没有改变。\r\n")
+                          + e.message());
+    }
+    TIntent restored;
+    try {
+        restored = UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
     } catch (...) {
         lstRestoreDir->refresh();
         lstRestoreDirChange(lstRestoreDir->directory());
         throw;
     }
+    // The restore's record goes once the user has been told where the safety copy is (a kill
+    // before that is told at the next start), and on every way out of here.
+    struct Told {
+        const TIntent &record;
+        ~Told()
+        {
+            try {
+                record.Finish();
+            } catch (const EMojueError &) {
+            }
+        }
+    } told{restored};
     lstRestoreDir->refresh();
     lstRestoreDirChange(lstRestoreDir->directory());
     // The window's working copies follow the restored files (open steps 4 and 5).

@@ -43,6 +43,16 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
     return d;
 }
 
+bool TPlanDeletion::IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data,
+                            {{"section", QMetaType::QString},
+                             {"planName", QMetaType::QString},
+                             {"table", QMetaType::QString},
+                             {"drop", QMetaType::Bool},
+                             {"copies", QMetaType::Double}});
+}
+
 int TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)
 {
     // An empty source is what every ordinary ledger row holds: no copy is found by it.

@@ -70,6 +70,24 @@ bool syncFolder(const QString &folder, QString *error = nullptr);
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);
 
+// For a file the user chose (in a save dialog): the path its symbolic links lead to, so that the
+// replacement is written where the user chose, as a save dialog promises, and the links stay;
+// the path itself when it is no link. A chain of links that does not end within 40 steps is
+// left as it is (the save then refuses it). Only the user's own choices are followed: the
+// program's own files never are.
+QString linkedPath(const QString &path);
+
+// Why a file operation failed (errno), in words for the user: "磁盘空间不足", "没有写入权限",
+// "是符号链接" and so on (for a failed read, "没有读取权限"); the system's own text for what has
+// no words of ours.
+QString describeError(int errnum, bool reading = false);
+
+// Whether a file name is one of the program's own working files, which no backup, staging or
+// restore ever carries: the records of unfinished changes (".mojue-intent-…") and the
+// unfinished backups (".mojue-backup-…"), new files prepared beside live ones ("….mojue-new")
+// and temporary files of a save ("….mojue-tmp-…").
+bool isWorkingFileName(const QString &name);
+
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
 void removeOrphanedTemporaries(const QString &path);

@@ -40,6 +40,18 @@ TTransRename TTransRename::FromData(const QVariantMap &data)
     return r;
 }
 
+bool TTransRename::IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data,
+                            {{"old", QMetaType::QString},
+                             {"new", QMetaType::QString},
+                             {"renameTransfers", QMetaType::Bool},
+                             {"writeOpening", QMetaType::Bool},
+                             {"opening", QMetaType::Double},
+                             {"list", QMetaType::QVariantList}})
+        && !data.value(kNew).toString().isEmpty();
+}
+
 QStringList TTransRename::RenamedList(const QStringList &shown, int row, const QString &newName)
 {
     QStringList list = shown;

@@ -30,6 +30,8 @@ struct TTransRename {
 
     QVariantMap ToData() const;
     static TTransRename FromData(const QVariantMap &data);
+    // Whether a record's data holds every key ToData writes.
+    static bool IsRecord(const QVariantMap &data);
 
     // The list with the renamed item in place of the old one at row and, when the new name
     // stood in the list already, that name once (where it came first).

@@ -181,6 +181,11 @@ TIntent BeginRegistration(const QString &appDir, int number)
     return TIntent::Begin(appDir, QString::fromLatin1(IntentKind), {{kNumber, number}});
 }
 
+bool IsRegistrationRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"number", QMetaType::Double}});
+}
+
 QString RecoverRegistration(const TIntent &intent)
 {
     bool ok = false;

@@ -27,6 +27,7 @@
 //     user) is a first start, never damage.
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class TIntent;
 
@@ -55,6 +56,8 @@ bool RemoveRegistrationFolder(const QString &folder, const QStringList &template
 TIntent BeginRegistration(const QString &appDir, int number);
 // The handler of a registration's record: the user whose folder is in place is registered in
 // users.ini when it does not list them yet. Returns what the user is told.
+// Whether a record holds the keys of a registration.
+bool IsRegistrationRecord(const QVariantMap &data);
 QString RecoverRegistration(const TIntent &intent);
 
 // Removes the leftovers of killed registrations in the program folder's users/.

@@ -7,6 +7,7 @@
 #include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
@@ -133,6 +134,22 @@ public:
     QString folder;
     int files = 0;
 };
+
+// Fills the disk the moment the import's record is about to be written.
+QString g_filler;
+void FillTheDiskAtTheRecord(SafeSave::Step step, const QString &path)
+{
+    if (step != SafeSave::Step::Opened || !QFileInfo(path).fileName().startsWith(QLatin1String(".mojue-intent-")))
+        return;
+    QFile filler(g_filler);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray page(4096, 'x');
+    while (filler.write(page) == page.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+}
 
 } // namespace
 
@@ -478,6 +495,71 @@ private Q_SLOTS:
         QCOMPARE(u.Rows(), QStringList());
         QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
+    }
+
+    // A disk that is really full (a small file system of its own over the user folder) when
+    // the import's record is written or its rows are committed: the message names the file
+    // imported, says why and that nothing was imported; the ledger and the lists are as they were.
+    void aFullDiskImportsNothingAndSaysSo_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("why");
+        // The disk fills up just as the record is written (the rows are in the transaction).
+        QTest::newRow("no room for the record")
+            << qint64(-1) << 10 << "无法在用户文件夹“<folder>”中写入（磁盘空间不足）";
+        // Many records: the ledger's indexes are dropped for them and made again at the end.
+        QTest::newRow("no room for the rows") << qint64(8 * 1024) << 2000 << "磁盘空间已满";
+    }
+    void aFullDiskImportsNothingAndSaysSo()
+    {
+        QFETCH(qint64, room);
+        QFETCH(int, records);
+        QFETCH(QString, why);
+        TUserFolder u;
+        QStringList before{kHeading};
+        for (int i = 0; i < 300; ++i)
+            before << QStringLiteral("2009-11-%1;支出;饮食;午餐;%2;现金;本人;旧的").arg(1 + i % 28).arg(i + 1);
+        u.Import(u.Csv(Lines(before)));
+        const QStringList rows = u.Rows();
+        const QByteArray list = TestEnv::readFile(u.ListIni());
+        QStringList lines{kHeading};
+        for (int i = 0; i < records; ++i)
+            lines << QStringLiteral("2009-12-%1;支出;饮食;小类%2;%3;现金;人%2;一笔较长的说明文字")
+                         .arg(1 + i % 28)
+                         .arg(i % 50)
+                         .arg(i + 1);
+        const QString path = u.Csv(Lines(lines));
+        QTemporaryDir out;
+        const QString said = out.filePath(QStringLiteral("said"));
+        const int end = TestEnv::runOnSmallDisk(u.folder, room < 0 ? 4 << 20 : room, [&] {
+            if (room < 0) {
+                g_filler = u.folder + QStringLiteral("filler");
+                SafeSave::setStepHook(FillTheDiskAtTheRecord);
+            }
+            try {
+                u.Import(path);
+            } catch (const EMojueError &e) {
+                TestEnv::writeFile(said, e.message().toUtf8());
+                QFile::remove(g_filler);
+                return 0;
+            }
+            return 3;
+        });
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        QCOMPARE(end, 0);
+        const QString message = QString::fromUtf8(TestEnv::readFile(said));
+        why.replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(u.folder));
+        QVERIFY2(
+            message.startsWith(QStringLiteral("导入文件“%1”时出错：\r\n%2").arg(QDir::toNativeSeparators(path), why)),
+            qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("\r\n没有导入任何数据。")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral(".mojue-")), qPrintable(message));
+        QCOMPARE(u.Rows(), rows);
+        QCOMPARE(TestEnv::readFile(u.ListIni()), list);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+        QCOMPARE(u.Integrity(), QStringLiteral("ok"));
     }
 
     // A kill at any step of an import, then the next start: the rows and their items are both

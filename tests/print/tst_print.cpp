@@ -33,6 +33,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -717,6 +718,56 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
+    }
+
+    // The file the user chose in the save dialog is written where its links lead, as a save
+    // dialog promises; the links stay links, and the folder remembered is the one chosen.
+    void csvExportIsWrittenThroughTheLinksTheUserChose_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a link to a file") << "file";
+        QTest::newRow("a relative link") << "relative";
+        QTest::newRow("a link to a link") << "chain";
+        QTest::newRow("a link to a file not there yet") << "dangling";
+    }
+    void csvExportIsWrittenThroughTheLinksTheUserChose()
+    {
+        QFETCH(QString, how);
+        TLedgerFixture f;
+        FillLedger(f);
+        QTemporaryDir out;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("real.csv"));
+        const QString chosen = out.filePath(QStringLiteral("chosen.csv"));
+        if (how != QLatin1String("dangling")) {
+            QVERIFY(TestEnv::writeFile(target, "older export"));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        if (how == QLatin1String("relative")) {
+            const QByteArray relative = "../" + QFile::encodeName(QFileInfo(elsewhere.path()).fileName()) + "/real.csv";
+            QCOMPARE(::symlink(relative.constData(), QFile::encodeName(chosen).constData()), 0);
+        } else if (how == QLatin1String("chain")) {
+            QVERIFY(QFile::link(target, out.filePath(QStringLiteral("middle.csv"))));
+            QVERIFY(QFile::link(out.filePath(QStringLiteral("middle.csv")), chosen));
+        } else {
+            QVERIFY(QFile::link(target, chosen));
+        }
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(chosen);
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
+        QTemporaryDir data;
+        const QByteArray expected =
+            TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
+        QCOMPARE(TestEnv::readFile(target), expected);
+        QVERIFY(QFileInfo(chosen).isSymLink());
+        QCOMPARE(TestEnv::readFile(chosen), expected);
+        if (how != QLatin1String("dangling"))
+            QCOMPARE(QFile::permissions(target),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.csv")});
+        QCOMPARE(ReadIniString(CurrentUser->MyIni, QStringLiteral("Export"), QStringLiteral("ExportPath"), QString()),
+                 out.path());
     }
 
     // The program folder's disk is full, the export's folder is not: the file is written whole,
