@@ -11,10 +11,13 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
-constexpr int kRows = 700; // more than the first rows shown before the rest
+// More than the first rows shown before the rest, and more than the rows a reading reads between
+// two looks at whether it is stopped or the program's statements run (4,096).
+constexpr int kRows = 10000;
 
 void AllRows(TMoney &m)
 {
@@ -187,6 +190,7 @@ private Q_SLOTS:
         } else if (then == QLatin1String("program")) {
             sqlite3 *other = nullptr;
             QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 5000); // another program waits for the reading's lock
             QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(other);
@@ -292,27 +296,96 @@ private Q_SLOTS:
         QCOMPARE(grid.model()->rowCount(), 20);
     }
 
-    // An engine closed while its rows are read waits for nothing and leaves no reading behind.
+    // An engine closed while its rows are read stops the reading (it ends without the rest of the
+    // rows) and leaves no reading behind.
     void closingWhileTheRowsAreReadStopsTheReading()
     {
         EngineFixture f;
         TDBGrid grid;
         auto m = std::make_unique<TMoney>();
         f.open(*m, QStringLiteral("shouzhi"), &grid);
-        {
-            TTransaction batch(&f.db());
-            for (int i = 0; i < 3000; ++i)
-                f.db().execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values "
-                                              "('2010-03-04', '支出', '餐饮', ?, 'x')"),
-                               {i});
-            batch.commit();
-        }
+        f.addLedgerRows(100000);
+        QSemaphore begin;
+        std::atomic_int readings{0};
+        std::atomic_bool whole{false};
+        TPendingRows::SetBeforeReadingHook([&begin] { begin.tryAcquire(1, 5000); });
+        TPendingRows::SetAfterReadingHook([&](bool all) {
+            whole = all;
+            ++readings;
+        });
+        auto unhook = qScopeGuard([&] {
+            TPendingRows::SetBeforeReadingHook({});
+            TPendingRows::SetAfterReadingHook({});
+        });
         AllRows(*m);
         QVERIFY(m->Query->pendingRows());
+        begin.release(); // the reading begins, and the engine is closed at once
         m.reset();
+        QCOMPARE(readings.load(), 1);
+        QVERIFY(!whole);
         // A write of the program right after finds no reading holding the file.
+        sqlite3_busy_timeout(f.db().handle(), 0);
         f.db().execute(QStringLiteral("update shouzhi set note = 'y' where id = 1"));
         QCOMPARE(f.value("select note from shouzhi where id = 1"), QStringLiteral("y"));
+    }
+
+    // While a statement of the program's own connections runs, the reading lets go of the file (it
+    // ends its read transaction instead of waiting inside it): another connection can then have the
+    // file to itself. Once the statement is done the reading goes on after the last row it read.
+    void aReadingLetsGoOfTheFileWhileTheProgramsStatementsRun()
+    {
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(100000);
+        QSemaphore begin;
+        std::atomic_int readings{0};
+        std::atomic_bool whole{false};
+        TPendingRows::SetBeforeReadingHook([&begin] { begin.tryAcquire(1, 5000); });
+        TPendingRows::SetAfterReadingHook([&](bool all) {
+            whole = all;
+            ++readings;
+        });
+        auto unhook = qScopeGuard([&] {
+            TPendingRows::SetBeforeReadingHook({});
+            TPendingRows::SetAfterReadingHook({});
+        });
+        AllRows(m);
+        const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
+        QVERIFY(pending);
+        begin.release();
+        QThread::msleep(2); // the reading is inside its first rows
+        // A long statement of a connection of the program, on a thread of its own (it reads no table).
+        TSqlConnection busy;
+        busy.open(f.userDir() + QStringLiteral("zi.vudeva"));
+        std::thread statement([&busy] {
+            busy.select(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < "
+                                       "20000000) select count(*) from c"));
+        });
+        auto joined = qScopeGuard([&statement] { statement.join(); });
+        QTRY_VERIFY(TReadingPlace::ProgramBusy());
+        QThread::msleep(20); // the reading comes to its next look
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+        const int rc = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
+        QVERIFY(TReadingPlace::ProgramBusy());
+        QCOMPARE(readings.load(), 0); // still waiting for the statement, inside the rows
+        statement.join();
+        joined.dismiss();
+        // The reading went on where it stopped: every row, as a full reading shows them.
+        QTRY_COMPARE(readings.load(), 1);
+        QVERIFY(whole);
+        QTRY_VERIFY(pending->hasArrived());
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        TMoney::PendingReadAbove = 1 << 30;
+        AllRows(full);
+        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
     }
 };
 
