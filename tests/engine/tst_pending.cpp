@@ -83,6 +83,44 @@ QStringList Shown(TMoney &m, TDBGrid &grid)
     return texts;
 }
 
+// What a full reading shows: an engine and a grid of their own, the rows read at once.
+QStringList FullyRead(EngineFixture &f)
+{
+    TMoney full;
+    TDBGrid grid;
+    f.open(full, QStringLiteral("shouzhi"), &grid);
+    const int threshold = TMoney::PendingReadAbove;
+    TMoney::PendingReadAbove = 1 << 30;
+    AllRows(full);
+    TMoney::PendingReadAbove = threshold;
+    return Shown(full, grid);
+}
+
+// The readings on threads, watched: each begins when the test lets it (or after `holdMs`; at once
+// for 0), and is counted when it ends, with whether it read every row.
+struct ReadingsWatched {
+    QSemaphore begin;
+    std::atomic_int readings{0};
+    std::atomic_bool whole{false};
+    explicit ReadingsWatched(int holdMs)
+    {
+        TPendingRows::SetBeforeReadingHook([this, holdMs] {
+            if (holdMs > 0)
+                begin.tryAcquire(1, holdMs);
+        });
+        TPendingRows::SetAfterReadingHook([this](bool all) {
+            whole = all;
+            ++readings;
+        });
+    }
+    ~ReadingsWatched()
+    {
+        begin.release(100);
+        TPendingRows::SetBeforeReadingHook({});
+        TPendingRows::SetAfterReadingHook({});
+    }
+};
+
 } // namespace
 
 class TestPending : public QObject {
@@ -133,16 +171,7 @@ private Q_SLOTS:
         batch.commit();
 
         // The reading waits until the test lets it begin (or a while).
-        QSemaphore begin;
-        const bool held = then == QLatin1String("other table");
-        TPendingRows::SetBeforeReadingHook([&begin, held] {
-            if (held)
-                begin.tryAcquire(1, 50);
-        });
-        auto unhook = qScopeGuard([&] {
-            begin.release(100);
-            TPendingRows::SetBeforeReadingHook({});
-        });
+        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 0);
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
@@ -200,7 +229,7 @@ private Q_SLOTS:
             // A write of the program to another table before the reading has begun: the write stops
             // it; the ledger is as it was, so the reading is begun again.
             f.db().execute(QStringLiteral("create table probe (x)"));
-            begin.release(10);
+            watched.begin.release(10);
             QTRY_VERIFY(pending->hasArrived());
             QVERIFY(!m.Query->pendingRows());
             const auto rows = m.Query->rows();
@@ -245,15 +274,7 @@ private Q_SLOTS:
         TDBGrid grid;
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(30000);
-        QSemaphore begin;
-        TPendingRows::SetBeforeReadingHook([&begin, late] {
-            if (late)
-                begin.tryAcquire(1, 20);
-        });
-        auto unhook = qScopeGuard([&] {
-            begin.release(100);
-            TPendingRows::SetBeforeReadingHook({});
-        });
+        ReadingsWatched watched(late ? 20 : 0);
         sqlite3_busy_timeout(f.db().handle(), 0);
         for (int i = 0; i < 50; ++i) {
             AllRows(m);
@@ -263,7 +284,7 @@ private Q_SLOTS:
                 f.db().execute(QStringLiteral("update shouzhi set note = ? where id = ?"),
                                {QStringLiteral("写%1").arg(i), 1 + i});
                 if (late)
-                    begin.release(); // the reading's thread goes on now
+                    watched.begin.release(); // the reading's thread goes on now
                 else
                     QTest::qWait(5); // a reading stopped by the write may be begun again now
                 // Time for a reading that holds the file's read lock to be well inside it.
@@ -274,12 +295,7 @@ private Q_SLOTS:
         }
         // What the view shows afterwards is a full reading's.
         AllRows(m);
-        TMoney full;
-        TDBGrid fullGrid;
-        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
-        TMoney::PendingReadAbove = 1 << 30;
-        AllRows(full);
-        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+        QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 
     // A small ledger is read at once, as before.
@@ -305,24 +321,13 @@ private Q_SLOTS:
         auto m = std::make_unique<TMoney>();
         f.open(*m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(100000);
-        QSemaphore begin;
-        std::atomic_int readings{0};
-        std::atomic_bool whole{false};
-        TPendingRows::SetBeforeReadingHook([&begin] { begin.tryAcquire(1, 5000); });
-        TPendingRows::SetAfterReadingHook([&](bool all) {
-            whole = all;
-            ++readings;
-        });
-        auto unhook = qScopeGuard([&] {
-            TPendingRows::SetBeforeReadingHook({});
-            TPendingRows::SetAfterReadingHook({});
-        });
+        ReadingsWatched watched(5000);
         AllRows(*m);
         QVERIFY(m->Query->pendingRows());
-        begin.release(); // the reading begins, and the engine is closed at once
+        watched.begin.release(); // the reading begins, and the engine is closed at once
         m.reset();
-        QCOMPARE(readings.load(), 1);
-        QVERIFY(!whole);
+        QCOMPARE(watched.readings.load(), 1);
+        QVERIFY(!watched.whole);
         // A write of the program right after finds no reading holding the file.
         sqlite3_busy_timeout(f.db().handle(), 0);
         f.db().execute(QStringLiteral("update shouzhi set note = 'y' where id = 1"));
@@ -339,22 +344,11 @@ private Q_SLOTS:
         TDBGrid grid;
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(100000);
-        QSemaphore begin;
-        std::atomic_int readings{0};
-        std::atomic_bool whole{false};
-        TPendingRows::SetBeforeReadingHook([&begin] { begin.tryAcquire(1, 5000); });
-        TPendingRows::SetAfterReadingHook([&](bool all) {
-            whole = all;
-            ++readings;
-        });
-        auto unhook = qScopeGuard([&] {
-            TPendingRows::SetBeforeReadingHook({});
-            TPendingRows::SetAfterReadingHook({});
-        });
+        ReadingsWatched watched(5000);
         AllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending);
-        begin.release();
+        watched.begin.release();
         QThread::msleep(2); // the reading is inside its first rows
         // A long statement of a connection of the program, on a thread of its own (it reads no table).
         TSqlConnection busy;
@@ -373,19 +367,14 @@ private Q_SLOTS:
         sqlite3_close(other);
         QCOMPARE(rc, SQLITE_OK);
         QVERIFY(TReadingPlace::ProgramBusy());
-        QCOMPARE(readings.load(), 0); // still waiting for the statement, inside the rows
+        QCOMPARE(watched.readings.load(), 0); // still waiting for the statement, inside the rows
         statement.join();
         joined.dismiss();
         // The reading went on where it stopped: every row, as a full reading shows them.
-        QTRY_COMPARE(readings.load(), 1);
-        QVERIFY(whole);
+        QTRY_COMPARE(watched.readings.load(), 1);
+        QVERIFY(watched.whole);
         QTRY_VERIFY(pending->hasArrived());
-        TMoney full;
-        TDBGrid fullGrid;
-        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
-        TMoney::PendingReadAbove = 1 << 30;
-        AllRows(full);
-        QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+        QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 };
 
