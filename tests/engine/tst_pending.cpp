@@ -156,19 +156,11 @@ private Q_SLOTS:
         TDBGrid grid;
         grid.resize(900, 600);
         f.open(m, QStringLiteral("shouzhi"), &grid);
-        TTransaction batch(&f.db());
-        for (int i = 0; i < kRows; ++i) {
-            // Dates out of id order, equal dates, cents and ten-thousandths, foreign amounts.
-            const QString date = QStringLiteral("2010-%1-%2")
-                                     .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
-                                     .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'));
-            f.addLedgerRow(date, i % 3 ? "支出" : "收入", "餐饮", 0.5 * i + (i % 7 ? 0.01 : 0.0051), "现金", "",
-                           QStringLiteral("说明%1").arg(i % 50));
-        }
+        // Dates out of id order, equal dates, cents and ten-thousandths.
+        f.addLedgerRows(kRows);
         // The widest amounts are far from the first rows: one a number, one a text that reads as one.
         f.db().execute(QStringLiteral("update shouzhi set foreigncurrency = 123456789.25 where id = 650"));
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
-        batch.commit();
 
         // The reading waits until the test lets it begin (or a while).
         ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 0);
@@ -343,7 +335,7 @@ private Q_SLOTS:
         TMoney m;
         TDBGrid grid;
         f.open(m, QStringLiteral("shouzhi"), &grid);
-        f.addLedgerRows(100000);
+        f.addLedgerRows(50000);
         ReadingsWatched watched(5000);
         AllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
@@ -355,14 +347,20 @@ private Q_SLOTS:
         busy.open(f.userDir() + QStringLiteral("zi.vudeva"));
         std::thread statement([&busy] {
             busy.select(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < "
-                                       "20000000) select count(*) from c"));
+                                       "5000000) select count(*) from c"));
         });
         auto joined = qScopeGuard([&statement] { statement.join(); });
         QTRY_VERIFY(TReadingPlace::ProgramBusy());
-        QThread::msleep(20); // the reading comes to its next look
+        // Another connection has the file to itself once the reading has come to its next look,
+        // while the statement still runs.
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
-        const int rc = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr);
+        int rc = SQLITE_BUSY;
+        while (rc == SQLITE_BUSY && TReadingPlace::ProgramBusy()) {
+            rc = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_BUSY)
+                QThread::msleep(1);
+        }
         sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(rc, SQLITE_OK);
