@@ -230,14 +230,14 @@ QString CheckDatabase(const QString &path, const QString &dbIni)
         return QStringLiteral("文件是空的（0 字节）");
     if (!IniFile(dbIni).sectionHasKeys(QStringLiteral("table_") + LedgerTable()))
         return QStringLiteral("%1 中没有数据表 %2 的定义").arg(Native(dbIni), LedgerTable());
-    sqlite3 *db = nullptr;
+    QString why;
+    sqlite3 *db = OpenDatabaseFile(path, TOpenFor::Reading, &why);
     struct Closer {
         sqlite3 *&db;
         ~Closer() { sqlite3_close(db); }
     } closer{db};
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        return QStringLiteral("无法打开数据库：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (!db)
+        return QStringLiteral("无法打开数据库：%1").arg(why);
     // One column of text per row; the first row, or the error.
     auto first = [db](const char *sql, QStringList *all = nullptr) -> std::optional<QString> {
         sqlite3_stmt *stmt = nullptr;

@@ -163,13 +163,8 @@ int main(int argc, char *argv[])
     }
     std::printf("ledger of %d rows built in %.0f ms\n\n", rows, double(build.elapsed()));
 
-    sqlite3 *bare = nullptr;
-    // The floor's connection is opened like the engine's (TSqlConnection).
-    sqlite3_open_v2((userDir + QStringLiteral("zi.vudeva")).toUtf8().constData(), &bare,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(bare, 5000);
-    sqlite3_db_config(bare, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(bare, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The floor's connection is opened like the engine's.
+    sqlite3 *bare = OpenDatabaseFile(userDir + QStringLiteral("zi.vudeva"), TOpenFor::Writing, nullptr);
 
     QList<Result> results;
     // Runs the engine operation (which records its statements) and the bare statements;

@@ -220,41 +220,7 @@ private:
             sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
-    void bindText(int i, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        check(sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    void bind(int i, const QVariant &v)
-    {
-        if (!v.isValid() || IsNullValue(v)) {
-            check(sqlite3_bind_null(m_stmt, i));
-            return;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            check(sqlite3_bind_double(m_stmt, i, v.toDouble()));
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::Bool:
-            check(sqlite3_bind_int64(m_stmt, i, v.toLongLong()));
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            check(sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT));
-            break;
-        }
-        default:
-            bindText(i, ValueToText(v));
-        }
-    }
+    void bind(int i, const QVariant &v) { check(BindValue(m_stmt, i, v)); }
     void check(int rc)
     {
         if (rc != SQLITE_OK)
@@ -268,6 +234,53 @@ private:
 
 } // namespace
 
+sqlite3 *OpenDatabaseFile(const QString &filePath, TOpenFor what, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int flags = (what == TOpenFor::Writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY)
+        | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return db;
+}
+
+int BindValue(sqlite3_stmt *statement, int i, const QVariant &v)
+{
+    if (!v.isValid() || IsNullValue(v))
+        return sqlite3_bind_null(statement, i);
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, i, v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, i, v.toLongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(statement, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray utf8 = ValueToText(v).toUtf8();
+        return sqlite3_bind_text(statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 TSqlConnection::TSqlConnection(QObject *parent) : QObject(parent) {}
 
 TSqlConnection::~TSqlConnection()
@@ -278,19 +291,10 @@ TSqlConnection::~TSqlConnection()
 void TSqlConnection::open(const QString &filePath)
 {
     close();
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        if (db)
-            sqlite3_close_v2(db);
+    QString detail;
+    sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Writing, &detail);
+    if (!db)
         throw EDatabaseError(QStringLiteral("无法打开数据库文件：") + filePath + QStringLiteral("\r\n") + detail);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;
@@ -395,11 +399,6 @@ ReadingPlaces &Places()
     return places;
 }
 
-int StopWhenStopped(void *place)
-{
-    return static_cast<const TReadingPlace *>(place)->stopped() ? 1 : 0;
-}
-
 // Whether a statement ends the transaction in progress (and so needs the file to itself).
 bool EndsTransaction(const QString &sql)
 {
@@ -438,9 +437,16 @@ TReadingPlace::~TReadingPlace()
     leave();
 }
 
-void TReadingPlace::watch(sqlite3 *db)
+void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
 {
-    sqlite3_progress_handler(db, 1000, StopWhenStopped, this);
+    m_alsoStop = stop;
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void *data) {
+            const auto *place = static_cast<const TReadingPlace *>(data);
+            return place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) ? 1 : 0;
+        },
+        this);
 }
 
 void TReadingPlace::leave()
@@ -676,15 +682,9 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
         }
     } done{*place, db};
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
-    if (stopped()
-        || sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                           nullptr)
-            != SQLITE_OK)
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
         return nullptr;
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    place->watch(db);
+    place->watch(db, &stop);
     std::shared_ptr<TRowSet> rows;
     bool continued = false; // the rows after `lastKey` are read
     qint64 lastKey = 0;

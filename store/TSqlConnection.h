@@ -9,7 +9,9 @@
 //   - the default rollback journal (no WAL: backups copy the database file alone);
 //   - every open connection is listed in the program's registry of open connections
 //     (OpenConnections), so that a database file is never replaced under one of them
-//     (see TDatabaseFileRelease in store/uDbMain.h);
+//     (see TDatabaseFileRelease in store/uDbMain.h); the readings on threads of their own, with
+//     read-only connections of their own, hold a place in the registry of readings
+//     (TReadingPlace, below), which a release of the file stops alike;
 //   - no per-call mutex (SQLITE_OPEN_NOMUTEX): a connection belongs to the GUI thread and is
 //     never shared with another thread;
 //   - one statement per call: a statement followed by anything but blanks is refused;
@@ -19,6 +21,7 @@
 //     statement stays open between calls. Each statement commits on its own, except inside
 //     a TTransaction (store/TTransaction.h), which commits or rolls back the whole.
 // Every failure raises EDatabaseError with a Chinese text naming the cause and the statement.
+// Every place of the program that opens a database file opens it with OpenDatabaseFile (below).
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -31,6 +34,17 @@ struct sqlite3;
 struct sqlite3_stmt;
 class TReadingPlace;
 class TRowSet;
+
+// Opens a database file by the rules above: read-write with the file made when missing (a
+// connection of the program), or read-only (a reading on a thread of its own, a check of a
+// backup's file); no per-call mutex, extended result codes, a busy timeout of five seconds, no
+// double-quoted strings. Null when it cannot be opened, with SQLite's reason in *error.
+enum class TOpenFor { Writing, Reading };
+sqlite3 *OpenDatabaseFile(const QString &filePath, TOpenFor what, QString *error);
+// Binds a value to parameter i (from 1) of a statement, by the rules above: null or an empty
+// QVariant as NULL, floating numbers as REAL, whole numbers and Booleans as INTEGER, bytes as a
+// BLOB, everything else as its text (ValueToText). Returns SQLite's result code.
+int BindValue(sqlite3_stmt *statement, int i, const QVariant &value);
 
 // The committed state of a database file, for keeping what was read from it: the file (device
 // and inode), its size and time of change, and the change counter of its header, which SQLite
@@ -182,8 +196,9 @@ public:
 
     // Whether a write or a release has stopped the reading since the place was taken.
     bool stopped() const { return m_stopped.load(); }
-    // Makes the statements of a reading's connection end as soon as the reading is stopped.
-    void watch(sqlite3 *db);
+    // Makes the statements of a reading's connection end as soon as the reading is stopped (or
+    // `stop`, when given, is set).
+    void watch(sqlite3 *db, const std::atomic_bool *stop = nullptr);
     // The reading has let go of the file: it no longer holds the place (also the destructor).
     void leave();
 
@@ -199,6 +214,7 @@ public:
 private:
     TReadingPlace() = default;
     std::atomic_bool m_stopped{false};
+    const std::atomic_bool *m_alsoStop = nullptr;
     bool m_left = false; // under the registry's lock
 };
 

@@ -63,32 +63,9 @@ void TSuggestSearch::deliver(quint64 ticket, const QString &key, const QStringLi
 
 namespace {
 
-QString SearchError(sqlite3 *db, int rc)
+QString SearchError(const QString &detail)
 {
-    return QStringLiteral("数据库执行语句出错。\r\n")
-        + (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-}
-
-void Bind(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (!v.isValid() || IsNullValue(v)) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-    default: {
-        const QByteArray utf8 = ValueToText(v).toUtf8();
-        sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    }
+    return QStringLiteral("数据库执行语句出错。\r\n") + detail;
 }
 
 } // namespace
@@ -123,16 +100,13 @@ void TSuggestSearch::run()
             continue;
         }
         // The same rules as the program's connections, read-only.
-        sqlite3 *db = nullptr;
-        int rc = place->stopped() ? SQLITE_INTERRUPT
-                                  : sqlite3_open_v2(request.filePath.toUtf8().constData(), &db,
-                                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        QStringList values;
         QString error;
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 5000);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3 *db = place->stopped() ? nullptr : OpenDatabaseFile(request.filePath, TOpenFor::Reading, &error);
+        int rc = db ? SQLITE_OK : SQLITE_CANTOPEN;
+        if (!db && !error.isEmpty())
+            error = SearchError(error);
+        QStringList values;
+        if (db) {
             place->watch(db);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -144,11 +118,13 @@ void TSuggestSearch::run()
             sqlite3_stmt *st = nullptr;
             rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
             if (rc == SQLITE_OK && sqlite3_bind_parameter_count(st) == request.values.size()) {
-                for (int i = 0; i < request.values.size(); ++i)
-                    Bind(st, i + 1, request.values.at(i));
-                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-                    values << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st, 0)) : QString());
+                for (int i = 0; i < request.values.size() && rc == SQLITE_OK; ++i)
+                    rc = BindValue(st, i + 1, request.values.at(i));
+                if (rc == SQLITE_OK) {
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                        values << (text ? QString::fromUtf8(text, sqlite3_column_bytes(st, 0)) : QString());
+                    }
                 }
                 if (rc == SQLITE_DONE)
                     rc = SQLITE_OK;
@@ -156,14 +132,12 @@ void TSuggestSearch::run()
                 rc = SQLITE_MISUSE;
             }
             if (rc != SQLITE_OK)
-                error = SearchError(db, rc);
+                error = SearchError(QString::fromUtf8(sqlite3_errmsg(db)));
             sqlite3_finalize(st);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_running = nullptr;
             }
-        } else if (rc != SQLITE_INTERRUPT) {
-            error = SearchError(db, rc);
         }
         if (db)
             sqlite3_close_v2(db);

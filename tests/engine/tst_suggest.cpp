@@ -25,15 +25,25 @@ bool OpenOnFile(const QString &path)
     return false;
 }
 
-struct Answers {
-    QList<std::tuple<QString, QStringList, QString>> list;
-    void connect(TSuggestSearch &search)
+// A ledger of 30,000 rows, the note search for "超市" on it, and what it answers.
+struct SearchFixture {
+    EngineFixture f;
+    TMoney m;
+    QString sql;
+    QVariantList values;
+    TSuggestSearch search;
+    QList<std::tuple<QString, QStringList, QString>> answers;
+    SearchFixture()
     {
+        f.open(m, QStringLiteral("shouzhi"));
+        f.addLedgerRows(30000, QStringLiteral("超市"));
+        m.SuggestStatement(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市"), &sql, &values);
         QObject::connect(&search, &TSuggestSearch::found,
-                         [this](const QString &key, const QStringList &values, const QString &error) {
-                             list.append({key, values, error});
+                         [this](const QString &key, const QStringList &found, const QString &error) {
+                             answers.append({key, found, error});
                          });
     }
+    void start(int i) { search.start(m.DatabasePath(), sql, values, QString::number(i)); }
 };
 
 } // namespace
@@ -46,20 +56,12 @@ private Q_SLOTS:
     // its commit. Each search answers with what the file held before the write or after it.
     void aWriteNeverWaitsForASearch()
     {
-        EngineFixture f;
-        TMoney m;
-        f.open(m, QStringLiteral("shouzhi"));
-        f.addLedgerRows(30000, QStringLiteral("超市"));
-        QString sql;
-        QVariantList values;
-        m.SuggestStatement(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市"), &sql, &values);
-        TSuggestSearch search;
-        Answers answers;
-        answers.connect(search);
+        SearchFixture s;
+        EngineFixture &f = s.f;
         sqlite3_busy_timeout(f.db().handle(), 0);
         for (int i = 0; i < 50; ++i) {
-            const QStringList before = f.rows(sql, values);
-            search.start(m.DatabasePath(), sql, values, QString::number(i));
+            const QStringList before = f.rows(s.sql, s.values);
+            s.start(i);
             QThread::msleep(2); // the search is well inside its reading
             const QString error = ErrorOf([&] {
                 TTransaction write(&f.db());
@@ -68,9 +70,9 @@ private Q_SLOTS:
                 write.commit();
             });
             QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
-            const QStringList after = f.rows(sql, values);
-            QTRY_COMPARE(answers.list.size(), i + 1);
-            const auto &[key, found, searchError] = answers.list.last();
+            const QStringList after = f.rows(s.sql, s.values);
+            QTRY_COMPARE(s.answers.size(), i + 1);
+            const auto &[key, found, searchError] = s.answers.last();
             QCOMPARE(key, QString::number(i));
             QCOMPARE(searchError, QString());
             QVERIFY2(found == before || found == after, qPrintable(found.join(QLatin1Char(','))));
@@ -80,26 +82,18 @@ private Q_SLOTS:
     // While the file is released no search holds it; the search asked for is answered after.
     void aReleaseOfTheFileStopsASearch()
     {
-        EngineFixture f;
-        TMoney m;
-        f.open(m, QStringLiteral("shouzhi"));
-        f.addLedgerRows(30000, QStringLiteral("超市"));
-        QString sql;
-        QVariantList values;
-        m.SuggestStatement(QStringLiteral("shouzhi"), QStringLiteral("note"), QStringLiteral("超市"), &sql, &values);
-        const QStringList expected = f.rows(sql, values);
-        TSuggestSearch search;
-        Answers answers;
-        answers.connect(search);
+        SearchFixture s;
+        const QStringList expected = s.f.rows(s.sql, s.values);
+        const QString path = s.m.DatabasePath();
         for (int i = 0; i < 10; ++i) {
-            search.start(m.DatabasePath(), sql, values, QString::number(i));
+            s.start(i);
             QThread::msleep(2);
             {
-                TDatabaseFileRelease release(m.DatabasePath());
-                QVERIFY2(!OpenOnFile(m.DatabasePath()), qPrintable(QStringLiteral("release %1").arg(i)));
+                TDatabaseFileRelease release(path);
+                QVERIFY2(!OpenOnFile(path), qPrintable(QStringLiteral("release %1").arg(i)));
             }
-            QTRY_COMPARE(answers.list.size(), i + 1);
-            QCOMPARE(std::get<1>(answers.list.last()), expected);
+            QTRY_COMPARE(s.answers.size(), i + 1);
+            QCOMPARE(std::get<1>(s.answers.last()), expected);
         }
     }
 };
