@@ -241,12 +241,18 @@ QStringList TIntent::Recover(const QString &folder)
 
 QStringList TIntent::RecoverAll(const QString &appDir)
 {
+    // What a save cut short left beside the files of the program folder, of its settings and
+    // backup list, and of every user folder.
+    const QDir app(appDir);
+    for (const char *folder : {"", "config", "backup"})
+        SafeSave::removeOrphanedTemporariesIn(app.filePath(QLatin1String(folder)));
     QStringList told = Recover(appDir);
-    const QDir users(QDir(appDir).filePath(QStringLiteral("users")));
+    const QDir users(app.filePath(QStringLiteral("users")));
     static const QRegularExpression userFolder(QStringLiteral("^user[0-9]+$"));
     for (const QString &name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!userFolder.match(name).hasMatch() || QFileInfo(users.filePath(name)).isSymLink())
             continue;
+        SafeSave::removeOrphanedTemporariesIn(users.filePath(name));
         told << Recover(users.filePath(name));
     }
     return told;

@@ -76,7 +76,8 @@ public:
     // Runs the handler of every record in the folder and removes the records handled. Returns
     // what the user is to be told, in order. A record of a kind with no handler is left alone.
     static QStringList Recover(const QString &folder);
-    // Recover over the program folder, then over every user folder users/user<N>/ in it.
+    // Recover over the program folder, then over every user folder users/user<N>/ in it; first
+    // the temporary files of saves cut short are removed there (and in config/ and backup/).
     static QStringList RecoverAll(const QString &appDir);
 
     // The name ending of a record set aside: ".mojue-intent-<kind>.json" + SetAsideMarker +

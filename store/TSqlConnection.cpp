@@ -282,6 +282,10 @@ void TSqlConnection::open(const QString &filePath)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // A commit in rollback-journal mode is the journal's deletion: EXTRA syncs its folder after
+    // it, so that a committed change survives a power cut (FULL, the default, leaves the
+    // deletion unsynced and a journal that comes back would roll the change back).
+    sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
