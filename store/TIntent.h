@@ -28,7 +28,7 @@
 #include <utility>
 
 // Raised by a handler that will not act on its record: nothing has been changed. The text says
-// why ("names a file outside the user folder"); the record is set aside.
+// why, as a sentence of its own ("所记的文件“list.ini”在那之后又被修改过"); the record is set aside.
 class ERecordRefused : public EMojueError {
     using EMojueError::EMojueError;
 };
@@ -67,6 +67,16 @@ public:
     // A kind without a check of its own: any readable record is handed over.
     static void Register(const QString &kind, Handler handler);
     static void Unregister(const QString &kind);
+
+    // A file a change rewrites, as the change's record expects to find it when it is replayed:
+    // the SHA-256 of its bytes when the change began ("" for a file not there). Replay: the file
+    // is as the record found it, so the step is applied; or the step was applied already (applied
+    // to a copy it changes nothing); otherwise later work changed the file and the step is not
+    // replayed over it.
+    static QByteArray FileSha(const QString &path);
+    enum class TReplay { Apply, Done, Stale };
+    static TReplay ReplayState(const QString &file, const QByteArray &sha,
+                               const std::function<void(const QString &copy)> &step);
 
     // Whether data holds each key with a value of its type (QMetaType::QString, Bool,
     // QVariantList, QVariantMap; Double for any number, as a whole number is read back from a
