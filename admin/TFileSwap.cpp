@@ -257,14 +257,6 @@ QStringList Forward(int root, const QString &folder, const QList<TFile> &files, 
     return broken;
 }
 
-bool HasWorkingPart(const QString &path)
-{
-    for (const QString &part : path.split(QLatin1Char('/')))
-        if (SafeSave::isWorkingFileName(part))
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString Marker()
@@ -289,17 +281,6 @@ QByteArray CopySynced(const QString &source, const QString &destination, const Q
     if (!out.ok())
         throw EInOutError(WriteError(named, SafeSave::describeError(errno)));
     return CopyFd(in.get(), out.get(), source, named);
-}
-
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
 }
 
 QStringList Targets(const TIntent &intent)
@@ -343,7 +324,7 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
     QList<TFile> files;
     for (const TItem &item : items) {
         const QString target = QDir(folder).filePath(item.target);
-        if (!InFolder::IsPlainRelative(item.target) || HasWorkingPart(item.target))
+        if (!InFolder::IsPlainRelative(item.target) || SafeSave::isWorkingPath(item.target))
             throw EInOutError(WriteError(target));
         const TPlace place = Place(root.get(), item.target);
         if (!place.dir.ok() && errno != ENOENT)
@@ -412,7 +393,7 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
     for (const TFile &f : files) {
         if (!InFolder::IsPlainRelative(f.path))
             throw ERecordRefused(QStringLiteral("记录中有不能使用的路径“%1”").arg(f.path));
-        if (HasWorkingPart(f.path) || !allowed(f.path))
+        if (SafeSave::isWorkingPath(f.path) || !allowed(f.path))
             throw ERecordRefused(QStringLiteral("记录中有这类操作不会改动的文件“%1”").arg(f.path));
     }
     const TFd root = InFolder::OpenFolder(intent.Folder);

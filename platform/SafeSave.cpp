@@ -113,6 +113,14 @@ bool isWorkingFileName(const QString &name)
         || name.contains(QLatin1String(TemporaryMarker));
 }
 
+bool isWorkingPath(const QString &relative)
+{
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (isWorkingFileName(part))
+            return true;
+    return false;
+}
+
 bool isSymLink(const QString &path)
 {
     struct stat st {};

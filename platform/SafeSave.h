@@ -88,6 +88,8 @@ QString describeError(int errnum, bool reading = false);
 // unfinished backups (".mojue-backup-…"), new files prepared beside live ones ("….mojue-new")
 // and temporary files of a save ("….mojue-tmp-…").
 bool isWorkingFileName(const QString &name);
+// Whether any part of a relative path ("users/user1/x") is such a name.
+bool isWorkingPath(const QString &relative);
 
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
