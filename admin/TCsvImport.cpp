@@ -444,17 +444,18 @@ QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes)
 // ---------------------------------------------------------------------------------------------
 // Pick-list items
 
-QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut)
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut, qint64 upToId)
 {
     // Each distinct value once, in the order of its first row; the rows after afterId are the
     // newest, read in id order.
     const auto subkinds =
-        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and kind in (?, ?) "
+        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and id <= ? and kind in (?, ?) "
                                     "group by kind, subkind order by min(id)"),
-                     {afterId, kExpense, kIncome});
-    const auto applyto = conn->select(QStringLiteral("select applyto from shouzhi where id > ? and applyto <> '' "
-                                                     "group by applyto order by min(id)"),
-                                      {afterId});
+                     {afterId, upToId, kExpense, kIncome});
+    const auto applyto =
+        conn->select(QStringLiteral("select applyto from shouzhi where id > ? and id <= ? and applyto <> '' "
+                                    "group by applyto order by min(id)"),
+                     {afterId, upToId});
     QStringList zhichu, shouru, persons;
     QSet<QString> seen[3];
     QSet<QString> refused[3];
@@ -750,12 +751,18 @@ TImportResult TCsvImportRun::Finish()
     result.Rows = m_rows;
     d->insert.reset();
     result.Items = ItemsOfRows(d->conn, d->lastIdBefore, &result.ItemsLeftOut);
-    // Written before the commit: a kill from here on is finished at the next start.
+    // Written before the commit: a kill from here on is finished at the next start, over the
+    // rows of this import and list.ini as it is now.
+    const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
+    const qint64 lastIdAfter =
+        d->conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"))->value(0, 0).toLongLong();
     TIntent intent;
     try {
-        intent = TIntent::Begin(
-            d->folder, QString::fromLatin1(IntentKind),
-            {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+        intent = TIntent::Begin(d->folder, QString::fromLatin1(IntentKind),
+                                {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)},
+                                 {QStringLiteral("lastIdAfter"), QString::number(lastIdAfter)},
+                                 {QStringLiteral("listSha"), QString::fromLatin1(TIntent::FileSha(listFile))},
+                                 {QStringLiteral("file"), d->path}});
     } catch (const ERecordNotWritten &e) {
         throw EInOutError(NothingImported(
             d->path, QStringLiteral("无法在用户文件夹“%1”中写入（%2）").arg(FileText(d->folder), e.reason())));
@@ -784,9 +791,14 @@ TImportResult TCsvImportRun::Finish()
         throw;
     }
     StepPoint::reach("import committed");
-    const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
     try {
-        result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        // Tried once more at once: the record left by a failure stays only while list.ini
+        // is as it found it.
+        try {
+            result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        } catch (const EMojueError &) {
+            result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        }
         StepPoint::reach("import items merged");
         intent.Finish();
     } catch (const EMojueError &e) {
@@ -807,16 +819,24 @@ qint64 SpaceNeeded(qint64 fileSize)
 
 bool IsRecord(const QVariantMap &data)
 {
-    return TIntent::HasKeys(data, {{"lastId", QMetaType::QString}, {"file", QMetaType::QString}});
+    return TIntent::HasKeys(data,
+                            {{"lastId", QMetaType::QString},
+                             {"lastIdAfter", QMetaType::QString},
+                             {"listSha", QMetaType::QString},
+                             {"file", QMetaType::QString}});
 }
 
 QString Recover(const TIntent &intent)
 {
     const QString file = intent.Data.value(QStringLiteral("file")).toString();
     bool ok = false;
+    bool okAfter = false;
     const qint64 lastId = intent.Data.value(QStringLiteral("lastId")).toString().toLongLong(&ok);
+    const qint64 lastIdAfter = intent.Data.value(QStringLiteral("lastIdAfter")).toString().toLongLong(&okAfter);
+    const QByteArray listSha = intent.Data.value(QStringLiteral("listSha")).toString().toLatin1();
     const QString database = QDir(intent.Folder).filePath(QStringLiteral("zi.vudeva"));
-    if (!ok)
+    const QString listFile = QDir(intent.Folder).filePath(QStringLiteral("list.ini"));
+    if (!ok || !okAfter)
         return QStringLiteral("上次的数据导入在完成之前被中断，导入的记录已无法确认，请检查收支记录。");
     qint64 rows = 0;
     QList<std::pair<QString, QStringList>> items;
@@ -825,17 +845,29 @@ QString Recover(const TIntent &intent)
         TSqlConnection conn;
         conn.open(database);
         if (conn.tableExists(QStringLiteral("shouzhi"))) {
-            rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ?"), {lastId})
+            rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ? and id <= ?"),
+                               {lastId, lastIdAfter})
                        ->value(0, 0)
                        .toLongLong();
             if (rows > 0)
-                items = ItemsOfRows(&conn, lastId, nullptr);
+                items = ItemsOfRows(&conn, lastId, nullptr, lastIdAfter);
         }
         conn.close();
     }
     if (rows == 0)
         return QStringLiteral("上次导入文件“%1”时程序被中断，没有导入任何数据，可以重新导入。").arg(FileText(file));
-    TMain::MergeListItems(QStringLiteral("shouzhi"), items, QDir(intent.Folder).filePath(QStringLiteral("list.ini")));
+    const auto merge = [&items](const QString &list) { TMain::MergeListItems(QStringLiteral("shouzhi"), items, list); };
+    switch (TIntent::ReplayState(listFile, listSha, merge)) {
+    case TIntent::TReplay::Stale:
+        throw ERecordRefused(QStringLiteral("所记的文件 list.ini 在那之后又被修改过，再按记录改动会丢失后来的修改"
+                                            "（导入的%1条收支记录都在）")
+                                 .arg(rows));
+    case TIntent::TReplay::Apply:
+        merge(listFile);
+        break;
+    case TIntent::TReplay::Done:
+        break;
+    }
     return QStringLiteral("上次导入文件“%1”时程序在最后一步被中断：%2条收支记录已经全部导入，"
                           "列表项目也已补全。\r\n请不要再次导入这个文件。")
         .arg(FileText(file))

@@ -19,16 +19,19 @@
 // read, all inside one transaction: memory stays the same whatever the file's size, and
 // cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
 // cannot split: the pick-list items the new rows bring are worked out, an intent record
-// holding the ledger's last id before the import is written, the rows are committed, the items
-// are merged into list.ini and the record is removed. At the next start, Recover finishes a
-// record left by a kill: when rows above that id exist they are the import's, and their items
-// are merged (merging twice adds nothing); otherwise nothing was committed.
+// holding the ledger's last id before and after the import (and list.ini's checksum) is
+// written, the rows are committed, the items are merged into list.ini (tried once more at once
+// when that fails) and the record is removed. At the next start, Recover finishes a record left
+// behind: when rows between those ids exist they are the import's, and their items are merged
+// (merging twice adds nothing) unless list.ini has been changed since by later work; otherwise
+// nothing was committed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -122,8 +125,9 @@ QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes);
 // them: ("zhichu", sub-kinds of 支出), ("shouru", sub-kinds of 收入), ("applyto", apply-to
 // values), each trimmed, in the order they first occur, empty ones left out. Items list.ini
 // cannot keep as they are (store/uMainClass.h ListKeepsItem) are left out too and counted,
-// each distinct item once, in *leftOut.
-QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut);
+// each distinct item once, in *leftOut. Rows above `upToId` are left out.
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut,
+                                                   qint64 upToId = std::numeric_limits<qint64>::max());
 
 // What an import did.
 struct TImportResult {

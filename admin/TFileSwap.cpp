@@ -46,7 +46,8 @@ struct TFile {
     QString path; // relative
     bool remove = false;
     bool database = false;
-    QByteArray sha; // hex
+    QByteArray sha; // hex, of the new content
+    QByteArray old; // hex, of the live file as the replacement found it ("" when there was none)
 };
 
 QList<TFile> Files(const QVariantMap &data)
@@ -59,6 +60,7 @@ QList<TFile> Files(const QVariantMap &data)
         f.remove = m.value(QStringLiteral("remove")).toBool();
         f.database = m.value(QStringLiteral("db")).toBool();
         f.sha = m.value(QStringLiteral("sha")).toString().toLatin1();
+        f.old = m.value(QStringLiteral("old")).toString().toLatin1();
         files << f;
     }
     return files;
@@ -74,6 +76,7 @@ QVariantList ToVariant(const QList<TFile> &files, bool withSums)
         if (withSums) {
             m.insert(QStringLiteral("db"), f.database);
             m.insert(QStringLiteral("sha"), QString::fromLatin1(f.sha));
+            m.insert(QStringLiteral("old"), QString::fromLatin1(f.old));
         }
         list << m;
     }
@@ -254,14 +257,6 @@ QStringList Forward(int root, const QString &folder, const QList<TFile> &files, 
     return broken;
 }
 
-bool HasWorkingPart(const QString &path)
-{
-    for (const QString &part : path.split(QLatin1Char('/')))
-        if (SafeSave::isWorkingFileName(part))
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString Marker()
@@ -288,17 +283,6 @@ QByteArray CopySynced(const QString &source, const QString &destination, const Q
     return CopyFd(in.get(), out.get(), source, named);
 }
 
-QByteArray FileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 QStringList Targets(const TIntent &intent)
 {
     QStringList out;
@@ -320,8 +304,13 @@ bool IsRecord(const QVariantMap &data)
         if (v.typeId() != QMetaType::QVariantMap || !TIntent::HasKeys(m, {{"path", QMetaType::QString}}))
             return false;
         const bool remove = m.value(QStringLiteral("remove")).toBool();
-        if (phase == QLatin1String("commit") && !remove
-            && !sha.match(m.value(QStringLiteral("sha")).toString()).hasMatch())
+        if (phase != QLatin1String("commit"))
+            continue;
+        if (!remove && !sha.match(m.value(QStringLiteral("sha")).toString()).hasMatch())
+            return false;
+        const QString old = m.value(QStringLiteral("old")).toString();
+        if (m.value(QStringLiteral("old")).typeId() != QMetaType::QString
+            || (!old.isEmpty() && !sha.match(old).hasMatch()))
             return false;
     }
     return true;
@@ -335,7 +324,7 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
     QList<TFile> files;
     for (const TItem &item : items) {
         const QString target = QDir(folder).filePath(item.target);
-        if (!InFolder::IsPlainRelative(item.target) || HasWorkingPart(item.target))
+        if (!InFolder::IsPlainRelative(item.target) || SafeSave::isWorkingPath(item.target))
             throw EInOutError(WriteError(target));
         const TPlace place = Place(root.get(), item.target);
         if (!place.dir.ok() && errno != ENOENT)
@@ -345,6 +334,9 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
         TFile f;
         f.path = item.target;
         f.remove = item.source.isEmpty();
+        // What a replay expects to find where it has not replaced the file yet.
+        if (place.dir.ok())
+            f.old = HashAt(place.dir.get(), place.leaf);
         files << f;
     }
     QVariantMap data = extra;
@@ -400,9 +392,9 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
     // reach is refused whole.
     for (const TFile &f : files) {
         if (!InFolder::IsPlainRelative(f.path))
-            throw ERecordRefused(QStringLiteral("含有不能使用的路径“%1”").arg(f.path));
-        if (HasWorkingPart(f.path) || !allowed(f.path))
-            throw ERecordRefused(QStringLiteral("含有这类操作不会改动的文件“%1”").arg(f.path));
+            throw ERecordRefused(QStringLiteral("记录中有不能使用的路径“%1”").arg(f.path));
+        if (SafeSave::isWorkingPath(f.path) || !allowed(f.path))
+            throw ERecordRefused(QStringLiteral("记录中有这类操作不会改动的文件“%1”").arg(f.path));
     }
     const TFd root = InFolder::OpenFolder(intent.Folder);
     if (!root.ok())
@@ -416,6 +408,18 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
     if (intent.Data.value(QStringLiteral("phase")).toString() != QLatin1String("commit")) {
         RemovePrepared(root.get(), files);
         return Undone;
+    }
+    // Each file is still as the replacement found it, or already the new one: a file that later
+    // work changed (the program went on after a failure) is never replaced.
+    for (const TFile &f : files) {
+        const TPlace place = Place(root.get(), f.path);
+        const int dir = place.dir.get();
+        const QByteArray now = place.dir.ok() ? HashAt(dir, place.leaf) : QByteArray();
+        const bool there = place.dir.ok() && Exists(dir, place.leaf);
+        const bool done = f.remove ? !there : (now == f.sha && !Exists(dir, place.leaf + QFile::encodeName(Marker())));
+        if (!done && now != f.old && !(f.old.isEmpty() && !there))
+            throw ERecordRefused(
+                QStringLiteral("所记的文件“%1”在那之后又被修改过，再按记录改动会丢失后来的修改").arg(f.path));
     }
     const QStringList left = Forward(root.get(), intent.Folder, files, true);
     if (broken)

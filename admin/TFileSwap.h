@@ -43,9 +43,6 @@ struct TItem {
 // named as `shown` when that is given (the file the user knows, not a working copy's name).
 QByteArray CopySynced(const QString &source, const QString &destination, const QString &shown = QString());
 
-// The SHA-256 of a file's bytes; empty when it cannot be read.
-QByteArray FileHash(const QString &path);
-
 // Steps 1 to 4 in folder with a record of kind, extra merged into the record's data. Returns
 // the record for the caller to Finish after its own last steps. When a new file cannot be
 // prepared, the prepared files are removed, the record finished, and EInOutError raised

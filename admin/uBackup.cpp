@@ -89,14 +89,6 @@ bool IsCompanion(const QFileInfo &file)
     return false;
 }
 
-bool HasWorkingPart(const QString &relative)
-{
-    for (const QString &part : relative.split(QLatin1Char('/')))
-        if (SafeSave::isWorkingFileName(part))
-            return true;
-    return false;
-}
-
 // The staged files to restore, relative to the staging folder ("users/user1/my.ini"), or the
 // first problem found in the staging: a missing folder, a link, a damaged INI file or database.
 QStringList StagedFiles(const QString &stage, const QString &appDir, QString *problem)
@@ -122,7 +114,7 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
             const QString relative = info.filePath().mid(root.size());
             // The program's own working files are never restored (a record of an unfinished
             // change would be acted on at the next start).
-            if (HasWorkingPart(relative))
+            if (SafeSave::isWorkingPath(relative))
                 continue;
             if (info.isSymLink() || (!info.isFile() && !info.isDir())) {
                 *problem = native + QStringLiteral("：不是普通的文件或文件夹");

@@ -480,8 +480,7 @@ void TfrmSetup::RenameTransAccount(int row)
                                                    this, Msg::KeepOnTop)
                 == Msg::Yes;
     }
-    const TIntent intent =
-        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TTransRename::IntentKind), rename.ToData());
+    const TIntent intent = rename.Begin(CurrentUser->UserDir, MoneyShouZhi->Conn);
     try {
         if (rename.RenameTransfers)
             rename.ApplyToDatabase(MoneyShouZhi->Conn);
@@ -489,7 +488,8 @@ void TfrmSetup::RenameTransAccount(int row)
         intent.Finish(); // the transaction was rolled back: nothing has changed
         throw;
     }
-    // A failure from here on leaves the record: the next start writes the files again.
+    // A failure from here on (after a second try) leaves the record: the next start writes the
+    // files again, unless later work has changed them meanwhile.
     rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
     m_savedList = rename.List;
     intent.Finish();

@@ -333,6 +333,22 @@ int main(int argc, char *argv[])
         },
         [] { return 1; });
 
+    // A save: one entry inserted and committed on the engine's connection as the program opens it
+    // (synchronous=EXTRA: the folder is synced after the journal's deletion, the commit point);
+    // its floor is the same statement on the bare connection, which has SQLite's default (FULL)
+    // and leaves that sync out.
+    measure(
+        QStringLiteral("save one entry, committed"), 0,
+        [&] {
+            const QString sql =
+                QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values (?, ?, ?, ?, ?)");
+            const QVariantList values{QStringLiteral("2024-12-31"), QStringLiteral("支出"), QStringLiteral("早餐"),
+                                      12.5, QStringLiteral("基准")};
+            ledger.Conn->execute(sql, values);
+            return QList<Statement>{{sql, values}};
+        },
+        [] { return 1; });
+
     std::printf("\n%-36s %8s %10s %9s %7s %7s\n", "operation", "rows", "engine ms", "floor ms", "ratio", "target");
     bool allMet = true;
     for (const Result &r : results) {

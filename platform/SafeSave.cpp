@@ -113,6 +113,14 @@ bool isWorkingFileName(const QString &name)
         || name.contains(QLatin1String(TemporaryMarker));
 }
 
+bool isWorkingPath(const QString &relative)
+{
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (isWorkingFileName(part))
+            return true;
+    return false;
+}
+
 bool isSymLink(const QString &path)
 {
     struct stat st {};
@@ -301,6 +309,9 @@ bool Writer::commit()
         return false;
     }
     m_temp.clear();
+    // The new name is on the disk only once its folder is: a power cut would otherwise bring
+    // the old file back. The file is in place whatever this gives.
+    syncFolder(QFileInfo(m_path).absolutePath());
     step(Step::Committed, m_path);
     return true;
 }
@@ -312,6 +323,27 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
     if (!ok && error)
         *error = writer.errorString();
     return ok;
+}
+
+void removeOrphanedTemporariesIn(const QString &folder)
+{
+    static const QRegularExpression orphan(QStringLiteral("^.+")
+                                           + QRegularExpression::escape(QLatin1String(TemporaryMarker))
+                                           + QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList candidates =
+        dir.entryList(QStringList{QStringLiteral("*") + QLatin1String(TemporaryMarker) + QStringLiteral("??????")},
+                      QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    bool removed = false;
+    for (const QString &candidate : candidates) {
+        const QString full = dir.filePath(candidate);
+        struct stat st {};
+        if (orphan.match(candidate).hasMatch() && ::lstat(QFile::encodeName(full).constData(), &st) == 0
+            && S_ISREG(st.st_mode))
+            removed = ::unlink(QFile::encodeName(full).constData()) == 0 || removed;
+    }
+    if (removed)
+        syncFolder(folder);
 }
 
 void removeOrphanedTemporaries(const QString &path)

@@ -3,9 +3,10 @@
 //
 // The new bytes go to a temporary file beside the target, named "<name>.mojue-tmp-XXXXXX" (six
 // random letters and digits after the program's own marker); every write and the final flush
-// are checked, the temporary file is synced and then renamed over the target. Any failure
-// cancels: the temporary file is removed, the old file stays byte for byte, and the caller gets
-// false with the reason.
+// are checked, the temporary file is synced and then renamed over the target, and the folder is
+// synced after the rename, so that a power cut cannot bring the old file back. Any failure
+// before the rename cancels: the temporary file is removed, the old file stays byte for byte,
+// and the caller gets false with the reason.
 //
 // A symbolic link in place of the target is never followed: the replacement is refused and
 // neither the link nor what it points to is touched. The temporary file is created beside the
@@ -87,10 +88,14 @@ QString describeError(int errnum, bool reading = false);
 // unfinished backups (".mojue-backup-…"), new files prepared beside live ones ("….mojue-new")
 // and temporary files of a save ("….mojue-tmp-…").
 bool isWorkingFileName(const QString &name);
+// Whether any part of a relative path ("users/user1/x") is such a name.
+bool isWorkingPath(const QString &relative);
 
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
 void removeOrphanedTemporaries(const QString &path);
+// The same for every file of a folder: the temporary files of any save cut short there.
+void removeOrphanedTemporariesIn(const QString &folder);
 
 // Test seam: called at each step of every replacement, so that a test can stop the process at
 // any point of a save. Not used by the program.

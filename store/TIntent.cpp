@@ -5,6 +5,7 @@
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -95,7 +97,7 @@ QString SetAside(const TIntent &intent, const QString &title, const QString &why
         SafeSave::syncFolder(intent.Folder);
     StepPoint::reach("intent set aside");
     const QString what = title.isEmpty() ? QStringLiteral("一项操作（%1）").arg(intent.Kind) : title;
-    return QStringLiteral("上次的%1可能没有完成：记录这项操作的文件%2，程序没有按它改动任何文件。\r\n"
+    return QStringLiteral("上次的%1可能没有完成，程序没有按记录它的文件改动任何文件：%2。\r\n"
                           "这份记录保留在：%3\r\n请检查%1所涉及的数据是否完整。")
         .arg(what, why, Native(moved ? aside : path));
 }
@@ -188,6 +190,36 @@ void TIntent::Unregister(const QString &kind)
     Kinds().remove(kind);
 }
 
+QByteArray TIntent::FileSha(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+TIntent::TReplay TIntent::ReplayState(const QString &file, const QByteArray &sha,
+                                      const std::function<void(const QString &copy)> &step)
+{
+    const QByteArray now = FileSha(file);
+    if (now == sha)
+        return TReplay::Apply;
+    // Applied to a copy: a step that was done already changes nothing.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QFileInfo(file).fileName());
+    if (!dir.isValid() || (QFileInfo::exists(file) && !QFile::copy(file, copy)))
+        return TReplay::Stale;
+    try {
+        step(copy);
+    } catch (const EMojueError &) {
+        return TReplay::Stale;
+    }
+    return FileSha(copy) == now ? TReplay::Done : TReplay::Stale;
+}
+
 bool TIntent::HasKeys(const QVariantMap &data, std::initializer_list<std::pair<const char *, int>> keys)
 {
     for (const auto &[key, type] : keys) {
@@ -218,11 +250,11 @@ QStringList TIntent::Recover(const QString &folder)
         if (kind == Kinds().constEnd())
             continue;
         if (!intent.Readable) {
-            told << SetAside(intent, kind->title, QStringLiteral("已损坏（无法完整读出）"));
+            told << SetAside(intent, kind->title, QStringLiteral("这份记录已损坏（无法完整读出）"));
             continue;
         }
         if (kind->check && !kind->check(intent.Data)) {
-            told << SetAside(intent, kind->title, QStringLiteral("缺少这类操作必需的内容"));
+            told << SetAside(intent, kind->title, QStringLiteral("这份记录缺少这类操作必需的内容"));
             continue;
         }
         try {
@@ -241,12 +273,18 @@ QStringList TIntent::Recover(const QString &folder)
 
 QStringList TIntent::RecoverAll(const QString &appDir)
 {
+    // What a save cut short left beside the files of the program folder, of its settings and
+    // backup list, and of every user folder.
+    const QDir app(appDir);
+    for (const char *folder : {"", "config", "backup"})
+        SafeSave::removeOrphanedTemporariesIn(app.filePath(QLatin1String(folder)));
     QStringList told = Recover(appDir);
-    const QDir users(QDir(appDir).filePath(QStringLiteral("users")));
+    const QDir users(app.filePath(QStringLiteral("users")));
     static const QRegularExpression userFolder(QStringLiteral("^user[0-9]+$"));
     for (const QString &name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!userFolder.match(name).hasMatch() || QFileInfo(users.filePath(name)).isSymLink())
             continue;
+        SafeSave::removeOrphanedTemporariesIn(users.filePath(name));
         told << Recover(users.filePath(name));
     }
     return told;

@@ -28,7 +28,7 @@
 #include <utility>
 
 // Raised by a handler that will not act on its record: nothing has been changed. The text says
-// why ("names a file outside the user folder"); the record is set aside.
+// why, as a sentence of its own ("所记的文件“list.ini”在那之后又被修改过"); the record is set aside.
 class ERecordRefused : public EMojueError {
     using EMojueError::EMojueError;
 };
@@ -68,6 +68,16 @@ public:
     static void Register(const QString &kind, Handler handler);
     static void Unregister(const QString &kind);
 
+    // A file a change rewrites, as the change's record expects to find it when it is replayed:
+    // the SHA-256 of its bytes when the change began ("" for a file not there). Replay: the file
+    // is as the record found it, so the step is applied; or the step was applied already (applied
+    // to a copy it changes nothing); otherwise later work changed the file and the step is not
+    // replayed over it.
+    static QByteArray FileSha(const QString &path);
+    enum class TReplay { Apply, Done, Stale };
+    static TReplay ReplayState(const QString &file, const QByteArray &sha,
+                               const std::function<void(const QString &copy)> &step);
+
     // Whether data holds each key with a value of its type (QMetaType::QString, Bool,
     // QVariantList, QVariantMap; Double for any number, as a whole number is read back from a
     // record as LongLong).
@@ -76,7 +86,8 @@ public:
     // Runs the handler of every record in the folder and removes the records handled. Returns
     // what the user is to be told, in order. A record of a kind with no handler is left alone.
     static QStringList Recover(const QString &folder);
-    // Recover over the program folder, then over every user folder users/user<N>/ in it.
+    // Recover over the program folder, then over every user folder users/user<N>/ in it; first
+    // the temporary files of saves cut short are removed there (and in config/ and backup/).
     static QStringList RecoverAll(const QString &appDir);
 
     // The name ending of a record set aside: ".mojue-intent-<kind>.json" + SetAsideMarker +

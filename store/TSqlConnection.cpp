@@ -295,6 +295,10 @@ void TSqlConnection::open(const QString &filePath)
     sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Writing, &detail);
     if (!db)
         throw EDatabaseError(QStringLiteral("无法打开数据库文件：") + filePath + QStringLiteral("\r\n") + detail);
+    // A commit in rollback-journal mode is the journal's deletion: EXTRA syncs its folder after
+    // it, so that a committed change survives a power cut (FULL, the default, leaves the
+    // deletion unsynced and a journal that comes back would roll the change back).
+    sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;

@@ -385,8 +385,12 @@ private Q_SLOTS:
         CopyTree(T + "config", Stage() + "config");
         CopyTree(T + "users", Stage() + "users");
         WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        // The new file lost, the live one as the record found it.
         const QVariantList files{
-            QVariantMap{{"path", "users/user1/list.ini"}, {"db", false}, {"sha", QString(64, QLatin1Char('0'))}}};
+            QVariantMap{{"path", "users/user1/list.ini"},
+                        {"db", false},
+                        {"sha", QString(64, QLatin1Char('0'))},
+                        {"old", QString::fromLatin1(TestEnv::fileHash(T + "users/user1/list.ini"))}}};
         TIntent::Begin(T, QStringLiteral("pendingrestore"), {{"phase", "commit"}, {"files", files}});
         WriteIniString(MainIni(), "Restore", "NeedRestore", "0");
         Program::RegisterRecoveries();

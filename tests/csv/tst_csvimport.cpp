@@ -562,6 +562,64 @@ private Q_SLOTS:
         QCOMPARE(u.Integrity(), QStringLiteral("ok"));
     }
 
+    // An import whose list.ini could not be written (twice, at once): the rows are in and the
+    // record stays while the user goes on. At the next start the record merges the import's
+    // items only: never over a list.ini the user changed since, never the items of rows entered
+    // after the import.
+    void anImportWhoseListStepFailedIsNotReplayedOverLaterWork_data()
+    {
+        QTest::addColumn<bool>("listChangedSince");
+        QTest::newRow("list.ini changed since") << true;
+        QTest::newRow("list.ini as it was") << false;
+    }
+    void anImportWhoseListStepFailedIsNotReplayedOverLaterWork()
+    {
+        QFETCH(bool, listChangedSince);
+        TUserFolder u;
+        const QString path = u.Csv(Lines({kHeading, QStringLiteral("2009-12-01;支出;饮食;小吃;8;现金;导入的人;无"),
+                                          QStringLiteral("2009-12-02;收入;工资;奖金;80;现金;本人;无")}));
+        // list.ini cannot be written: a link stands in its place.
+        const QString elsewhere = u.folder + QStringLiteral("elsewhere.ini");
+        QVERIFY(QFile::rename(u.ListIni(), elsewhere));
+        QVERIFY(QFile::link(elsewhere, u.ListIni()));
+        QString message;
+        try {
+            u.Import(path);
+        } catch (const EMojueError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("2条收支记录已经导入，但列表项目没有保存")), qPrintable(message));
+        QCOMPARE(TIntent::Pending(u.folder).size(), 1);
+        // The user goes on: list.ini is a file again, a row is entered with a new apply-to.
+        QVERIFY(QFile::remove(u.ListIni()));
+        QVERIFY(QFile::rename(elsewhere, u.ListIni()));
+        if (listChangedSince)
+            u.SetList(QStringLiteral("applyto"), {QStringLiteral("全家")}); // 本人 taken out
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            db.execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money, applyto) "
+                                      "values ('2009-12-03', '支出', '后来的', 1, '后来的人')"));
+        }
+        const QByteArray listNow = TestEnv::readFile(u.ListIni());
+
+        Program::RegisterRecoveries();
+        const QStringList told = TIntent::Recover(u.folder); // the next start
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+        if (listChangedSince) {
+            QVERIFY2(told.first().startsWith(QStringLiteral("上次的数据导入可能没有完成")), qPrintable(told.first()));
+            QVERIFY2(told.first().contains(QStringLiteral("list.ini 在那之后又被修改过")), qPrintable(told.first()));
+            QCOMPARE(TestEnv::readFile(u.ListIni()), listNow);
+        } else {
+            QVERIFY2(told.first().contains(QStringLiteral("2条收支记录已经全部导入")), qPrintable(told.first()));
+            QCOMPARE(u.List(QStringLiteral("applyto")),
+                     (QStringList{QStringLiteral("本人"), QStringLiteral("全家"), QStringLiteral("导入的人")}));
+            QCOMPARE(u.List(QStringLiteral("zhichu")), (QStringList{QStringLiteral("午餐"), QStringLiteral("小吃")}));
+        }
+    }
+
     // A kill at any step of an import, then the next start: the rows and their items are both
     // in or both out, the user is told which, and the natural retry imports each row once.
     void aKillAtAnyStepLeavesAWholeImport()

@@ -601,9 +601,13 @@ private Q_SLOTS:
         f.RestoreFrom(backup);
         QVERIFY(Msg::shownTexts().last().startsWith(kRestored));
         QCOMPARE(ListedState(safety), before);
+        // The new files lost, the live ones as the record found them.
         QVariantList files;
         for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni))
-            files << QVariantMap{{"path", name}, {"db", name == "zi.vudeva"}, {"sha", QString(64, QLatin1Char('0'))}};
+            files << QVariantMap{{"path", name},
+                                 {"db", name == "zi.vudeva"},
+                                 {"sha", QString(64, QLatin1Char('0'))},
+                                 {"old", QString::fromLatin1(TestEnv::fileHash(user + name))}};
         TIntent::Begin(user, QStringLiteral("restore"),
                        {{"phase", "commit"}, {"safety", "20240305_070909"}, {"files", files}});
         QVERIFY(TestEnv::writeFile(user + "zi.vudeva-journal", "stale"));

@@ -3,17 +3,28 @@
 // its folder for inspection, and the user is told which kind of change may be unfinished.
 #include "TestMain.h"
 
+#include "admin/TCsvImport.h"
+#include "admin/TUserBackup.h"
+#include "admin/uBackup.h"
 #include "mainwin/uProgram.h"
+#include "plans/TPlanDeletion.h"
+#include "platform/GbkCodec.h"
 #include "platform/Messages.h"
+#include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TTransRename.h"
 #include "store/Tools.h"
 #include "tests/mainwin/MainwinFixture.h"
+#include "tests/setup/TSetupFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <csignal>
 
 using Fixture::ReadBytes;
 using Fixture::WriteBytes;
@@ -58,19 +69,22 @@ QVariantMap WholeData(const QString &kind)
     if (kind == "restore")
         return {{"phase", "commit"},
                 {"safety", "20240305_070909"},
-                {"files", QVariantList{QVariantMap{{"path", "list.ini"}, {"db", false}, {"sha", sha}}}}};
+                {"files", QVariantList{QVariantMap{{"path", "list.ini"}, {"db", false}, {"sha", sha}, {"old", ""}}}}};
     if (kind == "backup")
         return {{"temp", ".mojue-backup-20240305_070809"}, {"target", "20240305_070809"}};
     if (kind == "pendingrestore")
-        return {{"phase", "commit"},
-                {"files", QVariantList{QVariantMap{{"path", "users/user1/list.ini"}, {"db", false}, {"sha", sha}}}}};
+        return {
+            {"phase", "commit"},
+            {"files",
+             QVariantList{QVariantMap{{"path", "users/user1/list.ini"}, {"db", false}, {"sha", sha}, {"old", ""}}}}};
     if (kind == "trans-rename")
         return {{"old", "工行卡"},      {"new", "建行卡"},  {"renameTransfers", true},
-                {"writeOpening", true}, {"opening", 100.0}, {"list", QStringList{"建行卡", "现金"}}};
+                {"writeOpening", true}, {"opening", 100.0}, {"list", QStringList{"建行卡", "现金"}},
+                {"myIniSha", ""},       {"listIniSha", ""}, {"lastTransId", "1"}};
     if (kind == "plan-delete")
         return {
             {"section", "plan1"}, {"planName", "装修"}, {"table", "plan20240101000000"}, {"drop", true}, {"copies", 1}};
-    return {{"lastId", "0"}, {"file", "/tmp/旧账.csv"}};
+    return {{"lastId", "0"}, {"lastIdAfter", "1"}, {"listSha", ""}, {"file", "/tmp/旧账.csv"}};
 }
 
 // The key whose absence leaves a handler without what it works on.
@@ -88,6 +102,52 @@ QByteArray RecordBytes(const QString &kind, const QVariantMap &data)
     json.insert(QStringLiteral("kind"), kind);
     json.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(data));
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
+}
+
+// Makes `to` hold exactly what `from` holds.
+void CopyTreeOver(const QString &fromFolder, const QString &toFolder)
+{
+    const QString from = QDir::cleanPath(fromFolder);
+    const QString to = QDir::cleanPath(toFolder);
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        QDir().mkpath(it.fileInfo().isDir() ? target : QFileInfo(target).absolutePath());
+        if (!it.fileInfo().isDir())
+            QFile::copy(path, target);
+    }
+}
+
+// The rows of the ledger, the transfers and the tables of a database, as text.
+QStringList DatabaseState(const QString &db)
+{
+    TSqlConnection c;
+    c.open(db);
+    QStringList out;
+    for (const char *sql : {"select name from sqlite_master where type = 'table' order by name",
+                            "select id, date, kind, subkind, money, applyto, note, source from shouzhi order by id",
+                            "select id, fromkind, tokind, money from trans order by id"}) {
+        const auto rows = c.select(QString::fromLatin1(sql));
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < rows->columnCount(); ++col)
+                cells << rows->text(r, col);
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// The kill hook: the process kills itself at the first step point of this name.
+const char *g_killName = nullptr;
+void KillAtNamedPoint(const char *name)
+{
+    if (g_killName && qstrcmp(name, g_killName) == 0)
+        std::raise(SIGKILL);
 }
 
 const char *const kKinds[] = {"restore", "backup", "pendingrestore", "trans-rename", "plan-delete", "import"};
@@ -113,8 +173,11 @@ private Q_SLOTS:
         {
             TSqlConnection c;
             c.open(U + "zi.vudeva");
-            c.execute("create table shouzhi (id integer primary key autoincrement, date varchar(10), subkind "
-                      "varchar(40), applyto varchar(40), note varchar(200), source varchar(40))");
+            c.execute("create table shouzhi (id integer primary key autoincrement, date varchar(10), kind "
+                      "varchar(10), subkind varchar(40), money float, paymode varchar(20), cartype varchar(20), note "
+                      "varchar(200), repeat varchar(10), currencymark varchar(10), exchangerate varchar(10), "
+                      "foreigncurrency varchar(10), applyto varchar(40), source varchar(40), mark1 varchar(10), "
+                      "mark2 varchar(10), mark3 varchar(10), mark4 varchar(10))");
             c.execute("create table trans (id integer primary key autoincrement, fromkind varchar(40), tokind "
                       "varchar(40), money float)");
             c.execute("create table plan20240101000000 (id integer primary key autoincrement, sz_id integer)");
@@ -213,7 +276,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remove");
         QTest::addColumn<QString>("safety");
         QTest::addColumn<QString>("reason");
-        const QString listed = "含有这类操作不会改动的文件";
+        const QString listed = "这类操作不会改动的文件";
         QTest::newRow("pending restore, a link on the way, commit") << "pendingrestore"
                                                                     << "commit"
                                                                     << "users/user1/lnk/victim.txt" << true << ""
@@ -282,6 +345,8 @@ private Q_SLOTS:
             file.insert("remove", true);
         else if (phase == "commit")
             file.insert("sha", QString(64, QLatin1Char('0')));
+        if (phase == "commit")
+            file.insert("old", QString());
         QVariantMap data{{"phase", phase}, {"files", QVariantList{file}}};
         if (kind == "restore")
             data.insert("safety", safety);
@@ -300,6 +365,320 @@ private Q_SLOTS:
         QVERIFY2(told.first().contains(reason), qPrintable(told.first()));
         QVERIFY(TIntent::Pending(folder).isEmpty());
         QCOMPARE(SetAside(folder).size(), 1);
+    }
+
+    // A replacement whose record stayed while the program went on (a step failed): a file
+    // changed since by later work is neither the new one nor as the record found it, and the
+    // record is not replayed over it (no file put back from the safety copy, no restore marked
+    // pending again). The user is told.
+    void aStaleReplacementIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("restore") << "restore";
+        QTest::newRow("pending restore") << "pendingrestore";
+    }
+    void aStaleReplacementIsSetAside()
+    {
+        QFETCH(QString, kind);
+        const QString relative = kind == "restore" ? "list.ini" : "users/user1/list.ini";
+        const QByteArray found = ReadBytes(U + "list.ini");
+        // Where the old code would take the file back from: the safety copy, the staging.
+        WriteBytes(U + "20240305_070909/list.ini", found);
+        WriteBytes(T + "tempRestore/users/user1/list.ini", "[trans_fromkind]\r\ncount=0\r\n");
+        WriteBytes(T + "tempRestore/config/users.ini", ReadBytes(T + "config/users.ini"));
+        WriteBytes(T + "main.ini", "[Restore]\r\nNeedRestore=0\r\n");
+        // The replacement went through; then the user went on and changed the file.
+        const QByteArray replaced = "[trans_fromkind]\r\ncount=1\r\ns1=恢复的\r\n";
+        WriteBytes(U + "list.ini", replaced);
+        QVariantMap data{{"phase", "commit"},
+                         {"files",
+                          QVariantList{QVariantMap{
+                              {"path", relative},
+                              {"db", false},
+                              {"sha", QString::fromLatin1(TestEnv::fileHash(U + "list.ini"))},
+                              {"old", QString::fromLatin1(TestEnv::fileHash(U + "20240305_070909/list.ini"))}}}}};
+        if (kind == "restore")
+            data.insert("safety", "20240305_070909");
+        TIntent::Begin(FolderOf(kind), kind, data);
+        WriteIniString(U + "list.ini", "trans_fromkind", "s2", "后来的");
+        const QStringList before = TreeState(T);
+
+        const QStringList told = TIntent::RecoverAll(T); // the next start
+
+        QCOMPARE(TreeState(T), before);
+        QCOMPARE(ReadIniString(U + "list.ini", "trans_fromkind", "s2", ""), QStringLiteral("后来的"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("上次的%1可能没有完成").arg(Title(kind))),
+                 qPrintable(told.first()));
+        QVERIFY2(told.first().contains(QStringLiteral("在那之后又被修改过")), qPrintable(told.first()));
+        QVERIFY(TIntent::Pending(FolderOf(kind)).isEmpty());
+        QCOMPARE(SetAside(FolderOf(kind)).size(), 1);
+    }
+
+    // A plan deletion whose record stayed while the program went on: its table is gone (the
+    // database part was done) and a plan of the same name was made since. The record never
+    // deletes that plan's ledger copies nor its section.
+    void aStalePlanDeletionLeavesAPlanMadeSince_data()
+    {
+        QTest::addColumn<QString>("section"); // of the plan made since
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("in the deleted plan's section") << "plan1" << true;
+        QTest::newRow("in another section") << "plan2" << false;
+    }
+    void aStalePlanDeletionLeavesAPlanMadeSince()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, setAside);
+        {
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            c.execute("drop table plan20240101000000"); // with its copies, in the deletion's transaction
+            c.execute("delete from shouzhi where source = '装修'");
+            c.execute("create table plan20250101000000 (id integer primary key autoincrement, sz_id integer)");
+            c.execute(
+                "insert into shouzhi (date, subkind, note, source) values ('2025-01-01', '建材', '新方案', '装修')");
+        }
+        EraseIniSection(U + "my.ini", "plan1");
+        WriteIniString(U + "my.ini", section, "PlanName", "装修");
+        WriteIniString(U + "my.ini", section, "TableName", "plan20250101000000");
+        TIntent::Begin(U, "plan-delete",
+                       {{"section", "plan1"},
+                        {"planName", "装修"},
+                        {"table", "plan20240101000000"},
+                        {"drop", true},
+                        {"copies", 1}});
+        const QStringList before = TreeState(T);
+
+        const QStringList told = TIntent::RecoverAll(T); // the next start
+
+        QCOMPARE(TreeState(T), before);
+        {
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            QCOMPARE(c.select("select count(*) from shouzhi where source = '装修'")->text(0, 0), QStringLiteral("1"));
+        }
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().startsWith(QStringLiteral("上次的收支方案删除可能没有完成")), setAside);
+        QVERIFY(TIntent::Pending(U).isEmpty());
+        QCOMPARE(SetAside(U).size(), setAside ? 1 : 0);
+    }
+
+    // A rename of a transfer account whose list.ini could not be written (twice, at once): the
+    // record stays while the user goes on. At the next start the record never writes over what
+    // the user changed since, and never renames a transfer entered after the rename.
+    void aRenameWhoseFileStepFailedIsNotReplayedOverLaterWork_data()
+    {
+        QTest::addColumn<bool>("listChangedSince");
+        QTest::newRow("list.ini changed since") << true;
+        QTest::newRow("list.ini as it was") << false;
+    }
+    void aRenameWhoseFileStepFailedIsNotReplayedOverLaterWork()
+    {
+        QFETCH(bool, listChangedSince);
+        m_folder.reset(); // the fixture has a program folder of its own
+        TSetupFixture f;
+        const QString listIni = CurrentUser->ListIni;
+        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+        WriteIniFloat(CurrentUser->MyIni, section, QStringLiteral("现金"), 5);
+        f.AddTransfer(QStringLiteral("2026-03-01"), QStringLiteral("现金"), QStringLiteral("信用卡"), 10);
+        const QByteArray listBefore = ReadBytes(listIni);
+        // list.ini cannot be written: a link stands in its place.
+        const QString elsewhere = CurrentUser->UserDir + "elsewhere.ini";
+        QVERIFY(QFile::rename(listIni, elsewhere));
+        QVERIFY(QFile::link(elsewhere, listIni));
+        f.Choose(TfrmSetup::TransList);
+        Msg::clearShown();
+        Msg::queueAnswer(Msg::Yes);
+        f.EditRow(0, QStringLiteral("银行存款"));
+        QVERIFY2(Msg::shownTexts().join("|").contains(QStringLiteral("Unable to write to ") + listIni),
+                 qPrintable(Msg::shownTexts().join("|")));
+        QCOMPARE(TIntent::Pending(CurrentUser->UserDir).size(), 1);
+        // The user goes on: list.ini is a file again, and a transfer from 现金 is entered.
+        QVERIFY(QFile::remove(listIni));
+        QVERIFY(QFile::rename(elsewhere, listIni));
+        if (listChangedSince)
+            TSetupFixture::SetList(TfrmSetup::TransList,
+                                   {QStringLiteral("现金"), QStringLiteral("信用卡"), QStringLiteral("新账户")});
+        else
+            QCOMPARE(ReadBytes(listIni), listBefore);
+        const QByteArray listNow = ReadBytes(listIni);
+        f.AddTransfer(QStringLiteral("2026-03-05"), QStringLiteral("现金"), QStringLiteral("新账户"), 7);
+
+        Program::RegisterRecoveries();
+        const QStringList told = TIntent::RecoverAll(GetAppDir()); // the next start
+
+        QCOMPARE(told.size(), 1);
+        // The transfer entered before the rename follows it; the one entered after keeps its name.
+        QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind")),
+                 (QStringList{"银行存款|信用卡", "现金|新账户"}));
+        if (listChangedSince) {
+            QVERIFY2(told.first().startsWith(QStringLiteral("上次的转账项目改名可能没有完成")),
+                     qPrintable(told.first()));
+            QVERIFY2(told.first().contains(QStringLiteral("list.ini 在那之后又被修改过")), qPrintable(told.first()));
+            QCOMPARE(ReadBytes(listIni), listNow);
+        } else {
+            QCOMPARE(told.first(),
+                     QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，改名已在本次启动时完成。"));
+            QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList).first(), QStringLiteral("银行存款"));
+        }
+        QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+    }
+
+    // A change of each kind is killed where it leaves a record with work left; then the start
+    // that recovers it is killed at every step of the recovery, and the start after that brings
+    // everything to the same whole end: the files as the finished change leaves them (as before
+    // it for a backup, which is undone), no record left, none set aside, no working file left.
+    void aKillDuringTheRecoveryOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("killedAt"); // the step point of the change that is not passed
+        QTest::newRow("restore") << "restore"
+                                 << "restore file renamed";
+        QTest::newRow("backup") << "backup"
+                                << "backup file copied";
+        QTest::newRow("pending restore") << "pendingrestore"
+                                         << "restore file renamed";
+        QTest::newRow("transfer rename") << "trans-rename"
+                                         << "transfer rename: database";
+        QTest::newRow("plan deletion") << "plan-delete"
+                                       << "plan deletion: database";
+        QTest::newRow("import") << "import"
+                                << "import committed";
+    }
+    void aKillDuringTheRecoveryOfEveryKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, killedAt);
+        const QString bakFile = T + "config/bakfile.ini";
+        QString csv;
+        if (kind == "restore") {
+            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000000"), UserBackup::brOk);
+            WriteIniString(U + "list.ini", "trans_fromkind", "s3", "备份之后");
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            c.execute("insert into shouzhi (date, note) values ('2024-02-01', '备份之后')");
+            c.close();
+            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000100", true), UserBackup::brOk);
+        } else if (kind == "pendingrestore") {
+            CopyTreeOver(T + "config", T + "tempRestore/config");
+            CopyTreeOver(T + "users", T + "tempRestore/users");
+            WriteIniString(T + "tempRestore/users/user1/list.ini", "trans_fromkind", "s3", "恢复的");
+            WriteIniString(T + "main.ini", "Restore", "NeedRestore", "1");
+        } else if (kind == "import") {
+            QStringList lines{"日期;类别;大类;小类;金额;支付方式;分配到;说明"};
+            for (int i = 0; i < 20; ++i)
+                lines
+                    << QStringLiteral("2009-12-%1;支出;饮食;小类%2;%3;现金;人%2;无").arg(10 + i).arg(i % 5).arg(i + 1);
+            csv = T + "import.csv";
+            WriteBytes(csv, GbkCodec::encode(lines.join("\r\n") + "\r\n"));
+        }
+        auto change = [&] {
+            if (kind == "restore") {
+                UserBackup::RestoreFiles(U + "20240101_000000", U, bakFile, "zi.vudeva", U + "20240101_000100")
+                    .Finish();
+            } else if (kind == "backup") {
+                UserBackup::Backup(U, bakFile, U + "20240101_000200");
+            } else if (kind == "pendingrestore") {
+                TfrmBackup::ApplyPendingRestore();
+            } else if (kind == "trans-rename") {
+                TSqlConnection c;
+                c.open(U + "zi.vudeva");
+                TTransRename r;
+                r.OldName = "工行卡";
+                r.NewName = "建行卡";
+                r.RenameTransfers = true;
+                r.WriteOpening = true;
+                r.Opening = 100;
+                r.List = {"建行卡", "现金"};
+                const TIntent intent = r.Begin(U, &c);
+                r.ApplyToDatabase(&c);
+                r.ApplyToFiles(U + "my.ini", U + "list.ini");
+                intent.Finish();
+            } else if (kind == "plan-delete") {
+                TSqlConnection c;
+                c.open(U + "zi.vudeva");
+                TPlanDeletion d;
+                d.Section = "plan1";
+                d.PlanName = "装修";
+                d.Table = "plan20240101000000";
+                d.Drop = true;
+                d.CopiesAction = TPlanDeletion::Copies::Delete;
+                const TIntent intent = TIntent::Begin(U, "plan-delete", d.ToData());
+                d.ApplyToDatabase(&c);
+                d.ApplyToIni(U + "my.ini");
+                intent.Finish();
+            } else {
+                TSqlConnection c;
+                c.open(U + "zi.vudeva");
+                CsvImport::TCsvImportRun run(csv, &c, U, true);
+                while (run.Step(0)) {
+                }
+                run.Finish();
+            }
+        };
+        auto state = [&] {
+            QStringList out = DatabaseState(U + "zi.vudeva");
+            for (const QString &name :
+                 QDir(U).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+                if (name == "zi.vudeva" || name.startsWith(".mojue-intent-") || QFileInfo(U + name).isDir())
+                    out << name;
+                else
+                    out << name + ":" + QString::fromLatin1(TestEnv::fileHash(U + name));
+            }
+            out << "NeedRestore=" + ReadIniString(T + "main.ini", "Restore", "NeedRestore", "")
+                << "staging=" + QString::number(QFileInfo::exists(T + "tempRestore"));
+            return out;
+        };
+        QTemporaryDir saved;
+        const QString S = saved.path() + "/";
+        CopyTreeOver(T, S + "before");
+        const QStringList before = state();
+        // The whole change, for the state it leaves.
+        QCOMPARE(TestEnv::runInChild([&] {
+                     change();
+                     return 0;
+                 }),
+                 0);
+        const QStringList after = state();
+        QVERIFY(after != before);
+        // The change killed where it leaves its record.
+        CopyTreeOver(S + "before", T);
+        const QByteArray killName = killedAt.toLatin1();
+        const int killed = TestEnv::runInChild([&] {
+            g_killName = killName.constData();
+            StepPoint::setHook(KillAtNamedPoint);
+            change();
+            return 0;
+        });
+        QCOMPARE(killed, 1000 + SIGKILL);
+        QCOMPARE(TIntent::Pending(FolderOf(kind)).size(), 1);
+        CopyTreeOver(T, S + "record");
+        const QStringList whole = kind == "backup" ? before : after;
+
+        int recoveriesKilled = 0;
+        for (int point = 1;; ++point) {
+            QVERIFY(point < 200);
+            CopyTreeOver(S + "record", T);
+            const int end = TestEnv::runInChild([&] {
+                TestEnv::killAtStepPoint(point);
+                TIntent::RecoverAll(T); // the start that recovers, killed
+                return 0;
+            });
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
+            const QStringList told = TIntent::RecoverAll(T); // the start after it
+            const QString at = QStringLiteral("recovery killed at point %1: %2").arg(point).arg(told.join(" | "));
+            QVERIFY2(state() == whole, qPrintable(at + "\n" + state().join(", ") + "\n" + whole.join(", ")));
+            QVERIFY2(TIntent::Pending(FolderOf(kind)).isEmpty(), qPrintable(at));
+            QVERIFY2(SetAside(FolderOf(kind)).isEmpty(), qPrintable(at));
+            for (const QString &folder : QStringList{U, T, T + "config"})
+                QVERIFY2(QDir(folder).entryList({"*.mojue-*", ".mojue-*"}, QDir::AllEntries | QDir::Hidden).isEmpty(),
+                         qPrintable(at + " " + folder));
+            if (end == 0)
+                break;
+            ++recoveriesKilled;
+        }
+        qInfo("%d kills during the recovery", recoveriesKilled);
+        QVERIFY(recoveriesKilled >= 2);
     }
 
     // A whole record of each kind passes its check and goes to its handler.
