@@ -190,9 +190,10 @@ private Q_SLOTS:
                  (QStringList{"written users.ini", "synced users.ini", "renamed users.ini", "folder synced config"}));
     }
 
-    // A registration through the new-user window: the new folder is made and its entry synced;
-    // every file in it is written, synced, renamed and the folder synced; only then is users.ini
-    // saved the same way, naming the user.
+    // A registration through the new-user window: the user's files are made in a working folder,
+    // each written, synced, renamed and the folder synced; the record of the registration is
+    // saved; the working folder is renamed to the user's folder and its parent synced; only then
+    // is users.ini saved the same way, naming the user; the record goes last.
     void aRegistration()
     {
         TestEnv::ProgramFolder folder;
@@ -212,26 +213,37 @@ private Q_SLOTS:
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         qInfo("a registration: %s", qPrintable(labels.join(QStringLiteral(", "))));
-        const qsizetype made = labels.indexOf(QStringLiteral("made user2"));
+        const QString all = labels.join(QStringLiteral(", "));
+        qsizetype made = -1;
+        for (qsizetype i = 0; i < labels.size() && made < 0; ++i)
+            if (labels.at(i).startsWith(QLatin1String("made user2.mojue-new-")))
+                made = i;
+        QVERIFY2(made >= 0, qPrintable(all));
+        const QString work = labels.at(made).mid(5);
+        const qsizetype placed = labels.indexOf(QStringLiteral("renamed user2"));
         const qsizetype named = labels.indexOf(QStringLiteral("renamed users.ini"));
-        QVERIFY2(made >= 0 && named > made, qPrintable(labels.join(", ")));
-        // The new folder's entry is on the disk before anything is written in it.
-        QCOMPARE(labels.value(made + 1), QStringLiteral("folder synced users"));
-        // Each file of the new folder, then users.ini.
+        QVERIFY2(placed > made && named > placed, qPrintable(all));
+        // Each file of the new folder, synced into it before the folder takes the user's name.
         QStringList files;
-        for (qsizetype i = made; i < named; ++i)
-            if (labels.at(i).startsWith(QLatin1String("renamed ")))
+        for (qsizetype i = made; i < placed; ++i)
+            if (labels.at(i).startsWith(QLatin1String("renamed ")) && !labels.at(i).contains(QLatin1String(".mojue-")))
                 files << labels.at(i).mid(8);
-        QVERIFY(files.contains(QStringLiteral("my.ini")));
+        QVERIFY2(files.contains(QStringLiteral("my.ini")), qPrintable(all));
         for (const QString &file : files) {
             const qsizetype renamed = labels.indexOf(QStringLiteral("renamed ") + file);
             QVERIFY2(InOrder(labels.mid(made), {"written " + file, "synced " + file, "renamed " + file}),
                      qPrintable(file));
-            QCOMPARE(labels.value(renamed + 1), QStringLiteral("folder synced user2"));
+            // The working folder no longer exists when the trace is read: its sync reads as a file's.
+            const QString next = labels.value(renamed + 1);
+            QVERIFY2(next == QStringLiteral("synced ") + work || next == QStringLiteral("folder synced ") + work,
+                     qPrintable(file + QStringLiteral(": ") + next));
         }
-        QVERIFY(InOrder(labels.mid(named - 2),
-                        {"written users.ini", "synced users.ini", "renamed users.ini", "folder synced config"}));
-        QCOMPARE(labels.last(), QStringLiteral("folder synced config"));
+        // The record is on the disk before the folder takes its name; the folder's entry before
+        // users.ini names the user.
+        QVERIFY2(InOrder(labels, {"renamed .mojue-intent-user-register.json", "renamed user2", "folder synced users",
+                                  "written users.ini", "synced users.ini", "renamed users.ini",
+                                  "folder synced config", "removed .mojue-intent-user-register.json"}),
+                 qPrintable(all));
     }
 
     // A ledger commit in rollback-journal mode: the journal written and synced, the database
