@@ -58,7 +58,8 @@ QString Title(const QString &kind)
 {
     static const QMap<QString, QString> titles{
         {"restore", "数据恢复"},          {"backup", "数据备份"},          {"pendingrestore", "恢复暂存的备份"},
-        {"trans-rename", "转账项目改名"}, {"plan-delete", "收支方案删除"}, {"import", "数据导入"}};
+        {"trans-rename", "转账项目改名"}, {"plan-delete", "收支方案删除"}, {"import", "数据导入"},
+        {"user-register", "新建用户"}};
     return titles.value(kind);
 }
 
@@ -84,15 +85,17 @@ QVariantMap WholeData(const QString &kind)
     if (kind == "plan-delete")
         return {
             {"section", "plan1"}, {"planName", "装修"}, {"table", "plan20240101000000"}, {"drop", true}, {"copies", 1}};
+    if (kind == "user-register")
+        return {{"number", 2}};
     return {{"lastId", "0"}, {"lastIdAfter", "1"}, {"listSha", ""}, {"file", "/tmp/旧账.csv"}};
 }
 
 // The key whose absence leaves a handler without what it works on.
 QString EssentialKey(const QString &kind)
 {
-    static const QMap<QString, QString> keys{{"restore", "safety"},       {"backup", "target"},
-                                             {"pendingrestore", "phase"}, {"trans-rename", "new"},
-                                             {"plan-delete", "planName"}, {"import", "lastId"}};
+    static const QMap<QString, QString> keys{
+        {"restore", "safety"},       {"backup", "target"}, {"pendingrestore", "phase"}, {"trans-rename", "new"},
+        {"plan-delete", "planName"}, {"import", "lastId"}, {"user-register", "number"}};
     return keys.value(kind);
 }
 
@@ -150,7 +153,8 @@ void KillAtNamedPoint(const char *name)
         std::raise(SIGKILL);
 }
 
-const char *const kKinds[] = {"restore", "backup", "pendingrestore", "trans-rename", "plan-delete", "import"};
+const char *const kKinds[] = {"restore",     "backup", "pendingrestore", "trans-rename",
+                              "plan-delete", "import", "user-register"};
 
 } // namespace
 
@@ -161,7 +165,7 @@ class TestRecords : public QObject {
     QString T;
     QString U;
 
-    QString FolderOf(const QString &kind) const { return kind == "pendingrestore" ? T : U; }
+    QString FolderOf(const QString &kind) const { return kind == "pendingrestore" || kind == "user-register" ? T : U; }
 
 private Q_SLOTS:
     void init()
@@ -691,6 +695,13 @@ private Q_SLOTS:
     void aWholeRecordGoesToItsHandler()
     {
         QFETCH(QString, kind);
+        if (kind == "user-register") {
+            // The second user's folder in place, not yet named in users.ini.
+            CopyTreeOver(U, T + "users/user2");
+            WriteIniString(T + "users/user2/my.ini", "user", "UserID", "2");
+            WriteIniString(T + "users/user2/my.ini", "user", "NickName", "Beta");
+            WriteIniString(T + "users/user2/my.ini", "user", "PwdMD5", QString(32, QLatin1Char('b')));
+        }
         WriteBytes(TIntent::RecordPath(FolderOf(kind), kind), RecordBytes(kind, WholeData(kind)));
         const QStringList told = TIntent::RecoverAll(T);
         QCOMPARE(told.size(), 1);
