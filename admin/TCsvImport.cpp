@@ -43,6 +43,12 @@ QString FileText(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// An import ended before its rows were committed: the ledger is as it was.
+QString NothingImported(const QString &path, const QString &why)
+{
+    return QStringLiteral("导入文件“%1”时出错：\r\n%2\r\n没有导入任何数据。").arg(FileText(path), why);
+}
+
 const QString kExpense = QStringLiteral("支出");
 const QString kIncome = QStringLiteral("收入");
 
@@ -333,16 +339,73 @@ QString AmountText(double value)
     return QString::fromLatin1(text, AmountChars(value, text));
 }
 
-QString RefusalText(qint64 line, const QString &why)
+QString RefusalText(qint64 line, const QString &why, bool notGbk)
 {
+    if (notGbk)
+        return QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n"
+                              "这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。\r\n"
+                              "没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入。")
+            .arg(line)
+            .arg(why);
     return QStringLiteral("CSV文件第%1行的数据不正确：%2。\r\n没有导入任何数据，请修改文件后重新导入。")
         .arg(line)
         .arg(why);
 }
 
+bool NotGbkText(const char *bytes, qsizetype size)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    bool beyondAscii = false;
+    bool utf8 = true;
+    for (qsizetype i = 0; i < size && utf8;) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        // The lead byte: the length of the sequence and the range of its second byte (no
+        // overlong forms, no surrogates, nothing beyond U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            utf8 = false;
+            break;
+        }
+        if (i + length > size || b[i + 1] < low || b[i + 1] > high) {
+            utf8 = false;
+            break;
+        }
+        for (int k = 2; k < length; ++k) {
+            if (b[i + k] < 0x80 || b[i + k] > 0xBF)
+                utf8 = false;
+        }
+        i += length;
+    }
+    if (!beyondAscii)
+        return false;
+    if (utf8)
+        return true;
+    return GbkCodec::decodeGb18030(QByteArray::fromRawData(bytes, size)).contains(QChar(0xFFFD));
+}
+
 void CheckRecord(rCsvRecord &record)
 {
-    auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why)); };
+    auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why, record.NotGbk)); };
     QStringList &f = record.Fields;
     if (f.size() < FieldCount)
         refuse(QStringLiteral("字段少于%1个").arg(FieldCount));
@@ -418,17 +481,18 @@ QList<std::pair<QString, QStringList>> ItemsOf(const QStringList (&values)[3], i
 
 } // namespace
 
-QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut)
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut, qint64 upToId)
 {
     // Each distinct value once, in the order of its first row; the rows after afterId are the
     // newest, read in id order.
     const auto subkinds =
-        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and kind in (?, ?) "
+        conn->select(QStringLiteral("select kind, subkind from shouzhi where id > ? and id <= ? and kind in (?, ?) "
                                     "group by kind, subkind order by min(id)"),
-                     {afterId, kExpense, kIncome});
-    const auto applyto = conn->select(QStringLiteral("select applyto from shouzhi where id > ? and applyto <> '' "
-                                                     "group by applyto order by min(id)"),
-                                      {afterId});
+                     {afterId, upToId, kExpense, kIncome});
+    const auto applyto =
+        conn->select(QStringLiteral("select applyto from shouzhi where id > ? and id <= ? and applyto <> '' "
+                                    "group by applyto order by min(id)"),
+                     {afterId, upToId});
     QStringList values[3];
     for (int r = 0; r < subkinds->rowCount(); ++r)
         values[subkinds->text(r, 0) == kExpense ? 0 : 1] << subkinds->text(r, 1);
@@ -630,6 +694,8 @@ void TCsvImportRun::Impl::insertChecked()
         const auto [from, to] = field(i);
         fields.append(GbkCodec::decodeGb18030(QByteArray(from, to - from)));
     }
+    // Looked at only for a record of the uncommon kind, which may be refused.
+    record.NotGbk = NotGbkText(line.constData(), line.size());
     CheckRecord(record);
     const QStringList values = RowValues(record, bind);
     rowBytes.resize(0);
@@ -657,8 +723,7 @@ void TCsvImportRun::Impl::setIndexBuilding(bool building)
 
 TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
                              bool bindBigkindToNotes)
-    : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes))
-{
+try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
     // A larger page cache for the bulk insert (this connection's only, given back at the end).
     d->cacheSizeBefore = QString::number(conn->select(QStringLiteral("pragma cache_size"))->value(0, 0).toLongLong());
     conn->execute(QStringLiteral("pragma cache_size = -16384"));
@@ -687,6 +752,9 @@ TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QS
     for (int r = 0; r < Impl::BatchRows; ++r)
         rows << row;
     d->insertBatch = std::make_unique<TSqlRepeated>(conn, insert + rows.join(QStringLiteral(", ")));
+} catch (const EDatabaseError &e) {
+    // The transaction has been rolled back with what held it.
+    throw EDatabaseError(NothingImported(path, e.message()));
 }
 
 TCsvImportRun::~TCsvImportRun()
@@ -702,6 +770,17 @@ TCsvImportRun::~TCsvImportRun()
 }
 
 bool TCsvImportRun::Step(int budgetMs)
+{
+    // A ledger that cannot take the rows (a full disk) ends the import: the transaction is
+    // rolled back.
+    try {
+        return StepRows(budgetMs);
+    } catch (const EDatabaseError &e) {
+        throw EDatabaseError(NothingImported(d->path, e.message()));
+    }
+}
+
+bool TCsvImportRun::StepRows(int budgetMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -731,8 +810,9 @@ bool TCsvImportRun::Step(int budgetMs)
                 continue; // the heading
         }
         if (tooLong)
-            throw EConvertError(
-                RefusalText(d->record.Line, QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes)));
+            throw EConvertError(RefusalText(d->record.Line,
+                                            QStringLiteral("这一行太长（超过%1个字节）").arg(MaxLineBytes),
+                                            NotGbkText(d->line.constData(), d->line.size())));
         SplitCsvFields(d->line.constData(), d->line.size(), ';', d->fieldBytes, d->fieldEnds);
         if (!d->insertPlain())
             d->insertChecked();
@@ -766,30 +846,54 @@ TImportResult TCsvImportRun::Finish()
     d->insert.reset();
     d->insertBatch.reset();
     result.Items = ItemsOf(d->items, &result.ItemsLeftOut);
-    // Written before the commit: a kill from here on is finished at the next start.
-    const TIntent intent = TIntent::Begin(
-        d->folder, QString::fromLatin1(IntentKind),
-        {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)}, {QStringLiteral("file"), d->path}});
+    // Written before the commit: a kill from here on is finished at the next start, over the
+    // rows of this import and list.ini as it is now.
+    const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
+    const qint64 lastIdAfter =
+        d->conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"))->value(0, 0).toLongLong();
+    TIntent intent;
+    try {
+        intent = TIntent::Begin(d->folder, QString::fromLatin1(IntentKind),
+                                {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)},
+                                 {QStringLiteral("lastIdAfter"), QString::number(lastIdAfter)},
+                                 {QStringLiteral("listSha"), QString::fromLatin1(TIntent::FileSha(listFile))},
+                                 {QStringLiteral("file"), d->path}});
+    } catch (const ERecordNotWritten &e) {
+        throw EInOutError(NothingImported(
+            d->path, QStringLiteral("无法在用户文件夹“%1”中写入（%2）").arg(FileText(d->folder), e.reason())));
+    }
+    m_mayBeIn = true;
     try {
         d->transaction->commit();
-    } catch (const EMojueError &) {
+    } catch (const EMojueError &e) {
         // Rolled back: the record goes with it, unless the rows are there after all (the next
         // start then finishes the import).
         d->transaction.reset();
+        bool nothing = false;
         try {
-            if (d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
-                    ->value(0, 0)
-                    .toLongLong()
-                == 0)
+            nothing = d->conn->select(QStringLiteral("select count(*) from shouzhi where id > ?"), {d->lastIdBefore})
+                          ->value(0, 0)
+                          .toLongLong()
+                == 0;
+            if (nothing) {
                 intent.Finish();
+                m_mayBeIn = false;
+            }
         } catch (const EMojueError &) {
         }
+        if (nothing)
+            throw EInOutError(NothingImported(d->path, e.message()));
         throw;
     }
     StepPoint::reach("import committed");
-    const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
     try {
-        result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        // Tried once more at once: the record left by a failure stays only while list.ini
+        // is as it found it.
+        try {
+            result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        } catch (const EMojueError &) {
+            result.ItemsAdded = TMain::MergeListItems(QStringLiteral("shouzhi"), result.Items, listFile);
+        }
         StepPoint::reach("import items merged");
         intent.Finish();
     } catch (const EMojueError &e) {
@@ -808,13 +912,26 @@ qint64 SpaceNeeded(qint64 fileSize)
     return fileSize * 5 + (16 << 20);
 }
 
+bool IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data,
+                            {{"lastId", QMetaType::QString},
+                             {"lastIdAfter", QMetaType::QString},
+                             {"listSha", QMetaType::QString},
+                             {"file", QMetaType::QString}});
+}
+
 QString Recover(const TIntent &intent)
 {
     const QString file = intent.Data.value(QStringLiteral("file")).toString();
     bool ok = false;
+    bool okAfter = false;
     const qint64 lastId = intent.Data.value(QStringLiteral("lastId")).toString().toLongLong(&ok);
+    const qint64 lastIdAfter = intent.Data.value(QStringLiteral("lastIdAfter")).toString().toLongLong(&okAfter);
+    const QByteArray listSha = intent.Data.value(QStringLiteral("listSha")).toString().toLatin1();
     const QString database = QDir(intent.Folder).filePath(QStringLiteral("zi.vudeva"));
-    if (!ok)
+    const QString listFile = QDir(intent.Folder).filePath(QStringLiteral("list.ini"));
+    if (!ok || !okAfter)
         return QStringLiteral("上次的数据导入在完成之前被中断，导入的记录已无法确认，请检查收支记录。");
     qint64 rows = 0;
     QList<std::pair<QString, QStringList>> items;
@@ -823,17 +940,29 @@ QString Recover(const TIntent &intent)
         TSqlConnection conn;
         conn.open(database);
         if (conn.tableExists(QStringLiteral("shouzhi"))) {
-            rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ?"), {lastId})
+            rows = conn.select(QStringLiteral("select count(*) from shouzhi where id > ? and id <= ?"),
+                               {lastId, lastIdAfter})
                        ->value(0, 0)
                        .toLongLong();
             if (rows > 0)
-                items = ItemsOfRows(&conn, lastId, nullptr);
+                items = ItemsOfRows(&conn, lastId, nullptr, lastIdAfter);
         }
         conn.close();
     }
     if (rows == 0)
         return QStringLiteral("上次导入文件“%1”时程序被中断，没有导入任何数据，可以重新导入。").arg(FileText(file));
-    TMain::MergeListItems(QStringLiteral("shouzhi"), items, QDir(intent.Folder).filePath(QStringLiteral("list.ini")));
+    const auto merge = [&items](const QString &list) { TMain::MergeListItems(QStringLiteral("shouzhi"), items, list); };
+    switch (TIntent::ReplayState(listFile, listSha, merge)) {
+    case TIntent::TReplay::Stale:
+        throw ERecordRefused(QStringLiteral("所记的文件 list.ini 在那之后又被修改过，再按记录改动会丢失后来的修改"
+                                            "（导入的%1条收支记录都在）")
+                                 .arg(rows));
+    case TIntent::TReplay::Apply:
+        merge(listFile);
+        break;
+    case TIntent::TReplay::Done:
+        break;
+    }
     return QStringLiteral("上次导入文件“%1”时程序在最后一步被中断：%2条收支记录已经全部导入，"
                           "列表项目也已补全。\r\n请不要再次导入这个文件。")
         .arg(FileText(file))

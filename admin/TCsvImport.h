@@ -19,15 +19,19 @@
 // read, all inside one transaction: memory stays the same whatever the file's size, and
 // cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
 // cannot split: the pick-list items the new rows bring are worked out, an intent record
-// holding the ledger's last id before the import is written, the rows are committed, the items
-// are merged into list.ini and the record is removed. At the next start, Recover finishes a
-// record left by a kill: when rows above that id exist they are the import's, and their items
-// are merged (merging twice adds nothing); otherwise nothing was committed.
+// holding the ledger's last id before and after the import (and list.ini's checksum) is
+// written, the rows are committed, the items are merged into list.ini (tried once more at once
+// when that fails) and the record is removed. At the next start, Recover finishes a record left
+// behind: when rows between those ids exist they are the import's, and their items are merged
+// (merging twice adds nothing) unless list.ini has been changed since by later work; otherwise
+// nothing was committed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -39,6 +43,7 @@ class TSqlConnection;
 struct rCsvRecord {
     qint64 Line = 0; // line number in the file
     QStringList Fields;
+    bool NotGbk = false; // the line's bytes are no GBK text (NotGbkText): a refusal says so
 };
 
 namespace CsvImport {
@@ -102,8 +107,13 @@ QString AmountText(double value);
 // Checks one record as read (the fields decoded) and puts its date and amount in their stored
 // form. Raises EConvertError with the message to show, naming the line.
 void CheckRecord(rCsvRecord &record);
-// The message for a record that is not sound.
-QString RefusalText(qint64 line, const QString &why);
+// The message for a record that is not sound; with notGbk it says that the file's text is not
+// GBK, which is why its words read as gibberish.
+QString RefusalText(qint64 line, const QString &why, bool notGbk = false);
+// Whether the bytes of a line are no GBK text: they hold a sequence GB18030 cannot decode, or
+// they are UTF-8 with characters beyond ASCII (a sequence of GBK characters that happens to be
+// valid UTF-8 is rare, and a record's kind, "支出" or "收入" in GBK, never is).
+bool NotGbkText(const char *bytes, qsizetype size);
 
 // The note stored for a record: field 7 with the big kind in brackets after it, or without the
 // option field 7 with "无" made empty.
@@ -115,8 +125,9 @@ QStringList RowValues(const rCsvRecord &record, bool bindBigkindToNotes);
 // them: ("zhichu", sub-kinds of 支出), ("shouru", sub-kinds of 收入), ("applyto", apply-to
 // values), each trimmed, in the order they first occur, empty ones left out. Items list.ini
 // cannot keep as they are (store/uMainClass.h ListKeepsItem) are left out too and counted,
-// each distinct item once, in *leftOut.
-QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut);
+// each distinct item once, in *leftOut. Rows above `upToId` are left out.
+QList<std::pair<QString, QStringList>> ItemsOfRows(TSqlConnection *conn, qint64 afterId, int *leftOut,
+                                                   qint64 upToId = std::numeric_limits<qint64>::max());
 
 // What an import did.
 struct TImportResult {
@@ -138,26 +149,34 @@ public:
     // Reads and inserts records for about budgetMs milliseconds (at least a few records), or,
     // once the file is read, makes one of the ledger's indexes again when they were dropped for
     // a large file; true while work is left. A record that is not sound raises EConvertError
-    // naming its line; database and file errors raise theirs.
+    // naming its line; database and file errors raise theirs, saying that nothing was imported.
     bool Step(int budgetMs);
     // How much of the file has been read, 0 to 1.
     double Fraction() const;
     qint64 Rows() const { return m_rows; }
+    // Whether the rows may be in the ledger for good: Finish committed them, or its commit failed
+    // in a way that leaves it unknown. False before, and after a commit known to have failed.
+    bool RowsMayBeIn() const { return m_mayBeIn; }
     // The rows and their pick-list items made permanent together (work still left is done
     // first).
     TImportResult Finish();
 
 private:
+    bool StepRows(int budgetMs);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     qint64 m_rows = 0;
+    bool m_mayBeIn = false;
 };
 
 // The disk space an import of a file of `fileSize` bytes needs in the user's folder: the
 // ledger keeps each row with its indexes, several times the bytes of its line.
 qint64 SpaceNeeded(qint64 fileSize);
 
-// The handler of an import's intent record left by a kill (registered at start).
+// The handler of an import's intent record left by a kill (registered at start), and whether a
+// record's data holds what it reads.
 QString Recover(const TIntent &intent);
+bool IsRecord(const QVariantMap &data);
 
 } // namespace CsvImport

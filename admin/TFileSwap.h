@@ -14,6 +14,11 @@
 // A kill after it: Recover renames what is left and removes the stale companions. A live file
 // that is neither the new one nor has its new file beside it (changed from outside) is
 // reported as broken; the caller then puts the files back from its safety copy.
+//
+// Every file is reached from the record's folder part by part without following a link
+// (platform/InFolder.h): a record, read back at the next start, acts only inside its folder
+// and only on the files its kind may touch (Recover's `allowed`); one that names anything else
+// is refused whole before anything is changed.
 #include "store/TIntent.h"
 
 #include <QByteArray>
@@ -21,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 namespace FileSwap {
 
@@ -33,11 +39,9 @@ struct TItem {
 };
 
 // Copies source to destination (created or truncated), syncs it, and returns the SHA-256 of
-// the bytes written. Throws EInOutError naming the file that failed.
-QByteArray CopySynced(const QString &source, const QString &destination);
-
-// The SHA-256 of a file's bytes; empty when it cannot be read.
-QByteArray FileHash(const QString &path);
+// the bytes written. Throws EInOutError naming the file that failed and why; the destination is
+// named as `shown` when that is given (the file the user knows, not a working copy's name).
+QByteArray CopySynced(const QString &source, const QString &destination, const QString &shown = QString());
 
 // Steps 1 to 4 in folder with a record of kind, extra merged into the record's data. Returns
 // the record for the caller to Finish after its own last steps. When a new file cannot be
@@ -50,10 +54,18 @@ enum TOutcome {
     Finished, // every file is the new one
     Broken    // some file is neither the new one nor replaceable: *broken names them
 };
+// Which relative paths a kind of record may touch.
+using Allowed = std::function<bool(const QString &relative)>;
 // Brings the files of a record left by a kill to one end (nothing is told, the record stays).
-TOutcome Recover(const TIntent &intent, QStringList *broken = nullptr);
+// Throws ERecordRefused, changing nothing, when the record names a path that is not plain, that
+// `allowed` does not let it touch, or that leads through a link.
+TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken = nullptr);
 
-// The record's targets, as written by Replace (only plain relative paths).
+// The record's targets, as written by Replace.
 QStringList Targets(const TIntent &intent);
+
+// Whether a record's data is whole as Replace writes it: its phase, and a list of files each
+// with its path (and, once committed, the checksum of its new content).
+bool IsRecord(const QVariantMap &data);
 
 } // namespace FileSwap

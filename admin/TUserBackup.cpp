@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <optional>
 #include <sqlite3.h>
@@ -69,7 +70,8 @@ QStringList ListedFiles(const QString &bakFileIni)
     QStringList names;
     for (int n = 1; n <= count; ++n) {
         const QString name = ReadIniString(bakFileIni, section, QStringLiteral("file%1").arg(n), QString());
-        if (IsPlainFileName(name) && name != QLatin1String(".") && !name.contains(QLatin1Char('\\')))
+        if (IsPlainFileName(name) && name != QLatin1String(".") && !name.contains(QLatin1Char('\\'))
+            && !SafeSave::isWorkingFileName(name))
             names.append(name);
     }
     return names;
@@ -83,6 +85,12 @@ QString FolderName(const QDateTime &moment)
 bool IsBackupName(const QString &name)
 {
     return name.size() == 15 && name.at(8) == QLatin1Char('_');
+}
+
+bool IsDatedName(const QString &name)
+{
+    static const QRegularExpression dated(QStringLiteral("^[0-9]{8}_[0-9]{6}$"));
+    return dated.match(name).hasMatch() && QDateTime::fromString(name, QStringLiteral("yyyyMMdd_HHmmss")).isValid();
 }
 
 QString CompactPath(const QString &path, int maxChars)
@@ -108,7 +116,7 @@ QString TargetFolder(const QString &userDir, const QDateTime &moment)
     return WithSlash(userDir) + FolderName(moment) + QLatin1Char('/');
 }
 
-TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target)
+TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target, bool forRestore)
 {
     const QString user = WithSlash(userDir);
     const QString folder = QDir::cleanPath(target);
@@ -116,8 +124,10 @@ TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QS
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !IsPlainFileName(name))
         return brCannotCreate;
     const QString temp = user + kBackupTemp + name;
-    const QVariantMap data{{QStringLiteral("temp"), QVariant(kBackupTemp + name)},
-                           {QStringLiteral("target"), QVariant(name)}};
+    QVariantMap data{{QStringLiteral("temp"), QVariant(kBackupTemp + name)},
+                     {QStringLiteral("target"), QVariant(name)}};
+    if (forRestore)
+        data.insert(QStringLiteral("forRestore"), true);
     TIntent intent = TIntent::Begin(user, BackupKind(), data);
     try {
         RemoveTree(temp); // left by a backup of the same second that was killed
@@ -129,7 +139,8 @@ TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QS
         for (const QString &file : ListedFiles(bakFileIni)) {
             if (QFileInfo(user + file).isFile()) {
                 SettleDatabase(user + file);
-                FileSwap::CopySynced(user + file, temp + QLatin1Char('/') + file);
+                // Named in a message by the backup's own name, not the hidden one it is written under.
+                FileSwap::CopySynced(user + file, temp + QLatin1Char('/') + file, folder + QLatin1Char('/') + file);
                 StepPoint::reach("backup file copied");
             }
         }
@@ -142,6 +153,11 @@ TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QS
         }
         StepPoint::reach("backup folder renamed");
         SafeSave::syncFolder(user);
+    } catch (const EMojueError &e) {
+        RemoveTree(temp);
+        SafeSave::syncFolder(user);
+        intent.Finish();
+        throw EInOutError(e.message() + QStringLiteral("\r\n数据备份没有完成，没有留下不完整的备份。"));
     } catch (...) {
         RemoveTree(temp);
         SafeSave::syncFolder(user);
@@ -158,7 +174,7 @@ QString BackupAtFreeMoment(const QString &userDir, const QString &bakFileIni, co
         const QString target = TargetFolder(userDir, moment.addSecs(s));
         if (QFileInfo::exists(target))
             continue;
-        if (Backup(userDir, bakFileIni, target) == brOk)
+        if (Backup(userDir, bakFileIni, target, true) == brOk)
             return target;
     }
     throw EInOutError(QStringLiteral("无法创建备份文件夹：%1").arg(TargetFolder(userDir, moment)));
@@ -214,14 +230,14 @@ QString CheckDatabase(const QString &path, const QString &dbIni)
         return QStringLiteral("文件是空的（0 字节）");
     if (!IniFile(dbIni).sectionHasKeys(QStringLiteral("table_") + LedgerTable()))
         return QStringLiteral("%1 中没有数据表 %2 的定义").arg(Native(dbIni), LedgerTable());
-    sqlite3 *db = nullptr;
+    QString why;
+    sqlite3 *db = OpenDatabaseFile(path, TOpenFor::Reading, &why);
     struct Closer {
         sqlite3 *&db;
         ~Closer() { sqlite3_close(db); }
     } closer{db};
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        return QStringLiteral("无法打开数据库：%1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (!db)
+        return QStringLiteral("无法打开数据库：%1").arg(why);
     // One column of text per row; the first row, or the error.
     auto first = [db](const char *sql, QStringList *all = nullptr) -> std::optional<QString> {
         sqlite3_stmt *stmt = nullptr;
@@ -289,8 +305,8 @@ QString BackupKind()
     return QStringLiteral("backup");
 }
 
-void RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
-                  const QString &databaseName, const QString &safetyDir)
+TIntent RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
+                     const QString &databaseName, const QString &safetyDir)
 {
     const QString from = WithSlash(sourceDir);
     const QString to = WithSlash(userDir);
@@ -302,8 +318,9 @@ void RestoreFiles(const QString &sourceDir, const QString &userDir, const QStrin
     for (const QString &name : names)
         items.append({name, from + name});
     const QVariantMap extra{{QStringLiteral("safety"), QVariant(QFileInfo(QDir::cleanPath(safetyDir)).fileName())}};
+    TIntent restored;
     try {
-        FileSwap::Replace(to, RestoreKind(), items, extra).Finish();
+        restored = FileSwap::Replace(to, RestoreKind(), items, extra);
     } catch (const EMojueError &e) {
         // Past its point of no return the replacement is brought to an end here and now, as
         // the next start would.
@@ -319,22 +336,28 @@ void RestoreFiles(const QString &sourceDir, const QString &userDir, const QStrin
             }
             throw EInOutError(e.message() + QStringLiteral("\r\n") + told);
         }
-        throw;
+        throw EInOutError(e.message() + QStringLiteral("\r\n数据恢复没有进行，用户数据文件没有改变。"));
     }
     if (release)
         release->Reopen();
+    return restored;
 }
 
 QString RecoverRestore(const TIntent &intent)
 {
     const QString user = WithSlash(intent.Folder);
     const QString safetyName = intent.Data.value(QStringLiteral("safety")).toString();
+    if (!IsDatedName(safetyName))
+        throw ERecordRefused(QStringLiteral("所记的恢复前数据备份“%1”不是这个用户的备份文件夹").arg(safetyName));
     const QString safety = user + safetyName;
-    const bool haveSafety = IsBackupName(safetyName) && QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
+    const bool haveSafety = QFileInfo(safety).isDir() && !QFileInfo(safety).isSymLink();
     const QString safetyText =
         haveSafety ? QStringLiteral("\r\n恢复前的数据备份在：%1").arg(Native(safety)) : QString();
+    // The user folder is users/user<N>/ of the program folder, whose bakfile.ini lists the files.
+    const QStringList listed = ListedFiles(QDir::cleanPath(user + QStringLiteral("../../config/bakfile.ini")));
+    const auto allowed = [&listed](const QString &path) { return listed.contains(path); };
     QStringList broken;
-    switch (FileSwap::Recover(intent, &broken)) {
+    switch (FileSwap::Recover(intent, allowed, &broken)) {
     case FileSwap::Undone:
         return QStringLiteral("上次的数据恢复在开始替换文件之前被中断，用户数据文件没有改变。") + safetyText;
     case FileSwap::Finished:
@@ -348,7 +371,7 @@ QString RecoverRestore(const TIntent &intent)
     QList<FileSwap::TItem> back;
     for (const QString &name : FileSwap::Targets(intent)) {
         const QString saved = WithSlash(safety) + name;
-        back.append({name, QFileInfo(saved).isFile() ? saved : QString()});
+        back.append({name, QFileInfo(saved).isFile() && !QFileInfo(saved).isSymLink() ? saved : QString()});
     }
     FileSwap::Replace(user, RestoreKind(), back, QVariantMap{{QStringLiteral("safety"), QVariant(safetyName)}});
     return QStringLiteral("上次的数据恢复被中断，无法完成，已用恢复前的数据备份还原了用户数据文件。") + safetyText;
@@ -359,17 +382,36 @@ QString RecoverBackup(const TIntent &intent)
     const QString user = WithSlash(intent.Folder);
     const QString tempName = intent.Data.value(QStringLiteral("temp")).toString();
     const QString targetName = intent.Data.value(QStringLiteral("target")).toString();
-    if (tempName.startsWith(kBackupTemp) && IsPlainFileName(tempName)) {
-        const QFileInfo temp(user + tempName);
-        if (temp.exists() || temp.isSymLink()) {
-            RemoveTree(temp.filePath());
-            SafeSave::syncFolder(user);
-            return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
-        }
+    if (!IsDatedName(targetName) || tempName != kBackupTemp + targetName)
+        throw ERecordRefused(QStringLiteral("所记的备份文件夹“%1”不是程序所起的名称").arg(targetName));
+    // The safety copy of a restore: the restore had not begun to replace anything.
+    const bool forRestore = intent.Data.value(QStringLiteral("forRestore")).toBool();
+    const QString unfinished = forRestore
+        ? QStringLiteral("上次的数据恢复在备份当前数据时被中断，还没有开始恢复，用户数据文件没有改变。")
+        : QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
+    const QFileInfo temp(user + tempName);
+    if (temp.exists() || temp.isSymLink()) {
+        RemoveTree(temp.filePath());
+        StepPoint::reach("backup folder removed");
+        SafeSave::syncFolder(user);
+        return unfinished;
     }
-    if (IsBackupName(targetName) && QFileInfo(user + targetName).isDir())
-        return QStringLiteral("上次的数据备份被中断之前已经完成：%1").arg(Native(user + targetName));
-    return QStringLiteral("上次的数据备份被中断，没有完成的备份已经删除。");
+    if (QFileInfo(user + targetName).isDir())
+        return forRestore ? QStringLiteral("上次的数据恢复在开始替换文件之前被中断，用户数据文件没有改变。\r\n"
+                                           "恢复前的数据备份在：%1")
+                                .arg(Native(user + targetName))
+                          : QStringLiteral("上次的数据备份被中断之前已经完成：%1").arg(Native(user + targetName));
+    return unfinished;
+}
+
+bool IsRestoreRecord(const QVariantMap &data)
+{
+    return FileSwap::IsRecord(data) && TIntent::HasKeys(data, {{"safety", QMetaType::QString}});
+}
+
+bool IsBackupRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"temp", QMetaType::QString}, {"target", QMetaType::QString}});
 }
 
 bool IsDeletableBackup(const QString &folder, const QString &userDir)

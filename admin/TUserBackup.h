@@ -12,27 +12,31 @@
 // then replaced through FileSwap (admin/TFileSwap.h) under a "restore" record, while no
 // connection of the program is open on the database. A record left by a kill is brought to
 // an end at the next start (RecoverRestore, RecoverBackup).
+#include "store/TIntent.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 class QWidget;
-class TIntent;
 
 namespace UserBackup {
 
 // bakfile.ini reads at most this many names, whatever its filecount says.
 constexpr int MaxListedFiles = 1000;
 
-// The listed names that are plain file names (IsPlainFileName), in list order; the others
-// are left out.
+// The listed names that are plain file names (IsPlainFileName), in list order; the others,
+// and the names of the program's own working files, are left out.
 QStringList ListedFiles(const QString &bakFileIni);
 
 // "yyyyMMdd_HHmmss".
 QString FolderName(const QDateTime &moment);
 // The name rule of a backup folder: 15 characters with "_" as the 9th.
 bool IsBackupName(const QString &name);
+// The name the program gives a backup folder: "yyyyMMdd_HHmmss" of a real moment, digits only.
+bool IsDatedName(const QString &name);
 
 // The path shortened for display to at most maxChars characters: the root and the first
 // folder, "...", and the last part; when that is still too long, "..." and the path's end.
@@ -43,11 +47,13 @@ QString TargetFolder(const QString &userDir, const QDateTime &moment);
 
 enum TBackupResult { brOk, brCannotCreate };
 // Makes the target folder (it must not exist yet) holding every listed file the user folder
-// holds; missing files are left out. A copy error raises EInOutError and leaves no folder.
-TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target);
+// holds; missing files are left out. A copy error raises EInOutError naming the file in the
+// backup folder and why, and leaves no folder. forRestore: the safety copy of a restore (its
+// record says so, so that a kill while it is made is told as an interrupted restore).
+TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QString &target, bool forRestore = false);
 
-// Makes a backup at the first second from moment on whose folder does not exist yet (at most
-// a minute later); returns the folder, or raises EInOutError.
+// The safety copy of a restore: a backup at the first second from moment on whose folder does
+// not exist yet (at most a minute later); returns the folder, or raises EInOutError.
 QString BackupAtFreeMoment(const QString &userDir, const QString &bakFileIni, const QDateTime &moment);
 
 // Whether the two paths name the same existing folder.
@@ -83,8 +89,10 @@ std::optional<TProblem> CheckBackup(const QString &sourceDir, const QString &bak
 // is released from every open connection while it is replaced and reconnected afterwards.
 // A failure raises EInOutError; the user's files are then wholly the old ones (or, where the
 // replacement had passed its point of no return, wholly the new ones, as the text says).
-void RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
-                  const QString &databaseName, const QString &safetyDir);
+// Returns the restore's record, still in place: the caller finishes it once the user has been
+// told where the safety copy is, so that a kill before that is told at the next start.
+TIntent RestoreFiles(const QString &sourceDir, const QString &userDir, const QString &bakFileIni,
+                     const QString &databaseName, const QString &safetyDir);
 
 // The kinds of the records of a restore and a backup in a user folder.
 QString RestoreKind();
@@ -92,9 +100,15 @@ QString BackupKind();
 // Handlers of those records at the next start (TIntent::Register): the restore is finished, or
 // undone while its new files were still being prepared, or put back from the safety copy when
 // it cannot be finished; the text says which and names the safety copy's folder. A backup's
-// unfinished folder is removed.
+// unfinished folder is removed. A restore record touches only the files bakfile.ini lists and
+// reads only a safety copy that is a dated folder of the same user; a backup record names only
+// its dated folder and the hidden name it was written under: a record naming anything else is
+// refused (ERecordRefused) before anything changes.
 QString RecoverRestore(const TIntent &intent);
 QString RecoverBackup(const TIntent &intent);
+// Whether a record's data holds what the handlers read.
+bool IsRestoreRecord(const QVariantMap &data);
+bool IsBackupRecord(const QVariantMap &data);
 
 // Whether folder may be deleted as a backup of the user: its name passes IsBackupName and it
 // is a real folder (not a link) directly inside the user folder.

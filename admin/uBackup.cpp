@@ -7,7 +7,6 @@
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
 #include "platform/SafeSave.h"
-#include "platform/Shell.h"
 #include "platform/StepPoint.h"
 #include "platform/TApplication.h"
 #include "store/TIntent.h"
@@ -27,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <fcntl.h>
 #include <memory>
@@ -111,13 +111,17 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
             it.next();
             const QFileInfo info = it.fileInfo();
             const QString native = QDir::toNativeSeparators(info.filePath());
+            const QString relative = info.filePath().mid(root.size());
+            // The program's own working files are never restored (a record of an unfinished
+            // change would be acted on at the next start).
+            if (SafeSave::isWorkingPath(relative))
+                continue;
             if (info.isSymLink() || (!info.isFile() && !info.isDir())) {
                 *problem = native + QStringLiteral("：不是普通的文件或文件夹");
                 return {};
             }
             if (info.isDir() || IsCompanion(info))
                 continue;
-            const QString relative = info.filePath().mid(root.size());
             QString reason;
             if (info.fileName().endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
                 reason = UserBackup::CheckIni(info.filePath());
@@ -149,13 +153,50 @@ void SyncFileSystem(const QString &folder)
 
 const QString kBackupTemp = QStringLiteral(".mojue-backup-");
 
-void CopyFolderInto(const QString &source, const QString &destination)
+// Copies the folder `from` as the folder `to`, file by file and each synced, folders and links
+// as they are, leaving out the program's own working files: a backup or a staging never carries
+// a record of an unfinished change, a prepared or temporary file, or an unfinished backup. A
+// failure names the file under `shown` (the folder's name the user knows) in place of `to`.
+void CopyTree(const QString &from, const QString &to, const QString &shown)
 {
-    QString error;
-    if (!QFileInfo(source).isDir() || QFileInfo(source).isSymLink())
+    if (!QDir().mkpath(to))
+        throw EInOutError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(to)));
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (SafeSave::isWorkingFileName(entry.fileName()))
+            continue;
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        const QString targetShown = shown + QLatin1Char('/') + entry.fileName();
+        if (entry.isSymLink()) {
+            QByteArray link(4096, Qt::Uninitialized);
+            const ssize_t n =
+                ::readlink(QFile::encodeName(entry.filePath()).constData(), link.data(), size_t(link.size()));
+            if (n < 0 || n >= link.size()
+                || ::symlink(QByteArray(link.constData(), n).constData(), QFile::encodeName(target).constData()) != 0)
+                throw EInOutError(QStringLiteral("无法复制符号链接：%1（%2）")
+                                      .arg(QDir::toNativeSeparators(entry.filePath()), SafeSave::describeError(errno)));
+        } else if (entry.isDir()) {
+            CopyTree(entry.filePath(), target, targetShown);
+        } else if (entry.isFile()) {
+            FileSwap::CopySynced(entry.filePath(), target, targetShown);
+        }
+    }
+}
+
+// Copies the folder source into destination, as destination/<its name>; a failure names the
+// file as in shownDestination when that is given.
+void CopyFolderInto(const QString &source, const QString &destination, const QString &shownDestination = QString())
+{
+    const QString from = QDir::cleanPath(source);
+    if (!QFileInfo(from).isDir() || QFileInfo(from).isSymLink())
         throw EInOutError(QStringLiteral("找不到文件夹：%1").arg(source));
-    if (!Shell::copyInto(source, destination, &error))
-        throw EInOutError(error);
+    const QString to = WithSlash(destination) + QFileInfo(from).fileName();
+    // A copy into the folder itself would copy its own copy again, level after level.
+    if (WithSlash(QFileInfo(to).absoluteFilePath()).startsWith(WithSlash(QFileInfo(from).absoluteFilePath())))
+        throw EInOutError(QStringLiteral("不能把文件夹 %1 复制到它自己里面：%2").arg(source, destination));
+    const QString shown = shownDestination.isEmpty() ? to : WithSlash(shownDestination) + QFileInfo(from).fileName();
+    CopyTree(from, to, shown);
 }
 
 // Whether path lies inside folder (or is it).
@@ -344,9 +385,9 @@ void TfrmBackup::btnBackupLocalClick()
         // A backup folder inside what is copied would copy itself.
         if (IsInside(m_backupDir, app + QStringLiteral("config"))
             || IsInside(m_backupDir, app + QStringLiteral("users")))
-            throw EInOutError(m_backupDir);
+            throw EInOutError(QStringLiteral("备份路径在要备份的文件夹里面：") + QDir::toNativeSeparators(m_backupDir));
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            throw EInOutError(target);
+            throw EInOutError(QStringLiteral("同名的备份已经存在：") + QDir::toNativeSeparators(target));
         // Written under a name of the program's own and given its dated name only once whole;
         // what an earlier killed backup left under such a name goes first.
         for (const QString &left : QDir(m_backupDir)
@@ -356,14 +397,14 @@ void TfrmBackup::btnBackupLocalClick()
         const QString temp = m_backupDir + kBackupTemp + name;
         try {
             if (!QDir().mkpath(temp))
-                throw EInOutError(temp);
-            CopyFolderInto(app + QStringLiteral("config"), temp);
+                throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
+            CopyFolderInto(app + QStringLiteral("config"), temp, target);
             StepPoint::reach("backup folder copied");
-            CopyFolderInto(app + QStringLiteral("users"), temp);
+            CopyFolderInto(app + QStringLiteral("users"), temp, target);
             StepPoint::reach("backup folder copied");
             SyncFileSystem(temp);
             if (!QDir().rename(temp, target))
-                throw EInOutError(target);
+                throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
             SafeSave::syncFolder(m_backupDir);
         } catch (...) {
             RemoveFolder(temp);
@@ -374,6 +415,8 @@ void TfrmBackup::btnBackupLocalClick()
         names.append(name);
         WriteBakLog(names);
         Msg::plain(QStringLiteral("backup ok"), this);
+    } catch (const EMojueError &e) {
+        Msg::plain(QStringLiteral("copy error\r\n") + e.message(), this);
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("copy error"), this);
     }
@@ -395,12 +438,14 @@ void TfrmBackup::btnRestoreLocalClick()
         const QString stage = StageDir();
         // What an earlier staging left must be gone, or it would be applied with this one.
         if (!RemoveFolder(stage) || !QDir().mkpath(stage))
-            throw EInOutError(stage);
+            throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(stage));
         CopyFolderInto(source + QStringLiteral("/config"), stage);
         CopyFolderInto(source + QStringLiteral("/users"), stage);
         SyncFileSystem(stage); // the staging is whole on the disk before it is marked
         WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
         Msg::plain(QStringLiteral("restore to temp restore ok, you need to restart program"), this);
+    } catch (const EMojueError &e) {
+        Msg::plain(QStringLiteral("restore error\r\n") + e.message(), this);
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("restore error"), this);
     }
@@ -468,12 +513,20 @@ void TfrmBackup::ApplyPendingRestore()
                   : QStringLiteral("restore error") + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
 }
 
+bool TfrmBackup::IsPendingRestoreRecord(const QVariantMap &data)
+{
+    return FileSwap::IsRecord(data);
+}
+
 QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
 {
     const QString app = WithSlash(intent.Folder);
     const QString stage = app + QStringLiteral("tempRestore/");
+    // What a pending restore replaces: files of config/ and of the user folders.
+    static const QRegularExpression restorable(QStringLiteral("^(config/.+|users/user[0-9]+/.+)$"));
+    const auto allowed = [](const QString &path) { return restorable.match(path).hasMatch(); };
     QStringList broken;
-    switch (FileSwap::Recover(intent, &broken)) {
+    switch (FileSwap::Recover(intent, allowed, &broken)) {
     case FileSwap::Undone:
         return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
     case FileSwap::Finished:

@@ -16,6 +16,7 @@
 // the program opens it.
 #include <QDialog>
 #include <QStringList>
+#include <QVariantMap>
 
 class QLabel;
 class TIntent;
@@ -46,6 +47,8 @@ public:
     // marks the restore pending again, to be applied whole from the staging at the sign-in.
     // Returns what the user is told.
     static QString RecoverPendingRestore(const TIntent &intent);
+    // Whether a record's data holds what RecoverPendingRestore reads.
+    static bool IsPendingRestoreRecord(const QVariantMap &data);
     // Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
     static bool IsBackupEntry(const QString &name);
 

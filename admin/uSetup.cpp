@@ -52,6 +52,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 TfrmSetup *frmSetup = nullptr;
 
@@ -269,13 +270,60 @@ void TfrmSetup::LoadShownList()
     FillListBox(lstEditList, TMain::ListItems(Text(l.Prefix), Text(l.Key), CurrentUser->ListIni));
     for (int i = 0; i < lstEditList->count(); ++i)
         MakeEditable(lstEditList->item(i));
+    m_savedList = ListBoxTexts(lstEditList);
 }
 
 void TfrmSetup::SaveShownList()
 {
     const rPickList &l = Lists[ShownList()];
-    AppMain->SaveListFromStrings(ListBoxTexts(lstEditList), Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    const QStringList texts = ListBoxTexts(lstEditList);
+    AppMain->SaveListFromStrings(texts, Text(l.Prefix), Text(l.Key), CurrentUser->ListIni);
+    m_savedList = texts;
     Msg::information(QStringLiteral("修改保存成功。"), this);
+}
+
+void TfrmSetup::SettleListEditor()
+{
+    if (!m_editIndex.isValid())
+        return;
+    if (QWidget *editor = lstEditList->indexWidget(m_editIndex)) {
+        QAbstractItemDelegate *delegate = lstEditList->itemDelegate();
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    lstEditListEditorClosed();
+}
+
+bool TfrmSetup::ListChanged()
+{
+    SettleListEditor();
+    return ListBoxTexts(lstEditList) != m_savedList;
+}
+
+QString TfrmSetup::UnsavedListQuestion()
+{
+    return QStringLiteral("软件检测到您修改过列表内容，但是还没有保存。\r\n是否保存修改？\r\n\r\n"
+                          "选择\"是\"保存修改后关闭窗口，选择\"否\"放弃修改并关闭窗口，\r\n"
+                          "选择\"取消\"回到列表继续修改。");
+}
+
+bool TfrmSetup::SettleListChanges()
+{
+    bool changed = false;
+    if (!RunCommand([&] { changed = ListChanged(); }))
+        return false; // the editor's change failed: the window stays with the list
+    if (!changed)
+        return true;
+    switch (Msg::show(Msg::Question, UnsavedListQuestion(), Msg::Yes | Msg::No | Msg::Cancel, Msg::Yes, this)) {
+    case Msg::Yes:
+        return RunCommand([this] { SaveShownList(); });
+    case Msg::No:
+        return true;
+    default:
+        pageSetup->setCurrentWidget(tabList);
+        lstEditList->setFocus();
+        return false;
+    }
 }
 
 void TfrmSetup::groupListRadioClick(int index)
@@ -432,8 +480,7 @@ void TfrmSetup::RenameTransAccount(int row)
                                                    this, Msg::KeepOnTop)
                 == Msg::Yes;
     }
-    const TIntent intent =
-        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TTransRename::IntentKind), rename.ToData());
+    const TIntent intent = rename.Begin(CurrentUser->UserDir, MoneyShouZhi->Conn);
     try {
         if (rename.RenameTransfers)
             rename.ApplyToDatabase(MoneyShouZhi->Conn);
@@ -441,8 +488,10 @@ void TfrmSetup::RenameTransAccount(int row)
         intent.Finish(); // the transaction was rolled back: nothing has changed
         throw;
     }
-    // A failure from here on leaves the record: the next start writes the files again.
+    // A failure from here on (after a second try) leaves the record: the next start writes the
+    // files again, unless later work has changed them meanwhile.
     rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
+    m_savedList = rename.List;
     intent.Finish();
     if (rename.List != ListBoxTexts(lstEditList)) {
         FillListBox(lstEditList, rename.List);
@@ -763,14 +812,33 @@ void TfrmSetup::btnRestoreClick()
         return;
     }
     // The files now in use become an ordinary backup first: the restore can be undone.
-    const QString safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
+    QString safety;
     try {
-        UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
+        safety = UserBackup::BackupAtFreeMoment(userDir, AppMain->BakFileIni, Clock::now());
+    } catch (const EMojueError &e) {
+        throw EInOutError(QStringLiteral("数据恢复没有进行：备份当前数据时出错，用户数据文件没有改变。\r\n")
+                          + e.message());
+    }
+    TIntent restored;
+    try {
+        restored = UserBackup::RestoreFiles(source, userDir, AppMain->BakFileIni, database, safety);
     } catch (...) {
         lstRestoreDir->refresh();
         lstRestoreDirChange(lstRestoreDir->directory());
         throw;
     }
+    // The restore's record goes once the user has been told where the safety copy is (a kill
+    // before that is told at the next start), and on every way out of here.
+    struct Told {
+        const TIntent &record;
+        ~Told()
+        {
+            try {
+                record.Finish();
+            } catch (const EMojueError &) {
+            }
+        }
+    } told{restored};
     lstRestoreDir->refresh();
     lstRestoreDirChange(lstRestoreDir->directory());
     // The window's working copies follow the restored files (open steps 4 and 5).
@@ -961,39 +1029,53 @@ void TfrmSetup::btnImportClick()
     prgImport->setValue(0);
     ProgressRun::TResult outcome = ProgressRun::Cancelled;
     CsvImport::TImportResult result;
-    auto ended = [this, db] {
-        lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
+    std::optional<CsvImport::TCsvImportRun> run;
+    // An import ended by an error: rolled back unless its rows may be in already, the connection
+    // closed, and the progress list says what became of the rows and why.
+    auto failed = [this, db, &run](const QString &why) {
+        const bool rowsMayBeIn = run && run->RowsMayBeIn();
+        run.reset();
         db->close();
+        lstImportProcess->addItem(rowsMayBeIn ? QStringLiteral("数据导入没有全部完成：")
+                                              : QStringLiteral("数据导入失败，没有导入任何数据。原因："));
+        for (const QString &line : why.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lstImportProcess->addItem(line);
     };
     try {
         // Read and inserted a slice at a time from the event loop: the windows stay responsive
         // and the import can be cancelled until its last step, which nothing interrupts.
-        CsvImport::TCsvImportRun run(file.Path, db, CurrentUser->UserDir, bind);
+        run.emplace(file.Path, db, CurrentUser->UserDir, bind);
         outcome = ProgressRun::Run(
             this, QStringLiteral("dlgImportProgress"), QStringLiteral("正在导入数据……"),
-            [&run] { return run.Step(ImportSliceMs); },
+            [&run] { return run->Step(ImportSliceMs); },
             [this, &run] {
-                const double done = run.Fraction();
+                const double done = run->Fraction();
                 prgImport->setValue(int(done * 1000));
                 return done;
             });
         if (outcome == ProgressRun::Done) {
             AppMain->NeedReload = true; // the rows may be in even when a later step fails
-            result = run.Finish();
+            result = run->Finish();
         }
     } catch (const std::bad_alloc &) {
-        ended();
-        throw EInOutError(QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath));
+        const QString why = QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath);
+        failed(why);
+        throw EInOutError(why);
+    } catch (const EMojueError &e) {
+        failed(e.message());
+        throw;
     } catch (...) {
-        ended();
+        failed(QString());
         throw;
     }
-    ended();
+    run.reset();
+    db->close();
     if (outcome == ProgressRun::Cancelled) {
-        lstImportProcess->addItem(QStringLiteral("数据导入已取消"));
+        lstImportProcess->addItem(QStringLiteral("数据导入已取消，没有导入任何数据"));
         Msg::information(QStringLiteral("数据导入已取消，没有导入任何数据。"), this);
         return;
     }
+    lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
     prgImport->setValue(1000);
     ShowImportedItems(result);
     QString done = QStringLiteral("数据导入完成。");
@@ -1042,6 +1124,10 @@ void TfrmSetup::closeEvent(QCloseEvent *event)
 void TfrmSetup::reject()
 {
     if (m_importing)
+        return;
+    // However the window is closed (关闭, Esc, the title bar): list changes not saved are not
+    // dropped without a question.
+    if (!SettleListChanges())
         return;
     QDialog::reject();
 }

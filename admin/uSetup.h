@@ -141,6 +141,12 @@ public:
     void btnListSaveClick();
     void lstEditListEditorOpening(const QModelIndex &index);
     void lstEditListEditorClosed();
+    // Whether the list shown differs from the list as list.ini holds it (an open item editor
+    // counted with the text typed in it).
+    bool ListChanged();
+    // Asked when the window is closed with list changes not saved: Yes saves them, No drops
+    // them, Cancel goes back to the list.
+    static QString UnsavedListQuestion();
 
     void btnShouZhiSetupOkClick();
     void btnEditPasswordClick();
@@ -175,11 +181,16 @@ private:
     void ShowImportedItems(const CsvImport::TImportResult &result);
     void LoadShownList();
     void SaveShownList();
+    // An open item editor closed with the text typed in it, as when the user leaves it.
+    void SettleListEditor();
+    // With list changes not saved, asks UnsavedListQuestion(); true when the window may close.
+    bool SettleListChanges();
     // The account of the list's row renamed from OldItemName to NewItemName.
     void RenameTransAccount(int row);
     int CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
+    QStringList m_savedList; // the shown list as list.ini holds it: loaded, saved or renamed
     double m_showBig = 1000; // the loaded amount, written back as it was when untouched
     bool m_importing = false;
     std::shared_ptr<CsvImport::TCsvFile> m_importFile;

@@ -4,8 +4,9 @@
 //  1. the application, its title and version, the Chinese texts of Qt's own dialogs;
 //  2. the single-instance guard: a second start tells the running one to come to the front,
 //     shows its message and ends without counting as a start;
-//  3. every change of several files that a crash cut short is finished or undone, and what
-//     killed registrations left is cleared;
+//  3. every change of several files that a crash cut short is finished or undone, and the user
+//     registry checked (leftovers of killed registrations cleared, a damaged users.ini rebuilt
+//     from the user folders);
 //  4. the main window (start counter, model objects, module table, first internet check) and
 //     the other windows kept for the whole run, in their order;
 //  5. the main window is shown maximised; the start-up sequence (registration, sign-in, the

@@ -163,13 +163,8 @@ int main(int argc, char *argv[])
     }
     std::printf("ledger of %d rows built in %.0f ms\n\n", rows, double(build.elapsed()));
 
-    sqlite3 *bare = nullptr;
-    // The floor's connection is opened like the engine's (TSqlConnection).
-    sqlite3_open_v2((userDir + QStringLiteral("zi.vudeva")).toUtf8().constData(), &bare,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(bare, 5000);
-    sqlite3_db_config(bare, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(bare, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The floor's connection is opened like the engine's.
+    sqlite3 *bare = OpenDatabaseFile(userDir + QStringLiteral("zi.vudeva"), TOpenFor::Writing, nullptr);
 
     QList<Result> results;
     // Runs the engine operation (which records its statements) and the bare statements;
@@ -335,6 +330,22 @@ int main(int argc, char *argv[])
                 {QStringLiteral("select total(\"money\") from \"shouzhi\" where \"subkind\" = ? "
                                 "and (\"date\" >= ? and \"date\" <= ?)"),
                  {QStringLiteral("早餐"), QStringLiteral("2015-06-01"), QStringLiteral("2015-06-30")}}};
+        },
+        [] { return 1; });
+
+    // A save: one entry inserted and committed on the engine's connection as the program opens it
+    // (synchronous=EXTRA: the folder is synced after the journal's deletion, the commit point);
+    // its floor is the same statement on the bare connection, which has SQLite's default (FULL)
+    // and leaves that sync out.
+    measure(
+        QStringLiteral("save one entry, committed"), 0,
+        [&] {
+            const QString sql =
+                QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values (?, ?, ?, ?, ?)");
+            const QVariantList values{QStringLiteral("2024-12-31"), QStringLiteral("支出"), QStringLiteral("早餐"),
+                                      12.5, QStringLiteral("基准")};
+            ledger.Conn->execute(sql, values);
+            return QList<Statement>{{sql, values}};
         },
         [] { return 1; });
 

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/IniFile.h"
 #include "platform/SafeSave.h"
 #include "store/Tools.h"
 
@@ -29,8 +30,9 @@ QList<QByteArray> SplitLines(const QByteArray &bytes)
 
 void WriteWhole(const QString &path, const QByteArray &bytes)
 {
-    if (!SafeSave::replace(path, bytes))
-        throw EIniWriteError(QStringLiteral("Unable to write to %1").arg(path));
+    QString reason;
+    if (!SafeSave::replace(path, bytes, &reason))
+        throw EIniWriteError(IniFile::writeErrorText(path, reason));
     SafeSave::removeOrphanedTemporaries(path);
 }
 

@@ -68,13 +68,22 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
 
 void RegisterRecoveries()
 {
-    TIntent::Register(UserBackup::RestoreKind(), UserBackup::RecoverRestore);
-    TIntent::Register(UserBackup::BackupKind(), UserBackup::RecoverBackup);
-    TIntent::Register(TfrmBackup::PendingRestoreKind(), TfrmBackup::RecoverPendingRestore);
-    TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), TTransRename::Recover);
-    TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), TPlanDeletion::Recover);
-    TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), CsvImport::Recover);
-    TIntent::Register(QString::fromLatin1(UserRegistry::IntentKind), UserRegistry::RecoverRegistration);
+    // Each kind with what the user is told it is called, the check of its record's keys, and
+    // its handler.
+    TIntent::Register(UserBackup::RestoreKind(), QStringLiteral("数据恢复"), UserBackup::IsRestoreRecord,
+                      UserBackup::RecoverRestore);
+    TIntent::Register(UserBackup::BackupKind(), QStringLiteral("数据备份"), UserBackup::IsBackupRecord,
+                      UserBackup::RecoverBackup);
+    TIntent::Register(TfrmBackup::PendingRestoreKind(), QStringLiteral("恢复暂存的备份"),
+                      TfrmBackup::IsPendingRestoreRecord, TfrmBackup::RecoverPendingRestore);
+    TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), QStringLiteral("转账项目改名"),
+                      TTransRename::IsRecord, TTransRename::Recover);
+    TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), QStringLiteral("收支方案删除"),
+                      TPlanDeletion::IsRecord, TPlanDeletion::Recover);
+    TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), QStringLiteral("数据导入"), CsvImport::IsRecord,
+                      CsvImport::Recover);
+    TIntent::Register(QString::fromLatin1(UserRegistry::IntentKind), QStringLiteral("新建用户"),
+                      UserRegistry::IsRegistrationRecord, UserRegistry::RecoverRegistration);
 }
 
 void RecoverUnfinishedChanges()
@@ -82,8 +91,12 @@ void RecoverUnfinishedChanges()
     RegisterRecoveries();
     for (const QString &text : TIntent::RecoverAll(GetAppDir()))
         Msg::information(text, nullptr, Msg::KeepOnTop);
-    // Then what killed registrations left, before anything reads users.ini.
+    // Then the user registry, before anything reads users.ini: what killed registrations left
+    // is cleared, and a damaged users.ini is rebuilt from the user folders.
     UserRegistry::ClearLeftovers(GetAppDir());
+    const QString registry = UserRegistry::Check(GetAppDir());
+    if (!registry.isEmpty())
+        Msg::warning(registry, nullptr, Msg::KeepOnTop);
 }
 
 TfrmMain *CreateStartupWindows()

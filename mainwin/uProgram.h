@@ -22,7 +22,8 @@ bool RefusedAsSecondInstance(TSingleInstance &guard);
 void RegisterRecoveries();
 // Finishes or undoes every change that a crash or a kill left half done, in the program folder
 // and in every user folder, before any window opens a file; then clears what killed
-// registrations left. Tells the user what was done.
+// registrations left and rebuilds a damaged users.ini from the user folders. Tells the user
+// what was done.
 void RecoverUnfinishedChanges();
 // The main window and, after it, the windows kept for the whole run, in their order.
 TfrmMain *CreateStartupWindows();

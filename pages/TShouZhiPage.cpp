@@ -4,7 +4,6 @@
 #include "pages/TPageHost.h"
 #include "pages/TStatusTotals.h"
 #include "platform/Clock.h"
-#include "platform/FormatFloat.h"
 #include "platform/HintText.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
@@ -482,41 +481,32 @@ void TShouZhiPage::RefreshStatusBar(int module)
 
 TReportTotals TShouZhiPage::PrintedTotals() const
 {
+    // The amount column holds income and expense alike, both as positive amounts: its sum would
+    // be neither, so no total stands under it. The totals are the status bar's figures, each
+    // named: income, expense and the balance of the rows on show.
     TReportTotals texts;
-    const TGridModel *source = grdShouZhi->dataSource();
-    const TRowSet *rows = source ? source->rowSet() : nullptr;
     const int money = grdShouZhi->fieldColumn(QStringLiteral("money"));
-    if (!rows || money < 0)
-        return texts;
-    // The amounts on show added in ten-thousandths, so the total is exact to the amounts' own digits.
-    const TSortProxy *proxy = grdShouZhi->sortProxy();
-    qint64 total = 0;
-    for (int r = 0, shown = proxy->rowCount(); r < shown; ++r) {
-        double amount = 0;
-        if (rows->toNumber(proxy->sourceRow(r), money, &amount))
-            total = SaturatingAdd(total, ToTenThousandths(amount));
-    }
-    const QString format = source->displayFormat(money);
-    texts.insert(money,
-                 FormatFloatPattern(double(total) / 10000.0, format.isEmpty() ? QStringLiteral(",#0.00") : format));
-
-    // The status bar's figures under the next shown column.
     const TStatusTotals *status = Main()->StatusTotals();
+    if (money < 0 || !status)
+        return texts;
+    QStringList figures;
+    for (const QLabel *pane : {status->panShouru, status->panZhichu, status->panYuE})
+        if (!pane->text().isEmpty())
+            figures << pane->text();
+    if (figures.isEmpty())
+        return texts;
+    // Under the first shown column after the amounts; when none follows, after "合计" itself
+    // (the first shown column), running on over the empty cells to its right.
     const QList<int> order = grdShouZhi->displayOrder();
-    const qsizetype at = order.indexOf(money);
-    if (status && at >= 0) {
-        for (qsizetype i = at + 1; i < order.size(); ++i) {
-            if (grdShouZhi->isColumnHidden(order.at(i)))
-                continue;
-            QStringList figures;
-            for (const QLabel *pane : {status->panShouru, status->panZhichu, status->panYuE})
-                if (!pane->text().isEmpty())
-                    figures << pane->text();
-            if (!figures.isEmpty())
-                texts.insert(order.at(i), figures.join(QStringLiteral("    ")));
-            break;
-        }
-    }
+    int at = -1;
+    for (qsizetype i = order.indexOf(money) + 1; i > 0 && i < order.size() && at < 0; ++i)
+        if (!grdShouZhi->isColumnHidden(order.at(i)))
+            at = order.at(i);
+    for (qsizetype i = 0; i < order.size() && at < 0; ++i)
+        if (!grdShouZhi->isColumnHidden(order.at(i)))
+            at = order.at(i);
+    if (at >= 0)
+        texts.insert(at, figures.join(QStringLiteral("    ")));
     return texts;
 }
 

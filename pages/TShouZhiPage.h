@@ -74,9 +74,10 @@ public:
     void btnSZSearchMoneyClick();
     void btnSZSearchCloseClick();
 
-    // The totals line the grid prints (after "合计" under the first column): under the amount
-    // column the total of the amounts on show, in the amount column's display format, and beside
-    // it the status bar's income, expense and balance as they stand.
+    // The totals line the grid prints (after "合计" under the first column): the status bar's
+    // income, expense and balance as they stand, each named, under the first shown column after
+    // the amounts (after "合计" when none follows). The amount column, which holds income and
+    // expense alike, has no total.
     TReportTotals PrintedTotals() const;
 
     bool RangeInForce() const { return m_rangeInForce; }

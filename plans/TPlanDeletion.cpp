@@ -43,6 +43,16 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
     return d;
 }
 
+bool TPlanDeletion::IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data,
+                            {{"section", QMetaType::QString},
+                             {"planName", QMetaType::QString},
+                             {"table", QMetaType::QString},
+                             {"drop", QMetaType::Bool},
+                             {"copies", QMetaType::Double}});
+}
+
 int TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)
 {
     // An empty source is what every ordinary ledger row holds: no copy is found by it.
@@ -97,11 +107,21 @@ QString TPlanDeletion::Recover(const TIntent &intent)
     const TPlanDeletion d = FromData(intent.Data);
     const QString folder = QDir(intent.Folder).absolutePath() + QLatin1Char('/');
     const QString db = folder + QStringLiteral("zi.vudeva");
+    const QString myIni = folder + QStringLiteral("my.ini");
+    // The record expects the plan table it deletes: a section of the plan's name that names
+    // another table is a plan made since, never deleted by this record.
+    if (!d.Table.isEmpty() && IniSectionExists(myIni, d.Section)
+        && ReadIniString(myIni, d.Section, QStringLiteral("PlanName"), QString()) == d.PlanName
+        && ReadIniString(myIni, d.Section, QStringLiteral("TableName"), QString()) != d.Table)
+        throw ERecordRefused(QStringLiteral("所记的收支方案“%1”已经是后来新建的方案").arg(d.PlanName));
+    // Its table gone, the database step was done (with the copies, in one transaction): it is
+    // not run again over the copies of a plan made since with the same name.
     if (QFileInfo(db).isFile()) {
         TSqlConnection conn;
         conn.open(db);
-        d.ApplyToDatabase(&conn);
+        if (!d.Drop || !IsPlanTableName(d.Table) || conn.tableExists(d.Table))
+            d.ApplyToDatabase(&conn);
     }
-    d.ApplyToIni(folder + QStringLiteral("my.ini"));
+    d.ApplyToIni(myIni);
     return QStringLiteral("上次删除收支方案“%1”时程序意外中断，删除已在本次启动时完成。").arg(d.PlanName);
 }

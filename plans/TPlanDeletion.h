@@ -32,6 +32,8 @@ struct TPlanDeletion {
 
     QVariantMap ToData() const;
     static TPlanDeletion FromData(const QVariantMap &data);
+    // Whether a record's data holds every key ToData writes.
+    static bool IsRecord(const QVariantMap &data);
 
     // The number of ledger rows whose source is the plan's name (0 for an empty name).
     static int CountBySource(TSqlConnection *conn, const QString &planName);

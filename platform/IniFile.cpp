@@ -435,7 +435,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     const QString v = oneLine(value);
     if (s.isEmpty() || s.contains(QLatin1Char(']')) || k.isEmpty() || k.contains(QLatin1Char('='))
         || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';')))
-        throw EIniWriteError(writeErrorText(m_path));
+        throw EIniWriteError(writeErrorText(m_path, QStringLiteral("小节名或键名不能这样写入设置文件")));
 
     const QString fs = s.toCaseFolded();
     const QString fk = k.toCaseFolded();
@@ -495,25 +495,30 @@ bool IniFile::removeSection(const QString &section)
 
 void IniFile::save() const
 {
-    const QString error = writeErrorText(m_path);
-    if (m_unreadable || m_path.isEmpty() || !QFileInfo(QFileInfo(m_path).absolutePath()).isDir())
-        throw EIniWriteError(error);
+    if (m_path.isEmpty())
+        throw EIniWriteError(writeErrorText(m_path, QStringLiteral("文件名为空")));
+    if (m_unreadable)
+        throw EIniWriteError(writeErrorText(m_path, QStringLiteral("文件无法读取，为免丢失其中的内容没有写入")));
+    if (!QFileInfo(QFileInfo(m_path).absolutePath()).isDir())
+        throw EIniWriteError(writeErrorText(m_path, QStringLiteral("文件所在的文件夹不存在")));
     QByteArray data;
     for (const Line &line : m_lines)
         data += line.bytes + line.end;
     const qint64 beforeNs = Cache::nowNs();
-    if (!SafeSave::replace(m_path, data)) {
+    QString reason;
+    if (!SafeSave::replace(m_path, data, &reason)) {
         QMutexLocker lock(&Cache::mutex());
         Cache::forget(m_path);
-        throw EIniWriteError(error);
+        throw EIniWriteError(writeErrorText(m_path, reason));
     }
     Cache::saved(m_path, m_lines, data.size(), beforeNs);
     SafeSave::removeOrphanedTemporaries(m_path);
 }
 
-QString IniFile::writeErrorText(const QString &path)
+QString IniFile::writeErrorText(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Unable to write to %1").arg(path);
+    return QStringLiteral("Unable to write to %1").arg(path)
+        + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason);
 }
 
 void IniFile::makeOwnerOnly(const QString &path)

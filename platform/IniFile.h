@@ -15,7 +15,7 @@
 //   replaced whole (platform/SafeSave.h): a full disk or a crash leaves the old file as it was;
 //   temporary files an earlier crash left beside it are removed. The folder must exist; a
 //   symbolic link in place of the file is never written through. Any failure throws
-//   EIniWriteError("Unable to write to <path>").
+//   EIniWriteError("Unable to write to <path>"), with why on the next line ("磁盘空间不足").
 // - Parsed files are kept in a small cache keyed by path, device, inode, size and the
 //   modification and change times, and refreshed by our own saves: repeated one-shot reads of
 //   an unchanged file cost a lookup. Every read still sees what is on disk.
@@ -65,8 +65,9 @@ public:
     // How many times a file's text has been parsed in this process (tests and benchmarks).
     static qint64 parsedFiles();
 
-    // The write error of a file.
-    static QString writeErrorText(const QString &path);
+    // The write error of a file: "Unable to write to <path>", and the reason on a line of its
+    // own when there is one.
+    static QString writeErrorText(const QString &path, const QString &reason = QString());
     // Creates the file empty and owner-only (0600) when missing, or narrows an existing one to
     // 0600. Later saves keep the permissions. Nothing happens when the folder is missing or a
     // symbolic link stands in place of the file.

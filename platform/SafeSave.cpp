@@ -31,7 +31,7 @@ void step(Step s, const QString &path)
 
 QString systemError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return describeError(err);
 }
 
 QString randomSuffix()
@@ -69,10 +69,81 @@ mode_t toMode(QFileDevice::Permissions p)
 
 } // namespace
 
+QString describeError(int errnum, bool reading)
+{
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+        return reading ? QStringLiteral("没有读取权限") : QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ELOOP:
+        return QStringLiteral("是符号链接");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一部分不是文件夹");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case EISDIR:
+        return QStringLiteral("同名的文件夹已经存在");
+    case EEXIST:
+        return QStringLiteral("文件已经存在");
+    case EFBIG:
+        return QStringLiteral("文件太大");
+    case EIO:
+        return QStringLiteral("读写磁盘时出错");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被占用");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errnum)) + QStringLiteral("（错误 %1）").arg(errnum);
+    }
+}
+
+bool isWorkingFileName(const QString &name)
+{
+    return name.startsWith(QLatin1String(".mojue-")) || name.endsWith(QLatin1String(".mojue-new"))
+        || name.contains(QLatin1String(TemporaryMarker));
+}
+
+bool isWorkingPath(const QString &relative)
+{
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (isWorkingFileName(part))
+            return true;
+    return false;
+}
+
 bool isSymLink(const QString &path)
 {
     struct stat st {};
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString linkedPath(const QString &path)
+{
+    QString at = path;
+    for (int step = 0; step < 40; ++step) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return path;
+        target.truncate(n);
+        const QString next = QFile::decodeName(target);
+        at = QDir::isAbsolutePath(next) ? next : QFileInfo(at).absoluteDir().filePath(next);
+    }
+    return path;
 }
 
 Writer::Writer(const QString &path) : m_path(path) {}
@@ -119,11 +190,11 @@ bool Writer::open()
     bool keepMode = false;
     if (::lstat(name.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+            fail(QStringLiteral("是符号链接，程序不会通过它写入文件"));
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            fail(QStringLiteral("“%1”不是普通文件").arg(QDir::toNativeSeparators(m_path)));
+            fail(QStringLiteral("不是普通文件"));
             return false;
         }
         if (::access(name.constData(), W_OK) != 0) {
@@ -230,7 +301,7 @@ bool Writer::commit()
     step(Step::Flushed, m_path);
     // rename() replaces the name itself: a link put there meanwhile is replaced, never followed.
     if (isSymLink(m_path)) {
-        fail(QStringLiteral("“%1”是符号链接，不会通过它写入文件").arg(QDir::toNativeSeparators(m_path)));
+        fail(QStringLiteral("是符号链接，程序不会通过它写入文件"));
         return false;
     }
     if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
@@ -238,6 +309,9 @@ bool Writer::commit()
         return false;
     }
     m_temp.clear();
+    // The new name is on the disk only once its folder is: a power cut would otherwise bring
+    // the old file back. The file is in place whatever this gives.
+    syncFolder(QFileInfo(m_path).absolutePath());
     step(Step::Committed, m_path);
     return true;
 }
@@ -249,6 +323,27 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
     if (!ok && error)
         *error = writer.errorString();
     return ok;
+}
+
+void removeOrphanedTemporariesIn(const QString &folder)
+{
+    static const QRegularExpression orphan(QStringLiteral("^.+")
+                                           + QRegularExpression::escape(QLatin1String(TemporaryMarker))
+                                           + QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList candidates =
+        dir.entryList(QStringList{QStringLiteral("*") + QLatin1String(TemporaryMarker) + QStringLiteral("??????")},
+                      QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    bool removed = false;
+    for (const QString &candidate : candidates) {
+        const QString full = dir.filePath(candidate);
+        struct stat st {};
+        if (orphan.match(candidate).hasMatch() && ::lstat(QFile::encodeName(full).constData(), &st) == 0
+            && S_ISREG(st.st_mode))
+            removed = ::unlink(QFile::encodeName(full).constData()) == 0 || removed;
+    }
+    if (removed)
+        syncFolder(folder);
 }
 
 void removeOrphanedTemporaries(const QString &path)

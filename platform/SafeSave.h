@@ -3,9 +3,10 @@
 //
 // The new bytes go to a temporary file beside the target, named "<name>.mojue-tmp-XXXXXX" (six
 // random letters and digits after the program's own marker); every write and the final flush
-// are checked, the temporary file is synced and then renamed over the target. Any failure
-// cancels: the temporary file is removed, the old file stays byte for byte, and the caller gets
-// false with the reason.
+// are checked, the temporary file is synced and then renamed over the target, and the folder is
+// synced after the rename, so that a power cut cannot bring the old file back. Any failure
+// before the rename cancels: the temporary file is removed, the old file stays byte for byte,
+// and the caller gets false with the reason.
 //
 // A symbolic link in place of the target is never followed: the replacement is refused and
 // neither the link nor what it points to is touched. The temporary file is created beside the
@@ -70,9 +71,31 @@ bool syncFolder(const QString &folder, QString *error = nullptr);
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);
 
+// For a file the user chose (in a save dialog): the path its symbolic links lead to, so that the
+// replacement is written where the user chose, as a save dialog promises, and the links stay;
+// the path itself when it is no link. A chain of links that does not end within 40 steps is
+// left as it is (the save then refuses it). Only the user's own choices are followed: the
+// program's own files never are.
+QString linkedPath(const QString &path);
+
+// Why a file operation failed (errno), in words for the user: "磁盘空间不足", "没有写入权限",
+// "是符号链接" and so on (for a failed read, "没有读取权限"); the system's own text for what has
+// no words of ours.
+QString describeError(int errnum, bool reading = false);
+
+// Whether a file name is one of the program's own working files, which no backup, staging or
+// restore ever carries: the records of unfinished changes (".mojue-intent-…") and the
+// unfinished backups (".mojue-backup-…"), new files prepared beside live ones ("….mojue-new")
+// and temporary files of a save ("….mojue-tmp-…").
+bool isWorkingFileName(const QString &name);
+// Whether any part of a relative path ("users/user1/x") is such a name.
+bool isWorkingPath(const QString &relative);
+
 // Removes the temporary files that a crash left beside path: regular files named
 // "<file name>.mojue-tmp-" followed by six letters or digits. No other file is ever removed.
 void removeOrphanedTemporaries(const QString &path);
+// The same for every file of a folder: the temporary files of any save cut short there.
+void removeOrphanedTemporariesIn(const QString &folder);
 
 // Test seam: called at each step of every replacement, so that a test can stop the process at
 // any point of a save. Not used by the program.

@@ -18,11 +18,17 @@ TPendingRows::~TPendingRows()
 
 namespace {
 std::function<void()> g_beforeReading;
-}
+std::function<void(bool)> g_afterReading;
+} // namespace
 
 void TPendingRows::SetBeforeReadingHook(std::function<void()> hook)
 {
     g_beforeReading = std::move(hook);
+}
+
+void TPendingRows::SetAfterReadingHook(std::function<void(bool whole)> hook)
+{
+    g_afterReading = std::move(hook);
 }
 
 void TPendingRows::read()
@@ -32,6 +38,8 @@ void TPendingRows::read()
     Arrival read;
     try {
         read.rows = m_reader(m_stop);
+        if (g_afterReading)
+            g_afterReading(read.rows && read.rows->rowCount() == m_rowCount);
         if (read.rows && read.rows->rowCount() == m_rowCount && !m_stop) {
             read.order = TSortProxy::sortedRows(*read.rows, m_keys);
             for (const NumberRange &known : m_ranges)

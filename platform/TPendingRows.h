@@ -53,8 +53,10 @@ public:
     bool numberRange(int column, bool *any, double *least, double *most) const;
 
     bool hasArrived() const { return m_arrived; }
-    // Tests: runs on the reading thread before each reading begins.
+    // Tests: runs on the reading thread before each reading begins, and after it with whether the
+    // reader read every row.
     static void SetBeforeReadingHook(std::function<void()> hook);
+    static void SetAfterReadingHook(std::function<void(bool whole)> hook);
     // The reading on the thread has ended without the rows (the rows are read again when needed).
     bool readFailed();
     // Reads the rows again on a thread with another reader, after a reading that failed (a write

@@ -272,8 +272,9 @@ QByteArray TCsvExport::GridText(const TDBGrid *grid)
 bool TCsvExport::Write(const TDBGrid *grid, const QString &path, const TProgressFunc &progress)
 {
     // The text is made and written a block of rows at a time (progress told after each) into a
-    // replacement of the file that takes its place only when whole.
-    SafeSave::Writer writer(path);
+    // replacement of the file that takes its place only when whole. The user chose the file: a
+    // link there is followed, and the file it leads to is the one replaced.
+    SafeSave::Writer writer(SafeSave::linkedPath(path));
     auto failed = [&path, &writer] {
         return EInOutError(QStringLiteral("无法写入文件“%1”：%2").arg(path, writer.errorString()));
     };

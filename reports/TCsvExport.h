@@ -20,7 +20,8 @@ using TProgressFunc = std::function<bool(int done, int total)>;
 class TCsvExport {
 public:
     static QByteArray GridText(const TDBGrid *grid);
-    // Writes the file whole or not at all; EInOutError when it cannot be written. The text is
+    // Writes the file whole or not at all, through the links of the path the user chose;
+    // EInOutError when it cannot be written. The text is
     // made and written a block of rows at a time, `progress` told after each block. Returns false
     // when `progress` stopped it (no file is then written).
     static bool Write(const TDBGrid *grid, const QString &path, const TProgressFunc &progress = {});

@@ -186,11 +186,6 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
         for (int r : std::as_const(sample))
             width = qMax(width, bodyMetrics.horizontalAdvance(model->index(r, logical).data().toString()));
-        // A totals text that cannot run on into the next column (it has a text of its own)
-        // makes its column wide enough for it.
-        const QString sum = totals.value(logical);
-        if (!sum.isEmpty() && (i + 1 == shown.size() || !totals.value(shown.at(i + 1)).isEmpty()))
-            width = qMax(width, totalsMetrics.horizontalAdvance(sum));
         width = qMin(width + 8, 240.0);
         const double amount = source ? source->widestNumberWidth(logical, bodyMetrics) : 0;
         if (amount > 0)
@@ -201,7 +196,23 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
         if (amount > 0)
             amounts += width;
         if (!totals.isEmpty())
-            l.totals << sum;
+            l.totals << totals.value(logical);
+    }
+    // A totals text gets the room it needs over the cells it runs on to (its own and the empty
+    // ones to its right): what they lack is added to the last of them.
+    for (qsizetype i = 0; i < l.totals.size();) {
+        qsizetype next = i + 1;
+        double span = l.columns.at(i).width;
+        for (; next < l.totals.size() && l.totals.at(next).isEmpty(); ++next)
+            span += l.columns.at(next).width;
+        const double lacking = totalsMetrics.horizontalAdvance(l.totals.at(i)) + 8 - span;
+        if (!l.totals.at(i).isEmpty() && lacking > 0) {
+            l.columns[next - 1].width += lacking;
+            total += lacking;
+            if (isAmount.at(next - 1))
+                amounts += lacking;
+        }
+        i = next;
     }
     const double scale = printer->resolution() / kLayoutDpi;
     auto usableWidth = [&] { return printer->pageLayout().paintRectPixels(printer->resolution()).width() / scale; };

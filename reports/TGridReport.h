@@ -17,7 +17,8 @@
 //
 // A grid given a totals function (SetTotals: the ledger's grid) prints a totals line after its
 // last row: "合计" under its first shown column and the function's texts under theirs, each text
-// running on over the empty cells to its right. The other grids print no totals.
+// running on over the empty cells to its right, which are widened when they are too narrow for
+// it. The other grids print no totals.
 //
 // A print that cannot start or finish (a file that cannot be written, no printer) shows the
 // print error through the message layer.

@@ -9,7 +9,7 @@ packages=(
   g++ make cmake pkg-config libc-bin
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-qpa-plugins qt6-translations-l10n qt6-webengine-dev
   libqt6opengl6-dev libgl-dev libsqlite3-dev fonts-noto-cjk
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils strace
   libgcrypt20-dev nettle-dev zlib1g-dev libssl-dev
 )
 

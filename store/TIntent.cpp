@@ -1,9 +1,11 @@
 #include "store/TIntent.h"
 
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,16 +13,33 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kPrefix = QStringLiteral(".mojue-intent-");
 const QString kSuffix = QStringLiteral(".json");
 
-QMap<QString, TIntent::Handler> &Handlers()
+// A record is a few hundred bytes (a restore's list of files a few thousand); anything far
+// larger is not one of ours.
+constexpr qint64 kMaxRecordBytes = 1 << 20;
+
+struct TKind {
+    QString title;
+    TIntent::Check check;
+    TIntent::Handler handler;
+};
+
+QMap<QString, TKind> &Kinds()
 {
-    static QMap<QString, TIntent::Handler> handlers;
-    return handlers;
+    static QMap<QString, TKind> kinds;
+    return kinds;
 }
 
 // Kinds are the program's own words: letters, digits, "-" and "_".
@@ -30,11 +49,69 @@ bool PlainKind(const QString &kind)
     return plain.match(kind).hasMatch();
 }
 
+// The record's bytes, read without following a link in its place; nothing when it is not a
+// regular file of a record's size.
+std::optional<QByteArray> ReadRecord(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxRecordBytes;
+    if (ok) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += n;
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return bytes;
+}
+
+QString Native(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+// Moves the record aside under a name no start looks for and tells the user.
+QString SetAside(const TIntent &intent, const QString &title, const QString &why)
+{
+    const QString path = TIntent::RecordPath(intent.Folder, intent.Kind);
+    const QString base = path + TIntent::SetAsideMarker() + Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QString aside = base;
+    for (int n = 2; (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink()) && n < 100; ++n)
+        aside = base + QStringLiteral("-%1").arg(n);
+    const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    if (moved)
+        SafeSave::syncFolder(intent.Folder);
+    StepPoint::reach("intent set aside");
+    const QString what = title.isEmpty() ? QStringLiteral("一项操作（%1）").arg(intent.Kind) : title;
+    return QStringLiteral("上次的%1可能没有完成，程序没有按记录它的文件改动任何文件：%2。\r\n"
+                          "这份记录保留在：%3\r\n请检查%1所涉及的数据是否完整。")
+        .arg(what, why, Native(moved ? aside : path));
+}
+
 } // namespace
 
 QString TIntent::RecordPath(const QString &folder, const QString &kind)
 {
     return QDir(folder).filePath(kPrefix + kind + kSuffix);
+}
+
+QString TIntent::SetAsideMarker()
+{
+    return QStringLiteral(".set-aside-");
 }
 
 TIntent TIntent::Begin(const QString &folder, const QString &kind, const QVariantMap &data)
@@ -52,8 +129,9 @@ TIntent TIntent::Begin(const QString &folder, const QString &kind, const QVarian
     QString error;
     if (!SafeSave::replace(path, QJsonDocument(json).toJson(QJsonDocument::Indented), &error)
         || !SafeSave::syncFolder(folder, &error))
-        throw EInOutError(QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral("：")
-                          + error);
+        throw ERecordNotWritten(
+            QStringLiteral("无法在文件夹“%1”中写入（%2），这项操作没有进行，数据没有改变。").arg(Native(folder), error),
+            error);
     StepPoint::reach("intent written");
     return intent;
 }
@@ -80,26 +158,80 @@ QList<TIntent> TIntent::Pending(const QString &folder)
         TIntent intent;
         intent.Kind = kind;
         intent.Folder = folder;
-        QFile file(dir.filePath(name));
-        // A record is a few hundred bytes; anything far larger is not one of ours.
-        if (file.open(QIODevice::ReadOnly) && file.size() < (1 << 20)) {
-            const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-            if (json.value(QStringLiteral("kind")).toString() == kind)
+        intent.Readable = false;
+        if (const std::optional<QByteArray> bytes = ReadRecord(dir.filePath(name))) {
+            QJsonParseError parsed{};
+            const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parsed);
+            const QJsonObject json = document.object();
+            if (parsed.error == QJsonParseError::NoError && document.isObject()
+                && json.value(QStringLiteral("kind")).toString() == kind
+                && json.value(QStringLiteral("data")).isObject()) {
                 intent.Data = json.value(QStringLiteral("data")).toObject().toVariantMap();
+                intent.Readable = true;
+            }
         }
         records << intent;
     }
     return records;
 }
 
+void TIntent::Register(const QString &kind, const QString &title, Check check, Handler handler)
+{
+    Kinds().insert(kind, TKind{title, std::move(check), std::move(handler)});
+}
+
 void TIntent::Register(const QString &kind, Handler handler)
 {
-    Handlers().insert(kind, std::move(handler));
+    Register(kind, QString(), Check(), std::move(handler));
 }
 
 void TIntent::Unregister(const QString &kind)
 {
-    Handlers().remove(kind);
+    Kinds().remove(kind);
+}
+
+QByteArray TIntent::FileSha(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+TIntent::TReplay TIntent::ReplayState(const QString &file, const QByteArray &sha,
+                                      const std::function<void(const QString &copy)> &step)
+{
+    const QByteArray now = FileSha(file);
+    if (now == sha)
+        return TReplay::Apply;
+    // Applied to a copy: a step that was done already changes nothing.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QFileInfo(file).fileName());
+    if (!dir.isValid() || (QFileInfo::exists(file) && !QFile::copy(file, copy)))
+        return TReplay::Stale;
+    try {
+        step(copy);
+    } catch (const EMojueError &) {
+        return TReplay::Stale;
+    }
+    return FileSha(copy) == now ? TReplay::Done : TReplay::Stale;
+}
+
+bool TIntent::HasKeys(const QVariantMap &data, std::initializer_list<std::pair<const char *, int>> keys)
+{
+    for (const auto &[key, type] : keys) {
+        const auto it = data.constFind(QLatin1String(key));
+        if (it == data.constEnd())
+            return false;
+        const int found = it->typeId();
+        const bool number = found == QMetaType::Double || found == QMetaType::LongLong || found == QMetaType::Int;
+        if (type == QMetaType::Double ? !number : found != type)
+            return false;
+    }
+    return true;
 }
 
 QStringList TIntent::Recover(const QString &folder)
@@ -114,14 +246,24 @@ QStringList TIntent::Recover(const QString &folder)
             QDir(folder).filePath(name.left(name.indexOf(kSuffix) + kSuffix.size())));
     QStringList told;
     for (const TIntent &intent : Pending(folder)) {
-        const auto handler = Handlers().constFind(intent.Kind);
-        if (handler == Handlers().constEnd())
+        const auto kind = Kinds().constFind(intent.Kind);
+        if (kind == Kinds().constEnd())
             continue;
+        if (!intent.Readable) {
+            told << SetAside(intent, kind->title, QStringLiteral("这份记录已损坏（无法完整读出）"));
+            continue;
+        }
+        if (kind->check && !kind->check(intent.Data)) {
+            told << SetAside(intent, kind->title, QStringLiteral("这份记录缺少这类操作必需的内容"));
+            continue;
+        }
         try {
-            const QString text = (*handler)(intent);
+            const QString text = kind->handler(intent);
             intent.Finish();
             if (!text.isEmpty())
                 told << text;
+        } catch (const ERecordRefused &e) {
+            told << SetAside(intent, kind->title, e.message());
         } catch (const EMojueError &e) {
             told << e.message();
         }
@@ -131,12 +273,18 @@ QStringList TIntent::Recover(const QString &folder)
 
 QStringList TIntent::RecoverAll(const QString &appDir)
 {
+    // What a save cut short left beside the files of the program folder, of its settings and
+    // backup list, and of every user folder.
+    const QDir app(appDir);
+    for (const char *folder : {"", "config", "backup"})
+        SafeSave::removeOrphanedTemporariesIn(app.filePath(QLatin1String(folder)));
     QStringList told = Recover(appDir);
-    const QDir users(QDir(appDir).filePath(QStringLiteral("users")));
+    const QDir users(app.filePath(QStringLiteral("users")));
     static const QRegularExpression userFolder(QStringLiteral("^user[0-9]+$"));
     for (const QString &name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!userFolder.match(name).hasMatch() || QFileInfo(users.filePath(name)).isSymLink())
             continue;
+        SafeSave::removeOrphanedTemporariesIn(users.filePath(name));
         told << Recover(users.filePath(name));
     }
     return told;

@@ -15,8 +15,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -219,41 +220,7 @@ private:
             sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
-    void bindText(int i, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        check(sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-    }
-    void bind(int i, const QVariant &v)
-    {
-        if (!v.isValid() || IsNullValue(v)) {
-            check(sqlite3_bind_null(m_stmt, i));
-            return;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            check(sqlite3_bind_double(m_stmt, i, v.toDouble()));
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::Bool:
-            check(sqlite3_bind_int64(m_stmt, i, v.toLongLong()));
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            check(sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT));
-            break;
-        }
-        default:
-            bindText(i, ValueToText(v));
-        }
-    }
+    void bind(int i, const QVariant &v) { check(BindValue(m_stmt, i, v)); }
     void check(int rc)
     {
         if (rc != SQLITE_OK)
@@ -267,6 +234,53 @@ private:
 
 } // namespace
 
+sqlite3 *OpenDatabaseFile(const QString &filePath, TOpenFor what, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int flags = (what == TOpenFor::Writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY)
+        | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    return db;
+}
+
+int BindValue(sqlite3_stmt *statement, int i, const QVariant &v)
+{
+    if (!v.isValid() || IsNullValue(v))
+        return sqlite3_bind_null(statement, i);
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, i, v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(statement, i, v.toLongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(statement, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray utf8 = ValueToText(v).toUtf8();
+        return sqlite3_bind_text(statement, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 TSqlConnection::TSqlConnection(QObject *parent) : QObject(parent) {}
 
 TSqlConnection::~TSqlConnection()
@@ -277,19 +291,14 @@ TSqlConnection::~TSqlConnection()
 void TSqlConnection::open(const QString &filePath)
 {
     close();
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(filePath.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        if (db)
-            sqlite3_close_v2(db);
+    QString detail;
+    sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Writing, &detail);
+    if (!db)
         throw EDatabaseError(QStringLiteral("无法打开数据库文件：") + filePath + QStringLiteral("\r\n") + detail);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // A commit in rollback-journal mode is the journal's deletion: EXTRA syncs its folder after
+    // it, so that a committed change survives a power cut (FULL, the default, leaves the
+    // deletion unsynced and a journal that comes back would roll the change back).
+    sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;
@@ -300,6 +309,11 @@ void TSqlConnection::open(const QString &filePath)
 
 void TSqlConnection::close()
 {
+    if (m_writing) {
+        // Closing ends the transaction in progress (rolled back).
+        m_writing = false;
+        TReadingPlace::Release();
+    }
     if (m_db) {
         Registry().removeAll(this);
         // Every statement is finalized when its call returns, so the file is released now.
@@ -371,43 +385,134 @@ TTableState TSqlConnection::tableState(const QString &table)
 
 namespace {
 
-// Readings of whole snapshots on threads of their own (ReadSnapshot) hold the file's read lock
-// while they run: a write of the program stops them and waits until they have let go, instead of
-// waiting for the lock.
-struct SnapshotReaders {
+// The readings on threads of their own holding a place (TReadingPlace), and what keeps them from
+// the file: the writes of the program and the releases of files in progress.
+struct ReadingPlaces {
     std::mutex mutex;
-    std::condition_variable idle;
-    int running = 0;
-    std::atomic<quint64> writes{0};
-    // Statements of the program's own connections running now: the readings wait while there
-    // are any, so that what the user waits for is not slowed by them.
+    std::condition_variable left;
+    std::vector<TReadingPlace *> places;
+    int holds = 0;
+    // Statements of the program's own connections running now: the readings give way to them, so
+    // that what the user waits for is not slowed by them.
     std::atomic<int> foreground{0};
 };
 
-SnapshotReaders &Snapshots()
+ReadingPlaces &Places()
 {
-    static SnapshotReaders readers;
-    return readers;
+    static ReadingPlaces places;
+    return places;
+}
+
+// Whether a statement ends the transaction in progress (and so needs the file to itself).
+bool EndsTransaction(const QString &sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    if (i >= sql.size())
+        return false;
+    switch (sql.at(i).toLower().unicode()) {
+    case u'c':
+    case u'e':
+    case u'r':
+        break;
+    default:
+        return false; // most statements, quickly
+    }
+    const QString t = sql.mid(i);
+    return StartsWithWord(t, "commit") || StartsWithWord(t, "end") || StartsWithWord(t, "release");
 }
 
 } // namespace
 
-void TSqlConnection::StopSnapshotReaders()
+std::shared_ptr<TReadingPlace> TReadingPlace::Take()
 {
-    SnapshotReaders &r = Snapshots();
-    r.writes.fetch_add(1);
+    ReadingPlaces &r = Places();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.holds > 0)
+        return nullptr;
+    std::shared_ptr<TReadingPlace> place(new TReadingPlace);
+    r.places.push_back(place.get());
+    return place;
+}
+
+TReadingPlace::~TReadingPlace()
+{
+    leave();
+}
+
+void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
+{
+    m_alsoStop = stop;
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void *data) {
+            const auto *place = static_cast<const TReadingPlace *>(data);
+            return place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) ? 1 : 0;
+        },
+        this);
+}
+
+void TReadingPlace::leave()
+{
+    ReadingPlaces &r = Places();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (m_left)
+            return;
+        m_left = true;
+        std::erase(r.places, this);
+    }
+    r.left.notify_all();
+}
+
+bool TReadingPlace::ProgramBusy()
+{
+    return Places().foreground.load() > 0;
+}
+
+void TReadingPlace::Hold()
+{
+    ReadingPlaces &r = Places();
     std::unique_lock<std::mutex> lock(r.mutex);
-    r.idle.wait(lock, [&r] { return r.running == 0; });
+    ++r.holds;
+    for (TReadingPlace *p : r.places)
+        p->m_stopped = true;
+    r.left.wait(lock, [&r] { return r.places.empty(); });
+}
+
+void TReadingPlace::Release()
+{
+    ReadingPlaces &r = Places();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.holds > 0)
+        --r.holds;
+}
+
+void TReadingPlace::StopAll()
+{
+    ReadingPlaces &r = Places();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    for (TReadingPlace *p : r.places)
+        p->m_stopped = true;
+    r.left.wait(lock, [&r] { return r.places.empty(); });
 }
 
 void TSqlConnection::beforeStatement(const QString &sql, bool readOnly)
 {
-    if (m_writing || !m_db || sqlite3_get_autocommit(m_db) == 0)
+    if (!m_db)
         return;
+    if (m_writing || sqlite3_get_autocommit(m_db) == 0) {
+        // The end of a transaction needs the file to itself: no reading holds it then.
+        if (EndsTransaction(sql))
+            TReadingPlace::StopAll();
+        return;
+    }
     // A statement that writes, or one that opens a transaction: note the file's state first.
     if (readOnly && !StartsWithWord(sql, "begin") && !StartsWithWord(sql, "savepoint"))
         return;
-    StopSnapshotReaders();
+    // The readings let go of the file until the write has ended.
+    TReadingPlace::Hold();
     m_before = fileMark();
     m_changesBefore = totalChanges();
     m_pending.clear();
@@ -424,6 +529,7 @@ void TSqlConnection::afterStatement(bool succeeded, const QString &sql)
     if (!m_writing || !m_db || sqlite3_get_autocommit(m_db) == 0)
         return; // no write begun, or the transaction goes on
     m_writing = false;
+    TReadingPlace::Release();
     const bool committed = succeeded && !StartsWithWord(sql, "rollback");
     const bool modified = committed && (totalChanges() != m_changesBefore || m_pending.schema);
     const TDbFileMark after = fileMark();
@@ -458,17 +564,17 @@ class TSqlConnectionWatch {
 public:
     TSqlConnectionWatch(TSqlConnection *c, sqlite3_stmt *stmt, const QString &sql) : m_c(c), m_sql(sql)
     {
-        Snapshots().foreground.fetch_add(1);
+        Places().foreground.fetch_add(1);
         try {
             m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
         } catch (...) {
-            Snapshots().foreground.fetch_sub(1);
+            Places().foreground.fetch_sub(1);
             throw;
         }
     }
     ~TSqlConnectionWatch()
     {
-        Snapshots().foreground.fetch_sub(1);
+        Places().foreground.fetch_sub(1);
         m_c->afterStatement(m_ok, m_sql);
     }
     void done() { m_ok = true; }
@@ -545,75 +651,108 @@ std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVaria
     return rows;
 }
 
-std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const QString &filePath, const QString &sql, quint32 counter,
-                                                      const std::atomic_bool &stop)
+namespace {
+
+// The change counter of the file's header, read through the connection's own handle of the file
+// (which holds the read lock of the transaction in progress).
+bool HeaderCounter(sqlite3 *db, quint32 *counter)
 {
-    SnapshotReaders &readers = Snapshots();
-    quint64 writes = 0;
-    {
-        std::lock_guard<std::mutex> lock(readers.mutex);
-        ++readers.running;
-        writes = readers.writes.load();
-    }
+    sqlite3_file *file = nullptr;
+    unsigned char header[28] = {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK)
+        return false;
+    *counter = quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
+                                                      const QString &filePath, const TableReading &reading,
+                                                      quint32 counter, const std::atomic_bool &stop)
+{
+    if (!place)
+        return nullptr;
+    sqlite3 *db = nullptr;
+    // However the reading ends, it lets go of the file and of its place.
     struct Done {
-        SnapshotReaders &r;
+        TReadingPlace &place;
+        sqlite3 *&db;
         ~Done()
         {
-            {
-                std::lock_guard<std::mutex> lock(r.mutex);
-                --r.running;
-            }
-            r.idle.notify_all();
+            sqlite3_close_v2(db);
+            place.leave();
         }
-    } done{readers};
-    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || readers.writes.load() != writes; };
-    sqlite3 *db = nullptr;
+    } done{*place, db};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return nullptr;
+    place->watch(db, &stop);
     std::shared_ptr<TRowSet> rows;
-    sqlite3_stmt *st = nullptr;
-    bool whole = false;
-    if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr)
-        == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK
-            && sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
-            && sqlite3_bind_parameter_count(st) == 0) {
+    bool continued = false; // the rows after `lastKey` are read
+    qint64 lastKey = 0;
+    for (;;) {
+        // A read transaction begins only while no statement of the program runs, and ends (instead
+        // of waiting inside it) when one begins: the file is never held while the program waits.
+        if (stopped())
+            return nullptr;
+        if (TReadingPlace::ProgramBusy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return nullptr;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray utf8 = (continued ? reading.continued : reading.sql).toUtf8();
+        bool ok = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == (continued ? 1 : 0);
+        if (ok && continued)
+            ok = sqlite3_bind_int64(st, 1, lastKey) == SQLITE_OK && ColumnNames(st) == rows->columnNames();
+        if (ok && !continued)
             rows = std::make_shared<TRowSet>(ColumnNames(st));
-            const int columns = rows->columnCount();
-            int rc = sqlite3_step(st);
+        bool paused = false;
+        int rc = SQLITE_ERROR;
+        if (ok) {
+            rc = sqlite3_step(st);
             // The first step holds the file's read lock until the end of the transaction: the header
             // read now tells the state of everything this transaction reads.
-            sqlite3_file *file = nullptr;
-            unsigned char header[28] = {};
-            bool same = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
-                && file->pMethods && file->pMethods->xRead(file, header, int(sizeof header), 0) == SQLITE_OK
-                && (quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8
-                    | quint32(header[27]))
-                    == counter;
-            for (int n = 0; same && rc == SQLITE_ROW; ++n) {
-                if ((n & 4095) == 0) {
-                    while (readers.foreground.load() > 0 && !stopped())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    if (stopped())
-                        break;
-                }
+            quint32 now = 0;
+            ok = HeaderCounter(db, &now) && now == counter;
+            const int columns = rows->columnCount();
+            for (int n = 1; ok && rc == SQLITE_ROW; ++n) {
                 try {
                     AppendRow(st, columns, *rows);
                 } catch (...) {
-                    break; // too large for memory: the reading falls back to the program's own
+                    ok = false; // too large for memory: the reading falls back to the program's own
+                    break;
+                }
+                if ((n & 4095) == 0) {
+                    if (stopped()) {
+                        ok = false;
+                        break;
+                    }
+                    const int last = rows->rowCount() - 1;
+                    if (TReadingPlace::ProgramBusy() && reading.key >= 0 && reading.key < columns
+                        && rows->type(last, reading.key) == TRowSet::Integer) {
+                        lastKey = rows->integer(last, reading.key);
+                        paused = true;
+                        break;
+                    }
                 }
                 rc = sqlite3_step(st);
             }
-            whole = same && rc == SQLITE_DONE && !stopped();
         }
         sqlite3_finalize(st);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        if (!ok)
+            return nullptr;
+        if (paused) {
+            continued = true;
+            continue;
+        }
+        return rc == SQLITE_DONE && !stopped() ? rows : nullptr;
     }
-    sqlite3_close_v2(db);
-    return whole ? rows : nullptr;
 }
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)

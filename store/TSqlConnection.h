@@ -9,7 +9,9 @@
 //   - the default rollback journal (no WAL: backups copy the database file alone);
 //   - every open connection is listed in the program's registry of open connections
 //     (OpenConnections), so that a database file is never replaced under one of them
-//     (see TDatabaseFileRelease in store/uDbMain.h);
+//     (see TDatabaseFileRelease in store/uDbMain.h); the readings on threads of their own, with
+//     read-only connections of their own, hold a place in the registry of readings
+//     (TReadingPlace, below), which a release of the file stops alike;
 //   - no per-call mutex (SQLITE_OPEN_NOMUTEX): a connection belongs to the GUI thread and is
 //     never shared with another thread;
 //   - one statement per call: a statement followed by anything but blanks is refused;
@@ -19,6 +21,7 @@
 //     statement stays open between calls. Each statement commits on its own, except inside
 //     a TTransaction (store/TTransaction.h), which commits or rolls back the whole.
 // Every failure raises EDatabaseError with a Chinese text naming the cause and the statement.
+// Every place of the program that opens a database file opens it with OpenDatabaseFile (below).
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -29,7 +32,19 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TReadingPlace;
 class TRowSet;
+
+// Opens a database file by the rules above: read-write with the file made when missing (a
+// connection of the program), or read-only (a reading on a thread of its own, a check of a
+// backup's file); no per-call mutex, extended result codes, a busy timeout of five seconds, no
+// double-quoted strings. Null when it cannot be opened, with SQLite's reason in *error.
+enum class TOpenFor { Writing, Reading };
+sqlite3 *OpenDatabaseFile(const QString &filePath, TOpenFor what, QString *error);
+// Binds a value to parameter i (from 1) of a statement, by the rules above: null or an empty
+// QVariant as NULL, floating numbers as REAL, whole numbers and Booleans as INTEGER, bytes as a
+// BLOB, everything else as its text (ValueToText). Returns SQLite's result code.
+int BindValue(sqlite3_stmt *statement, int i, const QVariant &value);
 
 // The committed state of a database file, for keeping what was read from it: the file (device
 // and inode), its size and time of change, and the change counter of its header, which SQLite
@@ -96,13 +111,21 @@ public:
 
     // Runs one statement and returns all its rows.
     std::shared_ptr<TRowSet> select(const QString &sql, const QVariantList &values = {});
-    // The rows of a statement without values, read in one read transaction on a read-only
-    // connection of its own (any thread may call it); null when the file's change counter is not
-    // `counter` then (the file has changed since), on any error, or once `stop` is set.
-    // Stops every ReadSnapshot running in the process and waits until they have let go of their
-    // files (a write of the program does it first).
-    static void StopSnapshotReaders();
-    static std::shared_ptr<TRowSet> ReadSnapshot(const QString &filePath, const QString &sql, quint32 counter,
+    // A whole table read in rowid order: `sql` reads every row, `continued` (one "?", bound to a
+    // rowid) the rows after a rowid, and column `key` of each row holds its rowid.
+    struct TableReading {
+        QString sql;
+        QString continued;
+        int key = 0;
+    };
+    // The rows of a whole table read on a read-only connection of its own (any thread may call
+    // it) at the place `place` took among the program's statements (TReadingPlace); null when the
+    // file's change counter is not `counter` (the file has changed since), on any error, once
+    // the place is stopped or `stop` is set. While statements of the program's own connections
+    // run, the reading ends its read transaction and waits; it goes on after the last row read
+    // while the file is as it was, so its rows are those of one reading.
+    static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                                 const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
     // Whether the database holds a table of that name.
     bool tableExists(const QString &table);
@@ -154,6 +177,45 @@ private:
     qint64 m_changesBefore = 0;
     QString m_path;
     QString m_canonicalPath;
+};
+
+// The place of a reading on a thread of its own (the whole ledger read for the grid, the note
+// suggestions) among the program's statements. A reading takes its place where it is asked for,
+// on the thread of the program's connections, before its thread begins. From then on every write
+// of the program (from its first statement to the end of its transaction, and once more before a
+// COMMIT) and every release of the file for replacing it (TDatabaseFileRelease) stops the reading
+// and waits until it has let go of the file, and no reading takes a place while either lasts. So a
+// reading never holds the file's read lock while a statement of the program waits for it.
+class TReadingPlace {
+public:
+    // A place now; null while a write of the program or a release of a file lasts.
+    static std::shared_ptr<TReadingPlace> Take();
+    ~TReadingPlace();
+    TReadingPlace(const TReadingPlace &) = delete;
+    TReadingPlace &operator=(const TReadingPlace &) = delete;
+
+    // Whether a write or a release has stopped the reading since the place was taken.
+    bool stopped() const { return m_stopped.load(); }
+    // Makes the statements of a reading's connection end as soon as the reading is stopped (or
+    // `stop`, when given, is set).
+    void watch(sqlite3 *db, const std::atomic_bool *stop = nullptr);
+    // The reading has let go of the file: it no longer holds the place (also the destructor).
+    void leave();
+
+    // Whether statements of the program's own connections run now (a reading gives way to them).
+    static bool ProgramBusy();
+    // A write of the program or a release of a file begins (the readings holding a place are
+    // stopped, and waited for until they have let go of their files) and ends.
+    static void Hold();
+    static void Release();
+    // Stops the readings holding a place and waits until they have let go of their files.
+    static void StopAll();
+
+private:
+    TReadingPlace() = default;
+    std::atomic_bool m_stopped{false};
+    const std::atomic_bool *m_alsoStop = nullptr;
+    bool m_left = false; // under the registry's lock
 };
 
 // One statement prepared once and run again and again with new values: a bulk insert inside a

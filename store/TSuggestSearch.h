@@ -2,7 +2,9 @@
 // A search of earlier values (the note suggestions of the entry windows) on a thread of its own,
 // so that no key waits for it. The thread reads the database file through a read-only connection
 // of its own, opened for each search (never one of the program's connections, which belong to
-// the GUI thread); SQLite's locking keeps its reading whole while the program writes.
+// the GUI thread). A search is a reading with its place among the program's statements
+// (TReadingPlace, store/TSqlConnection.h): a write of the program, or a release of the file,
+// stops it and it is searched again once that has ended, so that no write waits for a search.
 //
 // Only the search asked last counts: start() drops the result of every search asked before (one
 // still running is interrupted), and found() is emitted on the thread that owns the object, for
@@ -12,11 +14,13 @@
 #include <QStringList>
 #include <QVariantList>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 struct sqlite3;
+class TReadingPlace;
 
 class TSuggestSearch : public QObject {
     Q_OBJECT
@@ -43,6 +47,7 @@ private:
         QString sql;
         QVariantList values;
         QString key;
+        std::shared_ptr<TReadingPlace> place; // taken when the search is asked for
     };
     void run();
     void deliver(quint64 ticket, const QString &key, const QStringList &values, const QString &error);

@@ -1,5 +1,6 @@
 #include "store/TTransRename.h"
 
+#include "platform/Errors.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 
@@ -19,13 +21,43 @@ const QString kTransfers = QStringLiteral("renameTransfers");
 const QString kWriteOpening = QStringLiteral("writeOpening");
 const QString kOpening = QStringLiteral("opening");
 const QString kList = QStringLiteral("list");
+const QString kMyIniSha = QStringLiteral("myIniSha");
+const QString kListIniSha = QStringLiteral("listIniSha");
+const QString kLastTransId = QStringLiteral("lastTransId");
+
+void WriteOpeningBalance(const TTransRename &r, const QString &myIni)
+{
+    TransBal::WriteFirstMoney(myIni, r.NewName, r.Opening);
+}
+
+void SaveList(const TTransRename &r, const QString &listIni)
+{
+    TMain().SaveListFromStrings(r.List, QStringLiteral("trans"), QStringLiteral("fromkind"), listIni);
+}
+
+// Runs a file step; one that fails is tried once more at once.
+void Twice(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const EMojueError &) {
+        step();
+    }
+}
 
 } // namespace
 
 QVariantMap TTransRename::ToData() const
 {
-    return {{kOld, OldName},     {kNew, NewName}, {kTransfers, RenameTransfers}, {kWriteOpening, WriteOpening},
-            {kOpening, Opening}, {kList, List}};
+    return {{kOld, OldName},
+            {kNew, NewName},
+            {kTransfers, RenameTransfers},
+            {kWriteOpening, WriteOpening},
+            {kOpening, Opening},
+            {kList, List},
+            {kMyIniSha, QString::fromLatin1(MyIniSha)},
+            {kListIniSha, QString::fromLatin1(ListIniSha)},
+            {kLastTransId, QString::number(LastTransId)}};
 }
 
 TTransRename TTransRename::FromData(const QVariantMap &data)
@@ -37,7 +69,46 @@ TTransRename TTransRename::FromData(const QVariantMap &data)
     r.WriteOpening = data.value(kWriteOpening).toBool();
     r.Opening = data.value(kOpening).toDouble();
     r.List = data.value(kList).toStringList();
+    r.MyIniSha = data.value(kMyIniSha).toString().toLatin1();
+    r.ListIniSha = data.value(kListIniSha).toString().toLatin1();
+    bool ok = false;
+    r.LastTransId = data.value(kLastTransId).toString().toLongLong(&ok);
+    if (!ok)
+        r.LastTransId = -1;
     return r;
+}
+
+bool TTransRename::IsRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data,
+                            {{"old", QMetaType::QString},
+                             {"new", QMetaType::QString},
+                             {"renameTransfers", QMetaType::Bool},
+                             {"writeOpening", QMetaType::Bool},
+                             {"opening", QMetaType::Double},
+                             {"list", QMetaType::QVariantList},
+                             {"myIniSha", QMetaType::QString},
+                             {"listIniSha", QMetaType::QString},
+                             {"lastTransId", QMetaType::QString}})
+        && !data.value(kNew).toString().isEmpty();
+}
+
+TIntent TTransRename::Begin(const QString &userDir, TSqlConnection *conn)
+{
+    const QString folder = QDir(userDir).absolutePath() + QLatin1Char('/');
+    MyIniSha = TIntent::FileSha(folder + QStringLiteral("my.ini"));
+    ListIniSha = TIntent::FileSha(folder + QStringLiteral("list.ini"));
+    LastTransId = -1;
+    if (RenameTransfers && conn && conn->tableExists(QStringLiteral("trans"))) {
+        try {
+            LastTransId = conn->select(QStringLiteral("select coalesce(max(\"id\"), 0) from \"trans\""))
+                              ->value(0, 0)
+                              .toLongLong();
+        } catch (const EDatabaseError &) {
+            LastTransId = -1; // a table without ids: every transfer of the old name
+        }
+    }
+    return TIntent::Begin(userDir, QString::fromLatin1(IntentKind), ToData());
 }
 
 QStringList TTransRename::RenamedList(const QStringList &shown, int row, const QString &newName)
@@ -58,10 +129,15 @@ void TTransRename::ApplyToDatabase(TSqlConnection *conn) const
         return;
     if (!conn->tableExists(QStringLiteral("trans")))
         return;
-    // Both columns are renamed, or neither.
+    // Both columns are renamed, or neither; a transfer entered after the change began keeps its
+    // name (a replay never reaches it).
     TTransaction tx(conn);
-    conn->execute(QStringLiteral("update \"trans\" set \"fromkind\" = ? where \"fromkind\" = ?"), {NewName, OldName});
-    conn->execute(QStringLiteral("update \"trans\" set \"tokind\" = ? where \"tokind\" = ?"), {NewName, OldName});
+    const QString bound = LastTransId >= 0 ? QStringLiteral(" and \"id\" <= ?") : QString();
+    QVariantList values{NewName, OldName};
+    if (LastTransId >= 0)
+        values << QString::number(LastTransId);
+    conn->execute(QStringLiteral("update \"trans\" set \"fromkind\" = ? where \"fromkind\" = ?") + bound, values);
+    conn->execute(QStringLiteral("update \"trans\" set \"tokind\" = ? where \"tokind\" = ?") + bound, values);
     tx.commit();
     StepPoint::reach("transfer rename: database");
 }
@@ -69,10 +145,10 @@ void TTransRename::ApplyToDatabase(TSqlConnection *conn) const
 void TTransRename::ApplyToFiles(const QString &myIni, const QString &listIni) const
 {
     if (WriteOpening) {
-        TransBal::WriteFirstMoney(myIni, NewName, Opening);
+        Twice([&] { WriteOpeningBalance(*this, myIni); });
         StepPoint::reach("transfer rename: my.ini");
     }
-    TMain().SaveListFromStrings(List, QStringLiteral("trans"), QStringLiteral("fromkind"), listIni);
+    Twice([&] { SaveList(*this, listIni); });
     StepPoint::reach("transfer rename: list.ini");
 }
 
@@ -81,12 +157,35 @@ QString TTransRename::Recover(const TIntent &intent)
     const TTransRename r = FromData(intent.Data);
     const QString folder = QDir(intent.Folder).absolutePath() + QLatin1Char('/');
     const QString db = folder + QStringLiteral("zi.vudeva");
+    const QString myIni = folder + QStringLiteral("my.ini");
+    const QString listIni = folder + QStringLiteral("list.ini");
+    // Every file first: one that later work changed is never written over.
+    const TIntent::TReplay opening = r.WriteOpening
+        ? TIntent::ReplayState(myIni, r.MyIniSha, [&r](const QString &copy) { WriteOpeningBalance(r, copy); })
+        : TIntent::TReplay::Done;
+    const TIntent::TReplay list =
+        TIntent::ReplayState(listIni, r.ListIniSha, [&r](const QString &copy) { SaveList(r, copy); });
+    QStringList changed;
+    if (opening == TIntent::TReplay::Stale)
+        changed << QStringLiteral("my.ini");
+    if (list == TIntent::TReplay::Stale)
+        changed << QStringLiteral("list.ini");
+    if (!changed.isEmpty())
+        throw ERecordRefused(QStringLiteral("所记的文件 %1 在那之后又被修改过，再按记录改动会丢失后来的修改")
+                                 .arg(changed.join(QStringLiteral("、"))));
     if (r.RenameTransfers && QFileInfo(db).isFile()) {
         TSqlConnection conn;
         conn.open(db);
         r.ApplyToDatabase(&conn);
     }
-    r.ApplyToFiles(folder + QStringLiteral("my.ini"), folder + QStringLiteral("list.ini"));
+    if (opening == TIntent::TReplay::Apply) {
+        WriteOpeningBalance(r, myIni);
+        StepPoint::reach("transfer rename: my.ini");
+    }
+    if (list == TIntent::TReplay::Apply) {
+        SaveList(r, listIni);
+        StepPoint::reach("transfer rename: list.ini");
+    }
     return QStringLiteral("上次将转账项目“%1”改名为“%2”时程序意外中断，改名已在本次启动时完成。")
         .arg(r.OldName, r.NewName);
 }

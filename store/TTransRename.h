@@ -4,13 +4,16 @@
 //
 // The settings window works the whole change out first (whether the transfers follow, the
 // opening balance to write under the new name, the list as it is to be saved), writes it as an
-// intent record in the user folder (store/TIntent.h), then applies it:
+// intent record in the user folder (store/TIntent.h, Begin), then applies it:
 //   1. the database, in one transaction: fromkind and tokind of the table trans renamed from
-//      the old name to the new one;
+//      the old name to the new one, in the transfers there were when the change began;
 //   2. my.ini: the opening balance written under the new name (the old key stays);
 //   3. list.ini: the list saved whole.
-// Every step gives the same result when it runs again, so a record left by a crash is finished
-// at the next start by running them again (Recover).
+// A file step that fails is tried once more at once. Every step gives the same result when it
+// runs again, so a record left by a crash is finished at the next start by running them again
+// (Recover). The record holds what it expects to find then (each INI file's checksum as the
+// change found it, the last transfer there was): a file changed by later work (the program
+// went on after a step failed) is never written over; the record is refused instead.
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -25,22 +28,33 @@ struct TTransRename {
     bool WriteOpening = false;    // my.ini gets Opening under the new name
     double Opening = 0;
     QStringList List; // trans_fromkind as it is saved
+    // What the record expects to find at a replay: my.ini and list.ini as the change began
+    // (TIntent::FileSha), and the id of the last transfer then (-1: no bound).
+    QByteArray MyIniSha;
+    QByteArray ListIniSha;
+    qint64 LastTransId = -1;
 
     static constexpr const char *IntentKind = "trans-rename";
 
     QVariantMap ToData() const;
     static TTransRename FromData(const QVariantMap &data);
+    // Whether a record's data holds every key ToData writes.
+    static bool IsRecord(const QVariantMap &data);
 
     // The list with the renamed item in place of the old one at row and, when the new name
     // stood in the list already, that name once (where it came first).
     static QStringList RenamedList(const QStringList &shown, int row, const QString &newName);
 
+    // Notes what the record expects to find in the user folder and on the connection to its
+    // database, and writes the record (TIntent::Begin).
+    TIntent Begin(const QString &userDir, TSqlConnection *conn);
     // Step 1 on a connection to the user's database; nothing without a table trans.
     void ApplyToDatabase(TSqlConnection *conn) const;
-    // Steps 2 and 3.
+    // Steps 2 and 3, each tried once more at once when it fails.
     void ApplyToFiles(const QString &myIni, const QString &listIni) const;
 
     // The handler of a record left by a crash: the steps run again on the files of the
-    // record's folder. Returns what the user is told.
+    // record's folder, where the record's expectations hold (ERecordRefused otherwise, with
+    // nothing changed). Returns what the user is told.
     static QString Recover(const TIntent &intent);
 };

@@ -1,6 +1,8 @@
 #include "store/TUserRegistry.h"
 
+#include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/GbkCodec.h"
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
 #include "store/TIntent.h"
@@ -15,8 +17,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +61,21 @@ std::optional<TUserEntry> FolderEntry(const QString &folder, int number)
     return WholeEntry(ini, QStringLiteral("user"));
 }
 
+// The user folders user<N> in users/ (real folders, not links), by number.
+QMap<int, QString> UserFolders(const QString &usersDir)
+{
+    static const QRegularExpression name(QStringLiteral("^user([1-9][0-9]{0,8})$"));
+    QMap<int, QString> folders;
+    const QDir dir(usersDir);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = name.match(info.fileName());
+        if (!m.hasMatch() || info.isSymLink())
+            continue;
+        folders.insert(m.captured(1).toInt(), info.absoluteFilePath());
+    }
+    return folders;
+}
+
 QString UsersIniOf(const QString &appDir)
 {
     return QDir(appDir).filePath(QStringLiteral("config/users.ini"));
@@ -69,6 +91,26 @@ std::optional<int> StoredCount(const IniFile &registry)
 {
     const auto text = registry.value(QStringLiteral("User"), QStringLiteral("UserCount"));
     return text ? IniFile::toInteger(*text) : std::nullopt;
+}
+
+// The name beside `path` that keeps a damaged file: "<name>.damaged-<yyyyMMdd-HHmmss>", with
+// "-2", "-3", ... when that is taken.
+QString AsideName(const QString &path)
+{
+    const QString base = path + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || SafeSave::isSymLink(aside); ++n)
+        aside = base + QStringLiteral("-%1").arg(n);
+    return aside;
+}
+
+// Keeps the file under `aside` while users.ini is replaced whole: a second name for the same
+// file where the file system has them (users.ini is never missing then), else a rename.
+bool KeepAside(const QString &path, const QString &aside)
+{
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+        return true;
+    return ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
 }
 
 } // namespace
@@ -139,6 +181,11 @@ TIntent BeginRegistration(const QString &appDir, int number)
     return TIntent::Begin(appDir, QString::fromLatin1(IntentKind), {{kNumber, number}});
 }
 
+bool IsRegistrationRecord(const QVariantMap &data)
+{
+    return TIntent::HasKeys(data, {{"number", QMetaType::Double}});
+}
+
 QString RecoverRegistration(const TIntent &intent)
 {
     bool ok = false;
@@ -200,13 +247,120 @@ void ClearLeftovers(const QString &appDir)
         const QRegularExpressionMatch m = user.match(name);
         if (!m.hasMatch() || !registryReadable || registry.sectionHasKeys(name))
             continue;
-        // A folder naming a user whole stays (users.ini may have lost that user), unless the
-        // name has been registered since under another number.
+        // A user the folder names whole is registered by Check, unless that name has been
+        // registered since under another number.
         const std::optional<TUserEntry> entry = FolderEntry(info.absoluteFilePath(), m.captured(1).toInt());
         if (entry && !registeredNames.contains(entry->NickName))
             continue;
         RemoveRegistrationFolder(info.absoluteFilePath(), templates);
     }
+}
+
+QString Check(const QString &appDir)
+{
+    const QString usersIni = UsersIniOf(appDir);
+    const QFileInfo file(usersIni);
+    // Never acted on through a link, nor on something else in the file's place.
+    if (SafeSave::isSymLink(usersIni) || (file.exists() && !file.isFile()))
+        return QString();
+    // What a save killed half-way left beside it.
+    SafeSave::removeOrphanedTemporaries(usersIni);
+    const bool exists = file.exists();
+    const bool unreadable = exists && !QFile(usersIni).open(QIODevice::ReadOnly);
+    const IniFile registry(usersIni);
+
+    // The users users.ini lists (whole or not), and those only a user folder still names.
+    QMap<int, std::optional<TUserEntry>> listed;
+    QSet<QString> names;
+    for (const int n : registry.numberedSections(QStringLiteral("user"), std::numeric_limits<int>::max())) {
+        const QString section = QStringLiteral("user%1").arg(n);
+        if (!registry.sectionHasKeys(section))
+            continue;
+        listed.insert(n, WholeEntry(registry, section));
+        if (listed.value(n))
+            names.insert(listed.value(n)->NickName);
+    }
+    QMap<int, TUserEntry> restored;
+    const QMap<int, QString> folders = UserFolders(UsersDirOf(appDir));
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        const int n = it.key();
+        if (listed.contains(n) && listed.value(n))
+            continue;
+        const std::optional<TUserEntry> entry = FolderEntry(it.value(), n);
+        // A name registered under another number belongs to that user: this folder is what a
+        // registration tried again left.
+        if (!entry || (!listed.contains(n) && names.contains(entry->NickName)))
+            continue;
+        restored.insert(n, *entry);
+        names.insert(entry->NickName);
+    }
+    int highest = 0;
+    for (const int n : listed.keys())
+        highest = qMax(highest, n);
+    for (const int n : restored.keys())
+        highest = qMax(highest, n);
+    const std::optional<int> count = StoredCount(registry);
+    const bool countRight = count ? *count == highest || (highest == 0 && *count <= 0) : highest == 0;
+    if (!unreadable && restored.isEmpty() && countRight)
+        return QString();
+
+    // The registry as it should be: every user listed whole kept as listed, every user a
+    // folder names restored from it, a section that can be restored from nothing kept as it is.
+    QStringList lines{QStringLiteral("[User]"), QStringLiteral("UserCount=%1").arg(highest)};
+    QList<int> numbers = listed.keys() + restored.keys();
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    int users = 0;
+    QSet<QString> signInNames;
+    for (const int n : numbers) {
+        const QString section = QStringLiteral("user%1").arg(n);
+        lines << QStringLiteral("[%1]").arg(section);
+        if (restored.contains(n)) {
+            const TUserEntry &e = restored[n];
+            lines << QStringLiteral("UserID=%1").arg(n) << QStringLiteral("NickName=") + e.NickName
+                  << QStringLiteral("PwdMD5=") + e.PwdMD5 << QStringLiteral("Email=") + e.Email;
+            signInNames.insert(e.NickName);
+            ++users;
+            continue;
+        }
+        for (const QString &key : registry.sectionKeys(section))
+            lines << key + QLatin1Char('=') + registry.value(section, key).value_or(QString());
+        if (listed.value(n)) {
+            signInNames.insert(listed.value(n)->NickName);
+            ++users;
+        }
+    }
+    const auto last = registry.value(QStringLiteral("login"), QStringLiteral("lastlogin"));
+    if (last && signInNames.contains(*last))
+        lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + *last;
+    const QByteArray bytes = GbkCodec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+    const QString config = file.absolutePath();
+    const QString aside = exists ? AsideName(usersIni) : QString();
+    QString error;
+    if (exists && !KeepAside(usersIni, aside))
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error.isEmpty()) {
+        SafeSave::syncFolder(config);
+        SafeSave::Writer out(usersIni);
+        out.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!out.open() || !out.write(bytes) || !out.commit())
+            error = out.errorString();
+    }
+    if (!error.isEmpty())
+        return QStringLiteral("用户列表文件 %1 已损坏，但无法重建：%2").arg(QDir::toNativeSeparators(usersIni), error);
+    IniFile::makeOwnerOnly(usersIni);
+    SafeSave::syncFolder(config);
+    const QString rebuilt =
+        QStringLiteral("用户列表已根据各用户文件夹中的 my.ini 重建，共 %1 个用户。\r\n请用原来的用户名和密码登录。")
+            .arg(users);
+    if (!exists)
+        return QStringLiteral("用户列表文件 %1 不存在，但用户文件夹中有已建立的用户。\r\n")
+                   .arg(QDir::toNativeSeparators(usersIni))
+            + rebuilt;
+    return QStringLiteral("用户列表文件 %1 已损坏，损坏的文件已保留为 %2。\r\n")
+               .arg(QDir::toNativeSeparators(usersIni), QDir::toNativeSeparators(aside))
+        + rebuilt;
 }
 
 } // namespace UserRegistry

@@ -1,5 +1,6 @@
 #pragma once
-// A registration is all or nothing.
+// The user registry kept whole: a registration is all or nothing, and a damaged users.ini never
+// strands a registered user.
 //
 // A registration is one change. The new user's folder is written whole under a working name
 // in users/ ("user<N>.mojue-new-XXXXXX": the templates, my.ini), synced (files and folder), and
@@ -8,15 +9,25 @@
 // rename and that save: a kill between them is finished at the next start, which registers the
 // user from the folder's my.ini. A kill before the rename leaves only the working folder.
 //
-// At start, before any window reads users.ini, ClearLeftovers removes what killed
-// registrations left in users/: working folders, the "user<N>.incomplete-<time>" folders of
-// earlier versions, and user<N> folders users.ini does not list whose my.ini names no user (a
-// save cut short) or a user since registered under another number (a registration tried
-// again). Only real folders holding nothing but the files a registration writes (my.ini, the
-// templates copyfile.ini lists, their save temporaries) are removed; links are never followed,
-// and a folder with anything else stays.
+// At start, before any window reads users.ini:
+//   - ClearLeftovers removes what killed registrations left in users/: working folders, the
+//     "user<N>.incomplete-<time>" folders of earlier versions, and user<N> folders users.ini
+//     does not list whose my.ini names no user (a save cut short) or a user since registered
+//     under another number (a registration tried again). Only real folders holding nothing but
+//     the files a registration writes (my.ini, the templates copyfile.ini lists, their save
+//     temporaries) are removed; links are never followed, and a folder with anything else stays.
+//   - Check compares users.ini with the user folders' my.ini files. users.ini is damaged when
+//     it cannot be read, when a user folder's my.ini names a user that users.ini does not list
+//     whole (a section with NickName and a 32-digit PwdMD5), or when its UserCount is not the
+//     highest user number. Then the damaged file is kept beside it
+//     ("users.ini.damaged-<yyyyMMdd-HHmmss>", never deleted) and users.ini is written anew: the
+//     users it lists whole, the users the folders' my.ini files name, the count, and the last
+//     signed-in name (skipping the sign-in is not taken over from a damaged file). A program
+//     folder without users (no users.ini, or one naming nobody, and no user folder naming a
+//     user) is a first start, never damage.
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class TIntent;
 
@@ -45,9 +56,15 @@ bool RemoveRegistrationFolder(const QString &folder, const QStringList &template
 TIntent BeginRegistration(const QString &appDir, int number);
 // The handler of a registration's record: the user whose folder is in place is registered in
 // users.ini when it does not list them yet. Returns what the user is told.
+// Whether a record holds the keys of a registration.
+bool IsRegistrationRecord(const QVariantMap &data);
 QString RecoverRegistration(const TIntent &intent);
 
 // Removes the leftovers of killed registrations in the program folder's users/.
 void ClearLeftovers(const QString &appDir);
+
+// Checks users.ini against the user folders and rebuilds it when it is damaged. Returns what
+// the user is told ("" when users.ini is sound or this is a first start).
+QString Check(const QString &appDir);
 
 } // namespace UserRegistry

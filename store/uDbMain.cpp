@@ -45,9 +45,9 @@ TDatabaseFileRelease::TDatabaseFileRelease(const QString &filePath)
         c->close();
         m_closed.append(c);
     }
-    // Readings of whole tables on threads of their own let go of the file too (they are read
-    // again where their rows are needed).
-    TSqlConnection::StopSnapshotReaders();
+    // The readings on threads of their own (the whole ledger, the note suggestions) let go of the
+    // file too, and none begins until the release ends (the rows are read again where needed).
+    TReadingPlace::Hold();
 }
 
 TDatabaseFileRelease::~TDatabaseFileRelease()
@@ -60,6 +60,7 @@ TDatabaseFileRelease::~TDatabaseFileRelease()
         } catch (...) {
         }
     }
+    TReadingPlace::Release();
 }
 
 void TDatabaseFileRelease::Reopen()

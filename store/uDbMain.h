@@ -42,7 +42,8 @@ extern TfrmDbMain *frmDbMain;
 // on reading and writing the old, deleted file, and its later writes would be lost.
 //   - the constructor closes every open connection to the file (the registry of open
 //     connections, TSqlConnection::OpenConnections); a connection holding a pending
-//     transaction refuses with EDatabaseError, and then nothing is closed;
+//     transaction refuses with EDatabaseError, and then nothing is closed; the readings on
+//     threads of their own are stopped and none begins while the release lasts (TReadingPlace);
 //   - Reopen() opens the closed connections again on the same path (raises on failure);
 //   - the destructor reopens those not reopened yet, so the program goes on after a failed
 //     copy; errors are dropped there (the next statement reports a missing connection).

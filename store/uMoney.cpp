@@ -318,7 +318,21 @@ const GridColumn kGridColumns[] = {
 // Column definitions and table set-up
 // ======================================================================================
 
-TMoney::TMoney() = default;
+TMoney::TMoney()
+    : m_kept(TKeptTable::Engine{
+        [this] { return WholeTable(CurrentState()); },
+        [](const QString &column) {
+            for (const GridColumn &g : kGridColumns)
+                if (column == QLatin1String(g.name))
+                    return *g.format != 0;
+            return false;
+        },
+        [this](TPendingRows *pending, const std::shared_ptr<const TRowSet> &rows, const TTableState &state) {
+            // The rows on show when the view is still the reading's.
+            if (Query && Query->pendingRows().get() == pending)
+                m_loaded = LoadedRows{rows, CurrentTable(), state, m_selectWhere, m_selectValues};
+        }})
+{}
 
 TMoney::~TMoney()
 {
@@ -701,6 +715,11 @@ TTableState TMoney::CurrentState()
     return Conn && Conn->isOpen() ? Conn->tableState(CurrentTable()) : TTableState();
 }
 
+TKeptTable::Source TMoney::WholeTable(const TTableState &state) const
+{
+    return TKeptTable::Source{Conn, DatabasePath(), CurrentTable(), m_wholeTableSql, state};
+}
+
 void TMoney::OpenQuery()
 {
     TSqlQuery *query = CheckedQuery();
@@ -712,197 +731,44 @@ void TMoney::OpenQuery()
     // Taken before the rows are read: a change that comes while they are read makes them count
     // as older than they are, never as newer.
     const TTableState state = CurrentState();
-    if (m_selectWholeTable && state.valid && m_keptRows.rows && m_keptRows.state == state
-        && m_keptRows.table == CurrentTable() && query->sql() == m_keptRows.sql
-        && query->values() == m_keptRows.values) {
-        // The whole table again, unchanged since it was read: the same rows.
-        query->replaceRows(m_keptRows.rows);
-    } else if (const auto found = SearchKeptRows(state)) {
+    const TKeptTable::Source whole = WholeTable(state);
+    if (m_selectWholeTable) {
+        const bool grid = Grid && Grid->dataSource() == QuerySource.data();
+        switch (m_kept.show(*query, whole, grid, PendingReadAbove)) {
+        case TKeptTable::Pending:
+            m_loaded = LoadedRows();
+            return;
+        case TKeptTable::Kept:
+            break;
+        case TKeptTable::Read:
+            query->open();
+            m_kept.keep(whole, query->rows());
+            break;
+        }
+    } else if (const auto found = m_kept.search(whole, NoteSearchKeyword())) {
         query->replaceRows(found);
     } else {
-        if (m_selectWholeTable)
-            m_keptRows = KeptRows();
-        if (m_selectWholeTable && state.valid) {
-            const PendingWhole &p = m_pendingWhole;
-            if (p.rows && p.state == state && p.table == CurrentTable() && p.sql == query->sql()
-                && query->values().isEmpty() && RestartPending()) {
-                m_loaded = LoadedRows();
-                query->setPendingRows(p.rows);
-                return;
-            }
-            if (OpenPending(state))
-                return;
-        }
         query->open();
-        if (m_selectWholeTable && state.valid)
-            m_keptRows = KeptRows{query->sql(), query->values(), CurrentTable(), state, query->rows()};
     }
     if (query->rows() != before || !m_loaded.rows.lock())
         m_loaded = LoadedRows{query->rows(), CurrentTable(), state, m_selectWhere, m_selectValues};
 }
 
-std::shared_ptr<const TRowSet> TMoney::SearchKeptRows(const TTableState &state) const
+QString TMoney::NoteSearchKeyword() const
 {
-    // A note search over the whole table (the page's one condition, without an order) while the
-    // whole table is kept unchanged since it was read: its rows picked from those in memory, in
-    // the order the statement would read them (the table's).
-    const KeptRows &kept = m_keptRows;
-    if (!state.valid || !kept.rows || kept.state != state || kept.table != CurrentTable() || kept.sql != m_wholeTableSql
-        || OrderByMoney || m_selectValues.size() != 1
+    // The page's one condition, a note search over the whole table, without an order: the rows
+    // of `note like '%keyword%'` in the table's order.
+    if (OrderByMoney || m_selectValues.size() != 1
         || m_selectWhere != QStringList{QLatin1Char('(') + NoteSearchCondition + QLatin1Char(')')}
         || m_selectValues.first().typeId() != QMetaType::QString)
-        return nullptr;
+        return QString();
     const QString pattern = m_selectValues.first().toString();
     if (pattern.size() < 3 || !pattern.startsWith(QLatin1Char('%')) || !pattern.endsWith(QLatin1Char('%')))
-        return nullptr;
-    const QString keyword = pattern.mid(1, pattern.size() - 2);
-    if (!TKeywordFilter::Supported(keyword))
-        return nullptr;
-    return TKeywordFilter(keyword).Filter(*kept.rows, kept.rows->columnIndex(QStringLiteral("note")));
+        return QString();
+    return pattern.mid(1, pattern.size() - 2);
 }
 
 int TMoney::PendingReadAbove = 20000;
-
-TPendingRows::Reader TMoney::SnapshotReader(const QString &path, const QString &sql, quint32 counter)
-{
-    return [path, sql, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
-        return TSqlConnection::ReadSnapshot(path, sql, counter, stop);
-    };
-}
-
-bool TMoney::RestartPending()
-{
-    const PendingWhole &p = m_pendingWhole;
-    if (!p.rows || !Conn || !Conn->isOpen() || p.table != CurrentTable())
-        return false;
-    if (!p.rows->readFailed())
-        return !p.rows->hasArrived();
-    const TDbFileMark mark = Conn->fileMark();
-    if (!mark.valid || CurrentState() != p.state)
-        return false;
-    p.rows->restart(SnapshotReader(DatabasePath(), p.sql, mark.counter));
-    return true;
-}
-
-bool TMoney::OpenPending(const TTableState &state)
-{
-    TSqlQuery *query = Query;
-    TDbFileMark mark = Conn->fileMark();
-    if (!Grid || !mark.valid || Grid->dataSource() != QuerySource.data())
-        return false;
-    const QString table = QuotedTable();
-    const QString sql = query->sql();
-    // The columns of the select, by the first row of an empty reading.
-    const auto shape = Conn->select(sql + QStringLiteral(" limit 0"));
-    const int dateColumn = shape->columnIndex(QStringLiteral("date"));
-    const int idColumn = shape->columnIndex(QStringLiteral("id"));
-    if (dateColumn < 0 || idColumn < 0 || !query->values().isEmpty())
-        return false;
-    // One pass over the table: the row count and the smallest and largest value of every amount
-    // column the grid formats. Numbers order before texts: where the largest value is a number,
-    // the column holds no text.
-    QStringList parts{QStringLiteral("count(*)")};
-    QList<int> rangeColumns;
-    for (int c = 0; c < shape->columnCount(); ++c) {
-        const QString name = shape->columnNames().at(c);
-        for (const GridColumn &g : kGridColumns) {
-            if (name != QLatin1String(g.name) || !*g.format)
-                continue;
-            parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
-            rangeColumns << c;
-        }
-    }
-    const auto counts =
-        Conn->select(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table);
-    const int rowCount = int(counts->value(0, 0).toLongLong());
-    if (counts->rowCount() != 1 || rowCount <= PendingReadAbove)
-        return false;
-    auto isNumber = [](const TRowSet &r, int row, int column) {
-        return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
-    };
-    std::vector<TPendingRows::NumberRange> ranges;
-    for (int i = 0; i < rangeColumns.size(); ++i) {
-        const int c = rangeColumns.at(i);
-        const int at = 1 + 2 * i;
-        TPendingRows::NumberRange r;
-        r.column = c;
-        if (isNumber(*counts, 0, at + 1)) {
-            r.any = true;
-            r.least = counts->value(0, at).toDouble();
-            r.most = counts->value(0, at + 1).toDouble();
-        } else if (!counts->isNull(0, at + 1)) {
-            // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
-            // numbers (their distinct values are few).
-            const QString q = QuoteIdent(shape->columnNames().at(c));
-            const auto numbers =
-                Conn->select(QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')")
-                                 .arg(q, table));
-            if (numbers->rowCount() == 1 && isNumber(*numbers, 0, 0)) {
-                r.any = true;
-                r.least = numbers->value(0, 0).toDouble();
-                r.most = numbers->value(0, 1).toDouble();
-            }
-            const auto texts = Conn->select(
-                QStringLiteral("select distinct %1 from %2 where typeof(%1) in ('text', 'blob')").arg(q, table));
-            for (int row = 0; row < texts->rowCount(); ++row) {
-                double number = 0;
-                if (!texts->toNumber(row, 0, &number))
-                    continue;
-                r.least = r.any ? qMin(r.least, number) : number;
-                r.most = r.any ? qMax(r.most, number) : number;
-                r.any = true;
-            }
-        }
-        ranges.push_back(r);
-    }
-    // The first rows as the grid shows them: by date, then by id.
-    const auto window = Conn->select(sql + QStringLiteral(" order by \"date\", \"id\" limit 512"));
-    if (Conn->fileMark() != mark || window->columnNames() != shape->columnNames())
-        return false; // written to meanwhile
-    const QString path = DatabasePath();
-    const quint32 counter = mark.counter;
-    QPointer<TSqlConnection> conn = Conn.data();
-    auto pending = std::make_shared<TPendingRows>(
-        rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
-        std::move(ranges), SnapshotReader(path, sql, counter), [conn, sql]() -> std::shared_ptr<const TRowSet> {
-            if (!conn)
-                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
-            return conn->select(sql);
-        });
-    // A reading stopped by a write of the program is begun again where the table itself has not
-    // changed since (a report page writing its own table, say): what is shown still holds.
-    QObject::connect(pending.get(), &TPendingRows::readingStopped, Conn.data(), [this](TPendingRows *p) {
-        if (m_pendingWhole.rows.get() == p)
-            RestartPending();
-    });
-    // Once the rows are here they are the kept whole table, tagged with the state they were read
-    // in (a reading that found the file changed was done again: its rows are then the newer).
-    const QVariantList values = query->values();
-    const QString tableName = CurrentTable();
-    QObject::connect(pending.get(), &TPendingRows::rowsArrived, Conn.data(),
-                     [this, sql, values, tableName, state](TPendingRows *p) {
-                         if (m_pendingWhole.rows.get() == p) {
-                             // Let go of it once everything showing it has taken the rows.
-                             QMetaObject::invokeMethod(
-                                 Query,
-                                 [this, p] {
-                                     if (m_pendingWhole.rows.get() == p)
-                                         m_pendingWhole = PendingWhole();
-                                 },
-                                 Qt::QueuedConnection);
-                         }
-                         const auto rows = p->arrival().rows;
-                         if (!rows || !Conn || CurrentState() != state)
-                             return;
-                         m_keptRows = KeptRows{sql, values, tableName, state, rows};
-                         if (Query->pendingRows().get() == p)
-                             m_loaded = LoadedRows{rows, tableName, state, m_selectWhere, m_selectValues};
-                     });
-    m_loaded = LoadedRows();
-    m_pendingWhole = PendingWhole{pending, sql, tableName, state};
-    query->setPendingRows(std::move(pending));
-    return true;
-}
 
 void TMoney::SaveFormAndReopen()
 {
@@ -920,7 +786,7 @@ void TMoney::SaveFormAndReopen()
     if (id >= 0)
         CarryWrite(before, id, EditMode == emAdd);
     BuildSelect();
-    const auto kept = m_keptRows.rows;
+    const auto kept = m_kept.rows();
     OpenQuery();
     ReusedShownRows = kept && Query->rows() == kept;
 }
@@ -928,26 +794,22 @@ void TMoney::SaveFormAndReopen()
 void TMoney::CarryWrite(const TTableState &before, qint64 id, bool added)
 {
     const TTableState after = CurrentState();
-    // One commit, this write, between the two states: the table holds the rows before with this
-    // row written, and nothing else.
-    const QString table = CurrentTable();
-    int replacedRow = -1;
-    std::shared_ptr<const TRowSet> written, rows;
-    if (before.isOneWriteBefore(after) && m_keptRows.rows && m_keptRows.state == before && m_keptRows.table == table)
-        rows = RowsWithWritten(*m_keptRows.rows, m_keptRows.sql, id, added, &replacedRow, &written);
-    if (!rows) {
-        m_keptRows = KeptRows();
+    const auto carried = m_kept.carry(WholeTable(after), before, id, added);
+    if (!carried)
         return;
-    }
-    const TRowSet &shown = *m_keptRows.rows;
+    // The whole-table sums of a kind, by the amounts of the row replaced and of the row written.
+    const QString table = CurrentTable();
+    const int replacedRow = carried->replacedRow;
+    const TRowSet &shown = *carried->before;
+    const TRowSet *written = carried->written.get();
     const int kindShown = shown.columnIndex(QStringLiteral("kind"));
     const int moneyShown = shown.columnIndex(QStringLiteral("money"));
     const int kindWritten = written->columnIndex(QStringLiteral("kind"));
     const int moneyWritten = written->columnIndex(QStringLiteral("money"));
-    std::vector<KeptSum> carried;
+    std::vector<KeptSum> sums;
     for (const KeptSum &k : m_keptSums) {
         if (k.table != table) {
-            carried.push_back(k); // another table: its own state decides
+            sums.push_back(k); // another table: its own state decides
             continue;
         }
         if (k.state != before || k.kindText.isEmpty() || kindShown < 0 || moneyShown < 0 || kindWritten < 0
@@ -972,55 +834,9 @@ void TMoney::CarryWrite(const TTableState &before, qint64 id, bool added)
         KeptSum c = k;
         c.state = after;
         c.value = double(units) / 10000.0;
-        carried.push_back(std::move(c));
+        sums.push_back(std::move(c));
     }
-    m_keptSums = std::move(carried);
-    m_keptRows.rows = rows;
-    m_keptRows.state = after;
-}
-
-std::shared_ptr<const TRowSet> TMoney::RowsWithWritten(const TRowSet &shown, const QString &sql, qint64 id, bool added,
-                                                       int *replacedRow,
-                                                       std::shared_ptr<const TRowSet> *writtenRows) const
-{
-    const int idColumn = shown.columnIndex(QStringLiteral("id"));
-    if (idColumn < 0)
-        return nullptr;
-    const auto written = RunHelper(sql + QStringLiteral(" where \"id\" = ?"), {id});
-    if (written->rowCount() != 1)
-        return nullptr;
-    *writtenRows = written;
-    const int n = shown.rowCount();
-    bool ordered = true;
-    auto idAt = [&](int r) -> qint64 {
-        if (shown.type(r, idColumn) != TRowSet::Integer) {
-            ordered = false;
-            return 0;
-        }
-        return shown.value(r, idColumn).toLongLong();
-    };
-    if (added) {
-        // A new id is larger than every id before it: the row comes last, as a reading puts it.
-        if (n > 0 && (idAt(n - 1) >= id || !ordered))
-            return nullptr;
-        return shown.withRowAppended(*written, 0);
-    }
-    int low = 0, high = n - 1;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        const qint64 at = idAt(mid);
-        if (!ordered)
-            return nullptr;
-        if (at == id) {
-            *replacedRow = mid;
-            return shown.withRowReplaced(mid, *written, 0);
-        }
-        if (at < id)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return nullptr;
+    m_keptSums = std::move(sums);
 }
 
 bool TMoney::SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,

@@ -51,6 +51,7 @@
 #include <memory>
 
 #include "platform/TGridModel.h"
+#include "store/TKeptTable.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
 #include "store/uConst.h"
@@ -262,16 +263,11 @@ private:
     LoadedRows m_loaded;
     // The whole table as last read (the select without a condition), read again only when the
     // table has changed since; a write of this engine is put into it in place.
-    struct KeptRows {
-        QString sql;
-        QVariantList values;
-        QString table;
-        TTableState state;
-        std::shared_ptr<const TRowSet> rows;
-    };
-    KeptRows m_keptRows;
-    // The rows of a note search picked from the kept whole table, when it can answer it.
-    std::shared_ptr<const TRowSet> SearchKeptRows(const TTableState &state) const;
+    TKeptTable m_kept;
+    // The whole table as it stands now, at `state`.
+    TKeptTable::Source WholeTable(const TTableState &state) const;
+    // The keyword of the select's note search over the whole table, "" when it is none.
+    QString NoteSearchKeyword() const;
     // Status-bar sums last worked out, by statement, values and the state of their table.
     struct KeptSum {
         QString sql;
@@ -289,26 +285,8 @@ private:
     // After one write of this engine to its table (`before` the state before it): the kept rows
     // and whole-table sums carried to the state after it, or dropped.
     void CarryWrite(const TTableState &before, qint64 id, bool added);
-    std::shared_ptr<const TRowSet> RowsWithWritten(const TRowSet &shown, const QString &sql, qint64 id, bool added,
-                                                   int *replacedRow, std::shared_ptr<const TRowSet> *written) const;
     // A sum of "money" for one kind over the rows on show, where they are what its statement
     // would add up (the same condition, read at the table's present state).
-    // Opens the whole table as rows still being read (false: read them now).
-    bool OpenPending(const TTableState &state);
-    // The whole table being read, kept until its rows arrive (they become the kept rows) even when
-    // another view is shown meanwhile; shown again while the table is unchanged.
-    struct PendingWhole {
-        std::shared_ptr<TPendingRows> rows;
-        QString sql;
-        QString table;
-        TTableState state;
-    };
-    PendingWhole m_pendingWhole;
-    // Whether the whole table being read can be shown again: its reading goes on, or one stopped
-    // is begun again (the table unchanged since).
-    bool RestartPending();
-    static std::function<std::shared_ptr<const TRowSet>(const std::atomic_bool &)>
-    SnapshotReader(const QString &path, const QString &sql, quint32 counter);
     bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
                           const QByteArray &kindText, double *sum);
     void TakeValuesFromForm();

@@ -41,6 +41,8 @@ void TUser::CreateUserDir()
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const bool created = !UserDir.isEmpty() && !QFileInfo::exists(UserDir) && QDir().mkdir(UserDir, ownerOnly);
+    if (created) // the new folder is on the disk before users.ini can name it
+        SafeSave::syncFolder(QFileInfo(QDir::cleanPath(UserDir)).absolutePath());
     Status = created ? usDirCreated : usDirFailed;
 }
 

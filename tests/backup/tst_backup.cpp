@@ -385,8 +385,12 @@ private Q_SLOTS:
         CopyTree(T + "config", Stage() + "config");
         CopyTree(T + "users", Stage() + "users");
         WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+        // The new file lost, the live one as the record found it.
         const QVariantList files{
-            QVariantMap{{"path", "users/user1/list.ini"}, {"db", false}, {"sha", QString(64, QLatin1Char('0'))}}};
+            QVariantMap{{"path", "users/user1/list.ini"},
+                        {"db", false},
+                        {"sha", QString(64, QLatin1Char('0'))},
+                        {"old", QString::fromLatin1(TestEnv::fileHash(T + "users/user1/list.ini"))}}};
         TIntent::Begin(T, QStringLiteral("pendingrestore"), {{"phase", "commit"}, {"files", files}});
         WriteIniString(MainIni(), "Restore", "NeedRestore", "0");
         Program::RegisterRecoveries();
@@ -548,6 +552,70 @@ private Q_SLOTS:
         QCOMPARE(fresh.select("select count(*) from shouzhi")->text(0, 0), QStringLiteral("2"));
     }
 
+    // The program's own working files (records of unfinished changes, prepared and temporary
+    // files, unfinished backups, records set aside) never travel: a backup of the window, a
+    // staging and a staged restore applied at sign-in all leave them out.
+    void workingFilesNeverTravel_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("backed up") << "backup";
+        QTest::newRow("staged") << "stage";
+        QTest::newRow("restored at sign-in") << "apply";
+    }
+    void workingFilesNeverTravel()
+    {
+        QFETCH(QString, how);
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        const QStringList working{"users/user1/.mojue-intent-restore.json", "users/user1/zi.vudeva.mojue-new",
+                                  "config/users.ini.mojue-tmp-AbC123",
+                                  "users/user1/.mojue-backup-20240101_000000/my.ini",
+                                  "users/user1/.mojue-intent-trans-rename.json.set-aside-20240101_000000"};
+        auto plant = [&](const QString &root) {
+            for (const QString &w : working)
+                WriteBytes(root + w, "[x]\r\na=1\r\n");
+        };
+        auto carried = [&](const QString &root) {
+            QStringList out;
+            for (const QString &w : working)
+                if (QFileInfo::exists(root + w))
+                    out << w;
+            return out;
+        };
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        auto main = MakeMain();
+        if (how == "backup") {
+            plant(T);
+            TfrmBackup w(main.get());
+            QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+            QCOMPARE(PlainTexts().last(), QStringLiteral("backup ok"));
+            const QString b = T + "backup/20240305070809/";
+            QCOMPARE(carried(b), QStringList());
+            QCOMPARE(ReadBytes(b + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        } else if (how == "stage") {
+            const QString b = T + "backup/20240101120000/";
+            CopyTree(T + "config", b + "config");
+            CopyTree(T + "users", b + "users");
+            plant(b);
+            WriteBytes(T + "backup/baklog.ini", "20240101120000\r\n");
+            TfrmBackup w(main.get());
+            w.lstBackupDirs->setCurrentRow(0);
+            QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
+            QCOMPARE(PlainTexts(), QStringList{"restore to temp restore ok, you need to restart program"});
+            QCOMPARE(carried(Stage()), QStringList());
+            QCOMPARE(ReadBytes(Stage() + "users/user1/list.ini"), ReadBytes(T + "users/user1/list.ini"));
+        } else {
+            CopyTree(T + "config", Stage() + "config");
+            CopyTree(T + "users", Stage() + "users");
+            plant(Stage());
+            WriteIniString(Stage() + "users/user1/list.ini", "shouzhi_applyto", "s1", "恢复的");
+            WriteIniString(MainIni(), "Restore", "NeedRestore", "1");
+            TfrmBackup::ApplyPendingRestore();
+            QCOMPARE(PlainTexts(), QStringList{"restore ok"});
+            QCOMPARE(carried(T), QStringList());
+            QCOMPARE(ReadIniString(T + "users/user1/list.ini", "shouzhi_applyto", "s1", ""), QStringLiteral("恢复的"));
+        }
+    }
+
     // ---- the window ----
 
     void creationPrunesTheBackupList()
@@ -601,6 +669,37 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(b + "backup")); // the backups are not copied into themselves
     }
 
+    // A disk that is really full (a small file system of its own over the program folder)
+    // during a backup of the window: "copy error" and, on the next line, the file of the backup
+    // that could not be written and why; no backup is left, half or whole.
+    void aFullDiskDuringABackupIsToldAsSuch()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        MakeDatabase(T + "users/user1/zi.vudeva", QStringList(300, QStringLiteral("一笔较长的说明文字")));
+        QDir().mkpath(T + "backup");
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        const QStringList before = TreeState(T, {"config", "users", "backup"});
+        QTemporaryDir out;
+        const QString said = out.filePath(QStringLiteral("said"));
+        const int end = TestEnv::runOnSmallDisk(T, 16 * 1024, [&] {
+            auto main = MakeMain();
+            TfrmBackup w(main.get());
+            QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+            TestEnv::writeFile(said, PlainTexts().join(QStringLiteral("|")).toUtf8());
+            return 0;
+        });
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        QCOMPARE(end, 0);
+        const QStringList boxes = QString::fromUtf8(TestEnv::readFile(said)).split(QLatin1Char('|'));
+        QCOMPARE(FirstLines(boxes), (QStringList{"backup dir exist", "copy error"}));
+        const QString why = boxes.last().section(QStringLiteral("\r\n"), 1);
+        QVERIFY2(why.startsWith(QStringLiteral("无法写入文件：") + T + "backup/20240305070809/"), qPrintable(why));
+        QVERIFY2(why.endsWith(QStringLiteral("（磁盘空间不足）")), qPrintable(why));
+        QCOMPARE(TreeState(T, {"config", "users", "backup"}), before);
+        QCOMPARE(QDir(T + "backup").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void backupIntoCopiedFolderIsRefused()
     {
         Fixture::MakeUsers(T, {{"Alpha"}});
@@ -613,7 +712,9 @@ private Q_SLOTS:
         QCOMPARE(w.lblLocalBackupDir->text(), T + "users/user1/bk/");
         Msg::clearShown();
         QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
-        QCOMPARE(PlainTexts(), (QStringList{"backup dir exist", "copy error"}));
+        QCOMPARE(FirstLines(PlainTexts()), (QStringList{"backup dir exist", "copy error"}));
+        QCOMPARE(PlainTexts().last().section("\r\n", 1),
+                 QStringLiteral("备份路径在要备份的文件夹里面：") + T + "users/user1/bk/");
         QCOMPARE(QDir(T + "users/user1/bk").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
     }
 
@@ -658,7 +759,9 @@ private Q_SLOTS:
         TfrmBackup w(main.get());
         w.lstBackupDirs->setCurrentRow(0);
         QTest::mouseClick(w.btnRestoreLocal, Qt::LeftButton);
-        QCOMPARE(PlainTexts(), QStringList{"restore error"});
+        QCOMPARE(FirstLines(PlainTexts()), QStringList{"restore error"});
+        QCOMPARE(PlainTexts().first().section("\r\n", 1),
+                 QStringLiteral("找不到文件夹：") + T + "backup/20240101120000/users");
         QCOMPARE(Flags(MainIni()), QStringLiteral("-|-"));
     }
 

@@ -16,8 +16,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +47,116 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The bytes a tmpfs needs for the files under a folder: each file's size in whole pages.
+qint64 PagesUsed(const QString &folder)
+{
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    qint64 used = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isSymLink())
+            used += (it.fileInfo().size() + page - 1) / page * page;
+    }
+    return used;
+}
+
+bool WriteProc(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return ok;
+}
+
+// Makes `to` hold what `from` holds: files whose bytes differ are written over in place, missing
+// ones made, and what `from` does not hold removed; modes follow.
+bool Mirror(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QFile(to).setPermissions(QFileInfo(from).permissions());
+    const QDir src(from);
+    const QDir dst(to);
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo &old : dst.entryInfoList(filters)) {
+        const QFileInfo now(src.filePath(old.fileName()));
+        if (now.exists() || now.isSymLink()) {
+            if (old.isDir() == now.isDir() && old.isSymLink() == now.isSymLink())
+                continue;
+        }
+        if (old.isDir() && !old.isSymLink())
+            QDir(old.filePath()).removeRecursively();
+        else
+            QFile::remove(old.filePath());
+    }
+    for (const QFileInfo &now : src.entryInfoList(filters)) {
+        const QString target = dst.filePath(now.fileName());
+        if (now.isSymLink()) {
+            if (!QFileInfo(target).isSymLink() && !QFile::link(now.symLinkTarget(), target))
+                return false;
+        } else if (now.isDir()) {
+            if (!Mirror(now.filePath(), target))
+                return false;
+        } else {
+            const QByteArray bytes = TestEnv::readFile(now.filePath());
+            if (!QFileInfo::exists(target) || TestEnv::readFile(target) != bytes) {
+                if (!TestEnv::writeFile(target, bytes))
+                    return false;
+            }
+            QFile(target).setPermissions(now.permissions());
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace TestEnv {
+
+int runOnSmallDisk(const QString &folder, qint64 room, const std::function<int()> &body)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 size = qMax(page, (PagesUsed(dir) + qMax<qint64>(0, room) + page - 1) / page * page);
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
+        return -7;
+    const int end = runInChild([&]() -> int {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWNS) != 0) {
+            // Without root: a user namespace of the child's own, the user mapped to itself.
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("/proc/self/setgroups", "deny")
+                || !WriteProc("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1")
+                || !WriteProc("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+                return 240;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 240;
+        // The real folder stays reachable under a second name.
+        QByteArray real = QFile::encodeName(QDir::tempPath()) + "/mojue-real-XXXXXX";
+        if (!::mkdtemp(real.data()))
+            return 241;
+        const QByteArray name = QFile::encodeName(dir);
+        const QByteArray options =
+            "size=" + QByteArray::number(size) + ",mode=" + QByteArray::number(st.st_mode & 07777, 8);
+        if (::mount(name.constData(), real.constData(), nullptr, MS_BIND, nullptr) != 0
+            || ::mount("tmpfs", name.constData(), "tmpfs", 0, options.constData()) != 0) {
+            ::rmdir(real.constData());
+            return 240;
+        }
+        const QString realDir = QFile::decodeName(real);
+        int code = Mirror(realDir, dir) ? body() : 242;
+        if (code != 242 && !Mirror(dir, realDir))
+            code = 243;
+        ::umount2(real.constData(), MNT_DETACH);
+        ::rmdir(real.constData());
+        return code;
+    });
+    return end == 240 ? -1 : end;
+}
 
 void beforeApp()
 {

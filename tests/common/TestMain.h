@@ -47,6 +47,15 @@ int runInChild(const std::function<int()> &body);
 // a fresh temporary folder. Returns as runInChild; -1 when no unprivileged user exists.
 int runUnprivileged(const std::function<int(const QString &folder)> &body);
 
+// Runs body in a child process in which `folder` lies on a small file system of its own (a
+// tmpfs mounted over it in a mount namespace of the child's own), holding a copy of what the
+// folder holds and `room` bytes more: a write that needs more fails with ENOSPC, as on a full
+// disk. When body returns, what the folder then holds is brought back into the real folder
+// (files unchanged keep their place), so that the test sees what the program left. Returns as
+// runInChild; -1 when no file system can be mounted here (neither as root nor in a user
+// namespace).
+int runOnSmallDisk(const QString &folder, qint64 room, const std::function<int()> &body);
+
 // For the body of runInChild: the process kills itself (SIGKILL) at the n-th named step point
 // it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once.
 void killAtStepPoint(int n);

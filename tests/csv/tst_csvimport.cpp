@@ -7,6 +7,7 @@
 #include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
@@ -134,6 +135,22 @@ public:
     int files = 0;
 };
 
+// Fills the disk the moment the import's record is about to be written.
+QString g_filler;
+void FillTheDiskAtTheRecord(SafeSave::Step step, const QString &path)
+{
+    if (step != SafeSave::Step::Opened || !QFileInfo(path).fileName().startsWith(QLatin1String(".mojue-intent-")))
+        return;
+    QFile filler(g_filler);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray page(4096, 'x');
+    while (filler.write(page) == page.size()) {
+    }
+    while (filler.write("x", 1) == 1) {
+    }
+}
+
 } // namespace
 
 class TestCsvImport : public QObject {
@@ -205,28 +222,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bad");
         QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("notGbk"); // the message says the file's text is not GBK
         QTest::newRow("amount beyond the largest")
             << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;99999999999999999999;现金;全家;无"))
-            << QStringLiteral("金额“99999999999999999999”超出了金额的范围");
+            << QStringLiteral("金额“99999999999999999999”超出了金额的范围") << false;
         QTest::newRow("negative amount beyond the largest")
             << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;-1000000000000;现金;全家;无"))
-            << QStringLiteral("金额“-1000000000000”超出了金额的范围");
+            << QStringLiteral("金额“-1000000000000”超出了金额的范围") << false;
         // A UTF-8 file read as GBK: the kind comes out garbled.
         QTest::newRow("kind of a UTF-8 file") << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
                                               << QStringLiteral("类别“%1”既不是“收入”也不是“支出”")
-                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
+                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()))
+                                              << true;
         QTest::newRow("kind empty") << Gb18030(QStringLiteral("2009-12-07;;饮食;晚餐;12;现金;全家;无"))
-                                    << QStringLiteral("类别“”既不是“收入”也不是“支出”");
+                                    << QStringLiteral("类别“”既不是“收入”也不是“支出”") << false;
         QTest::newRow("kind with blanks") << Gb18030(QStringLiteral("2009-12-07; 支出;饮食;晚餐;12;现金;全家;无"))
-                                          << QStringLiteral("类别“ 支出”既不是“收入”也不是“支出”");
+                                          << QStringLiteral("类别“ 支出”既不是“收入”也不是“支出”") << false;
         QTest::newRow("line too long") << Gb18030(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;"))
                 + QByteArray(200000, 'x')
-                                       << QStringLiteral("这一行太长（超过65536个字节）");
+                                       << QStringLiteral("这一行太长（超过65536个字节）") << false;
+        QTest::newRow("UTF-8 line too long")
+            << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;").toUtf8() + QByteArray(200000, 'x')
+            << QStringLiteral("这一行太长（超过65536个字节）") << true;
+        // A byte GBK has no character for.
+        QTest::newRow("a byte no GBK text holds")
+            << Gb18030(QStringLiteral("2009-12-07;其他;饮食;晚餐;12;现金;全家;")) + QByteArray("\xff")
+            << QStringLiteral("类别“其他”既不是“收入”也不是“支出”") << true;
     }
     void refusedLines()
     {
         QFETCH(QByteArray, bad);
         QFETCH(QString, why);
+        QFETCH(bool, notGbk);
         TUserFolder u;
         const QByteArray listBefore = TestEnv::readFile(u.ListIni());
         const QString path =
@@ -240,10 +267,42 @@ private Q_SLOTS:
             message = e.message();
         }
         QVERIFY2(message.startsWith(QStringLiteral("CSV文件第4行的数据不正确：") + why), qPrintable(message));
-        QVERIFY(message.endsWith(QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。")));
+        QVERIFY(message.endsWith(
+            notGbk ? QStringLiteral("。\r\n这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。"
+                                    "\r\n没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入。")
+                   : QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。")));
         QCOMPARE(u.Rows(), QStringList());
         QCOMPARE(TestEnv::readFile(u.ListIni()), listBefore);
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
+    }
+
+    // A line is no GBK text when GB18030 cannot decode it, or when it is UTF-8 beyond ASCII; GBK
+    // text, ASCII, and GBK that happens to look like broken UTF-8 are GBK.
+    void whetherALineIsGbk_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("notGbk");
+        const QString record = QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无");
+        QTest::newRow("GBK record") << Gb18030(record) << false;
+        QTest::newRow("GBK income") << Gb18030(QStringLiteral("2009-12-07;收入;工资;薪水;30;借记卡;;加班")) << false;
+        QTest::newRow("GBK heading") << Gb18030(kHeading) << false;
+        // C1 AA CD A8: the classic GBK text that editors take for UTF-8; strict UTF-8 has no C1.
+        QTest::newRow("GBK 联通") << Gb18030(QStringLiteral("2009-12-07;联通;话费;联通;12;现金;全家;无")) << false;
+        QTest::newRow("GB18030 four bytes")
+            << Gb18030(QStringLiteral("2009-12-07;支出;𠮷野家;晚餐;12;现金;全家;无")) << false;
+        QTest::newRow("ASCII") << QByteArray("2009-12-07;x;y;z;12;cash;all;none") << false;
+        QTest::newRow("UTF-8 record") << record.toUtf8() << true;
+        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + record.toUtf8() << true;
+        QTest::newRow("UTF-8 two-byte letters")
+            << QStringLiteral("2009-12-07;Ausgabe;Café;Crème;12;bar;alle;ö").toUtf8() << true;
+        QTest::newRow("a byte GBK has not") << QByteArray("2009-12-07;x;y;z;12;\xFF;all;none") << true;
+        QTest::newRow("cut at the end") << Gb18030(record).chopped(1) << true;
+    }
+    void whetherALineIsGbk()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, notGbk);
+        QCOMPARE(CsvImport::NotGbkText(bytes.constData(), bytes.size()), notGbk);
     }
 
     void theLargestAmountIsTaken()
@@ -532,6 +591,130 @@ private Q_SLOTS:
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
         QCOMPARE(u.Integrity(), QStringLiteral("ok"));
     }
+
+    // A disk that is really full (a small file system of its own over the user folder) when
+    // the import's record is written or its rows are committed: the message names the file
+    // imported, says why and that nothing was imported; the ledger and the lists are as they were.
+    void aFullDiskImportsNothingAndSaysSo_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("why");
+        // The disk fills up just as the record is written (the rows are in the transaction).
+        QTest::newRow("no room for the record")
+            << qint64(-1) << 10 << "无法在用户文件夹“<folder>”中写入（磁盘空间不足）";
+        // Many records: the ledger's indexes are dropped for them and made again at the end.
+        QTest::newRow("no room for the rows") << qint64(8 * 1024) << 2000 << "磁盘空间已满";
+    }
+    void aFullDiskImportsNothingAndSaysSo()
+    {
+        QFETCH(qint64, room);
+        QFETCH(int, records);
+        QFETCH(QString, why);
+        TUserFolder u;
+        QStringList before{kHeading};
+        for (int i = 0; i < 300; ++i)
+            before << QStringLiteral("2009-11-%1;支出;饮食;午餐;%2;现金;本人;旧的").arg(1 + i % 28).arg(i + 1);
+        u.Import(u.Csv(Lines(before)));
+        const QStringList rows = u.Rows();
+        const QByteArray list = TestEnv::readFile(u.ListIni());
+        QStringList lines{kHeading};
+        for (int i = 0; i < records; ++i)
+            lines << QStringLiteral("2009-12-%1;支出;饮食;小类%2;%3;现金;人%2;一笔较长的说明文字")
+                         .arg(1 + i % 28)
+                         .arg(i % 50)
+                         .arg(i + 1);
+        const QString path = u.Csv(Lines(lines));
+        QTemporaryDir out;
+        const QString said = out.filePath(QStringLiteral("said"));
+        const int end = TestEnv::runOnSmallDisk(u.folder, room < 0 ? 4 << 20 : room, [&] {
+            if (room < 0) {
+                g_filler = u.folder + QStringLiteral("filler");
+                SafeSave::setStepHook(FillTheDiskAtTheRecord);
+            }
+            try {
+                u.Import(path);
+            } catch (const EMojueError &e) {
+                TestEnv::writeFile(said, e.message().toUtf8());
+                QFile::remove(g_filler);
+                return 0;
+            }
+            return 3;
+        });
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        QCOMPARE(end, 0);
+        const QString message = QString::fromUtf8(TestEnv::readFile(said));
+        why.replace(QStringLiteral("<folder>"), QDir::toNativeSeparators(u.folder));
+        QVERIFY2(
+            message.startsWith(QStringLiteral("导入文件“%1”时出错：\r\n%2").arg(QDir::toNativeSeparators(path), why)),
+            qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("\r\n没有导入任何数据。")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral(".mojue-")), qPrintable(message));
+        QCOMPARE(u.Rows(), rows);
+        QCOMPARE(TestEnv::readFile(u.ListIni()), list);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+        QCOMPARE(u.Integrity(), QStringLiteral("ok"));
+    }
+
+    // An import whose list.ini could not be written (twice, at once): the rows are in and the
+    // record stays while the user goes on. At the next start the record merges the import's
+    // items only: never over a list.ini the user changed since, never the items of rows entered
+    // after the import.
+    void anImportWhoseListStepFailedIsNotReplayedOverLaterWork_data()
+    {
+        QTest::addColumn<bool>("listChangedSince");
+        QTest::newRow("list.ini changed since") << true;
+        QTest::newRow("list.ini as it was") << false;
+    }
+    void anImportWhoseListStepFailedIsNotReplayedOverLaterWork()
+    {
+        QFETCH(bool, listChangedSince);
+        TUserFolder u;
+        const QString path = u.Csv(Lines({kHeading, QStringLiteral("2009-12-01;支出;饮食;小吃;8;现金;导入的人;无"),
+                                          QStringLiteral("2009-12-02;收入;工资;奖金;80;现金;本人;无")}));
+        // list.ini cannot be written: a link stands in its place.
+        const QString elsewhere = u.folder + QStringLiteral("elsewhere.ini");
+        QVERIFY(QFile::rename(u.ListIni(), elsewhere));
+        QVERIFY(QFile::link(elsewhere, u.ListIni()));
+        QString message;
+        try {
+            u.Import(path);
+        } catch (const EMojueError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("2条收支记录已经导入，但列表项目没有保存")), qPrintable(message));
+        QCOMPARE(TIntent::Pending(u.folder).size(), 1);
+        // The user goes on: list.ini is a file again, a row is entered with a new apply-to.
+        QVERIFY(QFile::remove(u.ListIni()));
+        QVERIFY(QFile::rename(elsewhere, u.ListIni()));
+        if (listChangedSince)
+            u.SetList(QStringLiteral("applyto"), {QStringLiteral("全家")}); // 本人 taken out
+        {
+            TSqlConnection db;
+            db.open(u.Database());
+            db.execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money, applyto) "
+                                      "values ('2009-12-03', '支出', '后来的', 1, '后来的人')"));
+        }
+        const QByteArray listNow = TestEnv::readFile(u.ListIni());
+
+        Program::RegisterRecoveries();
+        const QStringList told = TIntent::Recover(u.folder); // the next start
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY(TIntent::Pending(u.folder).isEmpty());
+        if (listChangedSince) {
+            QVERIFY2(told.first().startsWith(QStringLiteral("上次的数据导入可能没有完成")), qPrintable(told.first()));
+            QVERIFY2(told.first().contains(QStringLiteral("list.ini 在那之后又被修改过")), qPrintable(told.first()));
+            QCOMPARE(TestEnv::readFile(u.ListIni()), listNow);
+        } else {
+            QVERIFY2(told.first().contains(QStringLiteral("2条收支记录已经全部导入")), qPrintable(told.first()));
+            QCOMPARE(u.List(QStringLiteral("applyto")),
+                     (QStringList{QStringLiteral("本人"), QStringLiteral("全家"), QStringLiteral("导入的人")}));
+            QCOMPARE(u.List(QStringLiteral("zhichu")), (QStringList{QStringLiteral("午餐"), QStringLiteral("小吃")}));
+        }
+    }
+
     // A kill at any step of an import, then the next start: the rows and their items are both
     // in or both out, the user is told which, and the natural retry imports each row once.
     void aKillAtAnyStepLeavesAWholeImport()

@@ -86,6 +86,29 @@ public:
                          currencymark.isNull() ? QVariant() : currencymark, applyto});
     }
 
+    // `count` ledger rows in one transaction, as addLedgerRow makes them: dates spread over 2010 out
+    // of id order, equal dates, both kinds, amounts in cents and ten-thousandths, notes
+    // "<note><i % 50>".
+    void addLedgerRows(int count, const QString &note = QStringLiteral("说明"))
+    {
+        m_check.execute(QStringLiteral("begin"));
+        TSqlRepeated insert(&m_check,
+                            QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, "
+                                           "repeat, currencymark, exchangerate, foreigncurrency, applyto, source, "
+                                           "mark1, mark2, mark3, mark4) values (?, ?, '餐饮', ?, '现金', '', ?, '', '', "
+                                           "0, 0, '', '', '', '', '', '')"));
+        for (int i = 0; i < count; ++i) {
+            const QString values[] = {QStringLiteral("2010-%1-%2")
+                                          .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
+                                          .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0')),
+                                      i % 3 ? QStringLiteral("支出") : QStringLiteral("收入"),
+                                      QString::number(0.5 * i + (i % 7 ? 0.01 : 0.0051), 'g', 17),
+                                      note + QString::number(i % 50)};
+            insert.run(values, 4);
+        }
+        m_check.execute(QStringLiteral("commit"));
+    }
+
 private:
     TestEnv::ProgramFolder m_program;
     QString m_userDir;

@@ -11,10 +11,13 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
-constexpr int kRows = 700; // more than the first rows shown before the rest
+// More than the first rows shown before the rest, and more than the rows a reading reads between
+// two looks at whether it is stopped or the program's statements run (4,096).
+constexpr int kRows = 10000;
 
 void AllRows(TMoney &m)
 {
@@ -80,6 +83,44 @@ QStringList Shown(TMoney &m, TDBGrid &grid)
     return texts;
 }
 
+// What a full reading shows: an engine and a grid of their own, the rows read at once.
+QStringList FullyRead(EngineFixture &f)
+{
+    TMoney full;
+    TDBGrid grid;
+    f.open(full, QStringLiteral("shouzhi"), &grid);
+    const int threshold = TMoney::PendingReadAbove;
+    TMoney::PendingReadAbove = 1 << 30;
+    AllRows(full);
+    TMoney::PendingReadAbove = threshold;
+    return Shown(full, grid);
+}
+
+// The readings on threads, watched: each begins when the test lets it (or after `holdMs`; at once
+// for 0), and is counted when it ends, with whether it read every row.
+struct ReadingsWatched {
+    QSemaphore begin;
+    std::atomic_int readings{0};
+    std::atomic_bool whole{false};
+    explicit ReadingsWatched(int holdMs)
+    {
+        TPendingRows::SetBeforeReadingHook([this, holdMs] {
+            if (holdMs > 0)
+                begin.tryAcquire(1, holdMs);
+        });
+        TPendingRows::SetAfterReadingHook([this](bool all) {
+            whole = all;
+            ++readings;
+        });
+    }
+    ~ReadingsWatched()
+    {
+        begin.release(100);
+        TPendingRows::SetBeforeReadingHook({});
+        TPendingRows::SetAfterReadingHook({});
+    }
+};
+
 } // namespace
 
 class TestPending : public QObject {
@@ -115,31 +156,14 @@ private Q_SLOTS:
         TDBGrid grid;
         grid.resize(900, 600);
         f.open(m, QStringLiteral("shouzhi"), &grid);
-        TTransaction batch(&f.db());
-        for (int i = 0; i < kRows; ++i) {
-            // Dates out of id order, equal dates, cents and ten-thousandths, foreign amounts.
-            const QString date = QStringLiteral("2010-%1-%2")
-                                     .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
-                                     .arg(1 + (i * 13) % 28, 2, 10, QLatin1Char('0'));
-            f.addLedgerRow(date, i % 3 ? "支出" : "收入", "餐饮", 0.5 * i + (i % 7 ? 0.01 : 0.0051), "现金", "",
-                           QStringLiteral("说明%1").arg(i % 50));
-        }
+        // Dates out of id order, equal dates, cents and ten-thousandths.
+        f.addLedgerRows(kRows);
         // The widest amounts are far from the first rows: one a number, one a text that reads as one.
         f.db().execute(QStringLiteral("update shouzhi set foreigncurrency = 123456789.25 where id = 650"));
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
-        batch.commit();
 
-        // The reading waits until the test lets it begin.
-        QSemaphore begin;
-        const bool held = then == QLatin1String("other table");
-        TPendingRows::SetBeforeReadingHook([&begin, held] {
-            if (held)
-                begin.acquire();
-        });
-        auto unhook = qScopeGuard([&] {
-            begin.release(100);
-            TPendingRows::SetBeforeReadingHook({});
-        });
+        // The reading waits until the test lets it begin (or a while).
+        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 0);
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
@@ -187,16 +211,17 @@ private Q_SLOTS:
         } else if (then == QLatin1String("program")) {
             sqlite3 *other = nullptr;
             QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 5000); // another program waits for the reading's lock
             QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(other);
             AllRows(m);
             AllRows(full);
         } else if (then == QLatin1String("other table")) {
-            // A write of the program to another table: the reading begins after it and finds the
-            // file changed; the ledger is as it was, so the reading is begun again.
+            // A write of the program to another table before the reading has begun: the write stops
+            // it; the ledger is as it was, so the reading is begun again.
             f.db().execute(QStringLiteral("create table probe (x)"));
-            begin.release(10);
+            watched.begin.release(10);
             QTRY_VERIFY(pending->hasArrived());
             QVERIFY(!m.Query->pendingRows());
             const auto rows = m.Query->rows();
@@ -223,6 +248,48 @@ private Q_SLOTS:
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
     }
 
+    // A reading on its thread never makes a write of the program wait for it: neither one made
+    // just before the write (its thread takes the file's read lock only after the write has begun)
+    // nor one begun again inside a transaction that spans event-loop turns (the import's). The
+    // writer here waits for no lock at all (a busy timeout of 0): any wait fails its commit.
+    void aWriteNeverWaitsForTheReading_data()
+    {
+        QTest::addColumn<bool>("late"); // the reading's thread begins after the write has begun
+        QTest::newRow("a reading made just before a write") << true;
+        QTest::newRow("a reading begun again inside an open transaction") << false;
+    }
+    void aWriteNeverWaitsForTheReading()
+    {
+        QFETCH(bool, late);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(30000);
+        ReadingsWatched watched(late ? 20 : 0);
+        sqlite3_busy_timeout(f.db().handle(), 0);
+        for (int i = 0; i < 50; ++i) {
+            AllRows(m);
+            QVERIFY(m.Query->pendingRows());
+            const QString error = ErrorOf([&] {
+                TTransaction write(&f.db());
+                f.db().execute(QStringLiteral("update shouzhi set note = ? where id = ?"),
+                               {QStringLiteral("写%1").arg(i), 1 + i});
+                if (late)
+                    watched.begin.release(); // the reading's thread goes on now
+                else
+                    QTest::qWait(5); // a reading stopped by the write may be begun again now
+                // Time for a reading that holds the file's read lock to be well inside it.
+                QThread::msleep(5);
+                write.commit();
+            });
+            QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
+        }
+        // What the view shows afterwards is a full reading's.
+        AllRows(m);
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+    }
+
     // A small ledger is read at once, as before.
     void aSmallLedgerIsReadAtOnce()
     {
@@ -237,27 +304,75 @@ private Q_SLOTS:
         QCOMPARE(grid.model()->rowCount(), 20);
     }
 
-    // An engine closed while its rows are read waits for nothing and leaves no reading behind.
+    // An engine closed while its rows are read stops the reading (it ends without the rest of the
+    // rows) and leaves no reading behind.
     void closingWhileTheRowsAreReadStopsTheReading()
     {
         EngineFixture f;
         TDBGrid grid;
         auto m = std::make_unique<TMoney>();
         f.open(*m, QStringLiteral("shouzhi"), &grid);
-        {
-            TTransaction batch(&f.db());
-            for (int i = 0; i < 3000; ++i)
-                f.db().execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money, note) values "
-                                              "('2010-03-04', '支出', '餐饮', ?, 'x')"),
-                               {i});
-            batch.commit();
-        }
+        f.addLedgerRows(100000);
+        ReadingsWatched watched(5000);
         AllRows(*m);
         QVERIFY(m->Query->pendingRows());
+        watched.begin.release(); // the reading begins, and the engine is closed at once
         m.reset();
+        QCOMPARE(watched.readings.load(), 1);
+        QVERIFY(!watched.whole);
         // A write of the program right after finds no reading holding the file.
+        sqlite3_busy_timeout(f.db().handle(), 0);
         f.db().execute(QStringLiteral("update shouzhi set note = 'y' where id = 1"));
         QCOMPARE(f.value("select note from shouzhi where id = 1"), QStringLiteral("y"));
+    }
+
+    // While a statement of the program's own connections runs, the reading lets go of the file (it
+    // ends its read transaction instead of waiting inside it): another connection can then have the
+    // file to itself. Once the statement is done the reading goes on after the last row it read.
+    void aReadingLetsGoOfTheFileWhileTheProgramsStatementsRun()
+    {
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(50000);
+        ReadingsWatched watched(5000);
+        AllRows(m);
+        const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
+        QVERIFY(pending);
+        watched.begin.release();
+        QThread::msleep(2); // the reading is inside its first rows
+        // A long statement of a connection of the program, on a thread of its own (it reads no table).
+        TSqlConnection busy;
+        busy.open(f.userDir() + QStringLiteral("zi.vudeva"));
+        std::thread statement([&busy] {
+            busy.select(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < "
+                                       "5000000) select count(*) from c"));
+        });
+        auto joined = qScopeGuard([&statement] { statement.join(); });
+        QTRY_VERIFY(TReadingPlace::ProgramBusy());
+        // Another connection has the file to itself once the reading has come to its next look,
+        // while the statement still runs.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+        int rc = SQLITE_BUSY;
+        while (rc == SQLITE_BUSY && TReadingPlace::ProgramBusy()) {
+            rc = sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_BUSY)
+                QThread::msleep(1);
+        }
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
+        QVERIFY(TReadingPlace::ProgramBusy());
+        QCOMPARE(watched.readings.load(), 0); // still waiting for the statement, inside the rows
+        statement.join();
+        joined.dismiss();
+        // The reading went on where it stopped: every row, as a full reading shows them.
+        QTRY_COMPARE(watched.readings.load(), 1);
+        QVERIFY(watched.whole);
+        QTRY_VERIFY(pending->hasArrived());
+        QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 };
 

@@ -133,6 +133,24 @@ double RoundTrip(const QString &window, double amount)
     return 0;
 }
 
+// The income/expense window's amount field a row names: the rate, the foreign amount or the amount.
+TNumericEdit *LedgerAmountField(TfrmShouZhiInput *w, const QString &window)
+{
+    return window == QLatin1String("rate")          ? w->txtExchangeRate
+        : window == QLatin1String("foreign amount") ? w->txtForeignCurrency
+                                                    : w->txtMoney;
+}
+
+// The first column of a select's rows, as numbers.
+QList<double> Numbers(TMoney *engine, const QString &sql)
+{
+    QList<double> out;
+    auto rows = engine->RunHelper(sql);
+    for (int r = 0; r < rows->rowCount(); ++r)
+        out << rows->value(r, 0).toDouble();
+    return out;
+}
+
 // How a text reaches an amount field: typed key by key, committed by an input method, pasted.
 enum class TEntryWay { Keys, InputMethod, Paste };
 
@@ -178,19 +196,13 @@ rAmountSave SaveAmount(const QString &window, TEntryWay way, const QString &text
         if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
             d->reject();
     };
-    auto numbers = [&](TMoney *engine, const QString &sql) {
-        auto rows = engine->RunHelper(sql);
-        for (int r = 0; r < rows->rowCount(); ++r)
-            out.stored << rows->value(r, 0).toDouble();
-    };
+    auto numbers = [&](TMoney *engine, const QString &sql) { out.stored = Numbers(engine, sql); };
     if (window == QLatin1String("income/expense") || window == QLatin1String("rate")
         || window == QLatin1String("foreign amount")) {
         // No currency chosen: rate and foreign amount are stored as typed.
         TLedgerFixture f;
         TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
-        TNumericEdit *field = window == QLatin1String("rate") ? w->txtExchangeRate
-            : window == QLatin1String("foreign amount")       ? w->txtForeignCurrency
-                                                              : w->txtMoney;
+        TNumericEdit *field = LedgerAmountField(w, window);
         if (field != w->txtMoney)
             Type(w->txtMoney, QStringLiteral("10"));
         run(w, field, w->btnSaveQuit);
@@ -237,10 +249,7 @@ rAmountSave SaveAmount(const QString &window, TEntryWay way, const QString &text
             w->reject();
         numbers(MoneyPrice, QStringLiteral("select price from price order by id"));
         // The amount stored is the price.
-        QList<double> amounts;
-        auto rows = MoneyShouZhi->RunHelper(QStringLiteral("select money from shouzhi order by id"));
-        for (int r = 0; r < rows->rowCount(); ++r)
-            amounts << rows->value(r, 0).toDouble();
+        const QList<double> amounts = Numbers(MoneyShouZhi, QStringLiteral("select money from shouzhi order by id"));
         [&] { QCOMPARE(amounts, out.stored); }();
     } else if (window == QLatin1String("opening balance")) {
         TTransFixture f;
@@ -260,10 +269,7 @@ rAmountSave SaveAmount(const QString &window, TEntryWay way, const QString &text
         numbers(MoneyShouZhi,
                 QStringLiteral("select money from \"") + CurrentPlan->TableName + QStringLiteral("\" order by id"));
         // The copy in the ledger holds the same amount.
-        QList<double> copies;
-        auto rows = MoneyShouZhi->RunHelper(QStringLiteral("select money from shouzhi order by id"));
-        for (int r = 0; r < rows->rowCount(); ++r)
-            copies << rows->value(r, 0).toDouble();
+        const QList<double> copies = Numbers(MoneyShouZhi, QStringLiteral("select money from shouzhi order by id"));
         [&] { QCOMPARE(copies, out.stored); }();
     } else if (window == QLatin1String("plan opening amount")) {
         TLedgerFixture::Today(QDate(2026, 3, 4));
@@ -480,9 +486,7 @@ private Q_SLOTS:
                    || window == QLatin1String("foreign amount")) {
             TLedgerFixture f;
             TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emAdd);
-            TNumericEdit *field = window == QLatin1String("rate") ? w->txtExchangeRate
-                : window == QLatin1String("foreign amount")       ? w->txtForeignCurrency
-                                                                  : w->txtMoney;
+            TNumericEdit *field = LedgerAmountField(w, window);
             Type(w->txtMoney, QStringLiteral("10"));
             Type(field, text);
             Msg::queueAnswer(Msg::Yes);

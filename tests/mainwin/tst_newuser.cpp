@@ -419,7 +419,9 @@ private Q_SLOTS:
         const QByteArray user1 = ReadBytes(T + "users/user1/list.ini");
         Fill("Gamma", "abcd", "g@h.i");
         m_dlg->btnNewUserOK->click();
-        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("Unable to write to ") + UsersIni()});
+        QCOMPARE(Msg::shownTexts(),
+                 QStringList{QStringLiteral("Unable to write to ") + UsersIni()
+                             + QStringLiteral("\r\n是符号链接，程序不会通过它写入文件")});
         QVERIFY(CurrentUser->Status != usNewUserCreated);
         QCOMPARE(ReadBytes(target), QByteArray("[User]\r\nUserCount=0\r\n"));
         QCOMPARE(ModeOf(target), 0644u);

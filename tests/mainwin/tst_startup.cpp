@@ -5,9 +5,11 @@
 #include "MainwinFixture.h"
 #include "mainwin/TGroupBar.h"
 #include "mainwin/uMain.h"
+#include "mainwin/uProgram.h"
 #include "pages/TModulePage.h"
 #include "platform/InternetState.h"
 #include "platform/Messages.h"
+#include "platform/TDBGrid.h"
 #include "platform/TRowSet.h"
 #include "platform/TStartCounter.h"
 #include "store/TSqlConnection.h"
@@ -16,6 +18,7 @@
 #include "store/uUser.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -369,6 +372,161 @@ private Q_SLOTS:
         } else {
             QCOMPARE(ReadBytes(db), user1Db);
         }
+    }
+
+    // A damaged users.ini, then a start: the start says so, keeps the damaged file beside it,
+    // rebuilds the user list from the user folders' my.ini files, and each user signs in with
+    // their own password and sees their rows.
+    void aDamagedUsersIniIsRebuiltFromTheUserFolders_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("signIn");
+        QTest::newRow("garbage") << "garbage"
+                                 << "Alpha";
+        QTest::newRow("empty") << "empty"
+                               << "Alpha";
+        QTest::newRow("cut off in user1") << "cut off"
+                                          << "Alpha";
+        QTest::newRow("count past the sections") << "count 7"
+                                                 << "Alpha";
+        QTest::newRow("count short of the sections") << "count 1"
+                                                     << "Beta";
+        QTest::newRow("count missing") << "no count"
+                                       << "Alpha";
+        QTest::newRow("user1's section missing") << "no user1"
+                                                 << "Alpha";
+        QTest::newRow("user2's section missing") << "no user2"
+                                                 << "Beta";
+        QTest::newRow("file missing") << "no file"
+                                      << "Alpha";
+    }
+    void aDamagedUsersIniIsRebuiltFromTheUserFolders()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, signIn);
+        const QString betaDigest =
+            QString::fromLatin1(QCryptographicHash::hash("wxyz", QCryptographicHash::Md5).toHex());
+        {
+            // Two users registered through the windows; Alpha keeps three rows.
+            TModalScript script;
+            script.Then(Register("Alpha", "abcd", "a@b.c")).Then(SignIn("abcd", "Alpha"));
+            TfrmMain main;
+            ShowAndRun(main);
+            QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+            script.Then(Register("Beta", "wxyz", "b@c.d"));
+            main.Action("actFuncNewUser")->trigger();
+            QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 2);
+        }
+        {
+            TSqlConnection conn;
+            conn.open(T + "users/user1/zi.vudeva");
+            for (int i = 1; i <= 3; ++i)
+                conn.execute(QStringLiteral("insert into shouzhi (date, kind, subkind, money) values (?, ?, ?, ?)"),
+                             {QStringLiteral("2026-03-0%1").arg(i), QStringLiteral("支出"), QStringLiteral("餐饮"), i});
+        }
+        const QByteArray good = ReadBytes(UsersIni());
+        const auto without = [&good](const QByteArray &section) {
+            const int from = good.indexOf(section);
+            const int to = good.indexOf('[', from + 1);
+            return QByteArray(good).remove(from, (to < 0 ? good.size() : to) - from);
+        };
+        QByteArray damaged;
+        if (damage == QLatin1String("garbage"))
+            damaged = QByteArray("\x00\x01\xff\xfe[\x00]\r\n\x89PNG\r\n\x1a\n", 16);
+        else if (damage == QLatin1String("cut off"))
+            damaged = good.left(good.indexOf("PwdMD5=") + 12);
+        else if (damage.startsWith(QLatin1String("count ")))
+            damaged = QByteArray(good).replace("UserCount=2",
+                                               QByteArray(QByteArray("UserCount=") + damage.mid(6).toLatin1()));
+        else if (damage == QLatin1String("no count"))
+            damaged = QByteArray(good).replace("UserCount=2\r\n", "");
+        else if (damage == QLatin1String("no user1"))
+            damaged = without("[user1]");
+        else if (damage == QLatin1String("no user2"))
+            damaged = without("[user2]");
+        QVERIFY(damaged != good);
+        if (damage == QLatin1String("no file"))
+            QVERIFY(QFile::remove(UsersIni()));
+        else
+            WriteBytes(UsersIni(), damaged);
+        Msg::clearShown();
+
+        Program::RecoverUnfinishedChanges(); // the start
+        QCOMPARE(Msg::shownMessages().size(), 1);
+        QCOMPARE(Msg::shownMessages().first().icon, Msg::Warning);
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("users.ini")));
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("请用原来的用户名和密码登录")));
+        const QStringList aside = QDir(T + "config").entryList({"users.ini.damaged-*"}, QDir::Files);
+        if (damage == QLatin1String("no file")) {
+            QVERIFY(aside.isEmpty());
+        } else {
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(ReadBytes(T + "config/" + aside.first()), damaged);
+            QVERIFY(Msg::shownTexts().first().contains(aside.first()));
+        }
+        QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 2);
+        QCOMPARE(ReadIniString(UsersIni(), "user1", "NickName", ""), QStringLiteral("Alpha"));
+        QCOMPARE(ReadIniString(UsersIni(), "user1", "PwdMD5", ""), kAbcd);
+        QCOMPARE(ReadIniString(UsersIni(), "user1", "Email", ""), QStringLiteral("a@b.c"));
+        QCOMPARE(ReadIniString(UsersIni(), "user2", "NickName", ""), QStringLiteral("Beta"));
+        QCOMPARE(ReadIniString(UsersIni(), "user2", "PwdMD5", ""), betaDigest);
+        QCOMPARE(ModeOf(UsersIni()), 0600u);
+        // The rebuilt file is sound: the next start tells nothing.
+        Msg::clearShown();
+        Program::RecoverUnfinishedChanges();
+        QVERIFY(Msg::shownTexts().isEmpty());
+
+        TModalScript script;
+        script.Then(SignInAs(signIn, signIn == QLatin1String("Alpha") ? "abcd" : "wxyz"));
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->NickName, signIn);
+        QCOMPARE(CurrentUser->UserID, signIn == QLatin1String("Alpha") ? 1 : 2);
+        auto *grid = main.findChild<TDBGrid *>(QStringLiteral("grdShouZhi"));
+        QVERIFY(grid);
+        QCOMPARE(grid->model()->rowCount(), signIn == QLatin1String("Alpha") ? 3 : 0);
+    }
+
+    // A start with no user yet is a first start, never damage: a fresh folder, a users.ini that
+    // names nobody, and what a first registration killed half-way left. The registration is
+    // offered without a word and the first user takes number 1.
+    void aFirstStartIsNeverTakenForDamage_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("fresh") << "fresh";
+        QTest::newRow("users.ini naming nobody") << "nobody";
+        QTest::newRow("first registration killed before users.ini") << "killed";
+        QTest::newRow("garbage users.ini, a working folder") << "garbage";
+    }
+    void aFirstStartIsNeverTakenForDamage()
+    {
+        QFETCH(QString, state);
+        if (state == QLatin1String("nobody")) {
+            WriteText(UsersIni(), "[User]\nUserCount=0\n[login]\nskiplogin=0\n");
+        } else if (state == QLatin1String("killed")) {
+            WriteBytes(UsersIni(), "");
+            WriteBytes(T + "users/user1/db.ini", ReadBytes(T + "config/db.ini"));
+            WriteBytes(T + "users/user1/my.ini", "");
+        } else if (state == QLatin1String("garbage")) {
+            WriteBytes(UsersIni(), QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10));
+            WriteBytes(T + "users/user1.mojue-new-Ab12Cd/db.ini", ReadBytes(T + "config/db.ini"));
+        }
+        Program::RecoverUnfinishedChanges(); // the start
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QVERIFY(QDir(T + "config").entryList({"users.ini.damaged-*"}, QDir::Files).isEmpty());
+        TModalScript script;
+        script.Then(Register("Alpha", "abcd", "a@b.c")).Then(SignIn("abcd", "Alpha"));
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), (QStringList{"frmNewUser", "frmUserLogin"}));
+        QCOMPARE(Msg::shownTexts(), QStringList{"新用户创建成功。"});
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->UserID, 1);
+        QCOMPARE(QDir(T + "users").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"user1"});
     }
 
     void leavingTheSignInEndsTheProgram()

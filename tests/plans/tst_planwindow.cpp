@@ -67,6 +67,15 @@ class TestPlanWindow : public QObject {
         }
     }
 
+    // What the deletion of a plan whose table holds rows shows, its copies deleted or kept.
+    static QStringList DeletionTexts(bool copiesToo)
+    {
+        QStringList texts{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(), "收支方案数据库删除成功。"};
+        if (copiesToo)
+            texts << "收支记录中同步的收支方案记录已经删除。";
+        return texts << "收支方案删除成功。";
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -291,11 +300,7 @@ private Q_SLOTS:
             QTest::mouseClick(w()->btnClose, Qt::LeftButton);
         });
         // The copies are settled before the table goes: their question comes first.
-        QStringList expected{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(), "收支方案数据库删除成功。"};
-        if (copiesToo)
-            expected << "收支记录中同步的收支方案记录已经删除。";
-        expected << "收支方案删除成功。";
-        QCOMPARE(Msg::shownTexts(), expected);
+        QCOMPARE(Msg::shownTexts(), DeletionTexts(copiesToo));
         QVERIFY(!MoneyPlan->TableExists(table));
         QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
         QCOMPARE(ReadIniInteger(fx->MyIni(), "Plan", "Count", -1), 1);
@@ -335,11 +340,7 @@ private Q_SLOTS:
             QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
             QTest::mouseClick(w()->btnClose, Qt::LeftButton);
         });
-        QStringList expected{TfrmPlan::DeleteQuestion(), TfrmPlan::CopiesQuestion(), "收支方案数据库删除成功。"};
-        if (copiesToo)
-            expected << "收支记录中同步的收支方案记录已经删除。";
-        expected << "收支方案删除成功。";
-        QCOMPARE(Msg::shownTexts(), expected);
+        QCOMPARE(Msg::shownTexts(), DeletionTexts(copiesToo));
         QVERIFY(!MoneyPlan->TableExists(table));
         QVERIFY(!IniSectionExists(fx->MyIni(), "plan1"));
         if (copiesToo)

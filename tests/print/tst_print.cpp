@@ -34,6 +34,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,11 +116,10 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("页：1")));
         for (const char *shown : {"日期", "金额", "说明", "2010-12-01", "1,234.50", "80.00", "工资"})
             QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
-        // The ledger's totals line after its last row: "合计", the amounts' total under the amount
-        // column, the status bar's figures beside it.
+        // The ledger's totals line after its last row: "合计" and the status bar's figures.
         QCOMPARE(int(text.count(QStringLiteral("合计"))), 1);
         QVERIFY(text.indexOf(QStringLiteral("2010-12-05")) < text.indexOf(QStringLiteral("合计")));
-        for (const char *shown : {"1,314.50", "收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+        for (const char *shown : {"收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
             QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
         // Only the rows on show, in the order shown.
         QVERIFY(!text.contains(QStringLiteral("2010-11-30")));
@@ -130,6 +130,49 @@ private Q_SLOTS:
         Modal::SetTestRunner([](QDialog &) { return int(QDialog::Rejected); });
         QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrint")));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The totals line of the ledger names every figure it prints: income, expense and balance of
+    // the rows printed. The amount column mixes income and expense, so no sum of it is printed
+    // (80 + 1,234.50 would mean nothing). With no shown column after the amounts, the figures
+    // stand under the amounts.
+    void theLedgerTotalsMeanWhatTheySay_data()
+    {
+        QTest::addColumn<bool>("amountsLast");
+        QTest::newRow("columns after the amounts") << false;
+        QTest::newRow("the amounts last") << true;
+    }
+    void theLedgerTotalsMeanWhatTheySay()
+    {
+        QFETCH(bool, amountsLast);
+        TLedgerFixture f;
+        FillLedger(f);
+        TDBGrid *grid = f.page->grdShouZhi;
+        if (amountsLast) {
+            const QList<int> order = grid->displayOrder();
+            for (qsizetype i = order.indexOf(grid->fieldColumn(QStringLiteral("money"))) + 1; i < order.size(); ++i)
+                grid->setColumnHidden(order.at(i), true);
+        }
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("totals.pdf")));
+        f.main->gridReport->SetUpPrinter(&printer);
+        QCOMPARE(f.main->gridReport->print(&printer, grid, f.main->windowTitle()), 1);
+        const QString text = PdfText(printer.outputFileName());
+        QString totals;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("合计")))
+                totals += line;
+        QVERIFY2(!totals.isEmpty(), qPrintable(text));
+        for (const char *figure : {"收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+            QVERIFY2(totals.contains(QString::fromUtf8(figure)), qPrintable(totals));
+        // Nothing else: no unnamed number beside them.
+        QString rest = totals;
+        for (const char *named : {"合计", "收入: 80.00", "支出: 1,234.50", "余额: -1,154.50"})
+            rest.remove(QString::fromUtf8(named));
+        QVERIFY2(rest.trimmed().isEmpty(), qPrintable(totals));
+        QVERIFY(!totals.contains(QStringLiteral("1,314.50")));
     }
 
     void longListsRunOverPages()
@@ -212,7 +255,7 @@ private Q_SLOTS:
         QTest::newRow("ledger") << "actFuncShouZhi"
                                 << "墨蕨账簿-收支"
                                 << "1,234.50"
-                                << QStringList{"合计", "1,314.50", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
+                                << QStringList{"合计", "收入: 80.00    支出: 1,234.50    余额: -1,154.50"};
         QTest::newRow("statistics") << "actFuncSZKind"
                                     << "墨蕨账簿-按照日期-支出归类"
                                     << "1,234.50" << none;
@@ -726,6 +769,56 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().isEmpty());
         QCOMPARE(QDir(out.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
+    }
+
+    // The file the user chose in the save dialog is written where its links lead, as a save
+    // dialog promises; the links stay links, and the folder remembered is the one chosen.
+    void csvExportIsWrittenThroughTheLinksTheUserChose_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a link to a file") << "file";
+        QTest::newRow("a relative link") << "relative";
+        QTest::newRow("a link to a link") << "chain";
+        QTest::newRow("a link to a file not there yet") << "dangling";
+    }
+    void csvExportIsWrittenThroughTheLinksTheUserChose()
+    {
+        QFETCH(QString, how);
+        TLedgerFixture f;
+        FillLedger(f);
+        QTemporaryDir out;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("real.csv"));
+        const QString chosen = out.filePath(QStringLiteral("chosen.csv"));
+        if (how != QLatin1String("dangling")) {
+            QVERIFY(TestEnv::writeFile(target, "older export"));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        if (how == QLatin1String("relative")) {
+            const QByteArray relative = "../" + QFile::encodeName(QFileInfo(elsewhere.path()).fileName()) + "/real.csv";
+            QCOMPARE(::symlink(relative.constData(), QFile::encodeName(chosen).constData()), 0);
+        } else if (how == QLatin1String("chain")) {
+            QVERIFY(QFile::link(target, out.filePath(QStringLiteral("middle.csv"))));
+            QVERIFY(QFile::link(out.filePath(QStringLiteral("middle.csv")), chosen));
+        } else {
+            QVERIFY(QFile::link(target, chosen));
+        }
+        FileDialogs::installTestResponder(true);
+        FileDialogs::queueAnswer(chosen);
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncExportCSV")));
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("收支数据导出成功。")});
+        QTemporaryDir data;
+        const QByteArray expected =
+            TestEnv::readFile(TestEnv::copyFixture(QStringLiteral("print/shouzhi_month.csv"), data));
+        QCOMPARE(TestEnv::readFile(target), expected);
+        QVERIFY(QFileInfo(chosen).isSymLink());
+        QCOMPARE(TestEnv::readFile(chosen), expected);
+        if (how != QLatin1String("dangling"))
+            QCOMPARE(QFile::permissions(target),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.csv")});
+        QCOMPARE(ReadIniString(CurrentUser->MyIni, QStringLiteral("Export"), QStringLiteral("ExportPath"), QString()),
+                 out.path());
     }
 
     // The program folder's disk is full, the export's folder is not: the file is written whole,

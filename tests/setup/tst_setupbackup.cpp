@@ -88,6 +88,20 @@ void LeaveHotJournal(const QString &db)
     QVERIFY(QFileInfo(db + "-journal").size() > 0);
 }
 
+// A kill at the n-th step point, as TestEnv::killAtStepPoint, that first leaves a mark in a
+// file when the user had already been told that the restore succeeded.
+int g_killAt = 0;
+int g_reached = 0;
+QString g_toldMark;
+void KillNotingTheSuccessBox(const char *)
+{
+    if (++g_reached != g_killAt)
+        return;
+    if (Msg::shownTexts().value(1).startsWith(kRestored))
+        TestEnv::writeFile(g_toldMark, "told");
+    std::raise(SIGKILL);
+}
+
 class TBackupFixture : public TSetupFixture {
 public:
     TBackupFixture() { Shell::installTestRecorder(true); }
@@ -344,6 +358,33 @@ private Q_SLOTS:
         QCOMPARE(QDir(backup).entryList(QDir::Files), QStringList{"my.ini"});
     }
 
+    // The program's own working files are never backed up nor restored, even where bakfile.ini
+    // lists them: a record of an unfinished change brought back would be acted on at the next
+    // start.
+    void workingFilesAreNeverBackedUpNorRestored()
+    {
+        TBackupFixture f;
+        const QStringList working{".mojue-intent-restore.json", "list.ini.mojue-new", "my.ini.mojue-tmp-AbC123",
+                                  ".mojue-backup-20240101_000000"};
+        TBackupFixture::SetBakFiles(QStringList{"my.ini"} + working);
+        for (const QString &name : working)
+            QVERIFY(TestEnv::writeFile(TBackupFixture::User(name), "[x]\r\na=1\r\n"));
+        const QString backup = f.BackUpAt(kMoment);
+        QCOMPARE(Msg::shownTexts(), QStringList{kBackedUp});
+        QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"my.ini"});
+        // A backup that holds them (copied by hand) restores my.ini only.
+        for (const QString &name : working) {
+            QVERIFY(QFile::remove(TBackupFixture::User(name)));
+            QVERIFY(TestEnv::writeFile(backup + "/" + name, "[x]\r\na=1\r\n"));
+        }
+        Clock::setFixed(kMoment.addSecs(60));
+        f.RestoreFrom(backup);
+        QVERIFY2(Msg::shownTexts().last().startsWith(kRestored), qPrintable(Msg::shownTexts().join("|")));
+        for (const QString &name : working)
+            QVERIFY2(!QFileInfo::exists(TBackupFixture::User(name)), qPrintable(name));
+        QVERIFY(TIntent::Pending(TBackupFixture::User()).isEmpty());
+    }
+
     // A backup that is not whole is refused before anything changes, with the file and why.
     void badBackupsAreRefused_data()
     {
@@ -491,11 +532,16 @@ private Q_SLOTS:
             }
             QDir(safety).removeRecursively();
             Clock::setFixed(kMoment.addSecs(60));
+            g_toldMark = pristine.filePath(QStringLiteral("told"));
+            QFile::remove(g_toldMark);
             const int end = TestEnv::runInChild([&] {
-                TestEnv::killAtStepPoint(point);
+                g_killAt = point;
+                g_reached = 0;
+                StepPoint::setHook(KillNotingTheSuccessBox);
                 f.RestoreFrom(backup);
                 return Msg::shownTexts().value(1).startsWith(kRestored) ? 0 : 3;
             });
+            const bool toldOfIt = QFileInfo::exists(g_toldMark);
             QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
             const bool restoring = !TIntent::Pending(user).isEmpty();
             const QStringList texts = NextStart();
@@ -508,13 +554,23 @@ private Q_SLOTS:
             if (restoring) {
                 QCOMPARE(texts.size(), 1);
                 told.insert(texts.first());
-                if (texts.first().contains(QStringLiteral("数据恢复"))) {
+                // Every kill is told as a restore: while the safety copy was made, nothing had
+                // changed and there is no safety copy to name; from then on it is named.
+                QVERIFY2(texts.first().startsWith(QStringLiteral("上次的数据恢复")), qPrintable(at));
+                if (texts.first().contains(QStringLiteral("在备份当前数据时被中断"))) {
+                    QVERIFY2(state == oldState, qPrintable(at));
+                    QVERIFY2(!QFileInfo::exists(safety), qPrintable(at));
+                } else {
                     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(at));
                     QVERIFY2(texts.first().contains(QStringLiteral("现已完成")) == (state == newState), qPrintable(at));
                 }
             } else {
                 QVERIFY2(texts.isEmpty(), qPrintable(at));
             }
+            // Files replaced by a restore the user was not told of: the next start tells where
+            // the files before it are.
+            if (end != 0 && !toldOfIt && state == newState)
+                QVERIFY2(restoring && texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(at));
             if (end == 0) {
                 QCOMPARE(state, newState);
                 break;
@@ -525,7 +581,7 @@ private Q_SLOTS:
         QVERIFY2(killed >= 20, qPrintable(QString::number(killed)));
         // Killed while the safety copy was made, while the new files were prepared, and after.
         const QStringList all(told.begin(), told.end());
-        QVERIFY2(all.join("|").contains(QStringLiteral("没有完成的备份已经删除")), qPrintable(all.join("|")));
+        QVERIFY2(all.join("|").contains(QStringLiteral("在备份当前数据时被中断")), qPrintable(all.join("|")));
         QVERIFY2(all.join("|").contains(QStringLiteral("用户数据文件没有改变")), qPrintable(all.join("|")));
         QVERIFY2(all.join("|").contains(QStringLiteral("现已完成")), qPrintable(all.join("|")));
     }
@@ -545,9 +601,13 @@ private Q_SLOTS:
         f.RestoreFrom(backup);
         QVERIFY(Msg::shownTexts().last().startsWith(kRestored));
         QCOMPARE(ListedState(safety), before);
+        // The new files lost, the live ones as the record found them.
         QVariantList files;
         for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni))
-            files << QVariantMap{{"path", name}, {"db", name == "zi.vudeva"}, {"sha", QString(64, QLatin1Char('0'))}};
+            files << QVariantMap{{"path", name},
+                                 {"db", name == "zi.vudeva"},
+                                 {"sha", QString(64, QLatin1Char('0'))},
+                                 {"old", QString::fromLatin1(TestEnv::fileHash(user + name))}};
         TIntent::Begin(user, QStringLiteral("restore"),
                        {{"phase", "commit"}, {"safety", "20240305_070909"}, {"files", files}});
         QVERIFY(TestEnv::writeFile(user + "zi.vudeva-journal", "stale"));
@@ -650,6 +710,79 @@ private Q_SLOTS:
         if (restore)
             QVERIFY(now.removeOne(QStringLiteral("20240305_070909")));
         QCOMPARE(now, folders);
+        QCOMPARE(Leftovers(user), QStringList());
+        QVERIFY(TIntent::Pending(user).isEmpty());
+    }
+
+    // A disk that is really full (a small file system of its own over the user folder) during
+    // a backup or a restore: the message names the user's file, not a working copy, and says
+    // the disk is full; nothing changes and nothing half made is left.
+    void aFullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("text"); // <user> for the user folder, native separators
+        QTest::newRow("backup") << "backup"
+                                << "无法写入文件：<user>20240305_070839/zi.vudeva（磁盘空间不足）\r\n"
+                                   "数据备份没有完成，没有留下不完整的备份。";
+        QTest::newRow("restore, while its safety copy is made")
+            << "safety"
+            << "数据恢复没有进行：备份当前数据时出错，用户数据文件没有改变。\r\n"
+               "无法写入文件：<user>20240305_070909/zi.vudeva（磁盘空间不足）\r\n"
+               "数据备份没有完成，没有留下不完整的备份。";
+        QTest::newRow("restore, while the new files are prepared")
+            << "restore"
+            << "无法写入文件：<user>zi.vudeva（磁盘空间不足）\r\n数据恢复没有进行，用户数据文件没有改变。";
+    }
+    void aFullDiskIsToldAsSuch()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        TBackupFixture f;
+        for (int i = 0; i < 200; ++i)
+            f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10 + i,
+                     QStringLiteral("一笔较长的说明文字"));
+        const QString user = TBackupFixture::User();
+        qint64 room = 16 * 1024; // the records; not the database
+        QString backup;
+        if (how != QLatin1String("backup")) {
+            backup = f.BackUpAt(kMoment);
+            QCOMPARE(Msg::shownTexts(), QStringList{kBackedUp});
+            if (how == QLatin1String("restore")) {
+                // The live database shrinks below the backup's: the safety copy fits, the new file not.
+                ExecSql(MoneyShouZhi, QStringLiteral("delete from shouzhi where id > 1"));
+                ExecSql(MoneyShouZhi, QStringLiteral("vacuum"));
+                qint64 live = 0;
+                for (const QString &name : UserBackup::ListedFiles(AppMain->BakFileIni))
+                    live += (QFileInfo(user + name).size() + 4095) / 4096 * 4096;
+                const qint64 coming = QFileInfo(backup + "/zi.vudeva").size();
+                QVERIFY(coming > 4 * room);
+                room += live + coming / 2;
+            }
+        }
+        const QStringList before = ListedState(user);
+        const QStringList folders = f.BackupFolders();
+        Clock::setFixed(kMoment.addSecs(how == QLatin1String("backup") ? 30 : 60));
+        QTemporaryDir out;
+        const QString said = out.filePath(QStringLiteral("said"));
+        const int end = TestEnv::runOnSmallDisk(user, room, [&] {
+            if (how == QLatin1String("backup"))
+                f.BackUpAt(kMoment.addSecs(30));
+            else
+                f.RestoreFrom(backup);
+            const QList<Msg::Shown> shown = Msg::shownMessages();
+            TestEnv::writeFile(said, shown.isEmpty() ? QByteArray() : shown.last().text.toUtf8());
+            return shown.size() == (how == QLatin1String("backup") ? 1 : 2) && shown.last().icon == Msg::Critical ? 0
+                                                                                                                  : 3;
+        });
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        text.replace(QStringLiteral("<user>"), QDir::toNativeSeparators(user));
+        QCOMPARE(QString::fromUtf8(TestEnv::readFile(said)), text);
+        QCOMPARE(end, 0);
+        QCOMPARE(ListedState(user), before);
+        // A restore that failed after its safety copy keeps it, an ordinary whole backup.
+        QCOMPARE(f.BackupFolders(),
+                 how == QLatin1String("restore") ? folders + QStringList{"20240305_070909"} : folders);
         QCOMPARE(Leftovers(user), QStringList());
         QVERIFY(TIntent::Pending(user).isEmpty());
     }

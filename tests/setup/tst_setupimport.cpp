@@ -138,7 +138,7 @@ private Q_SLOTS:
     void aBadRecordRefusesEverything_data()
     {
         QTest::addColumn<QByteArray>("bad");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // with the message's ending when it is not the usual one
         QTest::newRow("seven fields") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家"))
                                       << "字段少于8个";
         QTest::newRow("thousands separator")
@@ -166,9 +166,12 @@ private Q_SLOTS:
             << "金额“99999999999999999999”超出了金额的范围，金额最大为999,999,999,999.0001，"
                "最小为-999,999,999,999.0001";
         // A UTF-8 file imported as GBK: the kind is garbled, and would fall out of every total.
-        QTest::newRow("kind of a UTF-8 file") << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
-                                              << QStringLiteral("类别“%1”既不是“收入”也不是“支出”")
-                                                     .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
+        QTest::newRow("kind of a UTF-8 file")
+            << QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家;无").toUtf8()
+            << QStringLiteral("类别“%1”既不是“收入”也不是“支出”。\r\n"
+                              "这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。"
+                              "\r\n没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入")
+                   .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8()));
         QTest::newRow("kind neither") << TImportFixture::Gbk(
             QStringLiteral("2009-12-07;转账;饮食;晚餐;12;现金;全家;无"))
                                       << "类别“转账”既不是“收入”也不是“支出”";
@@ -190,9 +193,10 @@ private Q_SLOTS:
         const auto shown = Msg::shownMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, Msg::Critical);
-        QCOMPARE(
-            shown[0].text,
-            QStringLiteral("CSV文件第3行的数据不正确：%1。\r\n没有导入任何数据，请修改文件后重新导入。").arg(reason));
+        const QString ending = QStringLiteral("。\r\n没有导入任何数据，请修改文件后重新导入。");
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("CSV文件第3行的数据不正确：%1").arg(reason)
+                     + (reason.contains(QStringLiteral("\r\n")) ? QStringLiteral("。") : ending));
         QCOMPARE(f.Stored(), before);
         QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
         QVERIFY(!AppMain->NeedReload);
@@ -216,7 +220,70 @@ private Q_SLOTS:
         QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("stopped")));
         QCOMPARE(f.Count(), 0);
         QVERIFY(!frmDbMain->dbImport->isOpen());
-        QVERIFY(f.Log().contains(QStringLiteral("数据库数据导入完成")));
+        QVERIFY(f.Log().contains(QStringLiteral("数据导入失败，没有导入任何数据。原因：")));
+        QVERIFY(!f.Log().contains(QStringLiteral("数据库数据导入完成")));
+    }
+
+    // The progress list says what became of the rows: a refused or failed import that nothing
+    // was imported, and why (a file that is not GBK with that hint); a cancelled one that it was
+    // cancelled. Neither says the import was done.
+    void theProgressListSaysWhatBecameOfTheRows_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<bool>("stopByTrigger");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("after"); // the list after its first two lines
+        const QByteArray heading = TImportFixture::Gbk(kHeading);
+        const QString first = QStringLiteral("2009-12-05;支出;饮食;午餐;-25.5;现金;全家;无");
+        const QString failed = QStringLiteral("数据导入失败，没有导入任何数据。原因：");
+        QTest::newRow("a record refused")
+            << QList<QByteArray>{heading, TImportFixture::Gbk(first),
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;abc;现金;全家;无"))}
+            << false << false
+            << QStringList{failed, QStringLiteral("CSV文件第3行的数据不正确：金额“abc”不是数字。"),
+                           QStringLiteral("没有导入任何数据，请修改文件后重新导入。")};
+        // A UTF-8 export: its first record is refused, and the list says why its words are garbled.
+        QTest::newRow("a UTF-8 file")
+            << QList<QByteArray>{kHeading.toUtf8(), first.toUtf8()} << false << false
+            << QStringList{failed,
+                           QStringLiteral("CSV文件第2行的数据不正确：类别“%1”既不是“收入”也不是“支出”。")
+                               .arg(GbkCodec::decodeGb18030(QStringLiteral("支出").toUtf8())),
+                           QStringLiteral("这个文件的编码不是GBK（例如是UTF-8），所以文字读出来是乱码。"),
+                           QStringLiteral("没有导入任何数据，请把文件另存为GBK（ANSI）编码后重新导入。")};
+        QTest::newRow("a database error")
+            << QList<QByteArray>{heading, TImportFixture::Gbk(first)} << true << false << QStringList{failed};
+        QTest::newRow("cancelled") << QList<QByteArray>{heading, TImportFixture::Gbk(first)} << false << true
+                                   << QStringList{QStringLiteral("数据导入已取消，没有导入任何数据")};
+    }
+    void theProgressListSaysWhatBecameOfTheRows()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(bool, stopByTrigger);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, after);
+        TImportFixture f;
+        if (stopByTrigger)
+            ExecSql(MoneyShouZhi,
+                    QStringLiteral("create trigger stop_all before insert on shouzhi "
+                                   "begin select raise(abort, 'stopped'); end"));
+        f.OpenFile(f.File(lines));
+        if (cancel)
+            ProgressRun::SetTestHook(
+                [](int, QDialog &window) { window.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); });
+        f.Import();
+        ProgressRun::SetTestHook(nullptr);
+        QCOMPARE(f.Count(), 0);
+        QStringList log = f.Log();
+        QCOMPARE(log.mid(0, 2),
+                 (QStringList{QStringLiteral("数据库连接成功"), QStringLiteral("开始导入csv文件数据...")}));
+        log = log.mid(2);
+        QCOMPARE(log.mid(0, after.size()), after);
+        if (stopByTrigger) // the database's words follow
+            QVERIFY2(log.mid(1).join(QLatin1Char('\n')).contains(QStringLiteral("stopped")),
+                     qPrintable(log.join('\n')));
+        else
+            QCOMPARE(log.size(), after.size());
+        QVERIFY(!f.Log().contains(QStringLiteral("数据库数据导入完成")));
     }
 
     void dialect_data()

@@ -30,6 +30,10 @@ QString DeleteQuestion(const QString &item, int count)
         .arg(count);
 }
 
+struct RunnerReset {
+    ~RunnerReset() { Modal::SetTestRunner(nullptr); }
+};
+
 } // namespace
 
 class TestSetupLists : public QObject {
@@ -158,6 +162,100 @@ private Q_SLOTS:
         f.Choose(1);
         QCOMPARE(f.Items(), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("利息")}));
         QVERIFY(Msg::shownTexts().isEmpty());
+    }
+
+    // Closing the window (关闭 or Esc, from any tab) with list changes not saved asks first: "是"
+    // saves them and closes, "否" drops them and closes, "取消" goes back to the list with them.
+    // Without changes the window closes at once. Text typed in an editor still open counts.
+    void closingWithUnsavedChangesAsks_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("editorOpen"); // the last name typed and the editor not left
+        QTest::addColumn<int>("answer");      // Msg::None: nothing changed
+        for (const bool escape : {false, true}) {
+            const char *way = escape ? "Esc" : "关闭";
+            QTest::addRow("%s, save", way) << escape << false << int(Msg::Yes);
+            QTest::addRow("%s, discard", way) << escape << false << int(Msg::No);
+            QTest::addRow("%s, go back", way) << escape << false << int(Msg::Cancel);
+            QTest::addRow("%s, nothing changed", way) << escape << false << int(Msg::None);
+        }
+        QTest::newRow("关闭 with the editor open, save") << false << true << int(Msg::Yes);
+        QTest::newRow("关闭 with the editor open, go back") << false << true << int(Msg::Cancel);
+    }
+    void closingWithUnsavedChangesAsks()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, editorOpen);
+        QFETCH(int, answer);
+        TSetupFixture f;
+        TSetupFixture::SetList(5, {QStringLiteral("本人")});
+        const QByteArray before = TestEnv::readFile(CurrentUser->ListIni);
+        const QStringList added{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")};
+        const QStringList withAdded = QStringList{QStringLiteral("本人")} + added;
+        QList<Msg::Shown> asked;
+        bool open = false;
+        QStringList items;
+        QWidget *tab = nullptr;
+        RunnerReset reset;
+        Modal::SetTestRunner([&](QDialog &d) {
+            d.activateWindow();
+            [&] { QVERIFY(QTest::qWaitForWindowActive(&d)); }();
+            f.Choose(5);
+            if (answer != Msg::None) {
+                for (const QString &name : added) {
+                    f.Click(f.w->btnListAdd);
+                    if (editorOpen && name == added.last())
+                        f.Editor()->insert(name);
+                    else
+                        f.FinishEdit(name);
+                }
+            }
+            if (!editorOpen)
+                f.w->pageSetup->setCurrentWidget(f.w->tabUser); // closed from another tab
+            Msg::clearShown();
+            if (answer != Msg::None)
+                Msg::queueAnswer(Msg::Button(answer));
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                f.Click(f.w->btnClose);
+            asked = Msg::shownMessages();
+            open = d.isVisible();
+            items = f.Items();
+            tab = f.w->pageSetup->currentWidget();
+            if (open) {
+                Msg::queueAnswer(Msg::No);
+                f.Click(f.w->btnClose);
+            }
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncSetup")));
+        if (answer == Msg::None) {
+            QVERIFY(asked.isEmpty());
+            QVERIFY(!open);
+            QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), before);
+            return;
+        }
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked[0].text, TfrmSetup::UnsavedListQuestion());
+        QCOMPARE(asked[0].icon, Msg::Question);
+        QCOMPARE(asked[0].buttons, int(Msg::Yes | Msg::No | Msg::Cancel));
+        if (answer == Msg::Yes) {
+            QCOMPARE(asked.size(), 2);
+            QCOMPARE(asked[1].text, kSaved);
+            QVERIFY(!open);
+            QCOMPARE(TSetupFixture::Saved(5), withAdded);
+        } else if (answer == Msg::No) {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(!open);
+            QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), before);
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(open);
+            QCOMPARE(items, withAdded);
+            QCOMPARE(tab, f.w->tabList);
+            QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), before);
+        }
     }
 
     void moveUpAndDown()

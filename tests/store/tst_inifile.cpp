@@ -266,29 +266,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("reason"); // on the line after "Unable to write to <path>"
         const QString ok = m_dir.filePath(QStringLiteral("ok.ini"));
+        const QString name = QStringLiteral("小节名或键名不能这样写入设置文件");
         QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("nofolder/x.ini")) << "s"
-                                        << "k";
+                                        << "k"
+                                        << "文件所在的文件夹不存在";
         QTest::newRow("empty path") << QString() << "s"
-                                    << "k";
+                                    << "k"
+                                    << "文件名为空";
         QTest::newRow("key with =") << ok << "s"
-                                    << "a=b";
+                                    << "a=b" << name;
         QTest::newRow("key starting [") << ok << "s"
-                                        << "[a";
+                                        << "[a" << name;
         QTest::newRow("key starting ;") << ok << "s"
-                                        << ";a";
+                                        << ";a" << name;
         QTest::newRow("empty key") << ok << "s"
-                                   << " ";
+                                   << " " << name;
         QTest::newRow("section with ]") << ok << "s]x"
-                                        << "k";
+                                        << "k" << name;
     }
     void writeErrors()
     {
         QFETCH(QString, path);
         QFETCH(QString, section);
         QFETCH(QString, key);
+        QFETCH(QString, reason);
         QCOMPARE(writeError([&] { WriteIniString(path, section, key, "v"); }),
-                 QStringLiteral("Unable to write to ") + path);
+                 QStringLiteral("Unable to write to ") + path + QStringLiteral("\r\n") + reason);
         QVERIFY(!QFile::exists(path) || !TestEnv::readFile(path).contains("v"));
     }
 
@@ -307,7 +312,8 @@ private Q_SLOTS:
             QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             if (QFileInfo(dir).isWritable())
                 return 11; // the permissions do not bind
-            if (writeError([&] { EraseIniSection(f, "s"); }) != QStringLiteral("Unable to write to ") + f)
+            if (writeError([&] { EraseIniSection(f, "s"); })
+                != QStringLiteral("Unable to write to ") + f + QStringLiteral("\r\n没有写入权限"))
                 return 12;
             if (ReadIniString(f, "s", "k", "") != QStringLiteral("1"))
                 return 13;
@@ -329,7 +335,8 @@ private Q_SLOTS:
             if (QFile(f).open(QIODevice::ReadOnly))
                 return 10; // the permissions do not bind
             if (writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); })
-                != QStringLiteral("Unable to write to ") + f)
+                != QStringLiteral("Unable to write to ") + f
+                    + QStringLiteral("\r\n文件无法读取，为免丢失其中的内容没有写入"))
                 return 11;
             QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (ReadIniString(f, "user1", "NickName", "") != QStringLiteral("Alpha"))

@@ -85,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(TestEnv::writeFile(templ, "[version]\r\nver=2\r\ncopymode=bind\r\n[big]\r\n" + largeIni().mid(8)));
         QVERIFY(original.size() > 40);
 
-        const QString expected = QStringLiteral("Unable to write to ") + target;
+        // The file-size limit gives EFBIG where a full disk gives ENOSPC.
+        const QString expected = QStringLiteral("Unable to write to ") + target + QStringLiteral("\r\n文件太大");
         const int result = TestEnv::runInChild([&]() -> int {
             if (limitFileSize(rlim_t(limit)) != 0)
                 return 20;
@@ -121,6 +122,53 @@ private Q_SLOTS:
         QCOMPARE(result, 0);
         QCOMPARE(TestEnv::readFile(target), original);
         QCOMPARE(leftovers(dir.path()), QStringList()); // no temporary file left behind
+    }
+
+    // On a disk that is really full (a small file system of its own over the folder), or with a
+    // link in place of the file, an INI write says so after the error's own words.
+    void theWriteErrorSaysWhy_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("full disk") << "full"
+                                   << "磁盘空间不足";
+        QTest::newRow("a link in place of the file") << "link"
+                                                     << "是符号链接，程序不会通过它写入文件";
+    }
+    void theWriteErrorSaysWhy()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("users.ini"));
+        QVERIFY(TestEnv::writeFile(dir.filePath(QStringLiteral("elsewhere.ini")), smallUsersIni()));
+        if (how == QLatin1String("link"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere.ini")), target));
+        else
+            QVERIFY(TestEnv::writeFile(target, smallUsersIni()));
+        QTemporaryDir out;
+        const QString said = out.filePath(QStringLiteral("said"));
+        auto write = [&] {
+            try {
+                WriteIniString(target, QStringLiteral("login"), QStringLiteral("lastlogin"),
+                               QString(5000, QLatin1Char('a')));
+            } catch (const EIniWriteError &e) {
+                TestEnv::writeFile(said, e.message().toUtf8());
+                return 0;
+            }
+            return 3;
+        };
+        const int end = how == QLatin1String("full") ? TestEnv::runOnSmallDisk(dir.path(), 0, write) : write();
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        QCOMPARE(end, 0);
+        QCOMPARE(QString::fromUtf8(TestEnv::readFile(said)),
+                 QStringLiteral("Unable to write to ") + target + QStringLiteral("\r\n") + why);
+        QCOMPARE(TestEnv::readFile(dir.filePath(QStringLiteral("elsewhere.ini"))), smallUsersIni());
+        QCOMPARE(TestEnv::readFile(target), smallUsersIni());
+        // No temporary file is left beside them.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("elsewhere.ini"), QStringLiteral("users.ini")}));
     }
 
     // The same writes without a limit succeed (the test above fails for the right reason).

@@ -1,0 +1,271 @@
+#include "store/TKeptTable.h"
+
+#include "platform/Errors.h"
+#include "platform/TPendingRows.h"
+#include "platform/TRowSet.h"
+#include "platform/TSortProxy.h"
+#include "store/TKeywordFilter.h"
+#include "store/TSqlQuery.h"
+
+namespace {
+
+// The rows of the whole table read on a thread of its own, at the place it takes now among the
+// program's statements (a write from now on stops it first); none while a write is in progress.
+TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, quint32 counter)
+{
+    auto place = TReadingPlace::Take();
+    if (!place)
+        return {};
+    // The select of the whole table reads it in rowid order, its first column the id (the rowid).
+    const TSqlConnection::TableReading reading{sql, sql + QStringLiteral(" where rowid > ?"), 0};
+    return [place, path, reading, counter](const std::atomic_bool &stop) -> std::shared_ptr<const TRowSet> {
+        return TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
+    };
+}
+
+bool IsNumber(const TRowSet &r, int row, int column)
+{
+    return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
+}
+
+// The rows with the written row put in place: appended (a new id is larger than every id before
+// it, so a reading puts it last) or replacing the row of its id; null where the rows are not in id
+// order or the row is not found.
+std::shared_ptr<const TRowSet> WithWritten(const TRowSet &rows, const TRowSet &written, qint64 id, bool added,
+                                           int *replacedRow)
+{
+    const int idColumn = rows.columnIndex(QStringLiteral("id"));
+    if (idColumn < 0)
+        return nullptr;
+    const int n = rows.rowCount();
+    bool ordered = true;
+    auto idAt = [&](int r) -> qint64 {
+        if (rows.type(r, idColumn) != TRowSet::Integer) {
+            ordered = false;
+            return 0;
+        }
+        return rows.integer(r, idColumn);
+    };
+    if (added) {
+        if (n > 0 && (idAt(n - 1) >= id || !ordered))
+            return nullptr;
+        return rows.withRowAppended(written, 0);
+    }
+    int low = 0, high = n - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const qint64 at = idAt(mid);
+        if (!ordered)
+            return nullptr;
+        if (at == id) {
+            *replacedRow = mid;
+            return rows.withRowReplaced(mid, written, 0);
+        }
+        if (at < id)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TKeptTable::TKeptTable(Engine engine) : m_engine(std::move(engine)) {}
+
+TKeptTable::~TKeptTable() = default;
+
+bool TKeptTable::matches(const Source &source) const
+{
+    return source.state.valid && m_kept.rows && m_kept.state == source.state && m_kept.table == source.table
+        && m_kept.sql == source.sql;
+}
+
+TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove)
+{
+    if (matches(source)) {
+        // The whole table again, unchanged since it was read: the same rows.
+        query.replaceRows(m_kept.rows);
+        return Kept;
+    }
+    m_kept = KeptRows();
+    if (!source.state.valid)
+        return Read;
+    const Reading &r = m_reading;
+    if (r.rows && r.state == source.state && r.table == source.table && r.sql == source.sql && restart()) {
+        query.setPendingRows(r.rows);
+        return Pending;
+    }
+    return gridShowsQuery && read(query, source, readAbove) ? Pending : Read;
+}
+
+void TKeptTable::keep(const Source &source, std::shared_ptr<const TRowSet> rows)
+{
+    if (source.state.valid)
+        m_kept = KeptRows{source.sql, source.table, source.state, std::move(rows)};
+}
+
+std::shared_ptr<const TRowSet> TKeptTable::search(const Source &source, const QString &keyword) const
+{
+    if (keyword.isEmpty() || !matches(source) || !TKeywordFilter::Supported(keyword))
+        return nullptr;
+    return TKeywordFilter(keyword).Filter(*m_kept.rows, m_kept.rows->columnIndex(QStringLiteral("note")));
+}
+
+std::optional<TKeptTable::Carried> TKeptTable::carry(const Source &source, const TTableState &before, qint64 id,
+                                                     bool added)
+{
+    // One commit, this write, between the two states: the table holds the rows before with this
+    // row written, and nothing else.
+    Carried c;
+    std::shared_ptr<const TRowSet> rows;
+    if (before.isOneWriteBefore(source.state) && m_kept.rows && m_kept.state == before && m_kept.table == source.table
+        && source.conn) {
+        c.before = m_kept.rows;
+        c.written = source.conn->select(m_kept.sql + QStringLiteral(" where \"id\" = ?"), {id});
+        if (c.written->rowCount() == 1)
+            rows = WithWritten(*c.before, *c.written, id, added, &c.replacedRow);
+    }
+    if (!rows) {
+        m_kept = KeptRows();
+        return std::nullopt;
+    }
+    m_kept.rows = rows;
+    m_kept.state = source.state;
+    return c;
+}
+
+bool TKeptTable::restart()
+{
+    // A reading still going on is shown again as it is; one stopped (by a write of the program to
+    // another table, say) is begun again where the table is as it was read.
+    const Reading &r = m_reading;
+    const Source now = m_engine.current();
+    if (!r.rows || !now.conn || !now.conn->isOpen() || r.table != now.table)
+        return false;
+    if (!r.rows->readFailed())
+        return !r.rows->hasArrived();
+    const TDbFileMark mark = now.conn->fileMark();
+    if (!mark.valid || now.state != r.state)
+        return false;
+    auto reader = SnapshotReader(now.path, r.sql, mark.counter);
+    if (!reader)
+        return false;
+    r.rows->restart(std::move(reader));
+    return true;
+}
+
+bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove)
+{
+    TSqlConnection *conn = source.conn;
+    const TDbFileMark mark = conn ? conn->fileMark() : TDbFileMark();
+    if (!mark.valid || !query.values().isEmpty())
+        return false;
+    const QString table = QuoteIdent(source.table);
+    const QString &sql = source.sql;
+    // The columns of the select, by the first row of an empty reading.
+    const auto shape = conn->select(sql + QStringLiteral(" limit 0"));
+    const int dateColumn = shape->columnIndex(QStringLiteral("date"));
+    const int idColumn = shape->columnIndex(QStringLiteral("id"));
+    if (dateColumn < 0 || idColumn < 0)
+        return false;
+    // One pass over the table: the row count and the smallest and largest value of every amount
+    // column the grid formats. Numbers order before texts: where the largest value is a number,
+    // the column holds no text.
+    QStringList parts{QStringLiteral("count(*)")};
+    QList<int> rangeColumns;
+    for (int c = 0; c < shape->columnCount(); ++c) {
+        const QString &name = shape->columnNames().at(c);
+        if (!m_engine.ranged(name))
+            continue;
+        parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
+        rangeColumns << c;
+    }
+    const auto counts =
+        conn->select(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table);
+    const int rowCount = int(counts->value(0, 0).toLongLong());
+    if (counts->rowCount() != 1 || rowCount <= readAbove)
+        return false;
+    std::vector<TPendingRows::NumberRange> ranges;
+    for (int i = 0; i < rangeColumns.size(); ++i) {
+        const int c = rangeColumns.at(i);
+        const int at = 1 + 2 * i;
+        TPendingRows::NumberRange r;
+        r.column = c;
+        if (IsNumber(*counts, 0, at + 1)) {
+            r.any = true;
+            r.least = counts->value(0, at).toDouble();
+            r.most = counts->value(0, at + 1).toDouble();
+        } else if (!counts->isNull(0, at + 1)) {
+            // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
+            // numbers (their distinct values are few).
+            const QString q = QuoteIdent(shape->columnNames().at(c));
+            const auto numbers =
+                conn->select(QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')")
+                                 .arg(q, table));
+            if (numbers->rowCount() == 1 && IsNumber(*numbers, 0, 0)) {
+                r.any = true;
+                r.least = numbers->value(0, 0).toDouble();
+                r.most = numbers->value(0, 1).toDouble();
+            }
+            const auto texts = conn->select(
+                QStringLiteral("select distinct %1 from %2 where typeof(%1) in ('text', 'blob')").arg(q, table));
+            for (int row = 0; row < texts->rowCount(); ++row) {
+                double number = 0;
+                if (!texts->toNumber(row, 0, &number))
+                    continue;
+                r.least = r.any ? qMin(r.least, number) : number;
+                r.most = r.any ? qMax(r.most, number) : number;
+                r.any = true;
+            }
+        }
+        ranges.push_back(r);
+    }
+    // The first rows as the grid shows them: by date, then by id.
+    const auto window = conn->select(sql + QStringLiteral(" order by \"date\", \"id\" limit 512"));
+    if (conn->fileMark() != mark || window->columnNames() != shape->columnNames())
+        return false; // written to meanwhile
+    auto reader = SnapshotReader(source.path, sql, mark.counter);
+    if (!reader)
+        return false; // a write is in progress
+    QPointer<TSqlConnection> fallbackConn = conn;
+    auto pending = std::make_shared<TPendingRows>(
+        rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
+        std::move(ranges), std::move(reader), [fallbackConn, sql]() -> std::shared_ptr<const TRowSet> {
+            if (!fallbackConn)
+                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+            return fallbackConn->select(sql);
+        });
+    // A reading stopped by a write of the program is begun again where the table itself has not
+    // changed since (a report page writing its own table, say): what is shown still holds.
+    QObject::connect(pending.get(), &TPendingRows::readingStopped, conn, [this](TPendingRows *p) {
+        if (m_reading.rows.get() == p)
+            restart();
+    });
+    // Once the rows are here they are the kept whole table, tagged with the state they were read
+    // in (a reading that found the file changed was done again: its rows are then the newer).
+    const KeptRows whole{sql, source.table, source.state, nullptr};
+    QPointer<TSqlQuery> shownOn = &query;
+    QObject::connect(pending.get(), &TPendingRows::rowsArrived, conn, [this, whole, shownOn](TPendingRows *p) {
+        if (m_reading.rows.get() == p && shownOn) {
+            // Let go of it once everything showing it has taken the rows.
+            QMetaObject::invokeMethod(
+                shownOn,
+                [this, p] {
+                    if (m_reading.rows.get() == p)
+                        m_reading = Reading();
+                },
+                Qt::QueuedConnection);
+        }
+        const auto rows = p->arrival().rows;
+        const Source now = m_engine.current();
+        if (!rows || !now.conn || now.state != whole.state)
+            return;
+        m_kept = whole;
+        m_kept.rows = rows;
+        m_engine.arrived(p, rows, whole.state);
+    });
+    m_reading = Reading{pending, sql, source.table, source.state};
+    query.setPendingRows(std::move(pending));
+    return true;
+}
