@@ -14,6 +14,9 @@
 //
 // A replaced file keeps the permissions of the file it replaces; a new file gets those the
 // caller sets (setNewFilePermissions), else read and write for everyone less the umask.
+//
+// Every replacement passes the step points (platform/StepPoint.h) "save opened", "save
+// written", "save flushed" and "save committed", where a kill test stops the process.
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -96,11 +99,5 @@ bool isWorkingPath(const QString &relative);
 void removeOrphanedTemporaries(const QString &path);
 // The same for every file of a folder: the temporary files of any save cut short there.
 void removeOrphanedTemporariesIn(const QString &folder);
-
-// Test seam: called at each step of every replacement, so that a test can stop the process at
-// any point of a save. Not used by the program.
-enum class Step { Opened, Written, Flushed, Committed };
-using StepHook = void (*)(Step step, const QString &path);
-void setStepHook(StepHook hook);
 
 } // namespace SafeSave

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -246,14 +247,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 namespace {
 int g_killAtPoint = 0;
 int g_pointsReached = 0;
+const char *g_pointPrefix = "";
 } // namespace
 
-void killAtStepPoint(int n)
+void killAtStepPoint(int n, const char *prefix)
 {
     g_killAtPoint = n;
     g_pointsReached = 0;
-    StepPoint::setHook([](const char *) {
-        if (++g_pointsReached == g_killAtPoint)
+    g_pointPrefix = prefix;
+    StepPoint::setHook([](const char *name) {
+        if (std::strncmp(name, g_pointPrefix, std::strlen(g_pointPrefix)) == 0 && ++g_pointsReached == g_killAtPoint)
             std::raise(SIGKILL);
     });
 }

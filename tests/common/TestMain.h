@@ -57,8 +57,10 @@ int runUnprivileged(const std::function<int(const QString &folder)> &body);
 int runOnSmallDisk(const QString &folder, qint64 room, const std::function<int()> &body);
 
 // For the body of runInChild: the process kills itself (SIGKILL) at the n-th named step point
-// it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once.
-void killAtStepPoint(int n);
+// it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once. With a
+// prefix, only the points whose names start with it are counted: "save " for the steps of the
+// file saves alone (SafeSave::replace).
+void killAtStepPoint(int n, const char *prefix = "");
 
 // The SHA-256 of a file's bytes in hexadecimal ("" when it cannot be read).
 QByteArray fileHash(const QString &path);

@@ -7,7 +7,6 @@
 #include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
-#include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
@@ -135,11 +134,15 @@ public:
     int files = 0;
 };
 
-// Fills the disk the moment the import's record is about to be written.
+// Fills the disk the moment the import's record is about to be written: the first save opened
+// while the record's temporary file lies in the user folder.
 QString g_filler;
-void FillTheDiskAtTheRecord(SafeSave::Step step, const QString &path)
+void FillTheDiskAtTheRecord(const char *name)
 {
-    if (step != SafeSave::Step::Opened || !QFileInfo(path).fileName().startsWith(QLatin1String(".mojue-intent-")))
+    if (qstrcmp(name, "save opened") != 0
+        || QDir(QFileInfo(g_filler).path())
+               .entryList(QStringList{QStringLiteral(".mojue-intent-*.mojue-tmp-*")}, QDir::Files | QDir::Hidden)
+               .isEmpty())
         return;
     QFile filler(g_filler);
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -535,7 +538,7 @@ private Q_SLOTS:
         const int end = TestEnv::runOnSmallDisk(u.folder, room < 0 ? 4 << 20 : room, [&] {
             if (room < 0) {
                 g_filler = u.folder + QStringLiteral("filler");
-                SafeSave::setStepHook(FillTheDiskAtTheRecord);
+                StepPoint::setHook(FillTheDiskAtTheRecord);
             }
             try {
                 u.Import(path);
