@@ -382,4 +382,13 @@ bool syncFolder(const QString &folder, QString *error)
     return ok;
 }
 
+void syncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace SafeSave

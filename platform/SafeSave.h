@@ -70,6 +70,9 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error = null
 // Syncs a folder's entries (renames, new and removed files) to the disk; a file system that
 // cannot sync a folder is taken as it is. False with the reason in *error when it fails.
 bool syncFolder(const QString &folder, QString *error = nullptr);
+// Puts everything written to the file system that holds folder on the disk (a folder tree
+// copied file by file, before it is given its name); nothing when the folder cannot be opened.
+void syncFileSystem(const QString &folder);
 
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);

@@ -3,17 +3,17 @@
 // at any step (rows and items both in, or both out, and a retry never doubles them).
 #include "TestMain.h"
 
-#include "admin/TCsvImport.h"
-#include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
+#include "store/TCsvImport.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
+#include "store/uRecovery.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -606,7 +606,7 @@ private Q_SLOTS:
         }
         const QByteArray listNow = TestEnv::readFile(u.ListIni());
 
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         const QStringList told = TIntent::Recover(u.folder); // the next start
 
         QCOMPARE(told.size(), 1);
@@ -649,7 +649,7 @@ private Q_SLOTS:
                                          u.List(QStringLiteral("applyto"))};
         QCOMPARE(newRows.size(), oldRows.size() + 40);
 
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         int killed = 0, toldIn = 0, toldOut = 0;
         for (int point = 1;; ++point) {
             QFile::remove(u.Database());
