@@ -5,6 +5,7 @@
 #include "platform/ModalGuard.h"
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -259,6 +260,18 @@ void killAtStepPoint(int n, const char *prefix)
         if (std::strncmp(name, g_pointPrefix, std::strlen(g_pointPrefix)) == 0 && ++g_pointsReached == g_killAtPoint)
             std::raise(SIGKILL);
     });
+}
+
+QStringList rowLines(const TRowSet &rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cells << rows.text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QByteArray fileHash(const QString &path)

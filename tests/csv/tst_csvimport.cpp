@@ -89,16 +89,8 @@ public:
     {
         TSqlConnection db;
         db.open(Database());
-        const auto rows =
-            db.select(QStringLiteral("select date, kind, subkind, money, applyto, note from shouzhi order by id"));
-        QStringList out;
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 6; ++c)
-                cells << rows->text(r, c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return TestEnv::rowLines(
+            *db.select(QStringLiteral("select date, kind, subkind, money, applyto, note from shouzhi order by id")));
     }
     // The ledger's indexes as "name|sql", by name.
     QStringList Indexes() const

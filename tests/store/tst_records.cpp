@@ -130,15 +130,8 @@ QStringList DatabaseState(const QString &db)
     QStringList out;
     for (const char *sql : {"select name from sqlite_master where type = 'table' order by name",
                             "select id, date, kind, subkind, money, applyto, note, source from shouzhi order by id",
-                            "select id, fromkind, tokind, money from trans order by id"}) {
-        const auto rows = c.select(QString::fromLatin1(sql));
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int col = 0; col < rows->columnCount(); ++col)
-                cells << rows->text(r, col);
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
+                            "select id, fromkind, tokind, money from trans order by id"})
+        out << TestEnv::rowLines(*c.select(QString::fromLatin1(sql)));
     return out;
 }
 
