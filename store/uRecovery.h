@@ -1,7 +1,8 @@
 #pragma once
 // Recovery at the start: the handler of every kind of record of an unfinished change
 // (store/TIntent.h), registered with what the change is called where the user is told of it.
-// Run after the single-instance guard and before anything opens the files.
+// The start runs them after the single-instance guard, before anything opens the files
+// (TIntent::RecoverAll).
 //
 // The handlers live with their changes (UserBackup, TTransRename, TPlanDeletion, CsvImport,
 // UserRegistry); the one of a restore staged by the backup window is here, as it is the
