@@ -1,7 +1,5 @@
 #include "admin/uBackup.h"
 
-#include "admin/TFileSwap.h"
-#include "admin/TUserBackup.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FileDialogs.h"
@@ -9,11 +7,14 @@
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 #include "platform/TApplication.h"
+#include "store/TFileSwap.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TUserBackup.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
+#include "store/uRecovery.h"
 #include "store/uUser.h"
 
 #include <QDir>
@@ -56,23 +57,6 @@ QString BakLogIni()
 {
     return AppMain && !AppMain->BakLogIni.isEmpty() ? AppMain->BakLogIni
                                                     : DefaultBackupDir() + QStringLiteral("baklog.ini");
-}
-
-QString WithSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-// Removes a folder for good (the staging holds only copies). True when it is gone.
-bool RemoveFolder(const QString &path)
-{
-    const QString folder = QDir::cleanPath(path);
-    if (QFileInfo(folder).isSymLink())
-        QFile::remove(folder);
-    else if (QFileInfo::exists(folder))
-        QDir(folder).removeRecursively();
-    SafeSave::syncFolder(QFileInfo(folder).absolutePath());
-    return !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();
 }
 
 const char *const kStaged[] = {"users", "config"};
@@ -125,7 +109,8 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
             QString reason;
             if (info.fileName().endsWith(QLatin1String(".ini"), Qt::CaseInsensitive)) {
                 reason = UserBackup::CheckIni(info.filePath());
-            } else if (info.fileName() == QLatin1String("zi.vudeva") && relative.startsWith(QLatin1String("users/"))) {
+            } else if (info.fileName() == QLatin1String(UserDatabaseFile)
+                       && relative.startsWith(QLatin1String("users/"))) {
                 const QString dbIni = info.dir().filePath(QStringLiteral("db.ini"));
                 reason = UserBackup::CheckDatabase(
                     info.filePath(),
@@ -140,18 +125,6 @@ QStringList StagedFiles(const QString &stage, const QString &appDir, QString *pr
     }
     return files;
 }
-
-// Puts everything written to the file system of folder on the disk.
-void SyncFileSystem(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
-}
-
-const QString kBackupTemp = QStringLiteral(".mojue-backup-");
 
 // Copies the folder `from` as the folder `to`, file by file and each synced, folders and links
 // as they are, leaving out the program's own working files: a backup or a staging never carries
@@ -205,12 +178,6 @@ bool IsInside(const QString &path, const QString &folder)
     const QString p = WithSlash(QFileInfo(path).absoluteFilePath());
     const QString f = WithSlash(QFileInfo(folder).absoluteFilePath());
     return p.startsWith(f);
-}
-
-void ResetRestoreFlags(const QString &mainIni)
-{
-    WriteIniBool(mainIni, QStringLiteral("Restore"), QStringLiteral("NeedRestore"), false);
-    WriteIniBool(mainIni, QStringLiteral("Restore"), QStringLiteral("LastRestore"), true);
 }
 
 QLabel *Label(const QString &text, QWidget *parent)
@@ -390,11 +357,12 @@ void TfrmBackup::btnBackupLocalClick()
             throw EInOutError(QStringLiteral("同名的备份已经存在：") + QDir::toNativeSeparators(target));
         // Written under a name of the program's own and given its dated name only once whole;
         // what an earlier killed backup left under such a name goes first.
-        for (const QString &left : QDir(m_backupDir)
-                                       .entryList(QStringList{kBackupTemp + QLatin1Char('*')},
-                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-            RemoveFolder(m_backupDir + left);
-        const QString temp = m_backupDir + kBackupTemp + name;
+        for (const QString &left :
+             QDir(m_backupDir)
+                 .entryList(QStringList{QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + QLatin1Char('*')},
+                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            RemoveTree(m_backupDir + left);
+        const QString temp = m_backupDir + QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + name;
         try {
             if (!QDir().mkpath(temp))
                 throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
@@ -402,12 +370,12 @@ void TfrmBackup::btnBackupLocalClick()
             StepPoint::reach("backup folder copied");
             CopyFolderInto(app + QStringLiteral("users"), temp, target);
             StepPoint::reach("backup folder copied");
-            SyncFileSystem(temp);
+            SafeSave::syncFileSystem(temp);
             if (!QDir().rename(temp, target))
                 throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
             SafeSave::syncFolder(m_backupDir);
         } catch (...) {
-            RemoveFolder(temp);
+            RemoveTree(temp);
             throw;
         }
         Msg::plain(QStringLiteral("copy dir ok"), this);
@@ -437,11 +405,11 @@ void TfrmBackup::btnRestoreLocalClick()
         const QString source = m_backupDir + item->text();
         const QString stage = StageDir();
         // What an earlier staging left must be gone, or it would be applied with this one.
-        if (!RemoveFolder(stage) || !QDir().mkpath(stage))
+        if (!RemoveTree(stage) || !QDir().mkpath(stage))
             throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(stage));
         CopyFolderInto(source + QStringLiteral("/config"), stage);
         CopyFolderInto(source + QStringLiteral("/users"), stage);
-        SyncFileSystem(stage); // the staging is whole on the disk before it is marked
+        SafeSave::syncFileSystem(stage); // the staging is whole on the disk before it is marked
         WriteIniBool(MainIni(), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
         Msg::plain(QStringLiteral("restore to temp restore ok, you need to restart program"), this);
     } catch (const EMojueError &e) {
@@ -449,11 +417,6 @@ void TfrmBackup::btnRestoreLocalClick()
     } catch (const std::exception &) {
         Msg::plain(QStringLiteral("restore error"), this);
     }
-}
-
-QString TfrmBackup::PendingRestoreKind()
-{
-    return QStringLiteral("pendingrestore");
 }
 
 void TfrmBackup::ApplyPendingRestore()
@@ -490,11 +453,11 @@ void TfrmBackup::ApplyPendingRestore()
                 done.append(file);
                 released.push_back(std::make_unique<TDatabaseFileRelease>(file));
             }
-            const TIntent intent = FileSwap::Replace(app, PendingRestoreKind(), items);
-            ResetRestoreFlags(MainIni());
+            const TIntent intent = FileSwap::Replace(app, Recovery::PendingRestoreKind(), items);
+            Recovery::ResetRestoreFlags(MainIni());
             // Only now, and for good: it holds only copies. A kill while it goes leaves the
             // record, and the next start removes the rest.
-            RemoveFolder(stage);
+            RemoveTree(stage);
             intent.Finish();
             for (auto &r : released)
                 r->Reopen();
@@ -505,42 +468,10 @@ void TfrmBackup::ApplyPendingRestore()
     } catch (const std::exception &) {
     }
     try {
-        ResetRestoreFlags(MainIni());
+        Recovery::ResetRestoreFlags(MainIni());
     } catch (const std::exception &) {
         ok = false;
     }
     Msg::plain(ok ? QStringLiteral("restore ok")
                   : QStringLiteral("restore error") + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
-}
-
-bool TfrmBackup::IsPendingRestoreRecord(const QVariantMap &data)
-{
-    return FileSwap::IsRecord(data);
-}
-
-QString TfrmBackup::RecoverPendingRestore(const TIntent &intent)
-{
-    const QString app = WithSlash(intent.Folder);
-    const QString stage = app + QStringLiteral("tempRestore/");
-    // What a pending restore replaces: files of config/ and of the user folders.
-    static const QRegularExpression restorable(QStringLiteral("^(config/.+|users/user[0-9]+/.+)$"));
-    const auto allowed = [](const QString &path) { return restorable.match(path).hasMatch(); };
-    QStringList broken;
-    switch (FileSwap::Recover(intent, allowed, &broken)) {
-    case FileSwap::Undone:
-        return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
-    case FileSwap::Finished:
-        ResetRestoreFlags(app + QStringLiteral("main.ini"));
-        RemoveFolder(stage);
-        return QStringLiteral("上次恢复暂存的备份时程序被中断，现已完成恢复。");
-    case FileSwap::Broken:
-        break;
-    }
-    const QString files = broken.join(QStringLiteral("\r\n"));
-    if (!QFileInfo(stage).isDir())
-        throw EInOutError(QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n") + files);
-    // The staging is still whole (it goes only once the restore is): the sign-in applies it again.
-    WriteIniBool(app + QStringLiteral("main.ini"), QStringLiteral("Restore"), QStringLiteral("NeedRestore"), true);
-    return QStringLiteral("上次恢复暂存的备份时程序被中断，以下文件无法完成恢复：\r\n") + files
-        + QStringLiteral("\r\n登录后将从暂存的备份重新恢复：") + QDir::toNativeSeparators(stage);
 }

@@ -16,10 +16,8 @@
 // the program opens it.
 #include <QDialog>
 #include <QStringList>
-#include <QVariantMap>
 
 class QLabel;
-class TIntent;
 class QListWidget;
 class QPushButton;
 
@@ -33,22 +31,13 @@ public:
     static QString StageDir();
     // Applies a staged restore (main.ini [Restore] NeedRestore): both staged folders are
     // checked whole (INI files, databases); then every staged file of users/ and config/
-    // replaces its file in the program folder all or nothing (admin/TFileSwap.h, a
-    // "pendingrestore" record in the program folder), with every open connection on a
+    // replaces its file in the program folder all or nothing (store/TFileSwap.h, a
+    // "pendingrestore" record in the program folder, store/uRecovery.h), with every open connection on a
     // database of users/ closed meanwhile; files the staging does not hold stay. The staging
     // folder is removed for good once the restore is whole. Reports "restore ok" or "restore
     // error" with the reason; never raises. NeedRestore is cleared and LastRestore set in
     // every case, so a broken staging folder is not tried at every sign-in.
     static void ApplyPendingRestore();
-    static QString PendingRestoreKind();
-    // The handler of a "pendingrestore" record left by a kill (TIntent::Register): finishes
-    // the restore, or, when it was killed while preparing, leaves the files as they were and
-    // the restore pending for the next sign-in; a file that cannot be brought to its new state
-    // marks the restore pending again, to be applied whole from the staging at the sign-in.
-    // Returns what the user is told.
-    static QString RecoverPendingRestore(const TIntent &intent);
-    // Whether a record's data holds what RecoverPendingRestore reads.
-    static bool IsPendingRestoreRecord(const QVariantMap &data);
     // Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
     static bool IsBackupEntry(const QString &name);
 

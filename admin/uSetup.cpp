@@ -1,7 +1,5 @@
 #include "admin/uSetup.h"
 
-#include "admin/TCsvImport.h"
-#include "admin/TUserBackup.h"
 #include "digest/CryptoAPI.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -15,12 +13,15 @@
 #include "platform/TInputValidator.h"
 #include "platform/TListWidgets.h"
 #include "platform/TNumericEdit.h"
-#include "platform/TextRules.h"
-#include "store/TIntent.h"
 #include "platform/TProgressRun.h"
+#include "platform/TextRules.h"
+#include "store/TCsvImport.h"
+#include "store/TIntent.h"
+#include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransRename.h"
 #include "store/TTransaction.h"
+#include "store/TUserBackup.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
 #include "store/uMainClass.h"
@@ -480,19 +481,18 @@ void TfrmSetup::RenameTransAccount(int row)
                                                    this, Msg::KeepOnTop)
                 == Msg::Yes;
     }
-    const TIntent intent = rename.Begin(CurrentUser->UserDir, MoneyShouZhi->Conn);
-    try {
-        if (rename.RenameTransfers)
-            rename.ApplyToDatabase(MoneyShouZhi->Conn);
-    } catch (...) {
-        intent.Finish(); // the transaction was rolled back: nothing has changed
-        throw;
-    }
-    // A failure from here on (after a second try) leaves the record: the next start writes the
-    // files again, unless later work has changed them meanwhile.
-    rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
-    m_savedList = rename.List;
-    intent.Finish();
+    // A failure of the files (after a second try) leaves the record: the next start writes them
+    // again, unless later work has changed them meanwhile.
+    RecordedChange::Run(
+        rename.Begin(CurrentUser->UserDir, MoneyShouZhi->Conn),
+        [&] {
+            if (rename.RenameTransfers)
+                rename.ApplyToDatabase(MoneyShouZhi->Conn);
+        },
+        [&] {
+            rename.ApplyToFiles(CurrentUser->MyIni, CurrentUser->ListIni);
+            m_savedList = rename.List;
+        });
     if (rename.List != ListBoxTexts(lstEditList)) {
         FillListBox(lstEditList, rename.List);
         for (int i = 0; i < lstEditList->count(); ++i)
@@ -801,7 +801,7 @@ void TfrmSetup::btnRestoreClick()
     // All or nothing: a backup that lacks a listed file or holds a damaged one restores nothing.
     const QString database = MoneyShouZhi && !MoneyShouZhi->DatabaseName.trimmed().isEmpty()
         ? MoneyShouZhi->DatabaseName.trimmed()
-        : QStringLiteral("zi.vudeva");
+        : QString::fromLatin1(UserDatabaseFile);
     if (const auto problem = UserBackup::CheckBackup(source, AppMain->BakFileIni, database, userDir)) {
         const QString file = QDir::toNativeSeparators(problem->file);
         const QString text = problem->missing

@@ -3,12 +3,12 @@
 // ledger of 100 000 rows. Prints the figures; not part of CTest.
 //
 //     build/bench/bench_setup [records] [runs]      # defaults: 100000 records, 3 runs
-#include "admin/TCsvImport.h"
-#include "admin/TUserBackup.h"
 #include "platform/GbkCodec.h"
 #include "platform/TRowSet.h"
+#include "store/TCsvImport.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
+#include "store/TUserBackup.h"
 #include "store/Tools.h"
 #include "store/uMoney.h"
 

@@ -11,6 +11,7 @@
 #include "platform/TApplication.h"
 #include "platform/TInputValidator.h"
 #include "store/TIntent.h"
+#include "store/TSqlConnection.h"
 #include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
@@ -179,7 +180,7 @@ bool TfrmNewUser::HoldsUserFiles(const QString &userDir)
     // A link, a file or anything else in the folder's place is never taken over.
     if (SafeSave::isSymLink(folder) || (info.exists() && !info.isDir()))
         return true;
-    for (const char *name : {"zi.vudeva", "my.ini"}) {
+    for (const char *name : {UserDatabaseFile, "my.ini"}) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         if (QFileInfo::exists(path) || SafeSave::isSymLink(path))
             return true;

@@ -1,7 +1,5 @@
 #include "mainwin/uProgram.h"
 
-#include "admin/TCsvImport.h"
-#include "admin/TUserBackup.h"
 #include "admin/uAbout.h"
 #include "admin/uBackup.h"
 #include "admin/uFeedback.h"
@@ -15,7 +13,6 @@
 #include "mainwin/uNewUser.h"
 #include "pages/TShouZhiPage.h"
 #include "pages/TStatusTotals.h"
-#include "plans/TPlanDeletion.h"
 #include "plans/uPlanInput.h"
 #include "plans/uPlanWindow.h"
 #include "platform/Messages.h"
@@ -26,10 +23,10 @@
 #include "platform/TRowSet.h"
 #include "platform/TSingleInstance.h"
 #include "store/TIntent.h"
-#include "store/TTransRename.h"
 #include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/uDbMain.h"
+#include "store/uRecovery.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -66,29 +63,9 @@ bool RefusedAsSecondInstance(TSingleInstance &guard)
     return true;
 }
 
-void RegisterRecoveries()
-{
-    // Each kind with what the user is told it is called, the check of its record's keys, and
-    // its handler.
-    TIntent::Register(UserBackup::RestoreKind(), QStringLiteral("数据恢复"), UserBackup::IsRestoreRecord,
-                      UserBackup::RecoverRestore);
-    TIntent::Register(UserBackup::BackupKind(), QStringLiteral("数据备份"), UserBackup::IsBackupRecord,
-                      UserBackup::RecoverBackup);
-    TIntent::Register(TfrmBackup::PendingRestoreKind(), QStringLiteral("恢复暂存的备份"),
-                      TfrmBackup::IsPendingRestoreRecord, TfrmBackup::RecoverPendingRestore);
-    TIntent::Register(QString::fromLatin1(TTransRename::IntentKind), QStringLiteral("转账项目改名"),
-                      TTransRename::IsRecord, TTransRename::Recover);
-    TIntent::Register(QString::fromLatin1(TPlanDeletion::IntentKind), QStringLiteral("收支方案删除"),
-                      TPlanDeletion::IsRecord, TPlanDeletion::Recover);
-    TIntent::Register(QString::fromLatin1(CsvImport::IntentKind), QStringLiteral("数据导入"), CsvImport::IsRecord,
-                      CsvImport::Recover);
-    TIntent::Register(QString::fromLatin1(UserRegistry::IntentKind), QStringLiteral("新建用户"),
-                      UserRegistry::IsRegistrationRecord, UserRegistry::RecoverRegistration);
-}
-
 void RecoverUnfinishedChanges()
 {
-    RegisterRecoveries();
+    Recovery::RegisterAll();
     for (const QString &text : TIntent::RecoverAll(GetAppDir()))
         Msg::information(text, nullptr, Msg::KeepOnTop);
     // Then the user registry, before anything reads users.ini: what killed registrations left

@@ -18,12 +18,10 @@ bool InstallChineseQtTexts(QCoreApplication &app);
 // front, shows the single-instance message and returns true: this start is refused (and counts
 // as no start).
 bool RefusedAsSecondInstance(TSingleInstance &guard);
-// Registers the handlers of every change that spans several files (store/TIntent.h).
-void RegisterRecoveries();
-// Finishes or undoes every change that a crash or a kill left half done, in the program folder
-// and in every user folder, before any window opens a file; then clears what killed
-// registrations left and rebuilds a damaged users.ini from the user folders. Tells the user
-// what was done.
+// Finishes or undoes every change that a crash or a kill left half done (the handlers of
+// store/uRecovery.h), in the program folder and in every user folder, before any window opens
+// a file; then clears what killed registrations left and rebuilds a damaged users.ini from the
+// user folders. Tells the user what was done.
 void RecoverUnfinishedChanges();
 // The main window and, after it, the windows kept for the whole run, in their order.
 TfrmMain *CreateStartupWindows();

@@ -21,7 +21,7 @@ TModulePage::TModulePage(TPageHost *main, const QString &pageName) : QWidget(nul
 void TModulePage::OpenUserDatabase(TMoney *engine) const
 {
     engine->Owner = m_main->Window();
-    engine->DatabaseName = QStringLiteral("zi.vudeva");
+    engine->DatabaseName = QString::fromLatin1(UserDatabaseFile);
     engine->DataDir = CurrentUser->UserDir;
     engine->DbIniFile = engine->DataDir + QStringLiteral("db.ini");
     engine->OpenDatabase();

@@ -152,8 +152,8 @@ void TPlanPage::actPlanShowExecute()
     grdPlan->setDataSource(MoneyPlan->QuerySource);
     m_shown = true;
     if (CurrentPlan->FirstMoney != 0 && !CurrentPlan->AddFirstMoney) {
-        // The table decides, not the flag alone: a record added before a crash kept the flag
-        // from my.ini is not added again.
+        // The table decides, not the flag alone: when a crash came after the opening amount's
+        // row was added but before my.ini got the flag, the row is there and is not added again.
         if (!TPlanMirror::HasFirstMoneyRecord(MoneyPlan))
             TPlanMirror::AddFirstMoneyRecord(MoneyPlan, *CurrentPlan, Clock::today());
         StepPoint::reach("plan opening amount added");

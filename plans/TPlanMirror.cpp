@@ -6,6 +6,7 @@
 #include "platform/ValueText.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
+#include "store/Tools.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
@@ -68,7 +69,7 @@ void TPlanMirror::EnsureConnected(TMoney *plan)
         throw EDatabaseError(QStringLiteral("没有登录的用户，无法打开数据库。"));
     if (plan->Conn && plan->Conn->isOpen() && plan->DataDir == dir && plan->FieldCount > 0)
         return;
-    plan->DatabaseName = QStringLiteral("zi.vudeva");
+    plan->DatabaseName = QString::fromLatin1(UserDatabaseFile);
     plan->DataDir = dir;
     plan->DbIniFile = dir + QStringLiteral("db.ini");
     plan->OpenDatabase();

@@ -106,12 +106,6 @@ QString PlanTableNameAt(const QDateTime &moment)
     return QStringLiteral("plan") + moment.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-bool IsPlanTableName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^plan[0-9]{14}$"));
-    return pattern.match(name).hasMatch();
-}
-
 QString NewPlanTableName(const QDateTime &moment, const QString &myIni,
                          const std::function<bool(const QString &)> &tableExists)
 {

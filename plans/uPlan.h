@@ -28,9 +28,7 @@ QDateTime DaysToDateTime(double days);
 
 // The name of a plan's own table: "plan" followed by the moment as YYYYMMDDHHMMSS.
 QString PlanTableNameAt(const QDateTime &moment);
-// Whether a name is one the plans give their tables ("plan" and 14 digits). A TableName read
-// from my.ini is used in a statement only when it is.
-bool IsPlanTableName(const QString &name);
+// IsPlanTableName, whether a name is one the plans give their tables: store/Tools.h.
 // The table name of a plan created at moment, taken by no [plan<n>] section of myIni and by no
 // table of the database (tableExists); a taken name moves on by one second.
 QString NewPlanTableName(const QDateTime &moment, const QString &myIni,

@@ -1,7 +1,6 @@
 #include "plans/uPlanWindow.h"
 
 #include "entry/TLedgerFields.h"
-#include "plans/TPlanDeletion.h"
 #include "plans/TPlanMirror.h"
 #include "plans/uPlan.h"
 #include "platform/Clock.h"
@@ -13,6 +12,8 @@
 #include "platform/TPickCombo.h"
 #include "platform/TextRules.h"
 #include "store/TIntent.h"
+#include "store/TPlanDeletion.h"
+#include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
@@ -667,18 +668,14 @@ void TfrmPlan::btnPlanDeleteClick()
             }
         }
     }
-    const TIntent intent =
-        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TPlanDeletion::IntentKind), deletion.ToData());
-    try {
-        if (!deletion.Table.isEmpty() || deletion.CopiesAction != TPlanDeletion::Copies::None)
-            deletion.ApplyToDatabase(MoneyPlan->Conn);
-    } catch (...) {
-        intent.Finish(); // the transaction was rolled back: nothing has changed
-        throw;
-    }
-    // A failure from here on leaves the record: the next start erases the section.
-    deletion.ApplyToIni(myIni());
-    intent.Finish();
+    // A failure of my.ini leaves the record: the next start erases the section.
+    RecordedChange::Run(
+        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TPlanDeletion::IntentKind), deletion.ToData()),
+        [&] {
+            if (!deletion.Table.isEmpty() || deletion.CopiesAction != TPlanDeletion::Copies::None)
+                deletion.ApplyToDatabase(MoneyPlan->Conn);
+        },
+        [&] { deletion.ApplyToIni(myIni()); });
     PlanManage->GetPlanCount();
     if (tableHadRows)
         Msg::information(QStringLiteral("收支方案数据库删除成功。"), this, Msg::KeepOnTop);

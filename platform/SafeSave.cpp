@@ -17,14 +17,12 @@ namespace SafeSave {
 
 namespace {
 
-StepHook g_hook = nullptr;
-
 constexpr qsizetype kBufferSize = 64 * 1024;
 
-void step(Step s, const QString &path)
+// The step points of a save, in their order; a test kills the process at any of them.
+enum class Step { Opened, Written, Flushed, Committed };
+void step(Step s)
 {
-    if (g_hook)
-        g_hook(s, path);
     static const char *const names[] = {"save opened", "save written", "save flushed", "save committed"};
     StepPoint::reach(names[static_cast<int>(s)]);
 }
@@ -232,7 +230,7 @@ bool Writer::open()
         return false;
     }
     m_buffer.reserve(kBufferSize);
-    step(Step::Opened, m_path);
+    step(Step::Opened);
     return true;
 }
 
@@ -283,7 +281,7 @@ bool Writer::commit()
 {
     if (m_failed || m_fd < 0)
         return false;
-    step(Step::Written, m_path);
+    step(Step::Written);
     if (!flushBuffer())
         return false;
     // The data must be on the disk before the rename makes it the file; a file system that
@@ -298,7 +296,7 @@ bool Writer::commit()
         fail(systemError(errno));
         return false;
     }
-    step(Step::Flushed, m_path);
+    step(Step::Flushed);
     // rename() replaces the name itself: a link put there meanwhile is replaced, never followed.
     if (isSymLink(m_path)) {
         fail(QStringLiteral("是符号链接，程序不会通过它写入文件"));
@@ -312,7 +310,7 @@ bool Writer::commit()
     // The new name is on the disk only once its folder is: a power cut would otherwise bring
     // the old file back. The file is in place whatever this gives.
     syncFolder(QFileInfo(m_path).absolutePath());
-    step(Step::Committed, m_path);
+    step(Step::Committed);
     return true;
 }
 
@@ -384,9 +382,13 @@ bool syncFolder(const QString &folder, QString *error)
     return ok;
 }
 
-void setStepHook(StepHook hook)
+void syncFileSystem(const QString &folder)
 {
-    g_hook = hook;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace SafeSave

@@ -14,6 +14,9 @@
 //
 // A replaced file keeps the permissions of the file it replaces; a new file gets those the
 // caller sets (setNewFilePermissions), else read and write for everyone less the umask.
+//
+// Every replacement passes the step points (platform/StepPoint.h) "save opened", "save
+// written", "save flushed" and "save committed", where a kill test stops the process.
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -67,6 +70,9 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error = null
 // Syncs a folder's entries (renames, new and removed files) to the disk; a file system that
 // cannot sync a folder is taken as it is. False with the reason in *error when it fails.
 bool syncFolder(const QString &folder, QString *error = nullptr);
+// Puts everything written to the file system that holds folder on the disk (a folder tree
+// copied file by file, before it is given its name); nothing when the folder cannot be opened.
+void syncFileSystem(const QString &folder);
 
 // True when path names a symbolic link (a dangling one included).
 bool isSymLink(const QString &path);
@@ -96,11 +102,5 @@ bool isWorkingPath(const QString &relative);
 void removeOrphanedTemporaries(const QString &path);
 // The same for every file of a folder: the temporary files of any save cut short there.
 void removeOrphanedTemporariesIn(const QString &folder);
-
-// Test seam: called at each step of every replacement, so that a test can stop the process at
-// any point of a save. Not used by the program.
-enum class Step { Opened, Written, Flushed, Committed };
-using StepHook = void (*)(Step step, const QString &path);
-void setStepHook(StepHook hook);
 
 } // namespace SafeSave

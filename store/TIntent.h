@@ -1,6 +1,7 @@
 #pragma once
-// The record of a change that spans several files (a restore, the database and INI files of a
-// rename, an import with its pick-list items, a plan's opening amount).
+// The record of a change that spans several files (a backup or a restore, the database and INI
+// files of a transfer account's rename or a plan's deletion, an import with its pick-list items,
+// a new user's registration).
 //
 // The change writes its intent before its first step (Begin: the record is written whole and
 // synced, file and folder) and removes it after its last (Finish). A crash or a kill in between

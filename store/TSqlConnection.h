@@ -87,15 +87,18 @@ struct TTableState {
     }
 };
 
+// The file name of a user's database in the user folder.
+inline constexpr const char *UserDatabaseFile = "zi.vudeva";
+
 class TSqlConnection : public QObject {
     Q_OBJECT
 public:
     explicit TSqlConnection(QObject *parent = nullptr);
     ~TSqlConnection() override;
 
-    // The file name the connection is meant for ("zi.vudeva"); the callers join it with
+    // The file name the connection is meant for (UserDatabaseFile); the callers join it with
     // the user's folder and pass the whole path to open().
-    QString DatabaseName = QStringLiteral("zi.vudeva");
+    QString DatabaseName = QString::fromLatin1(UserDatabaseFile);
 
     // Opens the file (a connection already open is closed first).
     void open(const QString &filePath);

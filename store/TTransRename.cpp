@@ -4,13 +4,13 @@
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
+#include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uTransBal.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <functional>
 
 namespace {
@@ -155,10 +155,9 @@ void TTransRename::ApplyToFiles(const QString &myIni, const QString &listIni) co
 QString TTransRename::Recover(const TIntent &intent)
 {
     const TTransRename r = FromData(intent.Data);
-    const QString folder = QDir(intent.Folder).absolutePath() + QLatin1Char('/');
-    const QString db = folder + QStringLiteral("zi.vudeva");
-    const QString myIni = folder + QStringLiteral("my.ini");
-    const QString listIni = folder + QStringLiteral("list.ini");
+    const RecordedChange::TFiles files(intent.Folder);
+    const QString &myIni = files.MyIni;
+    const QString &listIni = files.ListIni;
     // Every file first: one that later work changed is never written over.
     const TIntent::TReplay opening = r.WriteOpening
         ? TIntent::ReplayState(myIni, r.MyIniSha, [&r](const QString &copy) { WriteOpeningBalance(r, copy); })
@@ -173,11 +172,8 @@ QString TTransRename::Recover(const TIntent &intent)
     if (!changed.isEmpty())
         throw ERecordRefused(QStringLiteral("所记的文件 %1 在那之后又被修改过，再按记录改动会丢失后来的修改")
                                  .arg(changed.join(QStringLiteral("、"))));
-    if (r.RenameTransfers && QFileInfo(db).isFile()) {
-        TSqlConnection conn;
-        conn.open(db);
-        r.ApplyToDatabase(&conn);
-    }
+    if (r.RenameTransfers)
+        RecordedChange::OnDatabase(files.Database, [&r](TSqlConnection *conn) { r.ApplyToDatabase(conn); });
     if (opening == TIntent::TReplay::Apply) {
         WriteOpeningBalance(r, myIni);
         StepPoint::reach("transfer rename: my.ini");

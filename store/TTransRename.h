@@ -4,7 +4,8 @@
 //
 // The settings window works the whole change out first (whether the transfers follow, the
 // opening balance to write under the new name, the list as it is to be saved), writes it as an
-// intent record in the user folder (store/TIntent.h, Begin), then applies it:
+// intent record in the user folder (store/TIntent.h, Begin), then applies it under that record
+// (store/TRecordedChange.h):
 //   1. the database, in one transaction: fromkind and tokind of the table trans renamed from
 //      the old name to the new one, in the transfers there were when the change began;
 //   2. my.ini: the opening balance written under the new name (the old key stays);

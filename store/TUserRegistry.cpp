@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
 #include "store/TIntent.h"
+#include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uUser.h"
 
@@ -145,7 +146,7 @@ bool HoldsOnlyRegistrationFiles(const QString &folder, const QStringList &templa
     if (SafeSave::isSymLink(folder) || !info.isDir())
         return false;
     static const QRegularExpression temporary(QStringLiteral("^(.+)\\.mojue-tmp-[A-Za-z0-9]{6}$"));
-    const QString database = QStringLiteral("zi.vudeva");
+    const QString database = QString::fromLatin1(UserDatabaseFile);
     const auto written = [&](const QString &name) {
         return !name.startsWith(database) && (name == QLatin1String("my.ini") || templateNames.contains(name));
     };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -230,7 +231,7 @@ const QStringList &ListFilesByExt(const QString &folder, const QString &ext)
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return g_listedFiles;
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = WithSlash(folder);
     const QStringList names =
         dir.entryList(QStringList{QStringLiteral("*.") + ext},
                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -267,6 +268,23 @@ void DeleteDirectory(const QString &path)
         throw EInOutError(QStringLiteral("无法删除文件夹：%1").arg(path));
 }
 
+bool RemoveTree(const QString &path)
+{
+    const QString tree = QDir::cleanPath(path);
+    const QFileInfo info(tree);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(tree);
+    else if (info.isDir())
+        QDir(tree).removeRecursively();
+    SafeSave::syncFolder(info.absolutePath());
+    return !QFileInfo::exists(tree) && !QFileInfo(tree).isSymLink();
+}
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 bool IsPlainFileName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String(".."))
@@ -274,6 +292,12 @@ bool IsPlainFileName(const QString &name)
 }
 
 // ---- texts and lists ----
+
+bool IsPlanTableName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^plan[0-9]{14}$"));
+    return pattern.match(name).hasMatch();
+}
 
 QString DropLastChar(const QString &text)
 {

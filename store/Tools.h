@@ -92,11 +92,23 @@ void ShellCopyFiles(QObject *parent, const QString &source, const QString &desti
 // An empty path or a missing folder: nothing happens. Throws EInOutError when it cannot.
 void DeleteDirectory(const QString &path);
 
+// Removes for good a folder the program made, with all it holds, or a file or a link in its
+// place (a link is removed itself, never followed), and syncs the folder it was in. True when
+// nothing is left under the name.
+bool RemoveTree(const QString &path);
+// The folder's path ending in "/".
+QString WithSlash(const QString &folder);
+
 // A name read from a file (copyfile.ini, bakfile.ini) that will become a path must be a plain
 // file name: not empty, no "/" and no "..".
 bool IsPlainFileName(const QString &name);
 
 // ---- texts and lists ----
+
+// Whether a name is one the plans give their tables ("plan" and 14 digits). A TableName read
+// from my.ini is used in a statement only when it is.
+bool IsPlanTableName(const QString &name);
+
 QString DropLastChar(const QString &text);
 // "" for no items, the item for one, otherwise the items joined by ";".
 QString JoinWithSemicolons(const QStringList &items);

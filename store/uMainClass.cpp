@@ -87,7 +87,6 @@ QStringList TMain::ListItems(const QString &prefix, const QString &key, const QS
 void TMain::SaveListFromStrings(const QStringList &items, const QString &prefix, const QString &key,
                                 const QString &listFile) const
 {
-    // The count and every item in one save: a crash leaves the old list or the new one.
     const QString section = listSection(prefix, key);
     // The count and every item in one save: a crash leaves the old list or the new one.
     TIniBatch ini(listFile);

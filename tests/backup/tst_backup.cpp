@@ -24,6 +24,7 @@
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
+#include "store/uRecovery.h"
 #include "store/uUser.h"
 #include "tests/mainwin/MainwinFixture.h"
 
@@ -393,7 +394,7 @@ private Q_SLOTS:
                         {"old", QString::fromLatin1(TestEnv::fileHash(T + "users/user1/list.ini"))}}};
         TIntent::Begin(T, QStringLiteral("pendingrestore"), {{"phase", "commit"}, {"files", files}});
         WriteIniString(MainIni(), "Restore", "NeedRestore", "0");
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         const QStringList texts = TIntent::RecoverAll(T);
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().contains(QStringLiteral("登录后将从暂存的备份重新恢复")), qPrintable(texts.first()));
@@ -455,7 +456,7 @@ private Q_SLOTS:
             QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(QString::number(end)));
             const bool pending = !TIntent::Pending(T).isEmpty();
             // The next start.
-            Program::RegisterRecoveries();
+            Recovery::RegisterAll();
             const QStringList texts = TIntent::RecoverAll(T);
             const QString at = QStringLiteral("killed at point %1: %2").arg(point).arg(texts.join(" | "));
             const QStringList state = TreeState(T);

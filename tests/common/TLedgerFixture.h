@@ -100,15 +100,7 @@ public:
     // The rows of a select on the engine's database, each row's texts joined by "|".
     static QStringList RowTexts(TMoney *engine, const QString &sql)
     {
-        auto rows = engine->RunHelper(sql);
-        QStringList out;
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rows->columnCount(); ++c)
-                cells << rows->text(r, c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return TestEnv::rowLines(*engine->RunHelper(sql));
     }
     int Count() const { return Stored(QStringLiteral("id")).size(); }
     // The texts a grid shows in a column, in its order.

@@ -5,6 +5,7 @@
 #include "platform/ModalGuard.h"
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
+#include "platform/TRowSet.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -247,16 +249,30 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 namespace {
 int g_killAtPoint = 0;
 int g_pointsReached = 0;
+const char *g_pointPrefix = "";
 } // namespace
 
-void killAtStepPoint(int n)
+void killAtStepPoint(int n, const char *prefix)
 {
     g_killAtPoint = n;
     g_pointsReached = 0;
-    StepPoint::setHook([](const char *) {
-        if (++g_pointsReached == g_killAtPoint)
+    g_pointPrefix = prefix;
+    StepPoint::setHook([](const char *name) {
+        if (std::strncmp(name, g_pointPrefix, std::strlen(g_pointPrefix)) == 0 && ++g_pointsReached == g_killAtPoint)
             std::raise(SIGKILL);
     });
+}
+
+QStringList rowLines(const TRowSet &rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cells << rows.text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 QByteArray fileHash(const QString &path)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class TRowSet;
+
 namespace TestEnv {
 
 // Called before the QApplication is made.
@@ -57,8 +59,13 @@ int runUnprivileged(const std::function<int(const QString &folder)> &body);
 int runOnSmallDisk(const QString &folder, qint64 room, const std::function<int()> &body);
 
 // For the body of runInChild: the process kills itself (SIGKILL) at the n-th named step point
-// it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once.
-void killAtStepPoint(int n);
+// it reaches (platform/StepPoint.h), so that a loop over n interrupts every step once. With a
+// prefix, only the points whose names start with it are counted: "save " for the steps of the
+// file saves alone (SafeSave::replace).
+void killAtStepPoint(int n, const char *prefix = "");
+
+// The rows of a result, one line a row: its cells as text joined by "|".
+QStringList rowLines(const TRowSet &rows);
 
 // The SHA-256 of a file's bytes in hexadecimal ("" when it cannot be read).
 QByteArray fileHash(const QString &path);

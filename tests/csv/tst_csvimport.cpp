@@ -3,18 +3,17 @@
 // at any step (rows and items both in, or both out, and a retry never doubles them).
 #include "TestMain.h"
 
-#include "admin/TCsvImport.h"
-#include "mainwin/uProgram.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
-#include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
+#include "store/TCsvImport.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
+#include "store/uRecovery.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -90,16 +89,8 @@ public:
     {
         TSqlConnection db;
         db.open(Database());
-        const auto rows =
-            db.select(QStringLiteral("select date, kind, subkind, money, applyto, note from shouzhi order by id"));
-        QStringList out;
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 6; ++c)
-                cells << rows->text(r, c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return TestEnv::rowLines(
+            *db.select(QStringLiteral("select date, kind, subkind, money, applyto, note from shouzhi order by id")));
     }
     // The ledger's indexes as "name|sql", by name.
     QStringList Indexes() const
@@ -135,11 +126,15 @@ public:
     int files = 0;
 };
 
-// Fills the disk the moment the import's record is about to be written.
+// Fills the disk the moment the import's record is about to be written: the first save opened
+// while the record's temporary file lies in the user folder.
 QString g_filler;
-void FillTheDiskAtTheRecord(SafeSave::Step step, const QString &path)
+void FillTheDiskAtTheRecord(const char *name)
 {
-    if (step != SafeSave::Step::Opened || !QFileInfo(path).fileName().startsWith(QLatin1String(".mojue-intent-")))
+    if (qstrcmp(name, "save opened") != 0
+        || QDir(QFileInfo(g_filler).path())
+               .entryList(QStringList{QStringLiteral(".mojue-intent-*.mojue-tmp-*")}, QDir::Files | QDir::Hidden)
+               .isEmpty())
         return;
     QFile filler(g_filler);
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -630,7 +625,7 @@ private Q_SLOTS:
         const int end = TestEnv::runOnSmallDisk(u.folder, room < 0 ? 4 << 20 : room, [&] {
             if (room < 0) {
                 g_filler = u.folder + QStringLiteral("filler");
-                SafeSave::setStepHook(FillTheDiskAtTheRecord);
+                StepPoint::setHook(FillTheDiskAtTheRecord);
             }
             try {
                 u.Import(path);
@@ -698,7 +693,7 @@ private Q_SLOTS:
         }
         const QByteArray listNow = TestEnv::readFile(u.ListIni());
 
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         const QStringList told = TIntent::Recover(u.folder); // the next start
 
         QCOMPARE(told.size(), 1);
@@ -741,7 +736,7 @@ private Q_SLOTS:
                                          u.List(QStringLiteral("applyto"))};
         QCOMPARE(newRows.size(), oldRows.size() + 40);
 
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         int killed = 0, toldIn = 0, toldOut = 0;
         for (int point = 1;; ++point) {
             QFile::remove(u.Database());

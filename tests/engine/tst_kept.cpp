@@ -6,8 +6,8 @@
 // own writes are carried into it in place.
 #include "EngineFixture.h"
 
-#include "admin/TCsvImport.h"
 #include "platform/GbkCodec.h"
+#include "store/TCsvImport.h"
 #include "store/TTransaction.h"
 #include "store/uConst.h"
 #include "store/uDbMain.h"

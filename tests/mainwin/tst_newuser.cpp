@@ -8,7 +8,6 @@
 #include "mainwin/uProgram.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
-#include "platform/SafeSave.h"
 #include "platform/TInputValidator.h"
 #include "store/TIntent.h"
 #include "store/Tools.h"
@@ -22,19 +21,6 @@
 #include <csignal>
 
 using namespace Fixture;
-
-namespace {
-
-// The child of the kill test stops itself at its n-th step of a file replacement.
-int g_killAtStep = 0;
-int g_stepsTaken = 0;
-void KillAtStep(SafeSave::Step, const QString &)
-{
-    if (++g_stepsTaken == g_killAtStep)
-        std::raise(SIGKILL);
-}
-
-} // namespace
 
 class TestNewUser : public QObject {
     Q_OBJECT
@@ -445,9 +431,7 @@ private Q_SLOTS:
                     QDir(T + "users/" + name).removeRecursively();
             Fill("Gamma", "abcd", "g@h.i");
             const int end = TestEnv::runInChild([&] {
-                g_killAtStep = step;
-                g_stepsTaken = 0;
-                SafeSave::setStepHook(KillAtStep);
+                TestEnv::killAtStepPoint(step, "save "); // the steps of the file saves
                 m_dlg->btnNewUserOK->click();
                 return CurrentUser->Status == usNewUserCreated ? 0 : 1;
             });

@@ -5,7 +5,6 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
-#include "platform/SafeSave.h"
 #include "store/Tools.h"
 
 #include <QTemporaryDir>
@@ -25,15 +24,6 @@ QStringList ListItems(const QString &listIni, const QString &section)
     for (int i = 1; i <= count; ++i)
         items << ReadIniString(listIni, section, "s" + QString::number(i), "");
     return items;
-}
-
-// The child of the kill test stops itself at its n-th step of a file replacement.
-int g_killAtStep = 0;
-int g_stepsTaken = 0;
-void KillAtStep(SafeSave::Step, const QString &)
-{
-    if (++g_stepsTaken == g_killAtStep)
-        std::raise(SIGKILL);
 }
 
 // Everything a reader of one plan sees, with the plan counters.
@@ -394,9 +384,7 @@ private Q_SLOTS:
         for (int step = 1;; ++step) {
             QVERIFY(TestEnv::writeFile(m_myIni, before));
             const int end = TestEnv::runInChild([&] {
-                g_killAtStep = step;
-                g_stepsTaken = 0;
-                SafeSave::setStepHook(KillAtStep);
+                TestEnv::killAtStepPoint(step, "save "); // the steps of the file saves
                 save();
                 return 0;
             });

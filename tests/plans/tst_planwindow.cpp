@@ -4,11 +4,11 @@
 #include "TestMain.h"
 #include "platform/TextRules.h"
 
-#include "mainwin/uProgram.h"
 #include "platform/GbkCodec.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPickCombo.h"
 #include "store/TIntent.h"
+#include "store/uRecovery.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -504,7 +504,7 @@ private Q_SLOTS:
         const QStringList after{"0", "1", "0",
                                 copiesToo ? "早餐|,旧的装修()|装修,记录0()|旅游"
                                           : "早餐|,旧的装修()|装修,记录0()|,记录1()|,记录0()|旅游"};
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         int killed = 0;
         int finishedAtStart = 0;
         for (int point = 1;; ++point) {

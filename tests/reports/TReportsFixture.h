@@ -55,15 +55,8 @@ public:
     // The rows of the report on show, cells joined by "|", in the grid's order.
     QStringList Rows() const
     {
-        QStringList out;
         const auto rows = MoneySZK->Query ? MoneySZK->Query->rows() : nullptr;
-        for (int r = 0; rows && r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rows->columnCount(); ++c)
-                cells << rows->text(r, c);
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
+        return rows ? TestEnv::rowLines(*rows) : QStringList();
     }
     QList<QAction *> Items(const char *menu) const
     {

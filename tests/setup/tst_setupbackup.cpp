@@ -5,12 +5,13 @@
 
 #include "TSetupFixture.h"
 
-#include "admin/TUserBackup.h"
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
 #include "platform/TDirListBox.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TUserBackup.h"
+#include "store/uRecovery.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,7 +54,7 @@ QString IntegrityOf(const QString &db)
 // What the next start does before any window opens.
 QStringList NextStart()
 {
-    Program::RegisterRecoveries();
+    Recovery::RegisterAll();
     return TIntent::RecoverAll(AppMain->AppDir);
 }
 

@@ -4,11 +4,11 @@
 
 #include "TSetupFixture.h"
 
-#include "admin/TCsvImport.h"
 #include "platform/FileDialogs.h"
 #include "platform/GbkCodec.h"
 #include "platform/Shell.h"
 #include "platform/TProgressRun.h"
+#include "store/TCsvImport.h"
 #include "store/TIntent.h"
 
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 
 #include "TSetupFixture.h"
 #include "store/TIntent.h"
+#include "store/uRecovery.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -542,7 +543,7 @@ private Q_SLOTS:
         reset();
         const QStringList before = state();
         const QStringList after{"银行存款,信用卡", "105", "银行存款|信用卡,信用卡|银行存款"};
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         int killed = 0;
         int finishedAtStart = 0;
         for (int point = 1;; ++point) {

@@ -3,19 +3,19 @@
 // its folder for inspection, and the user is told which kind of change may be unfinished.
 #include "TestMain.h"
 
-#include "admin/TCsvImport.h"
-#include "admin/TUserBackup.h"
 #include "admin/uBackup.h"
-#include "mainwin/uProgram.h"
-#include "plans/TPlanDeletion.h"
 #include "platform/GbkCodec.h"
 #include "platform/Messages.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
+#include "store/TCsvImport.h"
 #include "store/TIntent.h"
+#include "store/TPlanDeletion.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransRename.h"
+#include "store/TUserBackup.h"
 #include "store/Tools.h"
+#include "store/uRecovery.h"
 #include "tests/mainwin/MainwinFixture.h"
 #include "tests/setup/TSetupFixture.h"
 
@@ -133,15 +133,8 @@ QStringList DatabaseState(const QString &db)
     QStringList out;
     for (const char *sql : {"select name from sqlite_master where type = 'table' order by name",
                             "select id, date, kind, subkind, money, applyto, note, source from shouzhi order by id",
-                            "select id, fromkind, tokind, money from trans order by id"}) {
-        const auto rows = c.select(QString::fromLatin1(sql));
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            QStringList cells;
-            for (int col = 0; col < rows->columnCount(); ++col)
-                cells << rows->text(r, col);
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
+                            "select id, fromkind, tokind, money from trans order by id"})
+        out << TestEnv::rowLines(*c.select(QString::fromLatin1(sql)));
     return out;
 }
 
@@ -196,7 +189,7 @@ private Q_SLOTS:
         WriteIniInteger(U + "my.ini", "Plan", "Count", 1);
         WriteIniString(U + "my.ini", "plan1", "PlanName", "装修");
         WriteIniString(U + "my.ini", "plan1", "TableName", "plan20240101000000");
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         Msg::clearShown();
     }
     void cleanup() { m_folder.reset(); }
@@ -508,7 +501,7 @@ private Q_SLOTS:
         const QByteArray listNow = ReadBytes(listIni);
         f.AddTransfer(QStringLiteral("2026-03-05"), QStringLiteral("现金"), QStringLiteral("新账户"), 7);
 
-        Program::RegisterRecoveries();
+        Recovery::RegisterAll();
         const QStringList told = TIntent::RecoverAll(GetAppDir()); // the next start
 
         QCOMPARE(told.size(), 1);

@@ -1,4 +1,4 @@
-#include "admin/TCsvImport.h"
+#include "store/TCsvImport.h"
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
@@ -929,7 +929,7 @@ QString Recover(const TIntent &intent)
     const qint64 lastId = intent.Data.value(QStringLiteral("lastId")).toString().toLongLong(&ok);
     const qint64 lastIdAfter = intent.Data.value(QStringLiteral("lastIdAfter")).toString().toLongLong(&okAfter);
     const QByteArray listSha = intent.Data.value(QStringLiteral("listSha")).toString().toLatin1();
-    const QString database = QDir(intent.Folder).filePath(QStringLiteral("zi.vudeva"));
+    const QString database = QDir(intent.Folder).filePath(QString::fromLatin1(UserDatabaseFile));
     const QString listFile = QDir(intent.Folder).filePath(QStringLiteral("list.ini"));
     if (!ok || !okAfter)
         return QStringLiteral("上次的数据导入在完成之前被中断，导入的记录已无法确认，请检查收支记录。");

@@ -9,7 +9,7 @@
 // A restore copies a backup's files back over the user's files, all or nothing, across a crash:
 // the backup is checked first (CheckBackup); an ordinary dated backup of the current files is
 // made (the safety copy), so a regretted restore can be undone from the list; the files are
-// then replaced through FileSwap (admin/TFileSwap.h) under a "restore" record, while no
+// then replaced through FileSwap (store/TFileSwap.h) under a "restore" record, while no
 // connection of the program is open on the database. A record left by a kill is brought to
 // an end at the next start (RecoverRestore, RecoverBackup).
 #include "store/TIntent.h"
@@ -20,9 +20,11 @@
 #include <QVariantMap>
 #include <optional>
 
-class QWidget;
-
 namespace UserBackup {
+
+// The start of the hidden name a backup folder is written under until it is whole, in a user
+// folder (".mojue-backup-<dated name>") and in the backup folder of the whole program.
+inline constexpr const char *UnfinishedBackupMarker = ".mojue-backup-";
 
 // bakfile.ini reads at most this many names, whatever its filecount says.
 constexpr int MaxListedFiles = 1000;

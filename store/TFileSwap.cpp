@@ -1,4 +1,4 @@
-#include "admin/TFileSwap.h"
+#include "store/TFileSwap.h"
 
 #include "platform/Errors.h"
 #include "platform/InFolder.h"

@@ -1,15 +1,12 @@
-#include "plans/TPlanDeletion.h"
+#include "store/TPlanDeletion.h"
 
-#include "plans/uPlan.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
+#include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -105,9 +102,8 @@ void TPlanDeletion::ApplyToIni(const QString &myIni) const
 QString TPlanDeletion::Recover(const TIntent &intent)
 {
     const TPlanDeletion d = FromData(intent.Data);
-    const QString folder = QDir(intent.Folder).absolutePath() + QLatin1Char('/');
-    const QString db = folder + QStringLiteral("zi.vudeva");
-    const QString myIni = folder + QStringLiteral("my.ini");
+    const RecordedChange::TFiles files(intent.Folder);
+    const QString &myIni = files.MyIni;
     // The record expects the plan table it deletes: a section of the plan's name that names
     // another table is a plan made since, never deleted by this record.
     if (!d.Table.isEmpty() && IniSectionExists(myIni, d.Section)
@@ -116,12 +112,10 @@ QString TPlanDeletion::Recover(const TIntent &intent)
         throw ERecordRefused(QStringLiteral("所记的收支方案“%1”已经是后来新建的方案").arg(d.PlanName));
     // Its table gone, the database step was done (with the copies, in one transaction): it is
     // not run again over the copies of a plan made since with the same name.
-    if (QFileInfo(db).isFile()) {
-        TSqlConnection conn;
-        conn.open(db);
-        if (!d.Drop || !IsPlanTableName(d.Table) || conn.tableExists(d.Table))
-            d.ApplyToDatabase(&conn);
-    }
+    RecordedChange::OnDatabase(files.Database, [&d](TSqlConnection *conn) {
+        if (!d.Drop || !IsPlanTableName(d.Table) || conn->tableExists(d.Table))
+            d.ApplyToDatabase(conn);
+    });
     d.ApplyToIni(myIni);
     return QStringLiteral("上次删除收支方案“%1”时程序意外中断，删除已在本次启动时完成。").arg(d.PlanName);
 }

@@ -1,11 +1,11 @@
-#include "admin/TUserBackup.h"
+#include "store/TUserBackup.h"
 
-#include "admin/TFileSwap.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
+#include "store/TFileSwap.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/Tools.h"
@@ -22,11 +22,6 @@ namespace UserBackup {
 
 namespace {
 
-QString WithSlash(const QString &dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
 QString Canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
@@ -35,18 +30,6 @@ QString Canonical(const QString &path)
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
-}
-
-const QString kBackupTemp = QStringLiteral(".mojue-backup-");
-
-// Removes a folder the program made, or a link in its place, for good.
-void RemoveTree(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
 }
 
 // A database with a hot journal beside it (left by a program killed inside a transaction) holds
@@ -123,8 +106,8 @@ TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QS
     const QString name = QFileInfo(folder).fileName();
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !IsPlainFileName(name))
         return brCannotCreate;
-    const QString temp = user + kBackupTemp + name;
-    QVariantMap data{{QStringLiteral("temp"), QVariant(kBackupTemp + name)},
+    const QString temp = user + QString::fromLatin1(UnfinishedBackupMarker) + name;
+    QVariantMap data{{QStringLiteral("temp"), QVariant(QString::fromLatin1(UnfinishedBackupMarker) + name)},
                      {QStringLiteral("target"), QVariant(name)}};
     if (forRestore)
         data.insert(QStringLiteral("forRestore"), true);
@@ -382,7 +365,7 @@ QString RecoverBackup(const TIntent &intent)
     const QString user = WithSlash(intent.Folder);
     const QString tempName = intent.Data.value(QStringLiteral("temp")).toString();
     const QString targetName = intent.Data.value(QStringLiteral("target")).toString();
-    if (!IsDatedName(targetName) || tempName != kBackupTemp + targetName)
+    if (!IsDatedName(targetName) || tempName != QString::fromLatin1(UnfinishedBackupMarker) + targetName)
         throw ERecordRefused(QStringLiteral("所记的备份文件夹“%1”不是程序所起的名称").arg(targetName));
     // The safety copy of a restore: the restore had not begun to replace anything.
     const bool forRestore = intent.Data.value(QStringLiteral("forRestore")).toBool();

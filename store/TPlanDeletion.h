@@ -3,7 +3,8 @@
 //
 // The plan window works out the whole deletion first (which section, which table, whether the
 // table is dropped, whether the copies are deleted or kept as ordinary ledger rows), writes it
-// as an intent record in the user folder (store/TIntent.h) and then applies it:
+// as an intent record in the user folder (store/TIntent.h) and then applies it under that record
+// (store/TRecordedChange.h):
 //   1. the database, in one transaction: the ledger copies deleted or kept as ordinary ledger
 //      rows (source cleared); then the plan table dropped. The copies are the rows whose ids the
 //      plan table's sz_id values name and whose source is the plan's name: a row an earlier
