@@ -220,10 +220,10 @@ TIntent::TReplay TIntent::ReplayState(const QString &file, const QByteArray &sha
     return FileSha(copy) == now ? TReplay::Done : TReplay::Stale;
 }
 
-bool TIntent::HasKeys(const QVariantMap &data, std::initializer_list<std::pair<const char *, int>> keys)
+bool TIntent::HasKeys(const QVariantMap &data, std::initializer_list<std::pair<QString, int>> keys)
 {
     for (const auto &[key, type] : keys) {
-        const auto it = data.constFind(QLatin1String(key));
+        const auto it = data.constFind(key);
         if (it == data.constEnd())
             return false;
         const int found = it->typeId();

@@ -82,7 +82,7 @@ public:
     // Whether data holds each key with a value of its type (QMetaType::QString, Bool,
     // QVariantList, QVariantMap; Double for any number, as a whole number is read back from a
     // record as LongLong).
-    static bool HasKeys(const QVariantMap &data, std::initializer_list<std::pair<const char *, int>> keys);
+    static bool HasKeys(const QVariantMap &data, std::initializer_list<std::pair<QString, int>> keys);
 
     // Runs the handler of every record in the folder and removes the records handled. Returns
     // what the user is to be told, in order. A record of a kind with no handler is left alone.

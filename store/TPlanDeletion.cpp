@@ -42,12 +42,11 @@ TPlanDeletion TPlanDeletion::FromData(const QVariantMap &data)
 
 bool TPlanDeletion::IsRecord(const QVariantMap &data)
 {
-    return TIntent::HasKeys(data,
-                            {{"section", QMetaType::QString},
-                             {"planName", QMetaType::QString},
-                             {"table", QMetaType::QString},
-                             {"drop", QMetaType::Bool},
-                             {"copies", QMetaType::Double}});
+    return TIntent::HasKeys(data, {{kSection, QMetaType::QString},
+                                   {kPlanName, QMetaType::QString},
+                                   {kTable, QMetaType::QString},
+                                   {kDrop, QMetaType::Bool},
+                                   {kCopies, QMetaType::Double}});
 }
 
 int TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)

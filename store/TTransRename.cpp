@@ -80,16 +80,15 @@ TTransRename TTransRename::FromData(const QVariantMap &data)
 
 bool TTransRename::IsRecord(const QVariantMap &data)
 {
-    return TIntent::HasKeys(data,
-                            {{"old", QMetaType::QString},
-                             {"new", QMetaType::QString},
-                             {"renameTransfers", QMetaType::Bool},
-                             {"writeOpening", QMetaType::Bool},
-                             {"opening", QMetaType::Double},
-                             {"list", QMetaType::QVariantList},
-                             {"myIniSha", QMetaType::QString},
-                             {"listIniSha", QMetaType::QString},
-                             {"lastTransId", QMetaType::QString}})
+    return TIntent::HasKeys(data, {{kOld, QMetaType::QString},
+                                   {kNew, QMetaType::QString},
+                                   {kTransfers, QMetaType::Bool},
+                                   {kWriteOpening, QMetaType::Bool},
+                                   {kOpening, QMetaType::Double},
+                                   {kList, QMetaType::QVariantList},
+                                   {kMyIniSha, QMetaType::QString},
+                                   {kListIniSha, QMetaType::QString},
+                                   {kLastTransId, QMetaType::QString}})
         && !data.value(kNew).toString().isEmpty();
 }
 

@@ -184,7 +184,7 @@ TIntent BeginRegistration(const QString &appDir, int number)
 
 bool IsRegistrationRecord(const QVariantMap &data)
 {
-    return TIntent::HasKeys(data, {{"number", QMetaType::Double}});
+    return TIntent::HasKeys(data, {{kNumber, QMetaType::Double}});
 }
 
 QString RecoverRegistration(const TIntent &intent)
