@@ -323,14 +323,18 @@ bool replace(const QString &path, const QByteArray &bytes, QString *error)
     return ok;
 }
 
-void removeOrphanedTemporariesIn(const QString &folder)
+namespace {
+
+// Removes the regular files in dir named "<name><marker>" followed by six letters or digits,
+// any name when `name` is empty. Whether one was removed.
+bool RemoveTemporariesOf(const QDir &dir, const QString &name)
 {
-    static const QRegularExpression orphan(QStringLiteral("^.+")
-                                           + QRegularExpression::escape(QLatin1String(TemporaryMarker))
-                                           + QStringLiteral("[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
+    const QString marker = QLatin1String(TemporaryMarker);
+    const QRegularExpression orphan(QLatin1Char('^')
+                                    + (name.isEmpty() ? QStringLiteral(".+") : QRegularExpression::escape(name))
+                                    + QRegularExpression::escape(marker) + QStringLiteral("[A-Za-z0-9]{6}$"));
     const QStringList candidates =
-        dir.entryList(QStringList{QStringLiteral("*") + QLatin1String(TemporaryMarker) + QStringLiteral("??????")},
+        dir.entryList(QStringList{(name.isEmpty() ? QStringLiteral("*") : name) + marker + QStringLiteral("??????")},
                       QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     bool removed = false;
     for (const QString &candidate : candidates) {
@@ -340,29 +344,22 @@ void removeOrphanedTemporariesIn(const QString &folder)
             && S_ISREG(st.st_mode))
             removed = ::unlink(QFile::encodeName(full).constData()) == 0 || removed;
     }
-    if (removed)
+    return removed;
+}
+
+} // namespace
+
+void removeOrphanedTemporariesIn(const QString &folder)
+{
+    if (RemoveTemporariesOf(QDir(folder), QString()))
         syncFolder(folder);
 }
 
 void removeOrphanedTemporaries(const QString &path)
 {
     const QFileInfo target(path);
-    const QDir dir = target.absoluteDir();
-    const QString name = target.fileName();
-    if (name.isEmpty())
-        return;
-    const QString prefix = name + QLatin1String(TemporaryMarker);
-    const QRegularExpression orphan(QLatin1Char('^') + QRegularExpression::escape(prefix)
-                                    + QStringLiteral("[A-Za-z0-9]{6}$"));
-    const QStringList candidates = dir.entryList(QStringList{prefix + QStringLiteral("??????")},
-                                                 QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString &candidate : candidates) {
-        const QString full = dir.filePath(candidate);
-        struct stat st {};
-        if (orphan.match(candidate).hasMatch() && ::lstat(QFile::encodeName(full).constData(), &st) == 0
-            && S_ISREG(st.st_mode))
-            ::unlink(QFile::encodeName(full).constData());
-    }
+    if (!target.fileName().isEmpty())
+        RemoveTemporariesOf(target.absoluteDir(), target.fileName());
 }
 
 bool syncFolder(const QString &folder, QString *error)
