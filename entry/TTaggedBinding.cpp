@@ -64,9 +64,14 @@ bool TTaggedBinding::ReadBoundValue(int tag, QVariant &value, bool modify) const
         value = dateEdit->date().toString(QStringLiteral("yyyy-MM-dd"));
     else if (auto *combo = qobject_cast<QComboBox *>(control))
         value = ComboValue(combo, modify);
-    else if (IsNumericEdit(control))
-        value = control->property("value").toDouble();
-    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+    else if (IsNumericEdit(control)) {
+        // An empty text stored in a number column (as an import leaves it) goes back as it
+        // was while the field stays empty.
+        const QVariant kept = control->property(KeptTextProperty);
+        value = kept.isValid() && static_cast<QLineEdit *>(control)->text().trimmed().isEmpty()
+            ? kept
+            : QVariant(control->property("value").toDouble());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control))
         value = edit->text();
     else
         return false;
@@ -101,8 +106,12 @@ void TTaggedBinding::WriteBoundValue(int tag, const QVariant &v)
     } else if (IsNumericEdit(control)) {
         // The number itself goes in, so that the field gives back exactly what is stored
         // whatever its display format shows.
+        control->setProperty(KeptTextProperty, QVariant());
         if (blank) {
             static_cast<QLineEdit *>(control)->clear();
+        } else if (!IsNumberValue(v) && ValueToText(v).trimmed().isEmpty()) {
+            static_cast<QLineEdit *>(control)->clear();
+            control->setProperty(KeptTextProperty, ValueToText(v));
         } else {
             double d = 0;
             if (IsNumberValue(v))

@@ -321,6 +321,31 @@ private Q_SLOTS:
         QCOMPARE(stored, amount);
     }
 
+    // A row as the import stores it holds empty texts in its number columns (rate, foreign
+    // amount): opened for a change it shows every field with no message, and saved unchanged
+    // it writes back every column as it was.
+    void anImportedRowOpensWholeAndSavesUnchanged()
+    {
+        TLedgerFixture f;
+        const int id = f.AddRow("2010-03-02", "支出", 12.5, "导入的");
+        ExecSql(MoneyShouZhi, QStringLiteral("update shouzhi set exchangerate = '', foreigncurrency = '' where id = ?"),
+                {id});
+        const QString columns = QStringLiteral("date, kind, subkind, quote(money), paymode, cartype, note, repeat, "
+                                               "currencymark, quote(exchangerate), quote(foreigncurrency), applyto, "
+                                               "source, mark1, mark2, mark3, mark4");
+        const QStringList before = f.Stored(columns);
+        f.Open();
+        f.page->grdShouZhi->setCurrentShownRow(0);
+        Msg::clearShown();
+        TfrmShouZhiInput *w = TLedgerFixture::ShowEntry(emModify);
+        QCOMPARE(Msg::shownTexts(), QStringList());
+        QCOMPARE(w->cboApplyTo->currentText(), QStringLiteral("本人"));
+        w->btnSaveQuit->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(Msg::shownTexts(), QStringList());
+        QCOMPARE(f.Stored(columns), before);
+    }
+
     // Every amount of a field's range, with its sign, thousands separators and two decimals, is
     // taken whole however it is put in and stored as it is; a longer or larger one is taken
     // whole too, and the save refuses it with the range in its message, storing nothing.
