@@ -12,26 +12,28 @@ void TRowColors::ReadSettings(const QString &myIni)
 
 QColor TRowColors::grdShouZhiGetDrawInfo(const TGridModel &model, int sourceRow, int column, bool ledger) const
 {
-    const TRowSet *rows = model.rowSet();
-    if (!rows || sourceRow < 0 || sourceRow >= rows->rowCount())
+    // The row where it is held (a large ledger's rows are read a page at a time).
+    int row = 0;
+    const TRowSet *rows = model.rowHolding(sourceRow, &row);
+    if (!rows)
         return QColor();
     QColor color;
     const int kindColumn = rows->columnIndex(QStringLiteral("kind"));
     if (kindColumn >= 0) {
-        const QString kind = rows->text(sourceRow, kindColumn);
+        const QString kind = rows->text(row, kindColumn);
         if (kind == QStringLiteral("收入")) {
             color = QColor(0xC0, 0xDC, 0xC0);
         } else if (kind == QStringLiteral("支出")) {
             double money = 0;
             const int moneyColumn = rows->columnIndex(QStringLiteral("money"));
             const bool big =
-                ShowBigColor && moneyColumn >= 0 && rows->toNumber(sourceRow, moneyColumn, &money) && money >= ShowBig;
+                ShowBigColor && moneyColumn >= 0 && rows->toNumber(row, moneyColumn, &money) && money >= ShowBig;
             color = big ? QColor(0xFF, 0x98, 0xD0) : QColor(0xFF, 0xE4, 0xD0);
         }
     }
     if (ledger) {
         const int sourceColumn = rows->columnIndex(QStringLiteral("source"));
-        if (sourceColumn >= 0 && !rows->text(sourceRow, sourceColumn).isEmpty())
+        if (sourceColumn >= 0 && !rows->text(row, sourceColumn).isEmpty())
             color = column == 0 ? QColor(0xFF, 0xFF, 0x90) : QColor(0xFF, 0xEA, 0xEA);
     }
     return color;

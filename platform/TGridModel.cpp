@@ -28,12 +28,9 @@ void TGridModel::showRows(std::shared_ptr<const TRowSet> rows, std::shared_ptr<T
         disconnect(m_pending.get(), nullptr, this, nullptr);
     m_rows = std::move(rows);
     m_pending = std::move(pending);
-    m_windowModel.reset();
     if (m_pending) {
-        m_windowModel = std::make_unique<TGridModel>();
-        m_windowModel->setRows(m_pending->window());
         connect(m_pending.get(), &TPendingRows::rowsArrived, this, &TGridModel::takeArrivedRows);
-        m_columnNames = m_pending->window()->columnNames();
+        m_columnNames = m_pending->columnNames();
     } else {
         m_columnNames = m_rows ? m_rows->columnNames() : QStringList();
     }
@@ -71,18 +68,17 @@ void TGridModel::takeArrivedRows(TPendingRows *pending)
     while (m_ranges.size() > 16)
         m_ranges.erase(m_ranges.begin());
     m_pending.reset();
-    m_windowModel.reset();
     Q_EMIT pendingRowsArrived(pending);
 }
 
-QVariant TGridModel::windowData(int row, int column, int role) const
+const TRowSet *TGridModel::rowHolding(int row, int *local) const
 {
-    if (!m_pending)
-        return data(index(row, column), role);
-    const TRowSet &window = *m_pending->window();
-    if (row < 0 || row >= window.rowCount())
-        return QVariant();
-    return cellData(window, row, column, role);
+    if (m_pending)
+        return m_pending->rowHolding(row, local);
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return nullptr;
+    *local = row;
+    return m_rows.get();
 }
 
 void TGridModel::replaceRows(std::shared_ptr<const TRowSet> rows)
@@ -109,10 +105,11 @@ int TGridModel::fieldColumn(const QString &name) const
 
 QVariant TGridModel::value(int row, int column) const
 {
-    waitForRows();
-    if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount())
+    int local = 0;
+    const TRowSet *rows = rowHolding(row, &local);
+    if (!rows || column < 0 || column >= rows->columnCount())
         return QVariant();
-    return m_rows->value(row, column);
+    return rows->value(local, column);
 }
 
 bool TGridModel::rangeFromDerivation(int column, NumberRange *range) const
@@ -203,10 +200,9 @@ qreal TGridModel::widestNumberWidth(int column, const QFontMetricsF &metrics) co
 
 QString TGridModel::displayText(int row, int column) const
 {
-    waitForRows();
-    if (!m_rows || row < 0 || row >= m_rows->rowCount())
-        return QString();
-    return cellText(*m_rows, row, column);
+    int local = 0;
+    const TRowSet *rows = rowHolding(row, &local);
+    return rows ? cellText(*rows, local, column) : QString();
 }
 
 QString TGridModel::cellText(const TRowSet &rows, int row, int column) const
@@ -267,10 +263,15 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    waitForRows();
-    if (!m_rows || index.row() >= m_rows->rowCount())
+    if (role == Qt::TextAlignmentRole)
+        return !m_formats.value(index.column()).isEmpty()
+            ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter))
+            : QVariant();
+    if (role != Qt::DisplayRole && role != RawValueRole && role != Qt::EditRole)
         return QVariant();
-    return cellData(*m_rows, index.row(), index.column(), role);
+    int local = 0;
+    const TRowSet *rows = rowHolding(index.row(), &local);
+    return rows ? cellData(*rows, local, index.column(), role) : QVariant();
 }
 
 QVariant TGridModel::cellData(const TRowSet &rows, int row, int column, int role) const

@@ -27,19 +27,17 @@ public:
 
     // Shows another result set (or none); a model reset.
     void setRows(std::shared_ptr<const TRowSet> rows);
-    // Shows a result set still being read (TPendingRows): its row count, column names and number
-    // ranges are there at once; anything that needs its rows (rows(), rowSet(), value(),
-    // displayText(), data()) waits for them. Only the grid's sort proxy shows the first rows
-    // before, through windowData() and windowModel().
+    // Shows a result set not yet in memory (TPendingRows): its row count, column names and number
+    // ranges are there at once, and each row is read with its page where it is looked at (data(),
+    // value(), displayText(), rowHolding()); rows() and rowSet(), which give every row, wait for
+    // them.
     void setPendingRows(std::shared_ptr<TPendingRows> pending);
     TPendingRows *pendingRows() const { return m_pending.get(); }
     // Waits for rows still being read (nothing when none are).
     void waitForRows() const;
-    // Data of row `row` of the pending rows' window (Qt::DisplayRole, RawValueRole, EditRole,
-    // Qt::TextAlignmentRole), as data() gives it once the rows are there.
-    QVariant windowData(int row, int column, int role) const;
-    // The window's rows as a model of their own (for cell colours worked out from the rows).
-    const TGridModel *windowModel() const { return m_windowModel.get(); }
+    // The rows that hold row `row` and its row number among them, without waiting for the whole
+    // rows (null when there is no such row or it cannot be read).
+    const TRowSet *rowHolding(int row, int *local) const;
     // Shows rows of the same columns and row count in place of the ones on show (values worked
     // out into an open list), keeping headings and display formats; any other rows are a new
     // result set (setRows).
@@ -101,7 +99,6 @@ private:
 
     std::shared_ptr<const TRowSet> m_rows;
     std::shared_ptr<TPendingRows> m_pending;
-    std::unique_ptr<TGridModel> m_windowModel;
     QStringList m_columnNames; // of the rows on show, pending or not
     mutable std::vector<NumberRange> m_ranges; // newest last
     QStringList m_headings;

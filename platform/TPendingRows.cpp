@@ -2,18 +2,30 @@
 
 #include "platform/TRowSet.h"
 
-TPendingRows::TPendingRows(int rowCount, std::shared_ptr<const TRowSet> window, QList<TSortKey> keys,
-                           std::vector<NumberRange> ranges, Reader reader, Fallback fallback)
-    : m_rowCount(rowCount), m_window(std::move(window)), m_keys(std::move(keys)), m_ranges(std::move(ranges)),
-      m_fallback(std::move(fallback)), m_reader(std::move(reader))
+#include <algorithm>
+#include <numeric>
+
+TPendingRows::TPendingRows(QStringList columnNames, int idColumn, std::vector<qint64> ids,
+                           std::vector<NumberRange> ranges, PageReader pages, OrderReader orders, Reader reader,
+                           Fallback fallback)
+    : m_columnNames(std::move(columnNames)),
+      m_idColumn(idColumn),
+      m_ids(std::move(ids)),
+      m_ranges(std::move(ranges)),
+      m_pages(std::move(pages)),
+      m_orders(std::move(orders)),
+      m_fallback(std::move(fallback)),
+      m_reader(std::move(reader))
 {
-    m_thread = std::thread([this] { read(); });
+    if (m_reader)
+        m_thread = std::thread([this] { read(); });
 }
 
 TPendingRows::~TPendingRows()
 {
     m_stop = true;
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 namespace {
@@ -39,9 +51,9 @@ void TPendingRows::read()
     try {
         read.rows = m_reader(m_stop);
         if (g_afterReading)
-            g_afterReading(read.rows && read.rows->rowCount() == m_rowCount);
-        if (read.rows && read.rows->rowCount() == m_rowCount && !m_stop) {
-            read.order = TSortProxy::sortedRows(*read.rows, m_keys);
+            g_afterReading(read.rows && read.rows->rowCount() == rowCount());
+        if (read.rows && read.rows->rowCount() == rowCount() && !m_stop) {
+            read.asShown = true;
             for (const NumberRange &known : m_ranges)
                 read.ranges.push_back(NumberRange::Of(*read.rows, known.column));
         } else {
@@ -84,7 +96,8 @@ void TPendingRows::restart(Reader reader)
 {
     if (!readFailed() || m_arrived || m_arriving)
         return;
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = false;
@@ -113,7 +126,7 @@ const TPendingRows::Arrival &TPendingRows::arrival()
     if (m_arrived || m_arriving)
         return m_arrival;
     m_arriving = true;
-    {
+    if (m_thread.joinable()) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return m_finished; });
         m_arrival = std::move(m_read);
@@ -127,10 +140,117 @@ const TPendingRows::Arrival &TPendingRows::arrival()
             m_arriving = false;
             throw;
         }
-        m_arrival.order = m_arrival.rows ? TSortProxy::sortedRows(*m_arrival.rows, m_keys) : std::vector<int>();
+        m_arrival.asShown = false;
     }
     m_arrived = true;
     m_arriving = false;
+    m_held.clear(); // the pages are in the rows now
     Q_EMIT rowsArrived(this);
     return m_arrival;
+}
+
+const TRowSet *TPendingRows::rowHolding(int row, int *local) const
+{
+    if (row < 0 || size_t(row) >= m_ids.size())
+        return nullptr;
+    if (m_arrived && m_arrival.rows) {
+        if (!m_arrival.asShown || row >= m_arrival.rows->rowCount())
+            return nullptr;
+        *local = row;
+        return m_arrival.rows.get();
+    }
+    const int pageNumber = row / kPageRows;
+    auto found = m_held.find(pageNumber);
+    if (found == m_held.end()) {
+        const size_t first = size_t(pageNumber) * kPageRows;
+        const size_t last = std::min(m_ids.size(), first + kPageRows) - 1;
+        std::shared_ptr<const TRowSet> rows;
+        if (m_pages) {
+            try {
+                rows = m_pages(m_ids[first], m_ids[last]);
+            } catch (...) {
+                rows = nullptr;
+            }
+        }
+        if (!rows || m_idColumn < 0 || m_idColumn >= rows->columnCount())
+            return nullptr;
+        ++m_pagesRead;
+        if (m_held.size() >= kPagesHeld) {
+            auto oldest = m_held.begin();
+            for (auto it = m_held.begin(); it != m_held.end(); ++it)
+                if (it->second.used < oldest->second.used)
+                    oldest = it;
+            m_held.erase(oldest);
+        }
+        found = m_held.emplace(pageNumber, Page{std::move(rows), 0}).first;
+    }
+    found->second.used = ++m_uses;
+    // The row by its id: where the table has changed since the ids were read, a row that has gone
+    // is not there and one written since is not taken for another.
+    const TRowSet &page = *found->second.rows;
+    const qint64 id = m_ids[size_t(row)];
+    auto idAt = [&page, this](int r) {
+        return page.type(r, m_idColumn) == TRowSet::Integer ? page.integer(r, m_idColumn) : qint64(0);
+    };
+    int at = row - pageNumber * kPageRows;
+    if (at < page.rowCount() && idAt(at) == id) {
+        *local = at;
+        return &page;
+    }
+    int low = 0, high = page.rowCount() - 1;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        const qint64 v = idAt(mid);
+        if (v == id) {
+            *local = mid;
+            return &page;
+        }
+        if (v < id)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
+std::vector<int> TPendingRows::order(const QList<TSortKey> &keys)
+{
+    for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {
+        if (it->keys == keys) {
+            std::rotate(m_orderMemo.begin(), it, it + 1);
+            return m_orderMemo.front().rows;
+        }
+    }
+    std::vector<int> rows;
+    if (keys.isEmpty()) {
+        rows.resize(m_ids.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        return rows;
+    }
+    if (m_orders) {
+        try {
+            rows = m_orders(keys, m_ids);
+        } catch (...) {
+            rows.clear();
+        }
+    }
+    if (rows.size() != m_ids.size())
+        return {};
+    keepOrder(keys, rows);
+    return rows;
+}
+
+void TPendingRows::keepOrder(const QList<TSortKey> &keys, std::vector<int> rows)
+{
+    if (rows.size() != m_ids.size())
+        return;
+    for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {
+        if (it->keys == keys) {
+            m_orderMemo.erase(it);
+            break;
+        }
+    }
+    m_orderMemo.insert(m_orderMemo.begin(), Order{keys, std::move(rows)});
+    if (m_orderMemo.size() > kOrdersHeld)
+        m_orderMemo.pop_back();
 }

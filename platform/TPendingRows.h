@@ -1,21 +1,25 @@
 #pragma once
-// A large result set still being read on a thread of its own, with what a grid needs to show
-// its first rows before the rest has arrived: the number of rows, the first rows in the order
-// the grid shows them (the window) and the range of the number columns.
+// A large result set (the whole table of a ledger) shown before its rows are all in memory. What a
+// grid needs is there at once: the number of rows, the ids of the rows (in the order of the result
+// set, the rowid order), the range of the number columns, and the order of the rows by any keys
+// (read with only the key columns). The rows themselves are read a page at a time where they are
+// looked at, so scrolling, sorting and the current row never wait for the whole table.
 //
-// The rows arrive either when the reading ends (the event loop's next turn takes them) or as
-// soon as anything needs them (arrival() waits for the reading): either way rowsArrived() is
-// sent at once, on the thread the object lives on, to everything showing the rows, which
-// takes the rows in their place. A reading that fails or finds the file changed is done again
-// by the fallback, on the calling thread.
+// Where a reader is given, the whole rows are also read on a thread of its own; without one they
+// are read only where something needs every row at once (arrival()). Either way, once there,
+// rowsArrived() is sent at once, on the thread the object lives on, to everything showing the
+// rows, which takes the rows in their place. A reading that fails or finds the file changed is
+// done again by the fallback, on the calling thread.
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/TNumberRange.h"
@@ -30,7 +34,10 @@ public:
     using NumberRange = TNumberRange;
     struct Arrival {
         std::shared_ptr<const TRowSet> rows;
-        std::vector<int> order; // the rows in the order of keys()
+        // The rows were read at the state of the file the ids and the orders were read in: their
+        // row numbers are the source rows shown so far, in every order worked out (the fallback's
+        // reading may be newer).
+        bool asShown = false;
         // The number columns' ranges over the rows read, with how many rows hold each extreme
         // (empty where the rows were read again on the object's thread).
         std::vector<NumberRange> ranges;
@@ -40,19 +47,38 @@ public:
     using Reader = std::function<std::shared_ptr<const TRowSet>(const std::atomic_bool &stop)>;
     // Reads the rows on the object's thread after the reader failed; it may throw.
     using Fallback = std::function<std::shared_ptr<const TRowSet>()>;
+    // The rows whose ids run from `first` to `last`, in id order (null when they cannot be read).
+    using PageReader = std::function<std::shared_ptr<const TRowSet>(qint64 first, qint64 last)>;
+    // The source rows (0-based, in the ids' order) in the order of the keys, as TSortProxy orders
+    // the whole rows; empty when the order cannot be worked out (the rows are then read).
+    // `ids` are the ids shown: an order read where the table holds other rows now is none.
+    using OrderReader = std::function<std::vector<int>(const QList<TSortKey> &keys, const std::vector<qint64> &ids)>;
 
-    TPendingRows(int rowCount, std::shared_ptr<const TRowSet> window, QList<TSortKey> keys,
-                 std::vector<NumberRange> ranges, Reader reader, Fallback fallback);
+    // `ids` in the order of the result set; `idColumn` the column holding them.
+    TPendingRows(QStringList columnNames, int idColumn, std::vector<qint64> ids, std::vector<NumberRange> ranges,
+                 PageReader pages, OrderReader orders, Reader reader, Fallback fallback);
     ~TPendingRows() override;
 
-    int rowCount() const { return m_rowCount; }
-    // The first rows in the order of keys() (fewer than rowCount()), with the columns of the rows.
-    const std::shared_ptr<const TRowSet> &window() const { return m_window; }
-    const QList<TSortKey> &keys() const { return m_keys; }
+    int rowCount() const { return int(m_ids.size()); }
+    const QStringList &columnNames() const { return m_columnNames; }
     // The range of a number column as known before the rows arrive; false when not known.
     bool numberRange(int column, bool *any, double *least, double *most) const;
+    // The rows that hold source row `row` and its row number among them: the whole rows once they
+    // are here, otherwise its page (read now when not held); null when it cannot be read (the row
+    // has gone meanwhile).
+    const TRowSet *rowHolding(int row, int *local) const;
+    // The source rows in the order of `keys` (worked out once for each of the last few orders);
+    // empty when that cannot be done without the rows.
+    std::vector<int> order(const QList<TSortKey> &keys);
+    // Keeps an order worked out with the ids (the first order shown).
+    void keepOrder(const QList<TSortKey> &keys, std::vector<int> rows);
+    // Pages read so far (tests: the rows are read where they are looked at).
+    quint64 pagesRead() const { return m_pagesRead; }
+    static constexpr int kPageRows = 64;
 
     bool hasArrived() const { return m_arrived; }
+    // Whether the whole rows are being read on a thread of their own.
+    bool readsOnThread() const { return m_thread.joinable(); }
     // Tests: runs on the reading thread before each reading begins, and after it with whether the
     // reader read every row.
     static void SetBeforeReadingHook(std::function<void()> hook);
@@ -74,12 +100,31 @@ Q_SIGNALS:
 private:
     void read();
 
-    int m_rowCount;
-    std::shared_ptr<const TRowSet> m_window;
-    QList<TSortKey> m_keys;
+    QStringList m_columnNames;
+    int m_idColumn;
+    std::vector<qint64> m_ids;
     std::vector<NumberRange> m_ranges;
+    PageReader m_pages;
+    OrderReader m_orders;
     Fallback m_fallback;
     Reader m_reader;
+
+    // Pages read, by page number; the least recently used go first.
+    struct Page {
+        std::shared_ptr<const TRowSet> rows;
+        quint64 used = 0;
+    };
+    static constexpr size_t kPagesHeld = 512;
+    mutable std::unordered_map<int, Page> m_held;
+    mutable quint64 m_uses = 0;
+    mutable quint64 m_pagesRead = 0;
+    // The orders last worked out, the most recently used first.
+    struct Order {
+        QList<TSortKey> keys;
+        std::vector<int> rows;
+    };
+    static constexpr size_t kOrdersHeld = 2;
+    std::vector<Order> m_orderMemo;
 
     std::mutex m_mutex;
     std::condition_variable m_done;

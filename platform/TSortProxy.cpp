@@ -37,21 +37,11 @@ void TSortProxy::setGridModel(TGridModel *model)
 void TSortProxy::resetMapping()
 {
     m_pending = m_model && m_model->pendingRows();
-    m_pendingCount = m_pending ? m_model->rowCount() : 0;
-    if (m_pending) {
-        m_toSource.clear();
-        m_fromSource.clear();
-        return;
-    }
+    m_toldCount = -1;
     const int n = m_model ? m_model->rowCount() : 0;
     m_toSource.resize(size_t(n));
     std::iota(m_toSource.begin(), m_toSource.end(), 0);
     m_fromSource = m_toSource;
-}
-
-bool TSortProxy::showsWindow() const
-{
-    return m_pending && m_model && m_model->pendingRows() && m_keys == m_model->pendingRows()->keys();
 }
 
 void TSortProxy::waitForRows() const
@@ -68,36 +58,35 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
     const TPendingRows::Arrival &arrival = pending->arrival();
     const TRowSet *rows = arrival.rows.get();
     const int n = rows ? rows->rowCount() : 0;
+    const int told = rowCount();
     QList<TSortKey> keys;
     for (const TSortKey &k : m_keys)
         if (rows && k.column >= 0 && k.column < rows->columnCount())
             keys << k;
-    if (keys == pending->keys() && arrival.order.size() == size_t(n)) {
-        m_toSource = arrival.order;
-    } else if (rows) {
-        m_toSource = sortedRows(*rows, keys);
-        ++m_sortsDone;
-    } else {
-        m_toSource.clear();
+    // Rows read at the state the order shown was worked out in are the same rows: the order holds.
+    if (!(arrival.asShown && keys == m_keys && m_toSource.size() == size_t(n))) {
+        m_toSource = rows ? sortedRows(*rows, keys) : std::vector<int>();
+        if (rows)
+            ++m_sortsDone;
     }
     if (rows)
         rememberOrder(*rows, keys, m_toSource);
     m_fromSource.resize(m_toSource.size());
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
-    // The rows shown so far are the first of these in the same order: nothing on show changes,
-    // unless the file changed while they were read and there are now more or fewer of them.
-    if (n == m_pendingCount)
-        m_pendingCount = 0;
-    else
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                beginResetModel();
-                m_pendingCount = 0;
-                endResetModel();
-            },
-            Qt::QueuedConnection);
+    // Nothing on show changes, unless the file changed meanwhile and the rows read now are others:
+    // the grid is told of them at the event loop's next turn (this may run inside a paint).
+    if (arrival.asShown && size_t(told) == m_toSource.size())
+        return;
+    m_toldCount = told;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            beginResetModel();
+            m_toldCount = -1;
+            endResetModel();
+        },
+        Qt::QueuedConnection);
 }
 
 void TSortProxy::sourceAboutToBeReset()
@@ -150,9 +139,12 @@ void TSortProxy::applySort()
         for (const TSortKey &k : m_keys)
             if (k.column >= 0 && k.column < m_model->columnCount())
                 keys << k;
-        // The window is already in this order: the rows take it when they arrive.
-        if (keys == m_model->pendingRows()->keys()) {
+        // The rows not in memory are ordered by their key columns alone.
+        std::vector<int> order = m_model->pendingRows()->order(keys);
+        if (m_toldCount < 0 && order.size() == m_toSource.size()) {
             m_keys = keys;
+            if (order != m_toSource)
+                showOrder(std::move(order));
             return;
         }
         waitForRows();
@@ -164,27 +156,33 @@ void TSortProxy::applySort()
     for (const TSortKey &k : m_keys)
         if (k.column >= 0 && k.column < rows->columnCount())
             keys << k;
+    std::vector<int> order;
+    if (!orderFromMemo(*rows, keys, order)) {
+        order = sortedRows(*rows, keys);
+        ++m_sortsDone;
+        rememberOrder(*rows, keys, order);
+    }
+    showOrder(std::move(order));
+}
 
+void TSortProxy::showOrder(std::vector<int> order)
+{
     Q_EMIT layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     QList<QPair<int, int>> persistentSource; // source row, column
     persistentSource.reserve(persistent.size());
     for (const QModelIndex &i : persistent)
-        persistentSource.append({m_toSource[size_t(i.row())], i.column()});
+        persistentSource.append({sourceRow(i.row()), i.column()});
 
-    if (!orderFromMemo(*rows, keys, m_toSource)) {
-        m_toSource = sortedRows(*rows, keys);
-        ++m_sortsDone;
-        rememberOrder(*rows, keys, m_toSource);
-    }
-    m_fromSource.resize(m_toSource.size());
+    m_toSource = std::move(order);
+    m_fromSource.assign(m_toSource.size(), -1);
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
 
     QModelIndexList to;
     to.reserve(persistent.size());
     for (const auto &p : persistentSource)
-        to.append(index(m_fromSource[size_t(p.first)], p.second));
+        to.append(index(shownRow(p.first), p.second));
     changePersistentIndexList(persistent, to);
     Q_EMIT layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
 }
@@ -422,13 +420,11 @@ void TSortProxy::setCellColorCallback(TCellColorFunc callback)
 
 int TSortProxy::sourceRow(int shownRow) const
 {
-    waitForRows();
     return shownRow >= 0 && size_t(shownRow) < m_toSource.size() ? m_toSource[size_t(shownRow)] : -1;
 }
 
 int TSortProxy::shownRow(int sourceRow) const
 {
-    waitForRows();
     return sourceRow >= 0 && size_t(sourceRow) < m_fromSource.size() ? m_fromSource[size_t(sourceRow)] : -1;
 }
 
@@ -448,7 +444,7 @@ int TSortProxy::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_pending || m_pendingCount != 0 ? m_pendingCount : int(m_toSource.size());
+    return m_toldCount >= 0 ? m_toldCount : int(m_toSource.size());
 }
 
 int TSortProxy::columnCount(const QModelIndex &parent) const
@@ -472,22 +468,13 @@ QModelIndex TSortProxy::mapFromSource(const QModelIndex &sourceIndex) const
 
 QVariant TSortProxy::data(const QModelIndex &index, int role) const
 {
-    if (index.isValid() && showsWindow()) {
-        const TPendingRows *pending = m_model->pendingRows();
-        if (index.row() < pending->window()->rowCount()) {
-            if (role != Qt::BackgroundRole)
-                return m_model->windowData(index.row(), index.column(), role);
-            if (!m_color)
-                return QVariant();
-            const QColor c = m_color(*m_model->windowModel(), index.row(), index.column(), index.row());
-            return c.isValid() ? QVariant(c) : QVariant();
-        }
-    }
-    waitForRows();
     if (role == Qt::BackgroundRole) {
         if (!m_color || !m_model || !index.isValid())
             return QVariant();
-        const QColor c = m_color(*m_model, sourceRow(index.row()), index.column(), index.row());
+        const int row = sourceRow(index.row());
+        if (row < 0)
+            return QVariant();
+        const QColor c = m_color(*m_model, row, index.column(), index.row());
         return c.isValid() ? QVariant(c) : QVariant();
     }
     return QAbstractProxyModel::data(index, role);

@@ -1,8 +1,9 @@
 #pragma once
 // Sort proxy of the grid: orders the rows of a TGridModel on their stored values (not on
 // the shown texts), by one or more columns, each ascending or descending; rows that are
-// equal on every key keep the order of the result set. Sorting happens in memory and runs
-// no statement. A new result set in the model clears the sort columns.
+// equal on every key keep the order of the result set. Rows in memory are sorted in memory;
+// rows not yet in memory (TPendingRows) are ordered by reading only their key columns, in the
+// same order. A new result set in the model clears the sort columns.
 //
 // It also answers the cell colours: a callback gets the source row, the column and the
 // shown row (0-based) and returns the background colour, or an invalid colour for the
@@ -68,9 +69,8 @@ public:
 
 private:
     void resetMapping();
-    // While the model's rows are still being read (TGridModel::setPendingRows) the grid shows the
-    // pending rows' window, which is in the order of their keys; anything else waits for the rows.
-    bool showsWindow() const;
+    // Shows the rows in `order` (source rows), keeping the current and selected cells on their rows.
+    void showOrder(std::vector<int> order);
     void waitForRows() const;
     void takeArrivedRows(TPendingRows *pending);
     void sourceAboutToBeReset();
@@ -97,8 +97,10 @@ private:
 
     QPointer<TGridModel> m_model;
     QList<TSortKey> m_keys;
-    bool m_pending = false; // the model's rows are being read; no mapping yet
-    int m_pendingCount = 0;  // the rows the grid was told of while they were read
+    bool m_pending = false; // the model's rows are not yet in memory
+    // The rows the grid was told of while the rows were not in memory, until the grid is told of
+    // another number (-1: the mapping's own).
+    int m_toldCount = -1;
     std::vector<int> m_toSource;
     std::vector<int> m_fromSource;
     TCellColorFunc m_color;

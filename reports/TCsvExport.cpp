@@ -216,7 +216,6 @@ bool EmitText(const TDBGrid *grid, const std::function<bool(const char *, qint64
     const QAbstractItemModel *model = grid->model();
     const TSortProxy *proxy = grid->sortProxy();
     const TGridModel *source = grid->dataSource();
-    const TRowSet *set = source ? source->rowSet() : nullptr;
     QList<int> columns;
     for (int logical : grid->displayOrder())
         if (!grid->horizontalHeader()->isSectionHidden(logical))
@@ -233,8 +232,11 @@ bool EmitText(const TDBGrid *grid, const std::function<bool(const char *, qint64
     for (int r = 0; r < rows; ++r) {
         // The stored value of each cell as plain text (dates as stored, numbers in their shortest
         // decimal form without group separators), never the display format's rounded text.
-        const int row = proxy->sourceRow(r);
-        if (set && row >= 0 && row < set->rowCount()) {
+        // Each row where it is held: a large ledger's rows are read a page at a time, never all at
+        // once for the export.
+        int row = 0;
+        const TRowSet *set = source ? source->rowHolding(proxy->sourceRow(r), &row) : nullptr;
+        if (set) {
             for (int c : columns)
                 cells.append(block, *set, row, c);
         } else {

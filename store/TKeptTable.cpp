@@ -23,6 +23,42 @@ TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, qui
     };
 }
 
+// The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
+// `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
+// alone; `ids` gets the rowid of every row. Empty when the table cannot be read so.
+std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns,
+                          const QList<TSortKey> &keys, std::vector<qint64> *ids)
+{
+    QStringList read;
+    QList<TSortKey> narrowKeys;
+    for (const TSortKey &k : keys) {
+        if (k.column < 0 || k.column >= columns.size())
+            return {};
+        const QString &name = columns.at(k.column);
+        qsizetype at = read.indexOf(name);
+        if (at < 0) {
+            at = read.size();
+            read << name;
+        }
+        narrowKeys << TSortKey{int(at), k.order};
+    }
+    QStringList quoted;
+    for (const QString &name : read)
+        quoted << QuoteIdent(name);
+    quoted << QStringLiteral("rowid");
+    const auto rows = conn.select(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ")
+                                  + QuoteIdent(table) + QStringLiteral(" order by rowid"));
+    const int idAt = int(read.size());
+    const int n = rows->rowCount();
+    ids->resize(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        if (rows->type(r, idAt) != TRowSet::Integer)
+            return {};
+        (*ids)[size_t(r)] = rows->integer(r, idAt);
+    }
+    return TSortProxy::sortedRows(*rows, narrowKeys);
+}
+
 bool IsNumber(const TRowSet &r, int row, int column)
 {
     return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
@@ -81,7 +117,8 @@ bool TKeptTable::matches(const Source &source) const
         && m_kept.sql == source.sql;
 }
 
-TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove)
+TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove,
+                                   int readWholeUpTo)
 {
     if (matches(source)) {
         // The whole table again, unchanged since it was read: the same rows.
@@ -96,7 +133,7 @@ TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool 
         query.setPendingRows(r.rows);
         return Pending;
     }
-    return gridShowsQuery && read(query, source, readAbove) ? Pending : Read;
+    return gridShowsQuery && read(query, source, readAbove, readWholeUpTo) ? Pending : Read;
 }
 
 void TKeptTable::keep(const Source &source, std::shared_ptr<const TRowSet> rows)
@@ -155,7 +192,7 @@ bool TKeptTable::restart()
     return true;
 }
 
-bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove)
+bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int readWholeUpTo)
 {
     TSqlConnection *conn = source.conn;
     const TDbFileMark mark = conn ? conn->fileMark() : TDbFileMark();
@@ -221,21 +258,44 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove)
         }
         ranges.push_back(r);
     }
-    // The first rows as the grid shows them: by date, then by id.
-    const auto window = conn->select(sql + QStringLiteral(" order by \"date\", \"id\" limit 512"));
-    if (conn->fileMark() != mark || window->columnNames() != shape->columnNames())
+    // The ids of every row and the order the grid shows first (by date, then by id), from those
+    // two columns alone; the rows are read a page at a time where they are looked at.
+    const QList<TSortKey> firstKeys{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}};
+    std::vector<qint64> ids;
+    std::vector<int> firstOrder = KeyOrder(*conn, source.table, shape->columnNames(), firstKeys, &ids);
+    if (conn->fileMark() != mark || ids.size() != size_t(rowCount) || firstOrder.size() != ids.size())
         return false; // written to meanwhile
-    auto reader = SnapshotReader(source.path, sql, mark.counter);
-    if (!reader)
-        return false; // a write is in progress
+    TPendingRows::Reader reader;
+    if (rowCount <= readWholeUpTo) {
+        reader = SnapshotReader(source.path, sql, mark.counter);
+        if (!reader)
+            return false; // a write is in progress
+    }
     QPointer<TSqlConnection> fallbackConn = conn;
+    const QString tableName = source.table;
+    const QStringList columns = shape->columnNames();
     auto pending = std::make_shared<TPendingRows>(
-        rowCount, window, QList<TSortKey>{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}},
-        std::move(ranges), std::move(reader), [fallbackConn, sql]() -> std::shared_ptr<const TRowSet> {
+        columns, idColumn, std::move(ids), std::move(ranges),
+        [fallbackConn, sql](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
+            if (!fallbackConn || !fallbackConn->isOpen())
+                return nullptr;
+            return fallbackConn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+        },
+        [fallbackConn, tableName, columns](const QList<TSortKey> &keys,
+                                           const std::vector<qint64> &shownIds) -> std::vector<int> {
+            if (!fallbackConn || !fallbackConn->isOpen())
+                return {};
+            std::vector<qint64> ids;
+            std::vector<int> order = KeyOrder(*fallbackConn, tableName, columns, keys, &ids);
+            return ids == shownIds ? order : std::vector<int>();
+        },
+        std::move(reader),
+        [fallbackConn, sql]() -> std::shared_ptr<const TRowSet> {
             if (!fallbackConn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return fallbackConn->select(sql);
         });
+    pending->keepOrder(firstKeys, std::move(firstOrder));
     // A reading stopped by a write of the program is begun again where the table itself has not
     // changed since (a report page writing its own table, say): what is shown still holds.
     QObject::connect(pending.get(), &TPendingRows::readingStopped, conn, [this](TPendingRows *p) {

@@ -43,12 +43,14 @@ public:
     TKeptTable(const TKeptTable &) = delete;
     TKeptTable &operator=(const TKeptTable &) = delete;
 
-    // Shows the whole table on `query` without reading it here: the rows kept (Kept), or rows
-    // still being read on a thread (Pending): the reading of the same state going on or begun
-    // again, or a new one where the grid shows `query` and the table holds more than `readAbove`
-    // rows. Read: nothing shown, the caller reads the rows and keeps them.
+    // Shows the whole table on `query` without reading it here: the rows kept (Kept), or rows not
+    // yet in memory (Pending, read a page at a time where they are looked at): the same ones again
+    // while the table is unchanged, or new ones where the grid shows `query` and the table holds
+    // more than `readAbove` rows. Up to `readWholeUpTo` rows the whole rows are also read on a
+    // thread of their own and kept once they are there; a larger table is never held whole for
+    // the grid. Read: nothing shown, the caller reads the rows and keeps them.
     enum Shown { Read, Kept, Pending };
-    Shown show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove);
+    Shown show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove, int readWholeUpTo);
     void keep(const Source &source, std::shared_ptr<const TRowSet> rows);
     // The rows of `note like '%keyword%'` over the whole table picked from the kept rows, in the
     // table's order; null where the kept rows cannot answer it.
@@ -82,7 +84,7 @@ private:
     };
     bool matches(const Source &source) const;
     bool restart();
-    bool read(TSqlQuery &query, const Source &source, int readAbove);
+    bool read(TSqlQuery &query, const Source &source, int readAbove, int readWholeUpTo);
 
     Engine m_engine;
     KeptRows m_kept;

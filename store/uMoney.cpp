@@ -734,7 +734,7 @@ void TMoney::OpenQuery()
     const TKeptTable::Source whole = WholeTable(state);
     if (m_selectWholeTable) {
         const bool grid = Grid && Grid->dataSource() == QuerySource.data();
-        switch (m_kept.show(*query, whole, grid, PendingReadAbove)) {
+        switch (m_kept.show(*query, whole, grid, PendingReadAbove, ReadWholeUpTo)) {
         case TKeptTable::Pending:
             m_loaded = LoadedRows();
             return;
@@ -769,6 +769,7 @@ QString TMoney::NoteSearchKeyword() const
 }
 
 int TMoney::PendingReadAbove = 20000;
+int TMoney::ReadWholeUpTo = 2000000;
 
 void TMoney::SaveFormAndReopen()
 {

@@ -195,11 +195,14 @@ public:
     // ---- select, filters, grid ----
     void BuildSelect();
     // Opens the select. The whole table of a large ledger (more than PendingReadAbove rows, shown
-    // by date and id) is read on a thread of its own: the grid shows its first rows, the row count,
-    // the widths of its amounts and the status sums at once, and the rest is there when anything
-    // needs it (TPendingRows).
+    // by date and id) is shown before its rows are in memory: the grid shows the row count, the
+    // widths of its amounts and the status sums at once, reads the rows in sight a page at a time,
+    // and orders the rows by their key columns alone (TPendingRows). Up to ReadWholeUpTo rows the
+    // whole rows are read on a thread of their own meanwhile and kept; a larger ledger is never
+    // held whole for the grid.
     void OpenQuery();
     static int PendingReadAbove;
+    static int ReadWholeUpTo;
     void SetDateRangeFilter();
     void SetYearMonthFilter(quint16 Year, quint16 Month);
     void HideColumns(const QString &Names);

@@ -1,7 +1,9 @@
-// The whole table of a large ledger is read on a thread of its own: the grid shows its first rows,
-// the row count, the widths of its amounts and the status sums before the rest arrives, and
-// whatever needs the rows waits for them. Either way every view shows what a full reading shows,
-// also when the ledger is written while the rows are read.
+// The whole table of a large ledger is shown before its rows are in memory: the grid shows the
+// row count, the widths of its amounts and the status sums at once, reads the rows in sight a page
+// at a time and sorts by the key columns alone; meanwhile the rows are read on a thread of their
+// own (a ledger too large to hold whole never is), and only what needs every row at once waits
+// for them. Either way every view shows what a full reading shows, also when the ledger is
+// written while the rows are read.
 #include "EngineFixture.h"
 
 #include "platform/TPendingRows.h"
@@ -167,7 +169,6 @@ private Q_SLOTS:
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
-        QVERIFY(pending->window()->rowCount() < kRows);
 
         // A full reading: an engine and a grid of their own, rows read at once.
         TMoney full;
@@ -184,16 +185,24 @@ private Q_SLOTS:
         QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
         QCOMPARE(Sums(m), Sums(full));
         QVERIFY(!pending->hasArrived());
+        // Only the rows looked at were read.
+        QVERIFY(pending->pagesRead() * TPendingRows::kPageRows < quint64(kRows));
 
         if (then == QLatin1String("event loop")) {
             QTRY_VERIFY(!m.Query->pendingRows());
             QVERIFY(!grid.sortProxy()->gridModel()->pendingRows());
         } else if (then == QLatin1String("needed")) {
+            // The current row is there without the rest; every row at once waits for them.
             QCOMPARE(grid.currentSourceRow(), fullGrid.currentSourceRow());
+            QVERIFY(!pending->hasArrived());
+            QCOMPARE(m.Query->rows()->rowCount(), kRows);
             QVERIFY(!m.Query->pendingRows());
         } else if (then == QLatin1String("heading")) {
+            // A heading click sorts without the rest of the rows.
             grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
             fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            QVERIFY(!pending->hasArrived());
+            QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
         } else if (then == QLatin1String("save")) {
             m.EditMode = emModify;
@@ -240,12 +249,91 @@ private Q_SLOTS:
         }
         QCOMPARE(Widths(grid), Widths(fullGrid));
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
-        QVERIFY(!m.Query->pendingRows());
+        QTRY_VERIFY(!m.Query->pendingRows());
         // What the engine keeps afterwards is the rows it shows: showing them again reads nothing.
         const auto rows = m.Query->rows();
         AllRows(m);
         QCOMPARE(m.Query->rows(), rows);
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
+    }
+
+    // A ledger too large to hold whole is never read whole for the grid: every view of it, after
+    // every kind of write, shows what a full reading shows, with its rows read a page at a time.
+    void aLedgerTooLargeToHoldShowsWhatAFullReadingShows_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("shown as it is") << "nothing";
+        QTest::newRow("sorted by a heading, descending") << "heading";
+        QTest::newRow("an entry saved") << "save";
+        QTest::newRow("an entry added") << "add";
+        QTest::newRow("an entry deleted") << "delete";
+        QTest::newRow("another program writes the ledger") << "program";
+        QTest::newRow("another view, then all rows again") << "month";
+    }
+    void aLedgerTooLargeToHoldShowsWhatAFullReadingShows()
+    {
+        QFETCH(QString, then);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
+        f.db().execute(QStringLiteral("update shouzhi set note = null where id % 7 = 0"));
+        ReadingsWatched watched(0);
+        AllRows(m);
+        const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
+        QVERIFY(pending);
+        QVERIFY(!pending->readsOnThread());
+
+        if (then == QLatin1String("heading")) {
+            grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            QStringList texts = grid.shownRows();
+            TMoney full;
+            TDBGrid fullGrid;
+            f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+            TMoney::PendingReadAbove = 1 << 30;
+            AllRows(full);
+            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            QCOMPARE(texts, fullGrid.shownRows());
+            TMoney::PendingReadAbove = 100;
+            m.DefaultSort();
+        } else if (then == QLatin1String("save") || then == QLatin1String("add")) {
+            m.EditMode = then == QLatin1String("add") ? emAdd : emModify;
+            m.FieldDefs[1].CurrentValue = 5;
+            for (int i = 2; i <= m.FieldCount; ++i)
+                m.FieldDefs[i].CurrentValue = QVariant();
+            m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
+            m.FieldDefs[m.ColumnOf("money")].CurrentValue = 777777.77;
+            m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2009-12-31");
+            m.SaveFormAndReopen();
+            m.SetupGridColumns();
+            m.DefaultSort();
+        } else if (then == QLatin1String("delete")) {
+            m.DeleteById(3);
+            AllRows(m);
+        } else if (then == QLatin1String("program")) {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序', money = 0.01 where id = 7", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(other);
+            AllRows(m);
+        } else if (then == QLatin1String("month")) {
+            Month(m);
+            AllRows(m);
+            QCOMPARE(m.Query->pendingRows(), pending);
+        }
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+        // Nothing read the whole rows for the grid.
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+        QCOMPARE(watched.readings.load(), 0);
     }
 
     // A reading on its thread never makes a write of the program wait for it: neither one made
