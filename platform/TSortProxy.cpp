@@ -5,6 +5,8 @@
 #include "platform/TRowSet.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -251,6 +253,79 @@ void TSortProxy::rememberOrder(const TRowSet &rows, const QList<TSortKey> &keys,
 
 namespace {
 
+// The order of the rows by one column that holds only numbers and nulls (whole numbers no larger
+// than doubles hold exactly), as the general sort gives it: nulls first, numbers by value, equal
+// ones in row order (descending: numbers from the largest, then the nulls). A stable radix sort
+// on the bits of each number; false (nothing done) for any other column.
+bool SortedByNumber(const TRowSet &rows, int column, bool descending, std::vector<int> &order)
+{
+    const int n = rows.rowCount();
+    struct Item {
+        quint64 key;
+        int row;
+    };
+    std::unique_ptr<Item[]> items(new Item[size_t(n)]);
+    std::vector<int> nulls;
+    size_t numbers = 0;
+    for (int r = 0; r < n; ++r) {
+        double d = 0;
+        switch (rows.type(r, column)) {
+        case TRowSet::Null:
+            nulls.push_back(r);
+            continue;
+        case TRowSet::Integer: {
+            const qint64 v = rows.integer(r, column);
+            if (v > (qint64(1) << 53) || v < -(qint64(1) << 53))
+                return false;
+            d = double(v);
+            break;
+        }
+        case TRowSet::Real:
+            d = rows.real(r, column);
+            break;
+        default:
+            return false;
+        }
+        if (d == 0)
+            d = 0.0; // -0 equals 0
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        // Unsigned keys in the numbers' order (the largest first when descending).
+        bits = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+        items[numbers++] = Item{descending ? ~bits : bits, r};
+    }
+    std::unique_ptr<Item[]> other(new Item[numbers]);
+    constexpr int kBits = 11;
+    constexpr quint64 kMask = (quint64(1) << kBits) - 1;
+    size_t count[size_t(1) << kBits];
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::fill(std::begin(count), std::end(count), 0);
+        for (size_t i = 0; i < numbers; ++i)
+            ++count[(items[i].key >> shift) & kMask];
+        // A digit the same in every number changes nothing.
+        if (numbers == 0 || count[(items[0].key >> shift) & kMask] == numbers)
+            continue;
+        size_t at = 0;
+        for (size_t &c : count) {
+            const size_t here = c;
+            c = at;
+            at += here;
+        }
+        for (size_t i = 0; i < numbers; ++i)
+            other[count[(items[i].key >> shift) & kMask]++] = items[i];
+        items.swap(other);
+    }
+    order.clear();
+    order.reserve(size_t(n));
+    if (!descending)
+        order.insert(order.end(), nulls.begin(), nulls.end());
+    for (size_t i = 0; i < numbers; ++i)
+        order.push_back(items[i].row);
+    if (descending)
+        order.insert(order.end(), nulls.begin(), nulls.end());
+    return true;
+}
+
 // Dense ranks of one column: rank[row] orders the rows as TRowSet::compare does (null, numbers
 // by value, texts and blobs byte by byte), equal cells sharing a rank. Returns the number of ranks.
 quint32 DenseRanks(const TRowSet &rows, int column, std::vector<quint32> &rank)
@@ -390,6 +465,9 @@ std::vector<int> TSortProxy::sortedRows(const TRowSet &rows, const QList<TSortKe
         std::merge(kept.begin(), kept.end(), late.begin(), late.end(), order.begin(), less);
         return order;
     }
+    // One column of numbers: a radix sort on the numbers themselves.
+    if (keys.size() == 1 && SortedByNumber(rows, keys.first().column, keys.first().order == Qt::DescendingOrder, order))
+        return order;
     // Otherwise one stable counting sort per key on the key's ranks, the last key first: the
     // same order, in time linear in the rows but for ranking each column's values.
     std::vector<quint32> rank(static_cast<size_t>(n));

@@ -7,6 +7,8 @@
 #include "store/TKeywordFilter.h"
 #include "store/TSqlQuery.h"
 
+#include <thread>
+
 namespace {
 
 // The rows of the whole table read on a thread of its own, at the place it takes now among the
@@ -26,6 +28,9 @@ TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, qui
 // The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
 // `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
 // alone; `ids` gets the rowid of every row. Empty when the table cannot be read so.
+// Tables whose rowids span more are read in parts at once.
+constexpr int kRowsReadInOne = 200000;
+
 std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns,
                           const QList<TSortKey> &keys, std::vector<qint64> *ids)
 {
@@ -46,8 +51,27 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     for (const QString &name : read)
         quoted << QuoteIdent(name);
     quoted << QStringLiteral("rowid");
-    const auto rows = conn.select(QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ")
-                                  + QuoteIdent(table) + QStringLiteral(" order by rowid"));
+    const QString select =
+        QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ") + QuoteIdent(table);
+    // A large table is read in parts at once, by rowid ranges, each on a thread of its own.
+    std::shared_ptr<const TRowSet> rows;
+    const TDbFileMark mark = conn.fileMark();
+    const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
+    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
+    if (mark.valid && threads > 1 && span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer
+        && span->type(0, 1) == TRowSet::Integer && span->integer(0, 1) - span->integer(0, 0) >= kRowsReadInOne) {
+        const qint64 least = span->integer(0, 0);
+        const qint64 most = span->integer(0, 1);
+        std::vector<std::pair<qint64, qint64>> parts;
+        const qint64 step = (most - least) / qint64(threads) + 1;
+        for (qint64 from = least; from <= most; from += step)
+            parts.emplace_back(from, qMin(most, from + step - 1));
+        rows = TSqlConnection::ReadInParts(conn.filePath(),
+                                           select + QStringLiteral(" where rowid >= ? and rowid <= ? order by rowid"),
+                                           parts, mark.counter);
+    }
+    if (!rows)
+        rows = conn.select(select + QStringLiteral(" order by rowid"));
     const int idAt = int(read.size());
     const int n = rows->rowCount();
     ids->resize(size_t(n));

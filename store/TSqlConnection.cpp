@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -667,6 +668,72 @@ bool HeaderCounter(sqlite3 *db, quint32 *counter)
 }
 
 } // namespace
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, const QString &sql,
+                                                     const std::vector<std::pair<qint64, qint64>> &parts,
+                                                     quint32 counter)
+{
+    if (parts.empty())
+        return nullptr;
+    std::vector<std::shared_ptr<TRowSet>> read(parts.size());
+    const QByteArray utf8 = sql.toUtf8();
+    auto readPart = [&](size_t i) {
+        sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr);
+        if (!db)
+            return;
+        sqlite3_stmt *st = nullptr;
+        // However the part ends, it lets go of the file.
+        struct Done {
+            sqlite3 *db;
+            sqlite3_stmt *&st;
+            ~Done()
+            {
+                sqlite3_finalize(st);
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_close_v2(db);
+            }
+        } done{db, st};
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
+            || sqlite3_bind_parameter_count(st) != 2 || sqlite3_bind_int64(st, 1, parts[i].first) != SQLITE_OK
+            || sqlite3_bind_int64(st, 2, parts[i].second) != SQLITE_OK)
+            return;
+        auto rows = std::make_shared<TRowSet>(ColumnNames(st));
+        int rc = sqlite3_step(st);
+        // The first step holds the file's read lock until the end of the transaction.
+        quint32 now = 0;
+        if (!HeaderCounter(db, &now) || now != counter)
+            return;
+        try {
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(st))
+                AppendRow(st, rows->columnCount(), *rows);
+        } catch (...) {
+            return; // too large for memory
+        }
+        if (rc == SQLITE_DONE)
+            read[i] = std::move(rows);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts.size(); ++i)
+        threads.emplace_back(readPart, i);
+    readPart(0);
+    for (std::thread &t : threads)
+        t.join();
+    qsizetype total = 0;
+    for (const auto &part : read) {
+        if (!part || part->columnNames() != read.front()->columnNames())
+            return nullptr;
+        total += part->rowCount();
+    }
+    if (read.size() == 1)
+        return read.front();
+    auto all = std::make_shared<TRowSet>(read.front()->columnNames());
+    all->reserve(int(qMin<qsizetype>(total, std::numeric_limits<int>::max())));
+    for (const auto &part : read)
+        for (int r = 0; r < part->rowCount(); ++r)
+            all->appendRowOf(*part, r);
+    return all;
+}
 
 std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
                                                       const QString &filePath, const TableReading &reading,

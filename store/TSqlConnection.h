@@ -130,6 +130,12 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
+    // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
+    // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
+    // its own on a thread of its own, all at the file's state `counter`; null when the file is in
+    // another state, on any error, or when `stop` is set.
+    static std::shared_ptr<TRowSet> ReadInParts(const QString &filePath, const QString &sql,
+                                                const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter);
     // Whether the database holds a table of that name.
     bool tableExists(const QString &table);
     // Runs one statement that returns no rows (rows it does return are read and dropped);

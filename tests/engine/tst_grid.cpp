@@ -137,6 +137,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("columns");
         QTest::addColumn<QList<int>>("descending");
         QTest::newRow("reals") << QList<int>{0} << QList<int>{};
+        QTest::newRow("reals, descending") << QList<int>{0} << QList<int>{0};
+        QTest::newRow("whole and fractional numbers, zeros of both signs") << QList<int>{4} << QList<int>{};
+        QTest::newRow("whole and fractional numbers, descending") << QList<int>{4} << QList<int>{4};
         QTest::newRow("texts, descending") << QList<int>{1} << QList<int>{1};
         QTest::newRow("every kind of cell") << QList<int>{2} << QList<int>{};
         QTest::newRow("whole numbers") << QList<int>{3} << QList<int>{3};
@@ -148,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, columns);
         QFETCH(QList<int>, descending);
         QRandomGenerator rng(7);
-        TRowSet rows({"real", "text", "mixed", "whole"});
+        TRowSet rows({"real", "text", "mixed", "whole", "numbers"});
         const QList<QByteArray> words{"a", "ab", "abc", "b", "\xe6\x94\xaf\xe5\x87\xba", "\xe6\x94\xb6", "", "Z"};
         for (int r = 0; r < 6000; ++r) {
             if (rng.bounded(20) == 0)
@@ -174,6 +177,22 @@ private Q_SLOTS:
                 rows.appendBlob(w.constData(), int(w.size()));
             }
             rows.appendInteger(qint64(rng.bounded(50)) - 25);
+            switch (rng.bounded(6)) {
+            case 0:
+                rows.appendNull();
+                break;
+            case 1:
+                rows.appendInteger(qint64(rng.bounded(100)) - 50);
+                break;
+            case 2:
+                rows.appendReal(rng.bounded(2) ? -0.0 : 0.0);
+                break;
+            case 3:
+                rows.appendInteger((qint64(1) << 53) - qint64(rng.bounded(3)));
+                break;
+            default:
+                rows.appendReal(double(rng.bounded(400)) / 4 - 50);
+            }
             rows.endRow();
         }
         QList<TSortKey> keys;
