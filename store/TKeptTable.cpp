@@ -7,6 +7,7 @@
 #include "store/TKeywordFilter.h"
 #include "store/TSqlQuery.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -25,15 +26,37 @@ TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, qui
     };
 }
 
-// The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
-// `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
-// alone; `ids` gets the rowid of every row. Empty when the table cannot be read so.
-// Tables whose rowids span more are read in parts at once.
+// Tables whose rowids span more are read in parts at once (where there is room for the parts and
+// the whole side by side).
 constexpr int kRowsReadInOne = 200000;
 
-std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns,
-                          const QList<TSortKey> &keys, std::vector<qint64> *ids)
+// The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
+// `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
+// alone; `ids` gets the id (the rowid, column `idColumn`) of every row. Empty when the table cannot
+// be read so.
+std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns, int idColumn,
+                          const QList<TSortKey> &keys, bool inParts, std::vector<qint64> *ids)
 {
+    // One column (the id after it, ascending, changes nothing: rows of equal values keep the id
+    // order anyway) with an index that leads with it: the ids in that order come from the index,
+    // without holding the column.
+    const bool oneColumn = keys.size() == 1
+        || (keys.size() == 2 && keys.at(1).column == idColumn && keys.at(1).order == Qt::AscendingOrder);
+    if (oneColumn && keys.first().column >= 0 && keys.first().column < columns.size()
+        && keys.first().column != idColumn) {
+        std::vector<qint64> byIndex =
+            conn.rowidsByIndex(table, columns.at(keys.first().column), keys.first().order == Qt::DescendingOrder);
+        if (!byIndex.empty()) {
+            *ids = byIndex;
+            std::sort(ids->begin(), ids->end());
+            std::vector<int> order(byIndex.size());
+            const bool dense = ids->back() - ids->front() + 1 == qint64(ids->size());
+            for (size_t i = 0; i < byIndex.size(); ++i)
+                order[i] = dense ? int(byIndex[i] - ids->front())
+                                 : int(std::lower_bound(ids->begin(), ids->end(), byIndex[i]) - ids->begin());
+            return order;
+        }
+    }
     QStringList read;
     QList<TSortKey> narrowKeys;
     for (const TSortKey &k : keys) {
@@ -50,7 +73,11 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     QStringList quoted;
     for (const QString &name : read)
         quoted << QuoteIdent(name);
-    quoted << QStringLiteral("rowid");
+    int idAt = int(read.indexOf(columns.value(idColumn)));
+    if (idAt < 0) {
+        idAt = int(read.size());
+        quoted << QStringLiteral("rowid");
+    }
     const QString select =
         QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ") + QuoteIdent(table);
     // A large table is read in parts at once, by rowid ranges, each on a thread of its own.
@@ -58,7 +85,7 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     const TDbFileMark mark = conn.fileMark();
     const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
     const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
-    if (mark.valid && threads > 1 && span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer
+    if (inParts && mark.valid && threads > 1 && span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer
         && span->type(0, 1) == TRowSet::Integer && span->integer(0, 1) - span->integer(0, 0) >= kRowsReadInOne) {
         const qint64 least = span->integer(0, 0);
         const qint64 most = span->integer(0, 1);
@@ -72,7 +99,6 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     }
     if (!rows)
         rows = conn.select(select + QStringLiteral(" order by rowid"));
-    const int idAt = int(read.size());
     const int n = rows->rowCount();
     ids->resize(size_t(n));
     for (int r = 0; r < n; ++r) {
@@ -286,7 +312,8 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     // two columns alone; the rows are read a page at a time where they are looked at.
     const QList<TSortKey> firstKeys{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}};
     std::vector<qint64> ids;
-    std::vector<int> firstOrder = KeyOrder(*conn, source.table, shape->columnNames(), firstKeys, &ids);
+    std::vector<int> firstOrder =
+        KeyOrder(*conn, source.table, shape->columnNames(), idColumn, firstKeys, rowCount <= readWholeUpTo, &ids);
     if (conn->fileMark() != mark || ids.size() != size_t(rowCount) || firstOrder.size() != ids.size())
         return false; // written to meanwhile
     TPendingRows::Reader reader;
@@ -305,12 +332,13 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
                 return nullptr;
             return fallbackConn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
         },
-        [fallbackConn, tableName, columns](const QList<TSortKey> &keys,
-                                           const std::vector<qint64> &shownIds) -> std::vector<int> {
+        [fallbackConn, tableName, columns, idColumn,
+         readWholeUpTo](const QList<TSortKey> &keys, const std::vector<qint64> &shownIds) -> std::vector<int> {
             if (!fallbackConn || !fallbackConn->isOpen())
                 return {};
             std::vector<qint64> ids;
-            std::vector<int> order = KeyOrder(*fallbackConn, tableName, columns, keys, &ids);
+            std::vector<int> order = KeyOrder(*fallbackConn, tableName, columns, idColumn, keys,
+                                              shownIds.size() <= size_t(readWholeUpTo), &ids);
             return ids == shownIds ? order : std::vector<int>();
         },
         std::move(reader),

@@ -136,6 +136,10 @@ public:
     // another state, on any error, or when `stop` is set.
     static std::shared_ptr<TRowSet> ReadInParts(const QString &filePath, const QString &sql,
                                                 const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter);
+    // The rowids of `table` in the order of `column` (descending: from the largest value), rows of
+    // equal values in rowid order, read through an index that leads with the column without
+    // holding the rows; empty when no index serves (the caller then reads the column itself).
+    std::vector<qint64> rowidsByIndex(const QString &table, const QString &column, bool descending);
     // Whether the database holds a table of that name.
     bool tableExists(const QString &table);
     // Runs one statement that returns no rows (rows it does return are read and dropped);
