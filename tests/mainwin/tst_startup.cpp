@@ -246,6 +246,21 @@ private Q_SLOTS:
         QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
     }
 
+    // A standard icon of the style is made once and shared by every command that shows it: the
+    // style reads its pictures anew at every ask, dozens of times while the windows are made.
+    void theWindowsShareEachStandardIcon()
+    {
+        TfrmMain main;
+        QList<qint64> keys;
+        for (const char *name : {"actFuncPrintPreview", "actSearch", "actPriceSearchGoodsName"}) {
+            auto *action = main.findChild<QAction *>(QString::fromLatin1(name));
+            QVERIFY2(action, name);
+            QVERIFY(!action->icon().isNull());
+            keys << action->icon().cacheKey();
+        }
+        QCOMPARE(keys, QList<qint64>(3, keys.first()));
+    }
+
     void existingShowBigColorStays()
     {
         MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=1\nlastlogin=Alpha\n");
