@@ -754,7 +754,11 @@ void TfrmMain::RunUserStartup()
     if (CurrentUser->UserID != 1)
         Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
     ReopenUserPages();
-    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
+    // The user signed in is the last one; users.ini is saved (and synced) only when that changes.
+    const QString login = QStringLiteral("login"), last = QStringLiteral("lastlogin");
+    if (!IniValueExists(AppMain->UsersIni, login, last)
+        || ReadIniString(AppMain->UsersIni, login, last, QString()) != CurrentUser->NickName)
+        WriteIniString(AppMain->UsersIni, login, last, CurrentUser->NickName);
     if (Services.ApplyDefaultDateRange)
         Services.ApplyDefaultDateRange();
     RestoreToolbarLayouts();
