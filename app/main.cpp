@@ -23,9 +23,8 @@
 
 int main(int argc, char *argv[])
 {
-    // The feedback window's embedded browser needs shared GL contexts, set before the application
-    // (the browser's module itself is loaded only when that window makes the browser).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context is made here: the feedback window's embedded browser makes it when it
+    // loads its module (platform/TWebBrowser.cpp), and the start does not wait for the GL drivers.
     TApplication app(argc, argv);
     TApplication::setApplicationName(TfrmMain::ProgramTitle());
     TApplication::setApplicationVersion(Program::Version());

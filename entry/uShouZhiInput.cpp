@@ -323,7 +323,7 @@ void TfrmShouZhiInput::ApplyExtendWin()
 {
     setFixedWidth(ExtendWin ? WideWidth : NarrowWidth);
     pageShouzhi->setVisible(ExtendWin);
-    btnExtendWin->setIcon(style()->standardIcon(ExtendWin ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    btnExtendWin->setIcon(StandardIcon(ExtendWin ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
 }
 
 void TfrmShouZhiInput::ApplyAdvancedInput()
@@ -332,7 +332,7 @@ void TfrmShouZhiInput::ApplyAdvancedInput()
     setFixedHeight(height);
     groupForeignCurrency->setVisible(AdvancedInput);
     groupAdvance->setVisible(AdvancedInput);
-    btnShowAdvancedInput->setIcon(style()->standardIcon(AdvancedInput ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+    btnShowAdvancedInput->setIcon(StandardIcon(AdvancedInput ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
     const int top = AdvancedInput ? 326 : 196;
     Label4->setGeometry(12, top, 486, 64);
     const int buttons = height - 44;

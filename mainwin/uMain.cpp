@@ -272,7 +272,7 @@ void TfrmMain::CreateActions()
     QAction *custom =
         MakeAction(QStringLiteral("actFuncCustomToolbar"), QString(), &TfrmMain::actFuncCustomToolbarExecute);
     custom->setToolTip(QStringLiteral("定义工具栏按钮"));
-    custom->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    custom->setIcon(StandardIcon(QStyle::SP_FileDialogDetailedView));
 
     // Record commands of the pages, routed by the module on show; disabled until a page with an
     // entry window is opened.
@@ -296,13 +296,13 @@ void TfrmMain::CreateActions()
           MakeAction(QStringLiteral("actFuncPrint"), QStringLiteral("打印"), &TfrmMain::actFuncPrintExecute),
           MakeAction(QStringLiteral("actFuncExportCSV"), QString(), &TfrmMain::actFuncExportCSVExecute)})
         a->setProperty(kCategory, QStringLiteral("function"));
-    Action(QStringLiteral("actFuncPrintPreview"))->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    Action(QStringLiteral("actFuncPrintPreview"))->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
     Action(QStringLiteral("actFuncPrintPreview"))->setToolTip(QStringLiteral("预览当前电子表格的打印效果"));
-    Action(QStringLiteral("actFuncPrint"))->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
+    Action(QStringLiteral("actFuncPrint"))->setIcon(StandardIcon(QStyle::SP_DriveFDIcon));
     Action(QStringLiteral("actFuncPrint"))->setToolTip(QStringLiteral("打印当前电子表格"));
     QAction *exportCsv = Action(QStringLiteral("actFuncExportCSV"));
     exportCsv->setToolTip(QStringLiteral("导出数据为excel\n可以打开的csv格式"));
-    exportCsv->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    exportCsv->setIcon(StandardIcon(QStyle::SP_DialogSaveButton));
 }
 
 void TfrmMain::CreateGroupBar()
@@ -352,7 +352,7 @@ void TfrmMain::CreateStatusBar()
     panInternet = pane("panInternet", 0);
     btnFormHelp = new QToolButton(this);
     btnFormHelp->setObjectName(QStringLiteral("btnFormHelp"));
-    btnFormHelp->setIcon(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton));
+    btnFormHelp->setIcon(StandardIcon(QStyle::SP_TitleBarContextHelpButton));
     btnFormHelp->setText(QStringLiteral("?"));
     btnFormHelp->setToolTip(QStringLiteral("Help"));
     btnFormHelp->setAutoRaise(true);
@@ -375,7 +375,7 @@ void TfrmMain::CreateTray()
         return;
     acTrayIcon1 = new QSystemTrayIcon(this);
     acTrayIcon1->setObjectName(QStringLiteral("acTrayIcon1"));
-    acTrayIcon1->setIcon(windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon());
+    acTrayIcon1->setIcon(windowIcon().isNull() ? StandardIcon(QStyle::SP_ComputerIcon) : windowIcon());
     acTrayIcon1->setToolTip(ProgramTitle());
     auto *mnuSystem = new QMenu(this);
     mnuSystem->setObjectName(QStringLiteral("mnuSystem"));
@@ -754,7 +754,11 @@ void TfrmMain::RunUserStartup()
     if (CurrentUser->UserID != 1)
         Action(QStringLiteral("actFuncNewUser"))->setVisible(false);
     ReopenUserPages();
-    WriteIniString(AppMain->UsersIni, QStringLiteral("login"), QStringLiteral("lastlogin"), CurrentUser->NickName);
+    // The user signed in is the last one; users.ini is saved (and synced) only when that changes.
+    const QString login = QStringLiteral("login"), last = QStringLiteral("lastlogin");
+    if (!IniValueExists(AppMain->UsersIni, login, last)
+        || ReadIniString(AppMain->UsersIni, login, last, QString()) != CurrentUser->NickName)
+        WriteIniString(AppMain->UsersIni, login, last, CurrentUser->NickName);
     if (Services.ApplyDefaultDateRange)
         Services.ApplyDefaultDateRange();
     RestoreToolbarLayouts();

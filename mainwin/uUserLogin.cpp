@@ -35,7 +35,7 @@ TfrmUserLogin::TfrmUserLogin(QWidget *parent)
     if (AppMain && QFileInfo::exists(AppMain->PicDir + QStringLiteral("applogo.ico")))
         logo = QIcon(AppMain->PicDir + QStringLiteral("applogo.ico"));
     if (logo.isNull())
-        logo = style()->standardIcon(QStyle::SP_DialogApplyButton);
+        logo = StandardIcon(QStyle::SP_DialogApplyButton);
     imgLogin->setPixmap(logo.pixmap(48, 48));
 
     auto *lblUserName = MakeLabel(QStringLiteral("用户昵称："), groupUserLogin, "lblUserName");

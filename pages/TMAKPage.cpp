@@ -83,8 +83,8 @@ TMAKPage::TMAKPage(TPageHost *main) : TModulePage(main, QStringLiteral("tabMAK")
     actMakZhichu->setObjectName(QStringLiteral("actMakZhichu"));
     actMakShouru = new QAction(QStringLiteral("收入年度分析"), this);
     actMakShouru->setObjectName(QStringLiteral("actMakShouru"));
-    actMakZhichu->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    actMakShouru->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    actMakZhichu->setIcon(StandardIcon(QStyle::SP_ArrowDown));
+    actMakShouru->setIcon(StandardIcon(QStyle::SP_ArrowUp));
     for (QAction *action : {actMakZhichu, actMakShouru}) {
         connect(action, &QAction::triggered, this,
                 [this, action] { RunCommand([this, action] { actMakZhichuExecute(action); }); });

@@ -33,7 +33,7 @@ TPricePage::TPricePage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabP
 
     actPriceSearchGoodsName = new QAction(QStringLiteral("搜索"), this);
     actPriceSearchGoodsName->setObjectName(QStringLiteral("actPriceSearchGoodsName"));
-    actPriceSearchGoodsName->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    actPriceSearchGoodsName->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
     connect(actPriceSearchGoodsName, &QAction::triggered, this,
             [this] { RunCommand([this] { actPriceSearchGoodsNameExecute(); }); });
 

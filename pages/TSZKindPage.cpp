@@ -49,12 +49,12 @@ TSZKindPage::TSZKindPage(TPageHost *main) : TModulePage(main, QStringLiteral("ta
         MakeReportAction(QStringLiteral("actSZKApplytoShouru"), 7, QStringLiteral("按照分配到-收入的子类归类"));
     actSZKCurrency = MakeReportAction(QStringLiteral("actSZKCurrency"), 9, QStringLiteral("按照外币"));
     actSZKCurrency->setToolTip(QStringLiteral("按照收入和支出时的币种进行归类分析"));
-    actSZKCurrency->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    actSZKCurrency->setIcon(StandardIcon(QStyle::SP_FileDialogListView));
     actSZKChart = new QAction(QStringLiteral("图表"), this);
     actSZKChart->setObjectName(QStringLiteral("actSZKChart"));
     actSZKChart->setProperty("category", QStringLiteral("szk"));
     actSZKChart->setToolTip(QStringLiteral("显示当前收支归类分析数据的图表"));
-    actSZKChart->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    actSZKChart->setIcon(StandardIcon(QStyle::SP_FileDialogInfoView));
     connect(actSZKChart, &QAction::triggered, this, [this] { RunCommand([this] { actSZKChartExecute(); }); });
 
     auto menu = [this](const QString &name, const QList<QAction *> &actions) {
@@ -128,7 +128,7 @@ QToolButton *TSZKindPage::MakeMenuButton(const QString &name, const QString &cap
     b->setObjectName(name);
     b->setText(caption);
     b->setToolTip(hint);
-    b->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
     return b;

@@ -194,7 +194,7 @@ void TShouZhiPage::BuildToolbar()
     btnSZQueryMonth = new QToolButton(toolbarShouZhi);
     btnSZQueryMonth->setText(QStringLiteral("快速浏览"));
     btnSZQueryMonth->setToolTip(QStringLiteral("按照日、月、年各种方式显示收支记录"));
-    btnSZQueryMonth->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnSZQueryMonth->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
     btnSZQueryMonth->setMenu(mnuShouZhiQueryMonth);
     btnSZQueryMonth->setPopupMode(QToolButton::MenuButtonPopup);
     connect(btnSZQueryMonth, &QToolButton::clicked, this, [this] {
@@ -204,9 +204,9 @@ void TShouZhiPage::BuildToolbar()
 
     btnExportCSV = new QToolButton(toolbarShouZhi); // on the frame's actFuncExportCSV, in Attach()
 
-    actShouZhiDateRange->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    actSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    actShouZhiSort->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    actShouZhiDateRange->setIcon(StandardIcon(QStyle::SP_FileDialogInfoView));
+    actSearch->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
+    actShouZhiSort->setIcon(StandardIcon(QStyle::SP_ArrowUp));
     // The buttons are placed in Attach(), where the frame's shared actions are at hand.
 }
 
@@ -414,9 +414,9 @@ void TShouZhiPage::Attach()
     edit->setStatusTip(QStringLiteral("修改当前选中的收支记录。快捷键：CTRL+S"));
     del->setToolTip(QStringLiteral("删除选中的收支记录"));
     del->setStatusTip(QStringLiteral("删除选中的收支记录。快捷键：CTRL+D"));
-    insert->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    edit->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    del->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    insert->setIcon(StandardIcon(QStyle::SP_FileIcon));
+    edit->setIcon(StandardIcon(QStyle::SP_FileDialogDetailedView));
+    del->setIcon(StandardIcon(QStyle::SP_TrashIcon));
     button(QStringLiteral("btnInsertRecord"), insert);
     button(QStringLiteral("btnEditRecord"), edit);
     button(QStringLiteral("btnDeleteRecord"), del);
@@ -569,8 +569,7 @@ void TShouZhiPage::spinShouzhiYearChange()
 void TShouZhiPage::SetRangeInForce(bool on)
 {
     m_rangeInForce = on;
-    actShouZhiDateRange->setIcon(
-        style()->standardIcon(on ? QStyle::SP_DialogApplyButton : QStyle::SP_FileDialogInfoView));
+    actShouZhiDateRange->setIcon(StandardIcon(on ? QStyle::SP_DialogApplyButton : QStyle::SP_FileDialogInfoView));
 }
 
 void TShouZhiPage::actShouZhiQueryThisMonthExecute(QObject *sender)

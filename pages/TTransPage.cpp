@@ -42,11 +42,11 @@ TTransPage::TTransPage(TPageHost *main) : TRecordPage(main, QStringLiteral("tabT
 
     actTransBal = new QAction(kListCaption, this);
     actTransBal->setObjectName(QStringLiteral("actTransBal"));
-    actTransBal->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    actTransBal->setIcon(StandardIcon(QStyle::SP_FileDialogListView));
     connect(actTransBal, &QAction::triggered, this, [this] { RunCommand([this] { actTransBalExecute(); }); });
     actTransFirstMoney = new QAction(QStringLiteral("输入期初金额"), this);
     actTransFirstMoney->setObjectName(QStringLiteral("actTransFirstMoney"));
-    actTransFirstMoney->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    actTransFirstMoney->setIcon(StandardIcon(QStyle::SP_FileDialogInfoView));
     connect(actTransFirstMoney, &QAction::triggered, this,
             [this] { RunCommand([this] { actTransFirstMoneyExecute(); }); });
 

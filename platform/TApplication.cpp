@@ -3,6 +3,8 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QStyle>
 #include <new>
 
@@ -55,11 +57,27 @@ bool RunCommand(const std::function<void()> &command)
     return false;
 }
 
+QIcon StandardIcon(QStyle::StandardPixmap pixmap)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return QIcon();
+    static QPointer<QStyle> madeBy;
+    static QHash<int, QIcon> icons;
+    QStyle *style = QApplication::style();
+    if (madeBy != style) {
+        icons.clear();
+        madeBy = style;
+    }
+    auto found = icons.constFind(int(pixmap));
+    if (found == icons.constEnd())
+        found = icons.insert(int(pixmap), style->standardIcon(pixmap));
+    return *found;
+}
+
 QList<QIcon> StandardImages(int size)
 {
     QList<QIcon> images;
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app)
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return images;
     const QStyle::StandardPixmap pixmaps[] = {
         QStyle::SP_FileIcon,
@@ -76,6 +94,6 @@ QList<QIcon> StandardImages(int size)
         QStyle::SP_DialogHelpButton,
     };
     for (QStyle::StandardPixmap p : pixmaps)
-        images << QIcon(app->style()->standardIcon(p).pixmap(size, size));
+        images << QIcon(StandardIcon(p).pixmap(size, size));
     return images;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QList>
+#include <QStyle>
 #include <functional>
 
 class TApplication : public QApplication {
@@ -25,6 +26,11 @@ bool RunCommand(const std::function<void()> &command);
 
 // The text shown for an exception caught at a command boundary.
 QString ErrorText(const std::exception &e);
+
+// The application style's standard icon. The style reads its pictures anew at every ask (three
+// sizes of each); the icon is made once per style and shared by every widget that shows it. A
+// null icon without a QApplication.
+QIcon StandardIcon(QStyle::StandardPixmap pixmap);
 
 // The program's small image list at one size (16 or 32 pixels): the style's standard icons stand
 // in for the original images. Empty without a QApplication.

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/TApplication.h"
 #include "platform/TFieldExit.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ TDateEdit::TDateEdit(QWidget *parent) : QLineEdit(parent)
     setMaxLength(10);
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^\\d{0,4}(-\\d{0,2}(-\\d{0,2})?)?$")), this));
-    QAction *pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction *pick = addAction(StandardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     pick->setObjectName(QStringLiteral("actPickDate"));
     connect(pick, &QAction::triggered, this, &TDateEdit::showCalendar);
     connect(this, &QLineEdit::editingFinished, this, &TDateEdit::Settle);

@@ -1,5 +1,7 @@
 #include "platform/TDirListBox.h"
 
+#include "platform/TApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -78,9 +80,8 @@ void TDirListBox::fill()
     clear();
     if (m_dir.isEmpty())
         return;
-    QStyle *style = QApplication::style();
-    const QIcon closed = style->standardIcon(QStyle::SP_DirClosedIcon);
-    const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = StandardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = StandardIcon(QStyle::SP_DirOpenIcon);
 
     // Ancestors from the root down, then the folder itself.
     QStringList chain;

@@ -8,12 +8,18 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QVBoxLayout>
 
 #include <cerrno>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Qt's own setter of the context every other GL context shares with (exported by QtGui, not in its
+// public headers): the application makes that context itself only when Qt::AA_ShareOpenGLContexts
+// is set before it is built.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -87,6 +93,21 @@ QStringList ModuleCandidates()
     return candidates;
 }
 
+// The engine draws its pages in GL contexts shared with the application's. The program does not
+// make the shared context at its start (making one costs the start about 150 ms where the GL
+// drivers are loaded for it): it is made here, once, before the engine is loaded, as the
+// application would have made it.
+void ShareGlContextsForTheEngine()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+    qt_gl_set_global_share_context(context);
+}
+
 // Loads the module and finds its maker, once; a failed load is tried again at the next ask.
 TWebBrowser::Availability LoadModule()
 {
@@ -101,6 +122,7 @@ TWebBrowser::Availability LoadModule()
     }
     if (found.isEmpty())
         return TWebBrowser::NoModule;
+    ShareGlContextsForTheEngine();
     QLibrary module(found);
     if (!module.load()) {
         qWarning("web module %s: %s", qPrintable(found), qPrintable(module.errorString()));

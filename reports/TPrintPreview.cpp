@@ -1,6 +1,7 @@
 #include "reports/TPrintPreview.h"
 
 #include "platform/Modal.h"
+#include "platform/TApplication.h"
 
 #include <QAction>
 #include <QLabel>
@@ -155,7 +156,7 @@ TPrintPreview::TPrintPreview(const TGridReport *report, const TDBGrid *grid, con
     m_pages = new TPreviewPages(this);
     auto action = [this](const QString &name, const QString &caption, QStyle::StandardPixmap icon,
                          const QKeySequence &key, auto handler) {
-        QAction *a = m_toolbar->addAction(style()->standardIcon(icon), caption);
+        QAction *a = m_toolbar->addAction(StandardIcon(icon), caption);
         a->setObjectName(name);
         if (!key.isEmpty())
             a->setShortcut(key);

@@ -129,7 +129,7 @@ TfrmChart::TfrmChart(QWidget *parent) : QDialog(parent)
     TeeCommander1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto action = [this](const QString &name, const QString &caption, const QString &themeIcon,
                          QStyle::StandardPixmap fallback, const QKeySequence &key, auto handler) {
-        QAction *a = TeeCommander1->addAction(QIcon::fromTheme(themeIcon, style()->standardIcon(fallback)), caption);
+        QAction *a = TeeCommander1->addAction(QIcon::fromTheme(themeIcon, StandardIcon(fallback)), caption);
         a->setObjectName(name);
         a->setShortcut(key);
         a->setToolTip(caption + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));

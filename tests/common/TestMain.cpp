@@ -162,9 +162,8 @@ int runOnSmallDisk(const QString &folder, qint64 room, const std::function<int()
 
 void beforeApp()
 {
-    // The embedded browser's engine shares its GL contexts; it refuses its sandbox as root,
-    // which only the tests (never the program) turn off.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded browser's engine refuses its sandbox as root, which only the tests (never the
+    // program) turn off. Its shared GL context is made when its module is loaded, as in the program.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -246,6 +246,58 @@ private Q_SLOTS:
         QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
     }
 
+    // The user signed in is kept as the last one; a start that signs in the last user without
+    // asking leaves users.ini as it was (no synced save at every start).
+    void theLastUserIsWrittenOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("signIn");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the same user, sign-in skipped") << "skiplogin=1\nlastlogin=Alpha\n"
+                                                        << "" << false;
+        QTest::newRow("another user") << "lastlogin=Beta\n"
+                                      << "Alpha" << true;
+    }
+
+    void theLastUserIsWrittenOnlyWhenItChanges()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, signIn);
+        QFETCH(bool, written);
+        MakeUsers(T, {{"Alpha"}, {"Beta"}}, "[login]\n" + login);
+        const QDateTime before(QDate(2020, 1, 2), QTime(3, 4, 5));
+        {
+            QFile users(UsersIni());
+            QVERIFY(users.open(QIODevice::ReadWrite));
+            QVERIFY(users.setFileTime(before, QFileDevice::FileModificationTime));
+        }
+        TModalScript script;
+        if (!signIn.isEmpty())
+            script.Then(SignInAs(signIn, "abcd"));
+        TfrmMain main;
+        ShowAndRun(main);
+        script.Run();
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->NickName, QStringLiteral("Alpha"));
+        QCOMPARE(ReadIniString(UsersIni(), "login", "lastlogin", ""), QStringLiteral("Alpha"));
+        QCOMPARE(QFileInfo(UsersIni()).lastModified() != before, written);
+    }
+
+    // A standard icon of the style is made once and shared by every command that shows it: the
+    // style reads its pictures anew at every ask, dozens of times while the windows are made.
+    void theWindowsShareEachStandardIcon()
+    {
+        TfrmMain main;
+        QList<qint64> keys;
+        for (const char *name : {"actFuncPrintPreview", "actSearch", "actPriceSearchGoodsName"}) {
+            auto *action = main.findChild<QAction *>(QString::fromLatin1(name));
+            QVERIFY2(action, name);
+            QVERIFY(!action->icon().isNull());
+            keys << action->icon().cacheKey();
+        }
+        QCOMPARE(keys, QList<qint64>(3, keys.first()));
+    }
+
     void existingShowBigColorStays()
     {
         MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=1\nlastlogin=Alpha\n");

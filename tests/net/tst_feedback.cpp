@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -194,11 +195,13 @@ private Q_SLOTS:
     }
 
     // Before any test of this process asks for the real browser: the windows of the program,
-    // the feedback window included, are made without a library of the engine in the process;
-    // asking whether the browser can start loads them.
+    // the feedback window included, are made without a library of the engine in the process and
+    // without the GL context the engine shares (its drivers would slow every start); asking
+    // whether the browser can start makes that context and loads the engine.
     void theEngineIsLoadedOnlyWhenTheBrowserIsAskedFor()
     {
         QCOMPARE(MappedFiles(kEngineLibraries), QStringList{});
+        QVERIFY(!QOpenGLContext::globalShareContext());
         m_folder = std::make_unique<TestEnv::ProgramFolder>();
         InternetState::SetTestState(true);
         m_main.reset(Program::CreateStartupWindows());
@@ -207,9 +210,11 @@ private Q_SLOTS:
         RunFeedback([](TfrmFeedback &w) { QVERIFY(w.webFeedback); }); // the recording browser
         QCOMPARE(TRecordingBrowser::Made, 1);
         QCOMPARE(MappedFiles(kEngineLibraries), QStringList{});
+        QVERIFY(!QOpenGLContext::globalShareContext());
 
         TWebBrowser::SetTestFactory({});
         QCOMPARE(TWebBrowser::availability(), TWebBrowser::Available);
+        QVERIFY(QOpenGLContext::globalShareContext());
         const QStringList mapped = MappedFiles(kEngineLibraries);
         QVERIFY2(mapped.filter(QStringLiteral("libQt6WebEngineCore")).size() == 1, qPrintable(mapped.join(' ')));
         QVERIFY2(mapped.filter(QStringLiteral("libmojue_web.so")).size() == 1, qPrintable(mapped.join(' ')));
