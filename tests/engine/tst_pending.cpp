@@ -264,6 +264,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("then");
         QTest::newRow("shown as it is") << "nothing";
         QTest::newRow("sorted by a heading, descending") << "heading";
+        QTest::newRow("orders read through the ledger's indexes") << "indexes";
         QTest::newRow("an entry saved") << "save";
         QTest::newRow("an entry added") << "add";
         QTest::newRow("an entry deleted") << "delete";
@@ -284,23 +285,36 @@ private Q_SLOTS:
         f.addLedgerRows(kRows);
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
         f.db().execute(QStringLiteral("update shouzhi set note = null where id % 7 = 0"));
+        if (then == QLatin1String("indexes")) {
+            // Equal dates of ids far apart, a null date, a number among the texts (the ledger's own
+            // indexes lead with the date and the sub-kind).
+            f.db().execute(QStringLiteral("update shouzhi set date = '2010-02-02' where id % 97 = 0"));
+            f.db().execute(QStringLiteral("update shouzhi set date = null where id = 4000"));
+            f.db().execute(QStringLiteral("update shouzhi set subkind = 20100202 where id % 89 = 0"));
+        }
         ReadingsWatched watched(0);
         AllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending);
         QVERIFY(!pending->readsOnThread());
 
-        if (then == QLatin1String("heading")) {
-            grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
-            QStringList texts = grid.shownRows();
+        if (then == QLatin1String("heading") || then == QLatin1String("indexes")) {
             TMoney full;
             TDBGrid fullGrid;
             f.open(full, QStringLiteral("shouzhi"), &fullGrid);
             TMoney::PendingReadAbove = 1 << 30;
             AllRows(full);
-            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
-            QCOMPARE(texts, fullGrid.shownRows());
             TMoney::PendingReadAbove = 100;
+            const QList<QPair<QString, Qt::SortOrder>> sorts = then == QLatin1String("heading")
+                ? QList<QPair<QString, Qt::SortOrder>>{{QStringLiteral("note"), Qt::DescendingOrder}}
+                : QList<QPair<QString, Qt::SortOrder>>{{QStringLiteral("date"), Qt::DescendingOrder},
+                                                       {QStringLiteral("subkind"), Qt::AscendingOrder},
+                                                       {QStringLiteral("date"), Qt::AscendingOrder}};
+            for (const auto &[column, order] : sorts) {
+                grid.sortByColumn(grid.fieldColumn(column), order);
+                fullGrid.sortByColumn(fullGrid.fieldColumn(column), order);
+                QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+            }
             m.DefaultSort();
         } else if (then == QLatin1String("save") || then == QLatin1String("add")) {
             m.EditMode = then == QLatin1String("add") ? emAdd : emModify;
