@@ -34,6 +34,20 @@ constexpr int kRowsReadInOne = 200000;
 // `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
 // alone; `ids` gets the id (the rowid, column `idColumn`) of every row. Empty when the table cannot
 // be read so.
+// The rows (places among the ids in ascending order) of ids in another order; `ids` gets the ids in
+// ascending order.
+std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint64> *ids)
+{
+    *ids = inOrder;
+    std::sort(ids->begin(), ids->end());
+    std::vector<int> rows(inOrder.size());
+    const bool dense = ids->empty() || ids->back() - ids->front() + 1 == qint64(ids->size());
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        rows[i] = dense ? int(inOrder[i] - ids->front())
+                        : int(std::lower_bound(ids->begin(), ids->end(), inOrder[i]) - ids->begin());
+    return rows;
+}
+
 std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns, int idColumn,
                           const QList<TSortKey> &keys, bool inParts, std::vector<qint64> *ids)
 {
@@ -46,16 +60,24 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
         && keys.first().column != idColumn) {
         std::vector<qint64> byIndex =
             conn.rowidsByIndex(table, columns.at(keys.first().column), keys.first().order == Qt::DescendingOrder);
-        if (!byIndex.empty()) {
-            *ids = byIndex;
-            std::sort(ids->begin(), ids->end());
-            std::vector<int> order(byIndex.size());
-            const bool dense = ids->back() - ids->front() + 1 == qint64(ids->size());
-            for (size_t i = 0; i < byIndex.size(); ++i)
-                order[i] = dense ? int(byIndex[i] - ids->front())
-                                 : int(std::lower_bound(ids->begin(), ids->end(), byIndex[i]) - ids->begin());
-            return order;
+        if (!byIndex.empty())
+            return RowsOfIds(byIndex, ids);
+    }
+    // A table too large to hold its key columns beside what is shown: the database sorts it (its
+    // sorter spills to a file rather than holding every row), the same order to the byte.
+    if (!inParts) {
+        QStringList order;
+        for (const TSortKey &k : keys) {
+            if (k.column < 0 || k.column >= columns.size())
+                return {};
+            order << QuoteIdent(columns.at(k.column)) + QStringLiteral(" collate binary")
+                    + (k.order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
         }
+        order << QStringLiteral("rowid");
+        const std::vector<qint64> sorted =
+            conn.integersOf(QStringLiteral("select rowid from ") + QuoteIdent(table) + QStringLiteral(" order by ")
+                            + order.join(QLatin1Char(',')));
+        return sorted.empty() ? std::vector<int>() : RowsOfIds(sorted, ids);
     }
     QStringList read;
     QList<TSortKey> narrowKeys;

@@ -745,6 +745,22 @@ std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QS
     return ids;
 }
 
+std::vector<qint64> TSqlConnection::integersOf(const QString &sql)
+{
+    m_preparing.clear();
+    Statement st(m_db, sql, {});
+    TSqlConnectionWatch watch(this, st.handle(), sql);
+    sqlite3_stmt *s = st.handle();
+    std::vector<qint64> values;
+    while (st.step()) {
+        if (sqlite3_column_type(s, 0) != SQLITE_INTEGER)
+            return {};
+        values.push_back(sqlite3_column_int64(s, 0));
+    }
+    watch.done();
+    return values;
+}
+
 std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, const QString &sql,
                                                      const std::vector<std::pair<qint64, qint64>> &parts,
                                                      quint32 counter)

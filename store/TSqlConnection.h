@@ -140,6 +140,10 @@ public:
     // equal values in rowid order, read through an index that leads with the column without
     // holding the rows; empty when no index serves (the caller then reads the column itself).
     std::vector<qint64> rowidsByIndex(const QString &table, const QString &column, bool descending);
+    // The integers of the first column of every row of `sql`, read one row at a time (a large
+    // result is never held as rows); a row whose first column holds no integer fails the reading
+    // (empty).
+    std::vector<qint64> integersOf(const QString &sql);
     // Whether the database holds a table of that name.
     bool tableExists(const QString &table);
     // Runs one statement that returns no rows (rows it does return are read and dropped);
