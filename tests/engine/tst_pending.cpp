@@ -85,6 +85,44 @@ QStringList Shown(TMoney &m, TDBGrid &grid)
     return texts;
 }
 
+// One write of the ledger, and all rows shown again: an entry saved ("save") or added ("add"), one
+// deleted ("delete"), or another program's change ("program"); false for anything else.
+bool Write(EngineFixture &f, TMoney &m, const QString &then)
+{
+    if (then == QLatin1String("save") || then == QLatin1String("add")) {
+        m.EditMode = then == QLatin1String("add") ? emAdd : emModify;
+        m.FieldDefs[1].CurrentValue = 5;
+        if (then == QLatin1String("add")) {
+            for (int i = 2; i <= m.FieldCount; ++i)
+                m.FieldDefs[i].CurrentValue = QVariant();
+            m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
+        }
+        m.FieldDefs[m.ColumnOf("money")].CurrentValue = 777777.77;
+        m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2009-12-31");
+        m.SaveFormAndReopen();
+        m.SetupGridColumns();
+        m.DefaultSort();
+        return true;
+    }
+    if (then == QLatin1String("delete")) {
+        m.DeleteById(3);
+    } else if (then == QLatin1String("program")) {
+        sqlite3 *other = nullptr;
+        if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+            qFatal("the ledger cannot be opened by another connection");
+        sqlite3_busy_timeout(other, 5000); // another program waits for a reading's lock
+        const int rc = sqlite3_exec(other, "update shouzhi set note = '别的程序', money = 0.01 where id = 7", nullptr,
+                                    nullptr, nullptr);
+        sqlite3_close(other);
+        if (rc != SQLITE_OK)
+            qFatal("another program's write failed");
+    } else {
+        return false;
+    }
+    AllRows(m);
+    return true;
+}
+
 // What a full reading shows: an engine and a grid of their own, the rows read at once.
 QStringList FullyRead(EngineFixture &f)
 {
@@ -204,27 +242,7 @@ private Q_SLOTS:
             QVERIFY(!pending->hasArrived());
             QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
-        } else if (then == QLatin1String("save")) {
-            m.EditMode = emModify;
-            m.FieldDefs[1].CurrentValue = 5;
-            m.FieldDefs[m.ColumnOf("money")].CurrentValue = 777777.77;
-            m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2009-12-31");
-            m.SaveFormAndReopen();
-            m.SetupGridColumns();
-            m.DefaultSort();
-            AllRows(full);
-        } else if (then == QLatin1String("delete")) {
-            m.DeleteById(3);
-            AllRows(m);
-            AllRows(full);
-        } else if (then == QLatin1String("program")) {
-            sqlite3 *other = nullptr;
-            QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
-            sqlite3_busy_timeout(other, 5000); // another program waits for the reading's lock
-            QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序' where id = 7", nullptr, nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(other);
-            AllRows(m);
+        } else if (Write(f, m, then)) {
             AllRows(full);
         } else if (then == QLatin1String("other table")) {
             // A write of the program to another table before the reading has begun: the write stops
@@ -316,28 +334,7 @@ private Q_SLOTS:
                 QCOMPARE(grid.shownRows(), fullGrid.shownRows());
             }
             m.DefaultSort();
-        } else if (then == QLatin1String("save") || then == QLatin1String("add")) {
-            m.EditMode = then == QLatin1String("add") ? emAdd : emModify;
-            m.FieldDefs[1].CurrentValue = 5;
-            for (int i = 2; i <= m.FieldCount; ++i)
-                m.FieldDefs[i].CurrentValue = QVariant();
-            m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
-            m.FieldDefs[m.ColumnOf("money")].CurrentValue = 777777.77;
-            m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2009-12-31");
-            m.SaveFormAndReopen();
-            m.SetupGridColumns();
-            m.DefaultSort();
-        } else if (then == QLatin1String("delete")) {
-            m.DeleteById(3);
-            AllRows(m);
-        } else if (then == QLatin1String("program")) {
-            sqlite3 *other = nullptr;
-            QCOMPARE(sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(other, "update shouzhi set note = '别的程序', money = 0.01 where id = 7", nullptr,
-                                  nullptr, nullptr),
-                     SQLITE_OK);
-            sqlite3_close(other);
-            AllRows(m);
+        } else if (Write(f, m, then)) {
         } else if (then == QLatin1String("month")) {
             Month(m);
             AllRows(m);
