@@ -51,6 +51,8 @@ std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint6
 std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns, int idColumn,
                           const QList<TSortKey> &keys, bool inParts, std::vector<qint64> *ids)
 {
+    // The user waits for the order: the whole reading on its thread gives way meanwhile.
+    const TReadingPlace::Foreground foreground;
     // One column (the id after it, ascending, changes nothing: rows of equal values keep the id
     // order anyway) with an index that leads with it: the ids in that order come from the index,
     // without holding the column.
@@ -106,7 +108,7 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     std::shared_ptr<const TRowSet> rows;
     const TDbFileMark mark = conn.fileMark();
     const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
-    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 4u);
+    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 8u);
     if (inParts && mark.valid && threads > 1 && span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer
         && span->type(0, 1) == TRowSet::Integer && span->integer(0, 1) - span->integer(0, 0) >= kRowsReadInOne) {
         const qint64 least = span->integer(0, 0);

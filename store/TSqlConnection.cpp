@@ -473,6 +473,16 @@ bool TReadingPlace::ProgramBusy()
     return Places().foreground.load() > 0;
 }
 
+TReadingPlace::Foreground::Foreground()
+{
+    Places().foreground.fetch_add(1);
+}
+
+TReadingPlace::Foreground::~Foreground()
+{
+    Places().foreground.fetch_sub(1);
+}
+
 void TReadingPlace::Hold()
 {
     ReadingPlaces &r = Places();

@@ -221,6 +221,15 @@ public:
 
     // Whether statements of the program's own connections run now (a reading gives way to them).
     static bool ProgramBusy();
+    // Work of the program that the user waits for, beside its statements: the readings give way
+    // to it as to a statement while it lasts.
+    class Foreground {
+    public:
+        Foreground();
+        ~Foreground();
+        Foreground(const Foreground &) = delete;
+        Foreground &operator=(const Foreground &) = delete;
+    };
     // A write of the program or a release of a file begins (the readings holding a place are
     // stopped, and waited for until they have let go of their files) and ends.
     static void Hold();
