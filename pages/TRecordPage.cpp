@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "store/TSqlConnection.h"
 #include "store/uMoney.h"
@@ -74,19 +75,25 @@ void TRecordPage::ShowRowOfId(int id)
     const int idColumn = rows->fieldColumn(QStringLiteral("id"));
     if (idColumn < 0)
         return;
-    const TRowSet *cells = rows->rowSet();
-    const int count = cells ? cells->rowCount() : 0;
-    auto holdsId = [&](int row) {
-        // Ids are whole numbers, read as stored (no value object per row).
-        return cells->type(row, idColumn) == TRowSet::Integer ? cells->integer(row, idColumn) == id
-                                                              : cells->value(row, idColumn).toInt() == id;
-    };
     auto show = [&](int row) {
         const QModelIndex shown = grid->sortProxy()->mapFromSource(rows->index(row, 0));
         if (!shown.isValid())
             return;
         grid->setCurrentShownRow(shown.row());
         grid->scrollTo(grid->model()->index(shown.row(), 0));
+    };
+    // Rows still being read are found by their ids, without waiting for the rest of them.
+    if (const TPendingRows *pending = rows->pendingRows(); pending && pending->idColumn() == idColumn) {
+        if (const int row = pending->rowOfId(id); row >= 0)
+            show(row);
+        return;
+    }
+    const TRowSet *cells = rows->rowSet();
+    const int count = cells ? cells->rowCount() : 0;
+    auto holdsId = [&](int row) {
+        // Ids are whole numbers, read as stored (no value object per row).
+        return cells->type(row, idColumn) == TRowSet::Integer ? cells->integer(row, idColumn) == id
+                                                              : cells->value(row, idColumn).toInt() == id;
     };
     // The row just written into the rows on show first (a copy of them that differs in it), then
     // from the last row: a row added is there, and rows written lately are near it.

@@ -121,6 +121,15 @@ bool TPendingRows::numberRange(int column, bool *any, double *least, double *mos
     return false;
 }
 
+int TPendingRows::rowOfId(qint64 id) const
+{
+    // From the last row: rows added and rows written lately are near it.
+    for (size_t i = m_ids.size(); i-- > 0;)
+        if (m_ids[i] == id)
+            return int(i);
+    return -1;
+}
+
 const TPendingRows::Arrival &TPendingRows::arrival()
 {
     if (m_arrived || m_arriving)

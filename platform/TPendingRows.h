@@ -60,6 +60,9 @@ public:
     ~TPendingRows() override;
 
     int rowCount() const { return int(m_ids.size()); }
+    // The column holding the ids, and the source row of an id (-1 when no row holds it).
+    int idColumn() const { return m_idColumn; }
+    int rowOfId(qint64 id) const;
     const QStringList &columnNames() const { return m_columnNames; }
     // The range of a number column as known before the rows arrive; false when not known.
     bool numberRange(int column, bool *any, double *least, double *most) const;

@@ -7,8 +7,11 @@
 #include "platform/TDateEdit.h"
 #include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TPendingRows.h"
+#include "store/uMoney.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 using namespace EntryInput;
@@ -42,22 +45,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("date");
         QTest::addColumn<bool>("continued");
+        // A ledger too large to hold whole: its rows are read a page at a time, never all of them.
+        QTest::addColumn<bool>("tooLarge");
         QTest::newRow("modify, moved to the end") << "actEditRecord"
-                                                  << "2010-12-31" << false;
+                                                  << "2010-12-31" << false << false;
         QTest::newRow("modify, keeps its place") << "actEditRecord"
-                                                 << "2010-01-03" << false;
+                                                 << "2010-01-03" << false << false;
         QTest::newRow("add, in the middle") << "actInsertRecord"
-                                            << "2010-02-10" << false;
+                                            << "2010-02-10" << false << false;
         QTest::newRow("add, at the end") << "actInsertRecord"
-                                         << "2010-12-31" << false;
+                                         << "2010-12-31" << false << false;
         QTest::newRow("add twice with 继续增加") << "actInsertRecord"
-                                                 << "2010-02-10" << true;
+                                                 << "2010-02-10" << true << false;
+        QTest::newRow("modify, too large a ledger") << "actEditRecord"
+                                                    << "2010-12-31" << false << true;
+        QTest::newRow("add, too large a ledger") << "actInsertRecord"
+                                                 << "2010-02-10" << false << true;
     }
     void ledgerModifyAndAdd()
     {
         QFETCH(QString, command);
         QFETCH(QString, date);
         QFETCH(bool, continued);
+        QFETCH(bool, tooLarge);
+        const int pendingAbove = TMoney::PendingReadAbove;
+        const int wholeUpTo = TMoney::ReadWholeUpTo;
+        if (tooLarge) {
+            TMoney::PendingReadAbove = 20;
+            TMoney::ReadWholeUpTo = 20;
+        }
+        auto restore = qScopeGuard([=] {
+            TMoney::PendingReadAbove = pendingAbove;
+            TMoney::ReadWholeUpTo = wholeUpTo;
+        });
         TLedgerFixture f;
         for (int i = 0; i < 80; ++i)
             f.AddRow(QDate(2010, 1, 1).addDays(i).toString(Qt::ISODate), QStringLiteral("支出"), 10 + i);
@@ -87,6 +107,12 @@ private Q_SLOTS:
         QCOMPARE(row, QStringList{date + QStringLiteral("|7")});
         // The commands act on it.
         QVERIFY(f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
+        if (tooLarge) {
+            // Nothing read every row: the rows on show are still read a page at a time.
+            const TPendingRows *pending = grid->dataSource()->pendingRows();
+            QVERIFY(pending);
+            QVERIFY(!pending->hasArrived());
+        }
     }
 
     // The same on another page of the record commands: a transfer added at the end of a long list.
