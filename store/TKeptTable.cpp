@@ -8,6 +8,7 @@
 #include "store/TSqlQuery.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -30,10 +31,26 @@ TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, qui
 // the whole side by side).
 constexpr int kRowsReadInOne = 200000;
 
-// The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
-// `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
-// alone; `ids` gets the id (the rowid, column `idColumn`) of every row. Empty when the table cannot
-// be read so.
+// Rowid ranges that split a large table into as many parts as there are processors (up to eight),
+// to be read at once; none where the table is small or its rowids are not whole numbers.
+std::vector<std::pair<qint64, qint64>> RowidParts(TSqlConnection &conn, const QString &table)
+{
+    std::vector<std::pair<qint64, qint64>> parts;
+    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 8u);
+    if (threads < 2)
+        return parts;
+    const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
+    if (span->rowCount() != 1 || span->type(0, 0) != TRowSet::Integer || span->type(0, 1) != TRowSet::Integer
+        || span->integer(0, 1) - span->integer(0, 0) < kRowsReadInOne)
+        return parts;
+    const qint64 least = span->integer(0, 0);
+    const qint64 most = span->integer(0, 1);
+    const qint64 step = (most - least) / qint64(threads) + 1;
+    for (qint64 from = least; from <= most; from += step)
+        parts.emplace_back(from, qMin(most, from + step - 1));
+    return parts;
+}
+
 // The rows (places among the ids in ascending order) of ids in another order; `ids` gets the ids in
 // ascending order.
 std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint64> *ids)
@@ -48,6 +65,10 @@ std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint6
     return rows;
 }
 
+// The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
+// `keys` (columns of `columns`), as TSortProxy orders the whole rows, read with the key columns
+// alone; `ids` gets the id (the rowid, column `idColumn`) of every row. Empty when the table cannot
+// be read so.
 std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStringList &columns, int idColumn,
                           const QList<TSortKey> &keys, bool inParts, std::vector<qint64> *ids)
 {
@@ -107,19 +128,11 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
     // A large table is read in parts at once, by rowid ranges, each on a thread of its own.
     std::shared_ptr<const TRowSet> rows;
     const TDbFileMark mark = conn.fileMark();
-    const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
-    const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 8u);
-    if (inParts && mark.valid && threads > 1 && span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer
-        && span->type(0, 1) == TRowSet::Integer && span->integer(0, 1) - span->integer(0, 0) >= kRowsReadInOne) {
-        const qint64 least = span->integer(0, 0);
-        const qint64 most = span->integer(0, 1);
-        std::vector<std::pair<qint64, qint64>> parts;
-        const qint64 step = (most - least) / qint64(threads) + 1;
-        for (qint64 from = least; from <= most; from += step)
-            parts.emplace_back(from, qMin(most, from + step - 1));
-        rows = TSqlConnection::ReadInParts(conn.filePath(),
-                                           select + QStringLiteral(" where rowid >= ? and rowid <= ? order by rowid"),
-                                           parts, mark.counter);
+    if (inParts && mark.valid) {
+        if (const auto parts = RowidParts(conn, table); !parts.empty())
+            rows = TSqlConnection::ReadInParts(
+                conn.filePath(), select + QStringLiteral(" where rowid >= ? and rowid <= ? order by rowid"), parts,
+                mark.counter);
     }
     if (!rows)
         rows = conn.select(select + QStringLiteral(" order by rowid"));
@@ -136,6 +149,47 @@ std::vector<int> KeyOrder(TSqlConnection &conn, const QString &table, const QStr
 bool IsNumber(const TRowSet &r, int row, int column)
 {
     return r.type(row, column) == TRowSet::Integer || r.type(row, column) == TRowSet::Real;
+}
+
+// The row count of a table and, for each ranged column, whether its values are all numbers (then
+// their least and most) or hold texts or bytes too.
+struct TableSpread {
+    struct Column {
+        bool any = false;
+        bool numbers = true;
+        double least = 0;
+        double most = 0;
+    };
+    qint64 rows = 0;
+    std::vector<Column> columns;
+};
+
+// The spread of a table from rows of `count(*)` and `min(c), max(c)` for each of `ranged` columns,
+// one row for the whole table or one for each of its parts. Numbers order before texts and bytes:
+// where the largest value of a part is a number, every value of it is one.
+TableSpread SpreadOf(const TRowSet &counts, int ranged)
+{
+    TableSpread spread;
+    spread.columns.resize(size_t(ranged));
+    for (int row = 0; row < counts.rowCount(); ++row) {
+        spread.rows += counts.value(row, 0).toLongLong();
+        for (int i = 0; i < ranged; ++i) {
+            TableSpread::Column &c = spread.columns[size_t(i)];
+            const int at = 1 + 2 * i;
+            if (counts.isNull(row, at + 1))
+                continue; // no values in this part
+            if (!IsNumber(counts, row, at + 1)) {
+                c.numbers = false;
+                continue;
+            }
+            const double least = counts.value(row, at).toDouble();
+            const double most = counts.value(row, at + 1).toDouble();
+            c.least = c.any ? qMin(c.least, least) : least;
+            c.most = c.any ? qMax(c.most, most) : most;
+            c.any = true;
+        }
+    }
+    return spread;
 }
 
 // The rows with the written row put in place: appended (a new id is larger than every id before
@@ -280,9 +334,8 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     const int idColumn = shape->columnIndex(QStringLiteral("id"));
     if (dateColumn < 0 || idColumn < 0)
         return false;
-    // One pass over the table: the row count and the smallest and largest value of every amount
-    // column the grid formats. Numbers order before texts: where the largest value is a number,
-    // the column holds no text.
+    // One pass over the table (in parts at once where it is large): the row count and the smallest
+    // and largest value of every amount column the grid formats.
     QStringList parts{QStringLiteral("count(*)")};
     QList<int> rangeColumns;
     for (int c = 0; c < shape->columnCount(); ++c) {
@@ -292,22 +345,30 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
         parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
         rangeColumns << c;
     }
-    const auto counts =
-        conn->select(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table);
-    const int rowCount = int(counts->value(0, 0).toLongLong());
-    if (counts->rowCount() != 1 || rowCount <= readAbove)
+    const QString pass = QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table;
+    std::shared_ptr<const TRowSet> counts;
+    if (const auto rowidParts = RowidParts(*conn, source.table); !rowidParts.empty())
+        counts = TSqlConnection::ReadInParts(conn->filePath(), pass + QStringLiteral(" where rowid >= ? and rowid <= ?"),
+                                             rowidParts, mark.counter);
+    if (!counts)
+        counts = conn->select(pass);
+    if (counts->rowCount() < 1)
         return false;
+    const TableSpread spread = SpreadOf(*counts, int(rangeColumns.size()));
+    if (spread.rows <= readAbove || spread.rows > std::numeric_limits<int>::max())
+        return false;
+    const int rowCount = int(spread.rows);
     std::vector<TPendingRows::NumberRange> ranges;
     for (int i = 0; i < rangeColumns.size(); ++i) {
         const int c = rangeColumns.at(i);
-        const int at = 1 + 2 * i;
+        const TableSpread::Column &spreadOf = spread.columns[size_t(i)];
         TPendingRows::NumberRange r;
         r.column = c;
-        if (IsNumber(*counts, 0, at + 1)) {
+        if (spreadOf.numbers && spreadOf.any) {
             r.any = true;
-            r.least = counts->value(0, at).toDouble();
-            r.most = counts->value(0, at + 1).toDouble();
-        } else if (!counts->isNull(0, at + 1)) {
+            r.least = spreadOf.least;
+            r.most = spreadOf.most;
+        } else if (!spreadOf.numbers) {
             // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
             // numbers (their distinct values are few).
             const QString q = QuoteIdent(shape->columnNames().at(c));

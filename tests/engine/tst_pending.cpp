@@ -74,10 +74,14 @@ QStringList Sums(TMoney &m)
     return sums;
 }
 
-// Everything a view shows once its rows are there: rows in order, by 金额 too, and the sums.
+// Everything a view shows once its rows are there: the column widths, the rows in order, by 金额
+// too, and the sums.
 QStringList Shown(TMoney &m, TDBGrid &grid)
 {
-    QStringList texts = grid.shownRows();
+    QStringList texts;
+    for (int width : Widths(grid))
+        texts << QString::number(width);
+    texts << grid.shownRows();
     grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
     texts << grid.shownRows();
     m.DefaultSort();
@@ -288,6 +292,7 @@ private Q_SLOTS:
         QTest::newRow("an entry deleted") << "delete";
         QTest::newRow("another program writes the ledger") << "program";
         QTest::newRow("another view, then all rows again") << "month";
+        QTest::newRow("ids far apart, read in parts at once") << "far apart";
     }
     void aLedgerTooLargeToHoldShowsWhatAFullReadingShows()
     {
@@ -309,6 +314,12 @@ private Q_SLOTS:
             f.db().execute(QStringLiteral("update shouzhi set date = '2010-02-02' where id % 97 = 0"));
             f.db().execute(QStringLiteral("update shouzhi set date = null where id = 4000"));
             f.db().execute(QStringLiteral("update shouzhi set subkind = 20100202 where id % 89 = 0"));
+        } else if (then == QLatin1String("far apart")) {
+            // Rowids spread wide enough for the table to be read in parts at once, the widest amounts
+            // in the last part and parts without rows.
+            f.db().execute(QStringLiteral("update shouzhi set id = id * 100 where id > 8000"));
+            f.db().execute(QStringLiteral("update shouzhi set foreigncurrency = -123456789.25 where id = 990000"));
+            f.db().execute(QStringLiteral("update shouzhi set money = 1234567890.5 where id = 999900"));
         }
         ReadingsWatched watched(0);
         AllRows(m);
