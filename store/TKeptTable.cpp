@@ -39,7 +39,11 @@ std::vector<std::pair<qint64, qint64>> RowidParts(TSqlConnection &conn, const QS
     const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 8u);
     if (threads < 2)
         return parts;
-    const auto span = conn.select(QStringLiteral("select min(rowid), max(rowid) from ") + QuoteIdent(table));
+    // Each extreme by a statement of its own: SQLite takes a lone min() or max() of the rowid from
+    // the end of the table's tree, but both in one statement by a scan of every row.
+    const QString from = QStringLiteral(" from ") + QuoteIdent(table);
+    const auto span = conn.select(QStringLiteral("select (select min(rowid)") + from
+                                  + QStringLiteral("), (select max(rowid)") + from + QLatin1Char(')'));
     if (span->rowCount() != 1 || span->type(0, 0) != TRowSet::Integer || span->type(0, 1) != TRowSet::Integer
         || span->integer(0, 1) - span->integer(0, 0) < kRowsReadInOne)
         return parts;
