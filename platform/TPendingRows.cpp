@@ -123,11 +123,9 @@ bool TPendingRows::numberRange(int column, bool *any, double *least, double *mos
 
 int TPendingRows::rowOfId(qint64 id) const
 {
-    // From the last row: rows added and rows written lately are near it.
-    for (size_t i = m_ids.size(); i-- > 0;)
-        if (m_ids[i] == id)
-            return int(i);
-    return -1;
+    // The ids are the rowids in rowid order: ascending.
+    const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    return found != m_ids.end() && *found == id ? int(found - m_ids.begin()) : -1;
 }
 
 const TPendingRows::Arrival &TPendingRows::arrival()

@@ -133,7 +133,7 @@ public:
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in
-    // another state, on any error, or when `stop` is set.
+    // another state or on any error.
     static std::shared_ptr<TRowSet> ReadInParts(const QString &filePath, const QString &sql,
                                                 const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter);
     // The rowids of `table` in the order of `column` (descending: from the largest value), rows of
