@@ -14,6 +14,7 @@
 #include "store/uUser.h"
 #include "tests/mainwin/MainwinFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -161,7 +162,27 @@ bool InOrder(const QStringList &labels, const QStringList &wanted)
     return at == wanted.size();
 }
 
+// Set when a test could not trace: the executable then ends with SkippedExitCode, which CTest
+// reports as a skip rather than a pass.
+bool g_untraced = false;
+constexpr int SkippedExitCode = 77;
+
+// Where strace is installed on a CI machine, a trace that cannot be taken fails: the order of the
+// writes would otherwise go unchecked there without anyone noticing.
+bool TraceRequired()
+{
+    return !qEnvironmentVariableIsEmpty("CI") && !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+}
+
 } // namespace
+
+#define SKIP_UNTRACED(why)                                                                                             \
+    do {                                                                                                               \
+        if (TraceRequired())                                                                                           \
+            QFAIL(qPrintable(QStringLiteral("strace is installed but could not trace: ") + (why)));                   \
+        g_untraced = true;                                                                                             \
+        QSKIP(qPrintable(why));                                                                                        \
+    } while (false)
 
 class TestDurability : public QObject {
     Q_OBJECT
@@ -184,7 +205,7 @@ private Q_SLOTS:
             },
             &skip);
         if (!skip.isEmpty())
-            QSKIP(qPrintable(skip));
+            SKIP_UNTRACED(skip);
         qInfo("a save: %s", qPrintable(labels.join(QStringLiteral(", "))));
         QCOMPARE(labels,
                  (QStringList{"written users.ini", "synced users.ini", "renamed users.ini", "folder synced config"}));
@@ -211,7 +232,7 @@ private Q_SLOTS:
         const QStringList labels = Traced(
             T, [&] { dlg->btnNewUserOK->click(); }, &skip);
         if (!skip.isEmpty())
-            QSKIP(qPrintable(skip));
+            SKIP_UNTRACED(skip);
         qInfo("a registration: %s", qPrintable(labels.join(QStringLiteral(", "))));
         const QString all = labels.join(QStringLiteral(", "));
         qsizetype made = -1;
@@ -267,7 +288,7 @@ private Q_SLOTS:
             dir.path(),
             [&] { c.execute(QStringLiteral("insert into shouzhi (note) values (?)"), {QStringLiteral("二")}); }, &skip);
         if (!skip.isEmpty())
-            QSKIP(qPrintable(skip));
+            SKIP_UNTRACED(skip);
         qInfo("a ledger commit: %s", qPrintable(labels.join(QStringLiteral(", "))));
         QVERIFY2(InOrder(labels,
                          {"written zi.vudeva-journal", "synced zi.vudeva-journal", "written zi.vudeva",
@@ -300,5 +321,14 @@ private Q_SLOTS:
     }
 };
 
-MOJUE_TEST_MAIN(TestDurability)
+int main(int argc, char *argv[])
+{
+    TestEnv::beforeApp();
+    QApplication app(argc, argv);
+    TestEnv::afterApp();
+    TestDurability tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int failed = QTest::qExec(&tc, argc, argv);
+    return failed == 0 && g_untraced ? SkippedExitCode : failed;
+}
 #include "tst_durability.moc"
