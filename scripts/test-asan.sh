@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests that open no window under AddressSanitizer and UndefinedBehaviorSanitizer
 # (Debug, build-asan/) and runs them. Run after ./test.sh, which installs the packages.
+#   scripts/test-asan.sh         build, then run
+#   scripts/test-asan.sh build   build only
+#   scripts/test-asan.sh run     run what was built
 #
 # Only the window-free areas run here (core, digest, engine, store, csv): they cover the
 # engine, the SQL layer, the INI and CSV readers and the digests, where memory faults would
@@ -9,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+what=${1:-all}
 areas=(core digest engine store csv)
 targets=()
 for area in "${areas[@]}"; do
@@ -19,11 +23,15 @@ done
 pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMOJUE_SANITIZE=ON
-cmake --build build-asan -j"$jobs" --target app_layout "${targets[@]}"
-cd build-asan
-# Leak reports come from the system libraries (fontconfig, Qt's plugin cache) at exit: off.
-QT_QPA_PLATFORM=offscreen \
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest -j"$jobs" -R "$pattern" --output-on-failure
+if [ "$what" = all ] || [ "$what" = build ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMOJUE_SANITIZE=ON
+  cmake --build build-asan -j"$jobs" --target app_layout "${targets[@]}"
+fi
+if [ "$what" = all ] || [ "$what" = run ]; then
+  cd build-asan
+  # Leak reports come from the system libraries (fontconfig, Qt's plugin cache) at exit: off.
+  QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest -j"$jobs" -R "$pattern" --output-on-failure
+fi
