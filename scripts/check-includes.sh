@@ -32,7 +32,8 @@ for folder in "${!rank[@]}"; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
-    target=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$rest")
+    [[ $rest =~ \#[[:space:]]*include[[:space:]]+\"([^/\"]+)/ ]] || continue
+    target=${BASH_REMATCH[1]}
     [ -n "${rank[$target]:-}" ] || continue
     [ "$target" = "$folder" ] && continue
     if (( rank[$target] >= rank[$folder] )); then
