@@ -306,8 +306,9 @@ QString TfrmSetup::SwitchListQuestion(int shown, int chosen)
     const QString from = Text(Lists[shown].Caption);
     const QString to = Text(Lists[chosen].Caption);
     return QStringLiteral("软件检测到您修改过\"%1\"的内容，但是还没有保存。\r\n是否保存修改？\r\n\r\n"
-                          "选择\"是\"保存修改后显示\"%2\"，选择\"否\"放弃修改并显示\"%2\"，\r\n"
-                          "选择\"取消\"回到\"%1\"继续修改。")
+                          "选择\"是\"：保存修改，然后显示\"%2\"；\r\n"
+                          "选择\"否\"：放弃修改，然后显示\"%2\"；\r\n"
+                          "选择\"取消\"：回到\"%1\"继续修改。")
         .arg(from, to);
 }
 

@@ -263,6 +263,9 @@ private Q_SLOTS:
         } else {
             QVERIFY(!asked.isEmpty());
             QCOMPARE(asked[0].text, TfrmSetup::SwitchListQuestion(0, chosen));
+            // The question names the list with the changes and the list chosen.
+            QVERIFY(asked[0].text.startsWith(QStringLiteral("软件检测到您修改过\"收支-支出列表\"的内容")));
+            QVERIFY(asked[0].text.contains(QStringLiteral("然后显示\"%1\"").arg(target->text())));
             QCOMPARE(asked[0].icon, Msg::Question);
             QCOMPARE(asked[0].buttons, int(Msg::Yes | Msg::No | Msg::Cancel));
             QCOMPARE(asked[0].defaultButton, Msg::Yes);
