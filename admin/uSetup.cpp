@@ -245,8 +245,7 @@ void TfrmSetup::PrepareShow()
     lstRestoreDir->setDirectory(CurrentUser->UserDir);
     lstRestoreDirChange(lstRestoreDir->directory());
     ClearImport();
-    groupListButtons->button(0)->setChecked(true);
-    groupListRadioClick(0);
+    LoadList(0);
     LoadDisplaySettings();
 }
 
@@ -258,16 +257,17 @@ void TfrmSetup::Execute()
 
 int TfrmSetup::ShownList() const
 {
-    const int id = groupListButtons->checkedId();
-    return id < 0 ? 0 : id;
+    return m_shownList;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pick lists
 
-void TfrmSetup::LoadShownList()
+void TfrmSetup::LoadList(int index)
 {
-    const rPickList &l = Lists[ShownList()];
+    m_shownList = index;
+    groupListButtons->button(index)->setChecked(true);
+    const rPickList &l = Lists[index];
     FillListBox(lstEditList, TMain::ListItems(Text(l.Prefix), Text(l.Key), CurrentUser->ListIni));
     for (int i = 0; i < lstEditList->count(); ++i)
         MakeEditable(lstEditList->item(i));
@@ -301,6 +301,17 @@ bool TfrmSetup::ListChanged()
     return ListBoxTexts(lstEditList) != m_savedList;
 }
 
+QString TfrmSetup::SwitchListQuestion(int shown, int chosen)
+{
+    const QString from = Text(Lists[shown].Caption);
+    const QString to = Text(Lists[chosen].Caption);
+    return QStringLiteral("软件检测到您修改过\"%1\"的内容，但是还没有保存。\r\n是否保存修改？\r\n\r\n"
+                          "选择\"是\"：保存修改，然后显示\"%2\"；\r\n"
+                          "选择\"否\"：放弃修改，然后显示\"%2\"；\r\n"
+                          "选择\"取消\"：回到\"%1\"继续修改。")
+        .arg(from, to);
+}
+
 QString TfrmSetup::UnsavedListQuestion()
 {
     return QStringLiteral("软件检测到您修改过列表内容，但是还没有保存。\r\n是否保存修改？\r\n\r\n"
@@ -331,8 +342,39 @@ void TfrmSetup::groupListRadioClick(int index)
 {
     if (index < 0 || index >= ListCount)
         return;
-    // Unsaved changes of the list shown before are dropped.
-    LoadShownList();
+    // The radio items show the list in the box until it is left; a click or an arrow key has
+    // already moved the check.
+    groupListButtons->button(m_shownList)->setChecked(true);
+    if (index == m_shownList) {
+        // The list shown chosen again: its changes stay; without any it is read again.
+        if (!ListChanged())
+            LoadList(index);
+        return;
+    }
+    if (!LeaveShownList(index)) {
+        // Back to the list with its changes; an arrow key gives the focus to the item it moved
+        // to only after the click, so the list takes it once the key is handled.
+        lstEditList->setFocus();
+        QMetaObject::invokeMethod(lstEditList, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        return;
+    }
+    LoadList(index);
+}
+
+bool TfrmSetup::LeaveShownList(int next)
+{
+    if (!ListChanged())
+        return true;
+    switch (Msg::show(Msg::Question, SwitchListQuestion(m_shownList, next), Msg::Yes | Msg::No | Msg::Cancel, Msg::Yes,
+                      this)) {
+    case Msg::Yes:
+        SaveShownList();
+        return true;
+    case Msg::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TfrmSetup::btnListAddClick()
@@ -842,7 +884,7 @@ void TfrmSetup::btnRestoreClick()
     lstRestoreDir->refresh();
     lstRestoreDirChange(lstRestoreDir->directory());
     // The window's working copies follow the restored files (open steps 4 and 5).
-    groupListRadioClick(ShownList());
+    LoadList(ShownList());
     LoadDisplaySettings();
     Restored = true;
     Msg::information(QStringLiteral("用户数据文件恢复成功。\r\n恢复前的数据已另存为备份，可以从这里恢复：\r\n")

@@ -147,6 +147,10 @@ public:
     // Asked when the window is closed with list changes not saved: Yes saves them, No drops
     // them, Cancel goes back to the list.
     static QString UnsavedListQuestion();
+    // Asked when another list is chosen (by a click or by the keyboard) while the list shown
+    // has changes not saved: Yes saves them and shows the chosen list, No drops them and shows
+    // it, Cancel stays on the list shown with its changes.
+    static QString SwitchListQuestion(int shown, int chosen);
 
     void btnShouZhiSetupOkClick();
     void btnEditPasswordClick();
@@ -179,7 +183,11 @@ private:
     double ShownBigAmount() const;
     void ClearImport();
     void ShowImportedItems(const CsvImport::TImportResult &result);
-    void LoadShownList();
+    // Shows list `index` as list.ini holds it, its radio item checked.
+    void LoadList(int index);
+    // With changes of the list shown not saved, asks SwitchListQuestion(); true when the list
+    // may be left (saved or dropped).
+    bool LeaveShownList(int next);
     void SaveShownList();
     // An open item editor closed with the text typed in it, as when the user leaves it.
     void SettleListEditor();
@@ -190,6 +198,7 @@ private:
     int CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
+    int m_shownList = 0;     // the list in the box
     QStringList m_savedList; // the shown list as list.ini holds it: loaded, saved or renamed
     double m_showBig = 1000; // the loaded amount, written back as it was when untouched
     bool m_importing = false;

@@ -855,6 +855,9 @@ void TfrmMain::actFuncSetupExecute()
     Services.ShowSetup();
     if (AppMain->NeedReload)
         RunAction(QStringLiteral("actFuncShouZhi"));
+    else if (TModulePage *page = PageOf(AppMain->CurrentModule))
+        // A renamed or saved transfer account changes the transfers and balances on show.
+        page->Reread(AppMain->CurrentModule);
     alertMainAlert(alShowUseCount);
 }
 

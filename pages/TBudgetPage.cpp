@@ -146,6 +146,13 @@ void TBudgetPage::BuildPanel()
 
 bool TBudgetPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The month panel floats over the page as a window of its own: its fields take every Ctrl key
+    // themselves (Ctrl+A selects), and none of the main window's shortcuts acts from there.
+    if (event->type() == QEvent::ShortcutOverride && (watched == spinBudgetYear || watched == spinBudgetMonth)
+        && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && (watched == spinBudgetYear || watched == spinBudgetMonth)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

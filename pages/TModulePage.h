@@ -69,6 +69,10 @@ public:
         return false;
     }
     virtual void Alert(int id) { Q_UNUSED(id) }
+    // The view of one of this page's modules, on show, read again from the files and the database
+    // as it stands (same view, same filter), after a window changed what it shows. The default
+    // does nothing: the page's own commands keep its view current.
+    virtual void Reread(int module) { Q_UNUSED(module) }
 
 protected:
     // Points a page's engine at the signed-in user's database and opens it (the main window

@@ -93,7 +93,8 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
     BuildDateRangePanel();
 
     // Ctrl+A is "增加" everywhere on the page: the fields and the grid leave it to the command
-    // instead of selecting their text or rows.
+    // instead of selecting their text or rows. The date-range panel is the exception: it floats
+    // over the page as a window of its own, and its fields keep their keys (see eventFilter).
     for (QWidget *w : findChildren<QWidget *>())
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w)
             || qobject_cast<QAbstractItemView *>(w))
@@ -102,10 +103,21 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
 
 bool TShouZhiPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride
-        && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A)) {
-        event->ignore();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && panShouZhiDateRange->isAncestorOf(widget)) {
+            // A field of the date-range panel takes every Ctrl key itself (Ctrl+A selects its
+            // text): none of the main window's shortcuts acts from there, so the panel stays open
+            // with what is typed in it.
+            if (key->modifiers() & Qt::ControlModifier) {
+                event->accept();
+                return true;
+            }
+        } else if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A)) {
+            event->ignore();
+            return true;
+        }
     }
     return TRecordPage::eventFilter(watched, event);
 }

@@ -213,6 +213,11 @@ void TTransPage::actTransBalExecute()
     main->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-转账账户余额"));
     actTransBal->setText(kBalCaption);
     main->SetRecordActionsEnabled(false);
+    ShowBalances();
+}
+
+void TTransPage::ShowBalances()
+{
     TMoney *m = MoneyTransBal;
     // Made afresh at every entry: dropped (the opening made it when missing) and created again.
     OpenEngine(m, kBalTable, nullptr, grdTrans);
@@ -241,7 +246,29 @@ void TTransPage::FillTransBalances()
 
 void TTransPage::actTransFirstMoneyExecute()
 {
-    // Made for this command and freed when its modal run ends, however it ends.
-    TfrmTransInputFirstMoney window(Main()->Window());
-    Modal::Exec(window);
+    {
+        // Made for this command and freed when its modal run ends, however it ends.
+        TfrmTransInputFirstMoney window(Main()->Window());
+        Modal::Exec(window);
+    }
+    // The balances on show are worked out again from the opening balances just saved.
+    if (AppMain->CurrentModule == mdTransBal)
+        Reread(mdTransBal);
+}
+
+void TTransPage::Reread(int module)
+{
+    if (module == mdTransBal) {
+        // The same account stays under the cursor.
+        const int row = grdTrans->currentIndex().isValid() ? grdTrans->currentIndex().row() : -1;
+        ShowBalances();
+        if (row >= 0 && row < grdTrans->model()->rowCount())
+            grdTrans->setCurrentShownRow(row);
+    } else if (module == mdTrans) {
+        const int id = CurrentRowId(MoneyTrans, grdTrans);
+        ReloadList();
+        if (id > 0)
+            ShowRowOfId(id);
+        FinishView();
+    }
 }

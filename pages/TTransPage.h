@@ -7,7 +7,8 @@
 //   balance, total out, total in and balance, computed afresh into table transbal (through
 //   MoneyTransBal, on the same grid) each time the view is entered; no record commands.
 // "转账账户余额" / "返回转账记录" (actTransBal) switches between them; "输入期初金额"
-// (actTransFirstMoney) runs the opening-balance window.
+// (actTransFirstMoney) runs the opening-balance window; the balances on show are worked out again
+// when it closes.
 // Both views draw their odd rows in the income colour (TRowColors::AlternatingCallback).
 #include "pages/TRecordPage.h"
 #include "store/uTransBal.h"
@@ -25,6 +26,7 @@ public:
     QList<int> ModuleIds() const override;
     void Attach() override;
     void RefreshStatusBar(int module) override;
+    void Reread(int module) override;
 
     void actFuncTransExecute();
     void actTransBalExecute();
@@ -56,4 +58,6 @@ private:
     QToolButton *AddButton(const QString &name, QAction *action, int width, const QString &hint,
                            const QString &longHint, bool followAction);
     void ReloadList();
+    // The balance view made afresh from the accounts, the opening balances and the transfers.
+    void ShowBalances();
 };

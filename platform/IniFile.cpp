@@ -517,8 +517,12 @@ void IniFile::save() const
 
 QString IniFile::writeErrorText(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Unable to write to %1").arg(path)
-        + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason);
+    // The first line as every such box has always begun; then, in Chinese, what happened and
+    // why, and that the file keeps what it held.
+    return QStringLiteral("Unable to write to %1").arg(path) + QStringLiteral("\r\n")
+        + (reason.isEmpty() ? QStringLiteral("无法写入这个文件。")
+                            : QStringLiteral("无法写入这个文件：%1。").arg(reason))
+        + QStringLiteral("\r\n文件中原有的内容没有改变。");
 }
 
 void IniFile::makeOwnerOnly(const QString &path)

@@ -15,7 +15,8 @@
 //   replaced whole (platform/SafeSave.h): a full disk or a crash leaves the old file as it was;
 //   temporary files an earlier crash left beside it are removed. The folder must exist; a
 //   symbolic link in place of the file is never written through. Any failure throws
-//   EIniWriteError("Unable to write to <path>"), with why on the next line ("磁盘空间不足").
+//   EIniWriteError("Unable to write to <path>"), then in Chinese what happened and why
+//   ("无法写入这个文件：磁盘空间不足。") and that the file is unchanged.
 // - Parsed files are kept in a small cache keyed by path, device, inode, size and the
 //   modification and change times, and refreshed by our own saves: repeated one-shot reads of
 //   an unchanged file cost a lookup. Every read still sees what is on disk.
@@ -65,8 +66,8 @@ public:
     // How many times a file's text has been parsed in this process (tests and benchmarks).
     static qint64 parsedFiles();
 
-    // The write error of a file: "Unable to write to <path>", and the reason on a line of its
-    // own when there is one.
+    // The write error of a file: "Unable to write to <path>"; on the next line "无法写入这个文件：",
+    // the reason and "。" (or "无法写入这个文件。" without one); then "文件中原有的内容没有改变。".
     static QString writeErrorText(const QString &path, const QString &reason = QString());
     // Creates the file empty and owner-only (0600) when missing, or narrows an existing one to
     // 0600. Later saves keep the permissions. Nothing happens when the folder is missing or a

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -352,6 +353,54 @@ private Q_SLOTS:
         QVERIFY(p->panBudgetDateRange->isHidden());
         QCOMPARE(f.Shown("subkind"), QStringList{"交通"});
         QCOMPARE(f.Caption("lblDateRange"), QStringLiteral("2009年4月"));
+    }
+
+    // The month panel floats over the page as a window of its own: in its fields Ctrl+A selects
+    // the text, and Ctrl+A, Ctrl+S and Ctrl+D open no entry window and ask no question.
+    void theMonthPanelKeepsItsKeys_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        for (const char *field : {"spinBudgetYear", "spinBudgetMonth"}) {
+            QTest::addRow("%s, Ctrl+A", field) << field << int(Qt::Key_A);
+            QTest::addRow("%s, Ctrl+S", field) << field << int(Qt::Key_S);
+            QTest::addRow("%s, Ctrl+D", field) << field << int(Qt::Key_D);
+        }
+    }
+    void theMonthPanelKeepsItsKeys()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        TBudgetFixture f(QDate(2010, 3, 15));
+        f.AddBudget("2010", "3", "餐饮", 500);
+        f.OpenBudget();
+        f.ShowMain();
+        TBudgetPage *p = f.budgetPage;
+        QVERIFY(f.main->Action("actDeleteRecord")->isEnabled());
+        p->btnBudgetDateRange->click();
+        QVERIFY(p->panBudgetDateRange->isVisible());
+        auto *spin = p->findChild<QSpinBox *>(field);
+        spin->setFocus();
+        QCOMPARE(QApplication::focusWidget(), spin);
+        bool looked = false;
+        QWidget *opened = nullptr;
+        QTimer::singleShot(0, [&] {
+            looked = true;
+            opened = QApplication::activeModalWidget();
+            if (opened)
+                opened->close();
+        });
+        Msg::clearShown();
+        QTest::keyClick(spin, Qt::Key(key), Qt::ControlModifier);
+        QTRY_VERIFY(looked);
+        QCOMPARE(opened, nullptr);
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QVERIFY(p->panBudgetDateRange->isVisible());
+        QCOMPARE(f.StoredBudgets().size(), 1);
+        if (key == Qt::Key_A) {
+            auto *edit = spin->findChild<QLineEdit *>();
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
     }
 };
 

@@ -12,11 +12,15 @@
 #include "tests/mainwin/MainwinFixture.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QFrame>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -71,8 +75,8 @@ private Q_SLOTS:
         QCOMPARE(f.Caption("panShouru"), QStringLiteral("收入: 0.00"));
     }
 
-    // Ctrl+A opens the entry window from wherever the focus is on the page: the grid, the search
-    // bar's fields and the date-range panel's fields leave the key to "增加".
+    // Ctrl+A opens the entry window from wherever the focus is on the page: the grid and the
+    // search bar's fields leave the key to "增加" (the date-range panel keeps it, see below).
     void ctrlABelongsToAdding_data()
     {
         QTest::addColumn<QString>("field");
@@ -80,7 +84,6 @@ private Q_SLOTS:
         QTest::newRow("the keyword field") << "txtSZSearchNoteKeyword";
         QTest::newRow("an amount field") << "txtSZSearchMoney1";
         QTest::newRow("the comparison list") << "cboSZSearchMoney";
-        QTest::newRow("the year field of the range panel") << "spinShouzhiYear";
     }
     void ctrlABelongsToAdding()
     {
@@ -94,9 +97,7 @@ private Q_SLOTS:
         for (QAction *a : f.main->findChildren<QAction *>())
             owners += a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_A);
         QCOMPARE(owners, 1);
-        if (field.startsWith(QLatin1String("spin")))
-            f.main->RunAction("actShouZhiDateRange");
-        else if (field != QLatin1String("grdShouZhi"))
+        if (field != QLatin1String("grdShouZhi"))
             f.main->RunAction("actSearch");
         auto *target = f.page->findChild<QWidget *>(field);
         QVERIFY(target && target->isVisible());
@@ -132,6 +133,96 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         f.Open();
         QVERIFY(f.main->Action("actInsertRecord")->isEnabled());
+    }
+
+    // The date-range panel floats over the page as a window of its own, and its fields keep
+    // their keys: Ctrl+A selects the field's text (no entry window, the panel stays open), Ctrl+S
+    // and Ctrl+D reach no command either, and what is typed over the selection, key by key or
+    // committed by an input method, becomes the field's value; 确认 then shows that range.
+    void theDateRangePanelKeepsItsKeys_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("committed"); // through an input method, else key by key
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown"); // the dates shown after 确认
+        const QStringList fifthOn{"2010-03-05", "2010-03-05", "2010-03-20", "2010-03-31"};
+        const QStringList toTwentieth{"2010-03-01", "2010-03-05", "2010-03-05", "2010-03-20"};
+        const QStringList march{"2010-03-01", "2010-03-05", "2010-03-05", "2010-03-20", "2010-03-31"};
+        for (const bool committed : {false, true}) {
+            const char *how = committed ? "committed" : "keys";
+            QTest::addRow("start date, %s", how) << "dateShouZhiBegin" << committed << "2010-03-05" << fifthOn;
+            QTest::addRow("end date, %s", how) << "dateShouZhiEnd" << committed << "2010-03-20" << toTwentieth;
+            QTest::addRow("year, %s", how) << "spinShouzhiYear" << committed << "2010" << march;
+            QTest::addRow("month, %s", how) << "spinShouzhiMonth" << committed << "4" << QStringList{"2010-04-01"};
+        }
+    }
+    void theDateRangePanelKeepsItsKeys()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, committed);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        TLedgerFixture f;
+        for (const char *date :
+             {"2010-02-28", "2010-03-01", "2010-03-05", "2010-03-05", "2010-03-20", "2010-03-31", "2010-04-01"})
+            f.AddRow(date, "支出", 10, "a");
+        f.Open();
+        f.ShowMain();
+        // The panel on March 2010, except for the field typed in.
+        TShouZhiPage *page = f.page;
+        page->spinShouzhiYear->setValue(field == QLatin1String("spinShouzhiYear") ? 2009 : 2010);
+        page->spinShouzhiMonth->setValue(3);
+        page->dateShouZhiBegin->setDate(QDate(2010, 3, 1));
+        page->dateShouZhiEnd->setDate(QDate(2010, 3, 31));
+        QVERIFY(f.main->RunAction("actShouZhiDateRange"));
+        QVERIFY(page->panShouZhiDateRange->isVisible());
+        auto *target = page->findChild<QAbstractSpinBox *>(field);
+        QVERIFY(target);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        auto *edit = target->findChild<QLineEdit *>();
+        QVERIFY(edit);
+
+        // Whether a key opened a window or asked a question: looked at from inside the window's
+        // event loop, or once the key is handled when nothing opened.
+        auto press = [&](Qt::Key key) {
+            bool looked = false;
+            QWidget *opened = nullptr;
+            QTimer::singleShot(0, [&] {
+                looked = true;
+                opened = QApplication::activeModalWidget();
+                if (opened)
+                    opened->close();
+            });
+            QTest::keyClick(target, key, Qt::ControlModifier);
+            [&] { QTRY_VERIFY(looked); }();
+            return opened;
+        };
+        const int rows = f.Count();
+        Msg::clearShown();
+        for (const Qt::Key key : {Qt::Key_S, Qt::Key_D, Qt::Key_A})
+            QCOMPARE(press(key), nullptr);
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(f.Count(), rows);
+        QVERIFY(page->panShouZhiDateRange->isVisible());
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(!edit->text().isEmpty());
+        QCOMPARE(edit->selectedText(), edit->text());
+
+        if (committed) {
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QCoreApplication::sendEvent(target, &commit);
+        } else {
+            QTest::keyClicks(target, typed);
+        }
+        if (auto *date = qobject_cast<QDateEdit *>(target))
+            QCOMPARE(date->date().toString(QStringLiteral("yyyy-MM-dd")), typed);
+        else
+            QCOMPARE(static_cast<QSpinBox *>(target)->value(), typed.toInt());
+        QTest::mouseClick(page->btnSZDR_OK, Qt::LeftButton);
+        QVERIFY(!page->panShouZhiDateRange->isVisible());
+        QCOMPARE(f.ShownDates(), shown);
     }
 
     // Opening the search bar puts the focus in the keyword field, ready for typing.

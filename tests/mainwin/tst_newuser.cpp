@@ -407,7 +407,8 @@ private Q_SLOTS:
         m_dlg->btnNewUserOK->click();
         QCOMPARE(Msg::shownTexts(),
                  QStringList{QStringLiteral("Unable to write to ") + UsersIni()
-                             + QStringLiteral("\r\n是符号链接，程序不会通过它写入文件")});
+                             + QStringLiteral("\r\n无法写入这个文件：是符号链接，程序不会通过它写入文件。\r\n"
+                                              "文件中原有的内容没有改变。")});
         QVERIFY(CurrentUser->Status != usNewUserCreated);
         QCOMPARE(ReadBytes(target), QByteArray("[User]\r\nUserCount=0\r\n"));
         QCOMPARE(ModeOf(target), 0644u);

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/ModalGuard.h"
@@ -138,9 +139,13 @@ private Q_SLOTS:
     void commandBoundaryShowsTheError()
     {
         Msg::clearShown();
-        QVERIFY(!RunCommand([] { throw EIniWriteError(QStringLiteral("Unable to write to /x/y.ini")); }));
+        QVERIFY(!RunCommand([] {
+            throw EIniWriteError(IniFile::writeErrorText(QStringLiteral("/x/y.ini"), QStringLiteral("磁盘空间不足")));
+        }));
         QVERIFY(RunCommand([] {}));
-        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("Unable to write to /x/y.ini")});
+        QCOMPARE(Msg::shownTexts(),
+                 QStringList{QStringLiteral("Unable to write to /x/y.ini\r\n无法写入这个文件：磁盘空间不足。\r\n"
+                                            "文件中原有的内容没有改变。")});
         QCOMPARE(Msg::shownMessages().first().icon, Msg::Critical);
     }
 

@@ -6,6 +6,7 @@
 #include "store/TIntent.h"
 #include "store/uRecovery.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -158,11 +159,147 @@ private Q_SLOTS:
         f.Editor()->setText(QStringLiteral("别的"));
         f.FinishEdit(QString(), true);
         QCOMPARE(f.Items(), QStringList{QStringLiteral("薪水")});
-        // Choosing another list drops the edits without a question.
+        // Choosing another list asks about the edits first; "否" drops them.
+        Msg::queueAnswer(Msg::No);
         f.Choose(0);
+        QCOMPARE(Msg::shownTexts(), QStringList{TfrmSetup::SwitchListQuestion(1, 0)});
         f.Choose(1);
         QCOMPARE(f.Items(), (QStringList{QStringLiteral("工资"), QStringLiteral("奖金"), QStringLiteral("利息")}));
-        QVERIFY(Msg::shownTexts().isEmpty());
+        QCOMPARE(Msg::shownTexts().size(), 1);
+    }
+
+    // Another list chosen while the list shown has changes not saved asks first, however it is
+    // chosen (a click, the arrow keys, Shift+Tab to the list items then Up and Space, Space),
+    // also with the last name still in its editor: "是" saves the changes and shows the chosen
+    // list, "否" drops them and shows it, "取消" stays on the list with its changes, and closing
+    // the window then asks about them. Another tab keeps them without a question.
+    void leavingAListWithChangesAsks_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("answer"); // Msg::None: no question expected
+        const QList<std::tuple<const char *, bool, int>> ways{{"click", false, 1},
+                                                              {"click", true, 1},
+                                                              {"arrow down", false, 1},
+                                                              {"arrow down", true, 1},
+                                                              {"tab, arrow and space", false, 6},
+                                                              {"space", false, 2}};
+        const QList<QPair<const char *, int>> answers{{"save", Msg::Yes}, {"discard", Msg::No}, {"stay", Msg::Cancel}};
+        for (const auto &[way, editorOpen, chosen] : ways) {
+            for (const auto &[name, answer] : answers)
+                QTest::addRow("%s%s, %s", way, editorOpen ? " (editor open)" : "", name)
+                    << QString::fromLatin1(way) << editorOpen << chosen << answer;
+        }
+        QTest::newRow("another tab and back") << "tab page" << false << 0 << int(Msg::None);
+    }
+    void leavingAListWithChangesAsks()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, editorOpen);
+        QFETCH(int, chosen);
+        QFETCH(int, answer);
+        TSetupFixture f;
+        const QStringList before{QStringLiteral("餐饮"), QStringLiteral("交通")};
+        const QStringList edited = before + QStringList{QStringLiteral("宠物")};
+        TSetupFixture::SetList(0, before);
+        TSetupFixture::SetList(1, {QStringLiteral("工资")});
+        TSetupFixture::SetList(2, {QStringLiteral("招行卡")});
+        f.w->PrepareShow();
+        f.w->show();
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w));
+        QCOMPARE(f.w->ShownList(), 0);
+
+        // 增加条目, 宠物 typed, and Enter (or the editor left open).
+        f.Click(f.w->btnListAdd);
+        QVERIFY(f.Editor());
+        if (editorOpen) {
+            f.Editor()->insert(QStringLiteral("宠物"));
+        } else {
+            f.FinishEdit(QStringLiteral("宠物"));
+            QCOMPARE(f.Items(), edited);
+        }
+        Msg::clearShown();
+        if (answer != Msg::None)
+            Msg::queueAnswer(Msg::Button(answer));
+
+        QAbstractButton *target = f.w->groupListButtons->button(chosen);
+        QAbstractButton *first = f.w->groupListButtons->button(0);
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else if (way == QLatin1String("arrow down")) {
+            if (editorOpen)
+                QTest::mouseClick(first, Qt::LeftButton); // the editor left for the list items
+            first->setFocus();
+            QTest::keyClick(first, Qt::Key_Down);
+        } else if (way == QLatin1String("tab, arrow and space")) {
+            // Shift+Tab from the list box reaches the last item, Up the one above it (an unchecked
+            // item only moves the focus), Space chooses it.
+            f.w->lstEditList->setFocus();
+            QTest::keyClick(f.w->lstEditList, Qt::Key_Backtab, Qt::ShiftModifier);
+            QAbstractButton *last = f.w->groupListButtons->button(TfrmSetup::ListCount - 1);
+            QCOMPARE(QApplication::focusWidget(), last);
+            QTest::keyClick(last, Qt::Key_Up);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QCOMPARE(f.w->ShownList(), 0);
+            QTest::keyClick(target, Qt::Key_Space);
+        } else if (way == QLatin1String("space")) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Space);
+        } else {
+            f.w->pageSetup->setCurrentWidget(f.w->tabUser);
+            f.w->pageSetup->setCurrentWidget(f.w->tabList);
+        }
+        QCoreApplication::processEvents(); // the closed editor's handler is queued
+        const QList<Msg::Shown> asked = Msg::shownMessages();
+        const QByteArray listIni = TestEnv::readFile(CurrentUser->ListIni);
+
+        if (answer == Msg::None) {
+            QVERIFY(asked.isEmpty());
+            QCOMPARE(f.w->ShownList(), 0);
+            QCOMPARE(f.Items(), edited);
+            QCOMPARE(TSetupFixture::Saved(0), before);
+        } else {
+            QVERIFY(!asked.isEmpty());
+            QCOMPARE(asked[0].text, TfrmSetup::SwitchListQuestion(0, chosen));
+            // The question names the list with the changes and the list chosen.
+            QVERIFY(asked[0].text.startsWith(QStringLiteral("软件检测到您修改过\"收支-支出列表\"的内容")));
+            QVERIFY(asked[0].text.contains(QStringLiteral("然后显示\"%1\"").arg(target->text())));
+            QCOMPARE(asked[0].icon, Msg::Question);
+            QCOMPARE(asked[0].buttons, int(Msg::Yes | Msg::No | Msg::Cancel));
+            QCOMPARE(asked[0].defaultButton, Msg::Yes);
+            if (answer == Msg::Yes) {
+                QCOMPARE(Msg::shownTexts(), (QStringList{TfrmSetup::SwitchListQuestion(0, chosen), kSaved}));
+                QCOMPARE(TSetupFixture::Saved(0), edited);
+            } else {
+                QCOMPARE(asked.size(), 1);
+                QCOMPARE(TSetupFixture::Saved(0), before);
+            }
+            if (answer == Msg::Cancel) {
+                // The list stays, with its radio item checked and its changes.
+                QCOMPARE(f.w->ShownList(), 0);
+                QVERIFY(first->isChecked());
+                QCOMPARE(f.Items(), edited);
+                QCOMPARE(QApplication::focusWidget(), f.w->lstEditList);
+            } else {
+                QCOMPARE(f.w->ShownList(), chosen);
+                QVERIFY(target->isChecked());
+                QCOMPARE(f.Items(), TSetupFixture::Saved(chosen));
+                // Back on the first list: what list.ini holds, and nothing more to ask.
+                f.Choose(0);
+                QCOMPARE(f.Items(), TSetupFixture::Saved(0));
+                QCOMPARE(Msg::shownMessages().size(), asked.size());
+            }
+        }
+        // Closing asks only about changes still not saved.
+        Msg::clearShown();
+        Msg::queueAnswer(Msg::No);
+        f.Click(f.w->btnClose);
+        const bool pending = answer == Msg::None || answer == Msg::Cancel;
+        QCOMPARE(Msg::shownTexts(), pending ? QStringList{TfrmSetup::UnsavedListQuestion()} : QStringList());
+        QVERIFY(!f.w->isVisible());
+        QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listIni);
     }
 
     // Closing the window (关闭 or Esc, from any tab) with list changes not saved asks first: "是"

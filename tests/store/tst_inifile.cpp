@@ -266,7 +266,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("reason"); // on the line after "Unable to write to <path>"
+        QTest::addColumn<QString>("reason"); // said in Chinese after "Unable to write to <path>"
         const QString ok = m_dir.filePath(QStringLiteral("ok.ini"));
         const QString name = QStringLiteral("小节名或键名不能这样写入设置文件");
         QTest::newRow("missing folder") << m_dir.filePath(QStringLiteral("nofolder/x.ini")) << "s"
@@ -293,7 +293,8 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, reason);
         QCOMPARE(writeError([&] { WriteIniString(path, section, key, "v"); }),
-                 QStringLiteral("Unable to write to ") + path + QStringLiteral("\r\n") + reason);
+                 QStringLiteral("Unable to write to ") + path + QStringLiteral("\r\n无法写入这个文件：") + reason
+                     + QStringLiteral("。\r\n文件中原有的内容没有改变。"));
         QVERIFY(!QFile::exists(path) || !TestEnv::readFile(path).contains("v"));
     }
 
@@ -313,7 +314,8 @@ private Q_SLOTS:
             if (QFileInfo(dir).isWritable())
                 return 11; // the permissions do not bind
             if (writeError([&] { EraseIniSection(f, "s"); })
-                != QStringLiteral("Unable to write to ") + f + QStringLiteral("\r\n没有写入权限"))
+                != QStringLiteral("Unable to write to ") + f
+                    + QStringLiteral("\r\n无法写入这个文件：没有写入权限。\r\n文件中原有的内容没有改变。"))
                 return 12;
             if (ReadIniString(f, "s", "k", "") != QStringLiteral("1"))
                 return 13;
@@ -336,7 +338,8 @@ private Q_SLOTS:
                 return 10; // the permissions do not bind
             if (writeError([&] { WriteIniString(f, "login", "lastlogin", "1"); })
                 != QStringLiteral("Unable to write to ") + f
-                    + QStringLiteral("\r\n文件无法读取，为免丢失其中的内容没有写入"))
+                    + QStringLiteral("\r\n无法写入这个文件：文件无法读取，为免丢失其中的内容没有写入。\r\n"
+                                     "文件中原有的内容没有改变。"))
                 return 11;
             QFile(f).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             if (ReadIniString(f, "user1", "NickName", "") != QStringLiteral("Alpha"))

@@ -86,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(original.size() > 40);
 
         // The file-size limit gives EFBIG where a full disk gives ENOSPC.
-        const QString expected = QStringLiteral("Unable to write to ") + target + QStringLiteral("\r\n文件太大");
+        const QString expected = QStringLiteral("Unable to write to ") + target
+            + QStringLiteral("\r\n无法写入这个文件：文件太大。\r\n文件中原有的内容没有改变。");
         const int result = TestEnv::runInChild([&]() -> int {
             if (limitFileSize(rlim_t(limit)) != 0)
                 return 20;
@@ -163,7 +164,8 @@ private Q_SLOTS:
             QSKIP("no file system can be mounted here to fill");
         QCOMPARE(end, 0);
         QCOMPARE(QString::fromUtf8(TestEnv::readFile(said)),
-                 QStringLiteral("Unable to write to ") + target + QStringLiteral("\r\n") + why);
+                 QStringLiteral("Unable to write to ") + target + QStringLiteral("\r\n无法写入这个文件：") + why
+                     + QStringLiteral("。\r\n文件中原有的内容没有改变。"));
         QCOMPARE(TestEnv::readFile(dir.filePath(QStringLiteral("elsewhere.ini"))), smallUsersIni());
         QCOMPARE(TestEnv::readFile(target), smallUsersIni());
         // No temporary file is left beside them.

@@ -1,13 +1,18 @@
 // The transfer page: the transfer list with its record commands, and the account-balance view.
 #include "TestMain.h"
 
+#include "EntryInput.h"
 #include "TTransFixture.h"
+#include "admin/uSetup.h"
 #include "entry/uTransInputFirstMoney.h"
+#include "mainwin/uProgram.h"
 #include "pages/TStatusTotals.h"
 #include "platform/Modal.h"
 #include "platform/TNumericEdit.h"
 #include "store/uTransBal.h"
 
+#include <QButtonGroup>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -29,6 +34,15 @@ QStringList BalanceRows(const TTransFixture &f)
     QStringList out;
     for (const QString &row : f.Shown())
         out << row.section(QLatin1Char('|'), 1);
+    return out;
+}
+
+// The transfer rows as "date|from|to|money", the id column left out.
+QStringList ListRows(const TTransFixture &f)
+{
+    QStringList out;
+    for (const QString &row : f.Shown())
+        out << row.section(QLatin1Char('|'), 1, 4);
     return out;
 }
 
@@ -277,26 +291,108 @@ private Q_SLOTS:
         QCOMPARE(note, QStringLiteral("x"));
     }
 
-    void newOpeningBalanceShowsOnTheNextEntry()
+    // Every window that writes what the transfer page shows leaves the page showing what the
+    // files and the database hold the moment it closes, without leaving and entering the view
+    // again: the opening-balance window, and the settings window's transfer accounts (renamed
+    // with their transfers, or added), on the balance view and on the transfer list.
+    void theViewIsCurrentWhenItsWindowCloses_data()
     {
-        TTransFixture f({QStringLiteral("A")});
-        QVERIFY(f.main->RunAction("actTransBal"));
-        QCOMPARE(BalanceRows(f), QStringList{"A|0.00|0.00|0.00|0.00"});
-        Modal::SetTestRunner([](QDialog &d) {
-            auto &w = static_cast<TfrmTransInputFirstMoney &>(d);
-            w.txtMoney->setText(QStringLiteral("300"));
-            w.btnSaveQuit->click();
-            return int(QDialog::Rejected);
-        });
-        QVERIFY(f.main->RunAction("actTransFirstMoney"));
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("balances"); // the balance view on show, else the transfer list
+        QTest::addColumn<QStringList>("expected");
+        const QStringList list{"2026-03-01|银行存款|现金|2,800.25"};
+        QTest::newRow("opening balance saved, balance view")
+            << "opening" << true
+            << QStringList{"现金|0.00|0.00|2,800.25|2,800.25", "银行存款|50,000.00|2,800.25|0.00|47,199.75",
+                           "信用卡|0.00|0.00|0.00|0.00"};
+        QTest::newRow("opening balance typed, not saved, balance view")
+            << "opening unsaved" << true
+            << QStringList{"现金|0.00|0.00|2,800.25|2,800.25", "银行存款|0.00|2,800.25|0.00|-2,800.25",
+                           "信用卡|0.00|0.00|0.00|0.00"};
+        QTest::newRow("opening balance saved, transfer list") << "opening" << false << list;
+        QTest::newRow("account renamed, balance view")
+            << "rename" << true
+            << QStringList{"现金|0.00|0.00|2,800.25|2,800.25", "工商银行|50,000.00|2,800.25|0.00|47,199.75",
+                           "信用卡|0.00|0.00|0.00|0.00"};
+        QTest::newRow("account renamed, transfer list")
+            << "rename" << false << QStringList{"2026-03-01|工商银行|现金|2,800.25"};
+        QTest::newRow("account added, balance view")
+            << "add" << true
+            << QStringList{"现金|0.00|0.00|2,800.25|2,800.25", "银行存款|50,000.00|2,800.25|0.00|47,199.75",
+                           "信用卡|0.00|0.00|0.00|0.00", "支付宝|0.00|0.00|0.00|0.00"};
+    }
+    void theViewIsCurrentWhenItsWindowCloses()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, balances);
+        QFETCH(QStringList, expected);
+        TTransFixture f;
+        f.Open(); // the ledger engine is connected from sign-in on
+        f.AddTransfer(QStringLiteral("2026-03-01"), QStringLiteral("银行存款"), QStringLiteral("现金"), 2800.25);
+        f.OpenTrans();
+        if (!window.startsWith(QLatin1String("opening")))
+            WriteIniFloat(CurrentUser->MyIni, kSection, QStringLiteral("银行存款"), 50000);
+        if (balances)
+            QVERIFY(f.main->RunAction("actTransBal"));
+        auto shown = [&] { return balances ? BalanceRows(f) : ListRows(f); };
+        const QStringList before = shown();
+
+        if (window.startsWith(QLatin1String("opening"))) {
+            // 银行存款, 50000 typed, 保存 (or not), 关闭.
+            Modal::SetTestRunner([&](QDialog &d) {
+                auto &w = static_cast<TfrmTransInputFirstMoney &>(d);
+                w.lstTransKind->setCurrentRow(1);
+                EntryInput::Type(w.txtMoney, QStringLiteral("50000"));
+                if (window == QLatin1String("opening"))
+                    QTest::mouseClick(w.btnSaveQuit, Qt::LeftButton);
+                QTest::mouseClick(w.btnClose, Qt::LeftButton);
+                return int(QDialog::Rejected);
+            });
+            QVERIFY(f.main->RunAction("actTransFirstMoney"));
+        } else {
+            // 设置 → 列表内容 → 转账-转账类别: 银行存款 renamed (its transfers too), or an account added.
+            Program::InstallSetup(f.main.get());
+            Modal::SetTestRunner([&](QDialog &d) {
+                auto &w = static_cast<TfrmSetup &>(d);
+                QTest::mouseClick(w.groupListButtons->button(TfrmSetup::TransList), Qt::LeftButton);
+                if (window == QLatin1String("rename")) {
+                    w.lstEditList->setCurrentRow(1);
+                    QTest::mouseClick(w.btnListEdit, Qt::LeftButton);
+                    Msg::queueAnswer(Msg::Yes); // the transfers renamed too
+                } else {
+                    QTest::mouseClick(w.btnListAdd, Qt::LeftButton);
+                }
+                auto *editor = qobject_cast<QLineEdit *>(w.lstEditList->indexWidget(w.lstEditList->currentIndex()));
+                [&] { QVERIFY(editor); }();
+                if (editor) {
+                    editor->selectAll();
+                    editor->insert(window == QLatin1String("rename") ? QStringLiteral("工商银行")
+                                                                     : QStringLiteral("支付宝"));
+                    QTest::keyClick(editor, Qt::Key_Return);
+                }
+                QCoreApplication::processEvents(); // the closed editor's handler is queued; it saves the list
+                QTest::mouseClick(w.btnClose, Qt::LeftButton);
+                return int(QDialog::Rejected);
+            });
+            QVERIFY(f.main->RunAction("actFuncSetup"));
+        }
         Modal::SetTestRunner({});
-        QCOMPARE(Msg::shownTexts(), QStringList{"转账期初金额输入完成。"});
-        // The window is gone; the view on show keeps the old figures.
-        QVERIFY(f.main->findChildren<TfrmTransInputFirstMoney *>().isEmpty());
-        QCOMPARE(BalanceRows(f), QStringList{"A|0.00|0.00|0.00|0.00"});
-        QVERIFY(f.main->RunAction("actTransBal"));
-        QVERIFY(f.main->RunAction("actTransBal"));
-        QCOMPARE(BalanceRows(f), QStringList{"A|300.00|0.00|0.00|300.00"});
+
+        // At once, what the window wrote...
+        const QStringList now = shown();
+        QCOMPARE(now, expected);
+        const bool changed =
+            window == QLatin1String("rename") || (window != QLatin1String("opening unsaved") && balances);
+        QCOMPARE(now != before, changed);
+        QCOMPARE(AppMain->CurrentModule, balances ? int(mdTransBal) : int(mdTrans));
+        // ... and what a fresh reading of the view shows.
+        if (balances) {
+            QVERIFY(f.main->RunAction("actTransBal"));
+            QVERIFY(f.main->RunAction("actTransBal"));
+        } else {
+            f.OpenTrans();
+        }
+        QCOMPARE(shown(), now);
     }
 };
 
