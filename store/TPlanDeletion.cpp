@@ -188,8 +188,13 @@ QString TPlanDeletion::Recover(const TIntent &intent)
         changed << QStringLiteral("方案设置");
     if (d.Noted)
         RecordedChange::OnDatabase(files.Database, [&d, &changed](TSqlConnection *conn) {
-            if (IsPlanTableName(d.Table) && conn->tableExists(d.Table) && TableDigest(conn, d.Table) != d.TableSha)
-                changed << QStringLiteral("方案表中的记录");
+            // An empty table is what the plan's page makes again for a plan still listed: nothing
+            // in it is lost.
+            if (IsPlanTableName(d.Table) && conn->tableExists(d.Table)) {
+                const QByteArray now = TableDigest(conn, d.Table);
+                if (now != d.TableSha && !now.isEmpty())
+                    changed << QStringLiteral("方案表中的记录");
+            }
             if (d.BySource && d.CopiesAction != Copies::None) {
                 const QByteArray now = SourceDigest(conn, d.PlanName);
                 if (!now.isEmpty() && now != d.SourceSha)
