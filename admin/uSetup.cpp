@@ -97,12 +97,6 @@ QString Text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Rounded to four decimal places, halves to even.
-double RoundTo4(double value)
-{
-    return std::nearbyint(value * 10000.0) / 10000.0;
-}
-
 template <typename T>
 T *Named(T *object, const char *name)
 {
@@ -503,18 +497,8 @@ void TfrmSetup::RenameTransAccount(int row)
     rename.List = TTransRename::RenamedList(ListBoxTexts(lstEditList), row, NewItemName);
     bool transfersFound = false;
     if (!OldItemName.isEmpty()) {
-        const QString myIni = CurrentUser->MyIni;
-        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
-        const QString oldKey = TransBal::FirstMoneyKey(OldItemName);
-        const QString newKey = TransBal::FirstMoneyKey(NewItemName);
-        if (IniValueExists(myIni, section, oldKey) && oldKey.compare(newKey, Qt::CaseInsensitive) != 0) {
-            rename.Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldItemName));
-            // Renamed onto an account that has an opening balance of its own: that balance
-            // stays, and the renamed account's is added to it, as its transfers join it.
-            if (IniValueExists(myIni, section, newKey))
-                rename.Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, NewItemName) + rename.Opening);
-            rename.WriteOpening = true;
-        }
+        // The opening balance moves to the new name (added to one the new name has already).
+        rename.PlanOpening(CurrentUser->MyIni);
         const QString table = QStringLiteral("trans");
         transfersFound = CountUsage(table, QStringLiteral("fromkind"), OldItemName) > 0
             || CountUsage(table, QStringLiteral("tokind"), OldItemName) > 0;

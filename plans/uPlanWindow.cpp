@@ -670,7 +670,7 @@ void TfrmPlan::btnPlanDeleteClick()
     }
     // A failure of my.ini leaves the record: the next start erases the section.
     RecordedChange::Run(
-        TIntent::Begin(CurrentUser->UserDir, QString::fromLatin1(TPlanDeletion::IntentKind), deletion.ToData()),
+        deletion.Begin(CurrentUser->UserDir, MoneyPlan ? MoneyPlan->Conn : nullptr, myIni()),
         [&] {
             if (!deletion.Table.isEmpty() || deletion.CopiesAction != TPlanDeletion::Copies::None)
                 deletion.ApplyToDatabase(MoneyPlan->Conn);

@@ -493,6 +493,19 @@ bool IniFile::removeSection(const QString &section)
     return removed;
 }
 
+bool IniFile::removeKey(const QString &section, const QString &key)
+{
+    const QString k = fold(key);
+    QList<int> lines;
+    forEachLineOf(fold(section), [&](int i, const Line &line) {
+        if (line.kind == Kind::Key && line.folded == k)
+            lines.append(i);
+    });
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        m_lines.removeAt(lines.at(i));
+    return !lines.isEmpty();
+}
+
 void IniFile::save() const
 {
     if (m_path.isEmpty())

@@ -58,6 +58,9 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value);
     // Removes every header of the section with its lines; false when there was none.
     bool removeSection(const QString &section);
+    // Removes every line of the key in the section (under each of its headers); false when
+    // there was none.
+    bool removeKey(const QString &section, const QString &key);
     // Writes the file atomically; throws EIniWriteError.
     void save() const;
 

@@ -5,6 +5,7 @@
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
+#include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
 #include "store/uMainClass.h"
@@ -27,6 +28,16 @@
 namespace CsvImport {
 
 namespace {
+
+// The digests of the first and the last ledger row with an id in (lastId, lastIdAfter].
+std::pair<QByteArray, QByteArray> EndRowDigests(TSqlConnection *conn, qint64 lastId, qint64 lastIdAfter)
+{
+    const QString row =
+        QStringLiteral("select * from shouzhi where id = (select %1(id) from shouzhi where id > ? and id <= ?)");
+    const QVariantList range{lastId, lastIdAfter};
+    return {RecordedChange::RowsDigest(conn, row.arg(QStringLiteral("min")), range),
+            RecordedChange::RowsDigest(conn, row.arg(QStringLiteral("max")), range)};
+}
 
 constexpr qsizetype ReadBlock = 1 << 20;
 // Fewer bytes than a record of the old export takes: an estimate of the records a file holds
@@ -851,13 +862,18 @@ TImportResult TCsvImportRun::Finish()
     const QString listFile = QDir(d->folder).filePath(QStringLiteral("list.ini"));
     const qint64 lastIdAfter =
         d->conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"))->value(0, 0).toLongLong();
+    // The first and the last of the rows: a replay knows the import's rows from rows entered
+    // later under the same ids (when the commit failed and the program went on).
+    const auto [firstRow, lastRow] = EndRowDigests(d->conn, d->lastIdBefore, lastIdAfter);
     TIntent intent;
     try {
         intent = TIntent::Begin(d->folder, QString::fromLatin1(IntentKind),
                                 {{QStringLiteral("lastId"), QString::number(d->lastIdBefore)},
                                  {QStringLiteral("lastIdAfter"), QString::number(lastIdAfter)},
                                  {QStringLiteral("listSha"), QString::fromLatin1(TIntent::FileSha(listFile))},
-                                 {QStringLiteral("file"), d->path}});
+                                 {QStringLiteral("file"), d->path},
+                                 {QStringLiteral("firstRowSha"), QString::fromLatin1(firstRow)},
+                                 {QStringLiteral("lastRowSha"), QString::fromLatin1(lastRow)}});
     } catch (const ERecordNotWritten &e) {
         throw EInOutError(NothingImported(
             d->path, QStringLiteral("无法在用户文件夹“%1”中写入（%2）").arg(FileText(d->folder), e.reason())));
@@ -933,7 +949,11 @@ QString Recover(const TIntent &intent)
     const QString listFile = QDir(intent.Folder).filePath(QStringLiteral("list.ini"));
     if (!ok || !okAfter)
         return QStringLiteral("上次的数据导入在完成之前被中断，导入的记录已无法确认，请检查收支记录。");
+    // A record of an earlier version holds no digests of the import's end rows.
+    const bool noted =
+        TIntent::HasKeys(intent.Data, {{"firstRowSha", QMetaType::QString}, {"lastRowSha", QMetaType::QString}});
     qint64 rows = 0;
+    bool theImports = true;
     QList<std::pair<QString, QStringList>> items;
     if (QFileInfo::exists(database)) {
         // Opening the database rolls back a transaction the kill left open.
@@ -944,13 +964,26 @@ QString Recover(const TIntent &intent)
                                {lastId, lastIdAfter})
                        ->value(0, 0)
                        .toLongLong();
-            if (rows > 0)
+            // The import's rows are all there or none (one transaction): rows under those ids
+            // whose first and last are not the import's were entered later, once the import
+            // had failed.
+            if (rows > 0 && noted) {
+                const auto [first, last] = EndRowDigests(&conn, lastId, lastIdAfter);
+                theImports = first == intent.Data.value(QStringLiteral("firstRowSha")).toString().toLatin1()
+                    || last == intent.Data.value(QStringLiteral("lastRowSha")).toString().toLatin1();
+            }
+            if (rows > 0 && theImports)
                 items = ItemsOfRows(&conn, lastId, nullptr, lastIdAfter);
         }
         conn.close();
     }
     if (rows == 0)
         return QStringLiteral("上次导入文件“%1”时程序被中断，没有导入任何数据，可以重新导入。").arg(FileText(file));
+    if (!theImports)
+        throw ERecordRefused(
+            QStringLiteral("所记的这次导入的收支记录不在账本中，记录的编号范围内现在是之后录入的%1条收支记录，"
+                           "它们不是导入的，这次导入可能没有完成")
+                .arg(rows));
     const auto merge = [&items](const QString &list) { TMain::MergeListItems(QStringLiteral("shouzhi"), items, list); };
     switch (TIntent::ReplayState(listFile, listSha, merge)) {
     case TIntent::TReplay::Stale:
@@ -961,10 +994,13 @@ QString Recover(const TIntent &intent)
         merge(listFile);
         break;
     case TIntent::TReplay::Done:
-        break;
+        return QStringLiteral("上次导入文件“%1”时程序在最后一步被中断，但导入在中断之前已经完成：%2条收支记录"
+                              "已经全部导入，列表项目也已保存，本次启动没有改动任何数据。\r\n请不要再次导入这个文件。")
+            .arg(FileText(file))
+            .arg(rows);
     }
     return QStringLiteral("上次导入文件“%1”时程序在最后一步被中断：%2条收支记录已经全部导入，"
-                          "列表项目也已补全。\r\n请不要再次导入这个文件。")
+                          "列表项目已在本次启动时补全。\r\n请不要再次导入这个文件。")
         .arg(FileText(file))
         .arg(rows);
 }

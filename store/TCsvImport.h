@@ -19,12 +19,14 @@
 // read, all inside one transaction: memory stays the same whatever the file's size, and
 // cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
 // cannot split: the pick-list items the new rows bring are worked out, an intent record
-// holding the ledger's last id before and after the import (and list.ini's checksum) is
-// written, the rows are committed, the items are merged into list.ini (tried once more at once
-// when that fails) and the record is removed. At the next start, Recover finishes a record left
-// behind: when rows between those ids exist they are the import's, and their items are merged
-// (merging twice adds nothing) unless list.ini has been changed since by later work; otherwise
-// nothing was committed.
+// holding the ledger's last id before and after the import (with digests of the first and the
+// last row, and list.ini's checksum) is written, the rows are committed, the items are merged
+// into list.ini (tried once more at once when that fails) and the record is removed. At the next
+// start, Recover finishes a record left behind: when rows between those ids exist and the first
+// or the last of them is the import's, they are the import's, and their items are merged
+// (merging twice adds nothing) unless list.ini has been changed since by later work; rows there
+// that are not the import's were entered later (the record stayed while the program went on):
+// the record is set aside. Without rows, nothing was committed.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>

@@ -411,6 +411,10 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
     }
     // Each file is still as the replacement found it, or already the new one: a file that later
     // work changed (the program went on after a failure) is never replaced.
+    bool allDone = true;
+    QSet<QString> targets;
+    for (const TFile &f : files)
+        targets.insert(f.path);
     for (const TFile &f : files) {
         const TPlace place = Place(root.get(), f.path);
         const int dir = place.dir.get();
@@ -420,11 +424,16 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
         if (!done && now != f.old && !(f.old.isEmpty() && !there))
             throw ERecordRefused(
                 QStringLiteral("所记的文件“%1”在那之后又被修改过，再按记录改动会丢失后来的修改").arg(f.path));
+        allDone = allDone && done;
+        if (f.database && place.dir.ok())
+            for (const char *companion : kCompanions)
+                allDone = allDone
+                    && (targets.contains(f.path + QLatin1String(companion)) || !Exists(dir, place.leaf + companion));
     }
     const QStringList left = Forward(root.get(), intent.Folder, files, true);
     if (broken)
         *broken = left;
-    return left.isEmpty() ? Finished : Broken;
+    return !left.isEmpty() ? Broken : allDone ? AlreadyFinished : Finished;
 }
 
 } // namespace FileSwap

@@ -50,9 +50,10 @@ QByteArray CopySynced(const QString &source, const QString &destination, const Q
 TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra = {});
 
 enum TOutcome {
-    Undone,   // killed while preparing: nothing changed, the prepared files are removed
-    Finished, // every file is the new one
-    Broken    // some file is neither the new one nor replaceable: *broken names them
+    Undone,          // killed while preparing: nothing changed, the prepared files are removed
+    Finished,        // every file is the new one
+    Broken,          // some file is neither the new one nor replaceable: *broken names them
+    AlreadyFinished, // every file was the new one already, nothing was left to rename or remove
 };
 // Which relative paths a kind of record may touch.
 using Allowed = std::function<bool(const QString &relative)>;

@@ -13,6 +13,14 @@
 //   2. my.ini: the plan's section erased and [Plan] Count lowered, in one save.
 // Both steps can run again with the same result, so a record left by a crash is finished at
 // the next start by running them again (Recover).
+//
+// A record can also stay while the program goes on: a step failed (a full disk writing my.ini)
+// in the window or at a start, and the plan is still listed. The record therefore holds what
+// the deletion found (Note): the plan table's rows, the plan's my.ini section and the ledger
+// rows of the plan's name. A replay that finds the table, the section or those rows changed
+// since (records added to the plan, its settings edited) changes nothing: the record is set
+// aside and the user told, and the later work stays. A record whose steps turn out all done
+// already (the plan is gone) says so.
 #include <QString>
 #include <QVariantMap>
 
@@ -28,6 +36,12 @@ struct TPlanDeletion {
     bool Drop = false; // the table is dropped (false while another plan names it)
     Copies CopiesAction = Copies::None;
     bool BySource = false; // the copies are found by their source alone (the plan table is gone)
+    // What the deletion found (Note), as RecordedChange::RowsDigest and SectionDigest give it;
+    // a record of an earlier version has none, and its replay does not compare.
+    bool Noted = false;
+    QByteArray TableSha;   // the plan table's rows ("" without a table or rows)
+    QByteArray SectionSha; // the plan's my.ini section
+    QByteArray SourceSha;  // the ids of the ledger rows whose source is the plan's name
 
     static constexpr const char *IntentKind = "plan-delete";
 
@@ -38,12 +52,20 @@ struct TPlanDeletion {
 
     // The number of ledger rows whose source is the plan's name (0 for an empty name).
     static int CountBySource(TSqlConnection *conn, const QString &planName);
-    // Step 1 on a connection to the user's database, in one transaction.
-    void ApplyToDatabase(TSqlConnection *conn) const;
-    // Step 2; nothing when the section is gone already.
-    void ApplyToIni(const QString &myIni) const;
+    // The digest of a section's keys and values ("" when it has none).
+    static QByteArray SectionDigest(const QString &myIni, const QString &section);
+    // Notes what the deletion finds now (conn: the user's database, or nullptr for none).
+    void Note(TSqlConnection *conn, const QString &myIni);
+    // Note, then the record written in the user folder (TIntent::Begin).
+    TIntent Begin(const QString &userDir, TSqlConnection *conn, const QString &myIni);
+    // Step 1 on a connection to the user's database, in one transaction. Returns whether it
+    // changed anything.
+    bool ApplyToDatabase(TSqlConnection *conn) const;
+    // Step 2; nothing when the section is gone already. Returns whether it erased the section.
+    bool ApplyToIni(const QString &myIni) const;
 
     // The handler of a record left by a crash: both steps run again on the files of the
-    // record's folder. Returns what the user is told.
+    // record's folder, where what the record found holds (ERecordRefused otherwise, with
+    // nothing changed). Returns what the user is told.
     static QString Recover(const TIntent &intent);
 };

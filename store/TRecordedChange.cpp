@@ -1,8 +1,10 @@
 #include "store/TRecordedChange.h"
 
+#include "platform/TRowSet.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,6 +28,24 @@ void Run(const TIntent &intent, const std::function<void()> &database, const std
     }
     files();
     intent.Finish();
+}
+
+QByteArray RowsDigest(TSqlConnection *conn, const QString &sql, const QVariantList &values)
+{
+    const auto rows = conn->select(sql, values);
+    if (rows->rowCount() == 0)
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        for (int c = 0; c < rows->columnCount(); ++c) {
+            const QByteArray text = rows->isNull(r, c) ? QByteArray() : rows->text(r, c).toUtf8();
+            hash.addData(
+                QByteArray(QByteArray::number(int(rows->type(r, c))) + ':' + QByteArray::number(text.size()) + ':'));
+            hash.addData(text);
+        }
+        hash.addData(QByteArrayView("\n"));
+    }
+    return hash.result().toHex();
 }
 
 void OnDatabase(const QString &database, const std::function<void(TSqlConnection *)> &step)

@@ -8,7 +8,9 @@
 //   2. the INI files step: a failure from here on leaves the record, and the next start
 //      finishes the change (the change's Recover runs its steps again on the record's folder);
 //   3. the record is finished: the change is whole.
+#include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 class TIntent;
@@ -26,6 +28,10 @@ struct TFiles {
 
 // Steps 1 to 3 once the record is written.
 void Run(const TIntent &intent, const std::function<void()> &database, const std::function<void()> &files);
+
+// The SHA-256 (hex) of the rows `sql` selects, each value with its type: what a record expects
+// to find of rows that later work may change ("" for no rows).
+QByteArray RowsDigest(TSqlConnection *conn, const QString &sql, const QVariantList &values = {});
 
 // At the next start: the database step on a connection of its own, when the database is there
 // (a user folder without one has nothing to change in it).

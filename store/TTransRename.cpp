@@ -1,16 +1,20 @@
 #include "store/TTransRename.h"
 
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
 #include "store/TRecordedChange.h"
 #include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
+#include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uTransBal.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -24,10 +28,29 @@ const QString kList = QStringLiteral("list");
 const QString kMyIniSha = QStringLiteral("myIniSha");
 const QString kListIniSha = QStringLiteral("listIniSha");
 const QString kLastTransId = QStringLiteral("lastTransId");
+const QString kMoveOpening = QStringLiteral("moveOpening");
 
+// Rounded to four decimal places, halves to even.
+double RoundTo4(double value)
+{
+    return std::nearbyint(value * 10000.0) / 10000.0;
+}
+
+bool SameKey(const QString &a, const QString &b)
+{
+    return TransBal::FirstMoneyKey(a).toCaseFolded() == TransBal::FirstMoneyKey(b).toCaseFolded();
+}
+
+// The balance under the new name and, when it moves, the old key gone: one save, so that a kill
+// leaves my.ini wholly before or wholly after. Run again, it changes nothing.
 void WriteOpeningBalance(const TTransRename &r, const QString &myIni)
 {
-    TransBal::WriteFirstMoney(myIni, r.NewName, r.Opening);
+    const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+    IniFile ini(myIni);
+    ini.setValue(section, TransBal::FirstMoneyKey(r.NewName), IniFile::fromFloat(r.Opening));
+    if (r.MoveOpening && !r.OldName.isEmpty() && !SameKey(r.OldName, r.NewName))
+        ini.removeKey(section, TransBal::FirstMoneyKey(r.OldName));
+    ini.save();
 }
 
 void SaveList(const TTransRename &r, const QString &listIni)
@@ -57,7 +80,8 @@ QVariantMap TTransRename::ToData() const
             {kList, List},
             {kMyIniSha, QString::fromLatin1(MyIniSha)},
             {kListIniSha, QString::fromLatin1(ListIniSha)},
-            {kLastTransId, QString::number(LastTransId)}};
+            {kLastTransId, QString::number(LastTransId)},
+            {kMoveOpening, MoveOpening}};
 }
 
 TTransRename TTransRename::FromData(const QVariantMap &data)
@@ -68,6 +92,8 @@ TTransRename TTransRename::FromData(const QVariantMap &data)
     r.RenameTransfers = data.value(kTransfers).toBool();
     r.WriteOpening = data.value(kWriteOpening).toBool();
     r.Opening = data.value(kOpening).toDouble();
+    // A record of an earlier version, without the key, keeps the old key as that version did.
+    r.MoveOpening = data.value(kMoveOpening).toBool();
     r.List = data.value(kList).toStringList();
     r.MyIniSha = data.value(kMyIniSha).toString().toLatin1();
     r.ListIniSha = data.value(kListIniSha).toString().toLatin1();
@@ -80,15 +106,17 @@ TTransRename TTransRename::FromData(const QVariantMap &data)
 
 bool TTransRename::IsRecord(const QVariantMap &data)
 {
-    return TIntent::HasKeys(data, {{kOld, QMetaType::QString},
-                                   {kNew, QMetaType::QString},
-                                   {kTransfers, QMetaType::Bool},
-                                   {kWriteOpening, QMetaType::Bool},
-                                   {kOpening, QMetaType::Double},
-                                   {kList, QMetaType::QVariantList},
-                                   {kMyIniSha, QMetaType::QString},
-                                   {kListIniSha, QMetaType::QString},
-                                   {kLastTransId, QMetaType::QString}})
+    return TIntent::HasKeys(data,
+                            {{kOld, QMetaType::QString},
+                             {kNew, QMetaType::QString},
+                             {kTransfers, QMetaType::Bool},
+                             {kWriteOpening, QMetaType::Bool},
+                             {kOpening, QMetaType::Double},
+                             {kList, QMetaType::QVariantList},
+                             {kMyIniSha, QMetaType::QString},
+                             {kListIniSha, QMetaType::QString},
+                             {kLastTransId, QMetaType::QString}})
+        && (!data.contains(kMoveOpening) || TIntent::HasKeys(data, {{kMoveOpening, QMetaType::Bool}}))
         && !data.value(kNew).toString().isEmpty();
 }
 
@@ -98,7 +126,8 @@ TIntent TTransRename::Begin(const QString &userDir, TSqlConnection *conn)
     MyIniSha = TIntent::FileSha(folder + QStringLiteral("my.ini"));
     ListIniSha = TIntent::FileSha(folder + QStringLiteral("list.ini"));
     LastTransId = -1;
-    if (RenameTransfers && conn && conn->tableExists(QStringLiteral("trans"))) {
+    // Noted whether or not the transfers follow: a replay finds by it the transfers entered since.
+    if (conn && conn->tableExists(QStringLiteral("trans"))) {
         try {
             LastTransId = conn->select(QStringLiteral("select coalesce(max(\"id\"), 0) from \"trans\""))
                               ->value(0, 0)
@@ -122,12 +151,33 @@ QStringList TTransRename::RenamedList(const QStringList &shown, int row, const Q
     return list;
 }
 
-void TTransRename::ApplyToDatabase(TSqlConnection *conn) const
+void TTransRename::PlanOpening(const QString &myIni)
+{
+    WriteOpening = false;
+    MoveOpening = false;
+    Opening = 0;
+    const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+    if (OldName.isEmpty() || SameKey(OldName, NewName)
+        || !IniValueExists(myIni, section, TransBal::FirstMoneyKey(OldName)))
+        return;
+    Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, OldName));
+    // Renamed onto an account that has an opening balance of its own: that balance stays, and
+    // the renamed account's is added to it, as its transfers join it.
+    if (IniValueExists(myIni, section, TransBal::FirstMoneyKey(NewName)))
+        Opening = RoundTo4(TransBal::ReadFirstMoney(myIni, NewName) + Opening);
+    WriteOpening = true;
+    // The balance moves with the account; an item of the list still bearing the old name (the
+    // list held it twice) keeps its own.
+    MoveOpening =
+        std::none_of(List.cbegin(), List.cend(), [this](const QString &item) { return SameKey(item, OldName); });
+}
+
+int TTransRename::ApplyToDatabase(TSqlConnection *conn) const
 {
     if (!RenameTransfers || OldName.isEmpty())
-        return;
+        return 0;
     if (!conn->tableExists(QStringLiteral("trans")))
-        return;
+        return 0;
     // Both columns are renamed, or neither; a transfer entered after the change began keeps its
     // name (a replay never reaches it).
     TTransaction tx(conn);
@@ -135,10 +185,13 @@ void TTransRename::ApplyToDatabase(TSqlConnection *conn) const
     QVariantList values{NewName, OldName};
     if (LastTransId >= 0)
         values << QString::number(LastTransId);
-    conn->execute(QStringLiteral("update \"trans\" set \"fromkind\" = ? where \"fromkind\" = ?") + bound, values);
-    conn->execute(QStringLiteral("update \"trans\" set \"tokind\" = ? where \"tokind\" = ?") + bound, values);
+    int changed =
+        conn->execute(QStringLiteral("update \"trans\" set \"fromkind\" = ? where \"fromkind\" = ?") + bound, values);
+    changed +=
+        conn->execute(QStringLiteral("update \"trans\" set \"tokind\" = ? where \"tokind\" = ?") + bound, values);
     tx.commit();
     StepPoint::reach("transfer rename: database");
+    return changed;
 }
 
 void TTransRename::ApplyToFiles(const QString &myIni, const QString &listIni) const
@@ -171,8 +224,28 @@ QString TTransRename::Recover(const TIntent &intent)
     if (!changed.isEmpty())
         throw ERecordRefused(QStringLiteral("所记的文件 %1 在那之后又被修改过，再按记录改动会丢失后来的修改")
                                  .arg(changed.join(QStringLiteral("、"))));
+    // Transfers entered since under the old name (the program went on while the record stayed,
+    // the list still showing that name): finishing the rename would leave them under a name the
+    // list no longer has, or rename them against the user's answer.
+    qint64 laterTransfers = 0;
+    if (r.LastTransId >= 0 && !r.OldName.isEmpty())
+        RecordedChange::OnDatabase(files.Database, [&r, &laterTransfers](TSqlConnection *conn) {
+            if (conn->tableExists(QStringLiteral("trans")))
+                laterTransfers = conn->select(QStringLiteral("select count(*) from \"trans\" where \"id\" > ? and "
+                                                             "(\"fromkind\" = ? or \"tokind\" = ?)"),
+                                              {QString::number(r.LastTransId), r.OldName, r.OldName})
+                                     ->value(0, 0)
+                                     .toLongLong();
+        });
+    if (laterTransfers > 0)
+        throw ERecordRefused(
+            QStringLiteral("在那之后又录入了%1条使用原名称“%2”的转账记录，再按记录改名会让它们与列表不符")
+                .arg(laterTransfers)
+                .arg(r.OldName));
+    int renamed = 0;
     if (r.RenameTransfers)
-        RecordedChange::OnDatabase(files.Database, [&r](TSqlConnection *conn) { r.ApplyToDatabase(conn); });
+        RecordedChange::OnDatabase(files.Database,
+                                   [&r, &renamed](TSqlConnection *conn) { renamed = r.ApplyToDatabase(conn); });
     if (opening == TIntent::TReplay::Apply) {
         WriteOpeningBalance(r, myIni);
         StepPoint::reach("transfer rename: my.ini");
@@ -181,6 +254,10 @@ QString TTransRename::Recover(const TIntent &intent)
         SaveList(r, listIni);
         StepPoint::reach("transfer rename: list.ini");
     }
+    if (renamed == 0 && opening != TIntent::TReplay::Apply && list != TIntent::TReplay::Apply)
+        return QStringLiteral("上次将转账项目“%1”改名为“%2”时程序意外中断，但改名在中断之前已经全部完成，"
+                              "本次启动没有改动任何数据。")
+            .arg(r.OldName, r.NewName);
     return QStringLiteral("上次将转账项目“%1”改名为“%2”时程序意外中断，改名已在本次启动时完成。")
         .arg(r.OldName, r.NewName);
 }

@@ -345,6 +345,10 @@ QString RecoverRestore(const TIntent &intent)
         return QStringLiteral("上次的数据恢复在开始替换文件之前被中断，用户数据文件没有改变。") + safetyText;
     case FileSwap::Finished:
         return QStringLiteral("上次的数据恢复被中断，现已完成：用户数据文件已全部恢复为所选备份的内容。") + safetyText;
+    case FileSwap::AlreadyFinished:
+        return QStringLiteral("上次的数据恢复被中断，但恢复在中断之前已经完成：用户数据文件已是所选备份的内容，"
+                              "本次启动没有改动任何文件。")
+            + safetyText;
     case FileSwap::Broken:
         break;
     }
@@ -384,7 +388,10 @@ QString RecoverBackup(const TIntent &intent)
                                            "恢复前的数据备份在：%1")
                                 .arg(Native(user + targetName))
                           : QStringLiteral("上次的数据备份被中断之前已经完成：%1").arg(Native(user + targetName));
-    return unfinished;
+    // Neither the unfinished copy nor the backup: nothing was left to remove.
+    return forRestore ? QStringLiteral("上次的数据恢复在备份当前数据时被中断，还没有开始恢复，用户数据文件没有改变，"
+                                       "也没有留下需要清理的文件。")
+                      : QStringLiteral("上次的数据备份被中断，没有留下需要清理的文件，这次备份没有完成。");
 }
 
 bool IsRestoreRecord(const QVariantMap &data)

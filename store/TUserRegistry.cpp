@@ -206,6 +206,9 @@ QString RecoverRegistration(const TIntent &intent)
         const std::optional<TUserEntry> listed = WholeEntry(registry, section);
         if (!listed || listed->NickName != entry->NickName || listed->PwdMD5 != entry->PwdMD5)
             return QString();
+        return QStringLiteral(
+                   "上次新建用户“%1”时程序意外中断，但该用户在中断之前已经登记完毕，本次启动没有改动任何数据。")
+            .arg(entry->NickName);
     } else {
         TUser user;
         user.UserID = int(number);

@@ -139,6 +139,11 @@ void TIniBatch::EraseSection(const QString &section)
     m_ini->removeSection(section);
 }
 
+void TIniBatch::DeleteKey(const QString &section, const QString &key)
+{
+    m_ini->removeKey(section, key);
+}
+
 void TIniBatch::Save()
 {
     m_ini->save();

@@ -52,6 +52,7 @@ public:
     void WriteFloat(const QString &section, const QString &key, double value);
     void WriteDateTime(const QString &section, const QString &key, const QDateTime &value);
     void EraseSection(const QString &section);
+    void DeleteKey(const QString &section, const QString &key);
     // Throws EIniWriteError("Unable to write to <path>"); the file is then as it was.
     void Save();
 

@@ -63,6 +63,17 @@ QString RecoverPendingRestore(const TIntent &intent)
     switch (FileSwap::Recover(intent, allowed, &broken)) {
     case FileSwap::Undone:
         return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
+    case FileSwap::AlreadyFinished:
+        // The files were all in place; so were the flags and the staging gone, unless the kill
+        // came between those last steps.
+        if (!ReadIniBool(app + QStringLiteral("main.ini"), QStringLiteral("Restore"), QStringLiteral("NeedRestore"),
+                         false)
+            && ReadIniBool(app + QStringLiteral("main.ini"), QStringLiteral("Restore"), QStringLiteral("LastRestore"),
+                           false)
+            && !QFileInfo::exists(stage) && !QFileInfo(stage).isSymLink())
+            return QStringLiteral(
+                "上次恢复暂存的备份时程序被中断，但恢复在中断之前已经完成，本次启动没有改动任何数据。");
+        [[fallthrough]];
     case FileSwap::Finished:
         ResetRestoreFlags(app + QStringLiteral("main.ini"));
         RemoveTree(stage);

@@ -474,6 +474,8 @@ private Q_SLOTS:
         const QStringList templates = Templates();
         QVERIFY(templates.size() >= 3);
         const QString finished = QStringLiteral("上次新建用户“Gamma”时程序意外中断，该用户的登记已在本次启动时完成。");
+        const QString nothingLeft = QStringLiteral(
+            "上次新建用户“Gamma”时程序意外中断，但该用户在中断之前已经登记完毕，本次启动没有改动任何数据。");
         int killed = 0;
         int finishedAtStart = 0;
         for (int point = 1;; ++point) {
@@ -514,7 +516,8 @@ private Q_SLOTS:
                     QCOMPARE(ReadBytes(T + "users/user3/" + name), ReadBytes(T + "config/" + name));
                 QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "NickName", ""), QStringLiteral("Gamma"));
                 QCOMPARE(ReadIniString(T + "users/user3/my.ini", "user", "PwdMD5", ""), kAbcd);
-                if (!Msg::shownTexts().isEmpty()) {
+                // Killed once users.ini named the user, the start had nothing left to do and says so.
+                if (!Msg::shownTexts().isEmpty() && Msg::shownTexts() != QStringList{nothingLeft}) {
                     QCOMPARE(Msg::shownTexts(), QStringList{finished});
                     ++finishedAtStart;
                 }

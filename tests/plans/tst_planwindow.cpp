@@ -530,8 +530,13 @@ private Q_SLOTS:
             QCOMPARE(TLedgerFixture::RowTexts(MoneyShouZhi, "pragma integrity_check"), QStringList{"ok"});
             if (!told.isEmpty()) {
                 QCOMPARE(now, after);
-                QCOMPARE(told, QStringList{"上次删除收支方案“装修”时程序意外中断，删除已在本次启动时完成。"});
-                ++finishedAtStart;
+                // Killed after the last step, the start had nothing left to do and says so.
+                if (told
+                    != QStringList{"上次删除收支方案“装修”时程序意外中断，但删除在中断之前已经完成，"
+                                   "本次启动没有改动任何数据。"}) {
+                    QCOMPARE(told, QStringList{"上次删除收支方案“装修”时程序意外中断，删除已在本次启动时完成。"});
+                    ++finishedAtStart;
+                }
             }
             if (end == 0) {
                 QCOMPARE(now, after);
@@ -541,6 +546,62 @@ private Q_SLOTS:
         }
         QVERIFY(killed >= 8);
         QVERIFY(finishedAtStart >= 3);
+    }
+
+    // A deletion in the window whose my.ini step failed leaves its record while the plan is
+    // still listed, and the user goes on adding records to the plan (through the plan's own
+    // mirror). The next start never deletes them: the record is set aside and the user told.
+    // Without such work it finishes the deletion.
+    void aDeletionLeftUnfinishedIsNotReplayedOverRecordsAddedSince_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("two records added to the plan") << 2;
+        QTest::newRow("nothing since") << 0;
+    }
+    void aDeletionLeftUnfinishedIsNotReplayedOverRecordsAddedSince()
+    {
+        QFETCH(int, added);
+        fx->AddRow("2026-03-01", "支出", 8, "早餐");
+        fx->AddPlan("装修");
+        AddMirrored("装修", 2);
+        const QString my = fx->MyIni();
+        // my.ini cannot be written: a link stands in its place.
+        QVERIFY(QFile::rename(my, my + ".kept"));
+        QVERIFY(QFile::link(my + ".kept", my));
+        Msg::clearShown();
+        RunPlanWindow(pmModify, [&] {
+            Msg::queueAnswer(Msg::Yes);
+            Msg::queueAnswer(Msg::Yes);
+            QTest::mouseClick(w()->btnPlanDelete, Qt::LeftButton);
+            QTest::mouseClick(w()->btnClose, Qt::LeftButton);
+        });
+        QVERIFY(QFile::remove(my));
+        QVERIFY(QFile::rename(my + ".kept", my));
+        QVERIFY2(Msg::shownTexts().join("|").contains(my), qPrintable(Msg::shownTexts().join("|")));
+        QCOMPARE(TIntent::Pending(CurrentUser->UserDir).size(), 1);
+        QVERIFY(IniSectionExists(my, "plan1")); // still listed
+        if (added > 0)
+            AddMirrored("装修", added);
+        const QStringList copies = fx->Copies("note, source");
+        const QByteArray myNow = TestEnv::readFile(my);
+
+        Recovery::RegisterAll();
+        const QStringList told = TIntent::RecoverAll(GetAppDir()); // the next start
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+        if (added > 0) {
+            QVERIFY2(told.first().startsWith(QStringLiteral("上次的收支方案删除可能没有完成")),
+                     qPrintable(told.first()));
+            QCOMPARE(fx->Copies("note, source"), copies);
+            QCOMPARE(copies, (QStringList{"早餐|", "记录0()|装修", "记录1()|装修"}));
+            QCOMPARE(TestEnv::readFile(my), myNow);
+            QVERIFY(MoneyPlan->TableExists(CurrentPlan->TableName));
+        } else {
+            QCOMPARE(told.first(), QStringLiteral("上次删除收支方案“装修”时程序意外中断，删除已在本次启动时完成。"));
+            QCOMPARE(fx->Copies("note, source"), QStringList{"早餐|"});
+            QVERIFY(!IniSectionExists(my, "plan1"));
+        }
     }
 
     // A section whose ID names another plan acts on its own number only: deleting it never

@@ -563,7 +563,11 @@ private Q_SLOTS:
                     QVERIFY2(!QFileInfo::exists(safety), qPrintable(at));
                 } else {
                     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(safety)), qPrintable(at));
-                    QVERIFY2(texts.first().contains(QStringLiteral("现已完成")) == (state == newState), qPrintable(at));
+                    // Finished now, or every file was in place before the kill.
+                    QVERIFY2((texts.first().contains(QStringLiteral("现已完成"))
+                              || texts.first().contains(QStringLiteral("恢复在中断之前已经完成")))
+                                 == (state == newState),
+                             qPrintable(at));
                 }
             } else {
                 QVERIFY2(texts.isEmpty(), qPrintable(at));
@@ -651,7 +655,10 @@ private Q_SLOTS:
                 if (pending)
                     QVERIFY2(texts.first().contains(QDir::toNativeSeparators(folder)), qPrintable(at));
             } else if (pending) {
-                QVERIFY2(texts.first().contains(QStringLiteral("没有完成的备份已经删除")), qPrintable(at));
+                // The unfinished copy removed, or killed before there was one.
+                QVERIFY2(texts.first().contains(QStringLiteral("没有完成的备份已经删除"))
+                             || texts.first().contains(QStringLiteral("没有留下需要清理的文件")),
+                         qPrintable(at));
             }
             if (end == 0) {
                 QVERIFY(QFileInfo::exists(folder));

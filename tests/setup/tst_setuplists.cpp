@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "TSetupFixture.h"
+#include "platform/IniFile.h"
 #include "store/TIntent.h"
 #include "store/uRecovery.h"
 
@@ -554,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList), expected);
         if (withOpening) {
             QCOMPARE(ReadIniString(CurrentUser->MyIni, section, renamed, QString()), QStringLiteral("12.3457"));
-            QCOMPARE(TransBal::ReadFirstMoney(CurrentUser->MyIni, old), 12.34567); // the old key stays
+            QVERIFY(!IniValueExists(CurrentUser->MyIni, section, old)); // the balance moved
         } else {
             QVERIFY(!IniValueExists(CurrentUser->MyIni, section, renamed));
         }
@@ -634,7 +635,7 @@ private Q_SLOTS:
         f.EditRow(0, onto);
         QCOMPARE(ReadIniString(CurrentUser->MyIni, section, onto, QString()), ontoAfter);
         if (TransBal::FirstMoneyKey(from).compare(TransBal::FirstMoneyKey(onto), Qt::CaseInsensitive) != 0)
-            QCOMPARE(TransBal::ReadFirstMoney(CurrentUser->MyIni, from), 5.0); // the old key stays
+            QVERIFY(!IniValueExists(CurrentUser->MyIni, section, from)); // the balance moved
         QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind")), QStringList{onto});
     }
 
@@ -650,6 +651,94 @@ private Q_SLOTS:
         QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList), expected);
         QCOMPARE(f.Items(), expected);
         QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind")), QStringList{"信用卡|信用卡"});
+    }
+
+    // A renamed account takes its opening balance along: my.ini keeps it under the new name
+    // only, so that an account later given the old name again starts from nothing. Nothing is
+    // lost: a balance the new name had already is added to, and an item that still bears the
+    // old name keeps its own.
+    void aRenamedAccountMovesItsOpeningBalance_data()
+    {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("oldBefore"); // "" for no key
+        QTest::addColumn<QString>("newBefore");
+        QTest::addColumn<int>("answer"); // to the question whether the transfers follow
+        QTest::addColumn<QString>("oldAfter");
+        QTest::addColumn<QString>("newAfter");
+        const QStringList accounts{"银行存款", "现金", "信用卡"};
+        QTest::newRow("old key present, transfers follow") << accounts << "工商银行"
+                                                           << "50000"
+                                                           << "" << int(Msg::Yes) << ""
+                                                           << "50000";
+        QTest::newRow("old key present, transfers kept") << accounts << "工商银行"
+                                                         << "50000"
+                                                         << "" << int(Msg::No) << ""
+                                                         << "50000";
+        QTest::newRow("old key absent") << accounts << "工商银行"
+                                        << ""
+                                        << "" << int(Msg::Yes) << ""
+                                        << "";
+        QTest::newRow("new name listed with a balance") << accounts << "现金"
+                                                        << "50000"
+                                                        << "200" << int(Msg::Yes) << ""
+                                                        << "50200";
+        QTest::newRow("new name with a key of a removed account") << accounts << "工商银行"
+                                                                  << "50000"
+                                                                  << "1.5" << int(Msg::Yes) << ""
+                                                                  << "50001.5";
+        QTest::newRow("letter case only: one key") << QStringList{"Bank", "现金"} << "BANK"
+                                                   << "50000"
+                                                   << "" << int(Msg::Yes) << "50000"
+                                                   << "50000";
+        QTest::newRow("the old name listed twice") << QStringList{"银行存款", "银行存款", "现金"} << "工商银行"
+                                                   << "50000"
+                                                   << "" << int(Msg::Yes) << "50000"
+                                                   << "50000";
+    }
+    void aRenamedAccountMovesItsOpeningBalance()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QString, newName);
+        QFETCH(QString, oldBefore);
+        QFETCH(QString, newBefore);
+        QFETCH(int, answer);
+        QFETCH(QString, oldAfter);
+        QFETCH(QString, newAfter);
+        TSetupFixture f;
+        TTransFixture::SetAccounts(accounts);
+        const QString old = accounts.first();
+        const QString myIni = CurrentUser->MyIni;
+        const QString section = QString::fromLatin1(TransBal::FirstMoneySection);
+        EraseIniSection(myIni, section);
+        WriteIniFloat(myIni, section, QStringLiteral("现金"), 7); // another account's, untouched
+        if (!oldBefore.isEmpty())
+            WriteIniString(myIni, section, old, oldBefore);
+        if (!newBefore.isEmpty())
+            WriteIniString(myIni, section, newName, newBefore);
+        f.AddTransfer(QStringLiteral("2026-03-01"), old, QStringLiteral("现金"), 10);
+        const QByteArray myBefore = TestEnv::readFile(myIni);
+
+        f.Choose(TfrmSetup::TransList);
+        Msg::queueAnswer(Msg::Button(answer));
+        f.EditRow(0, newName);
+
+        const auto value = [&](const QString &account) {
+            IniFile ini(myIni);
+            // The key as the file holds it: letter case aside, one line per account.
+            QStringList lines;
+            for (const QString &key : ini.sectionKeys(section))
+                if (key.compare(TransBal::FirstMoneyKey(account), Qt::CaseInsensitive) == 0)
+                    lines << ini.value(section, key).value_or(QString());
+            return lines.join(QLatin1Char(','));
+        };
+        QCOMPARE(value(old), oldAfter);
+        QCOMPARE(value(newName), newAfter);
+        QCOMPARE(value(QStringLiteral("现金")), newName == QStringLiteral("现金") ? newAfter : QStringLiteral("7"));
+        if (oldBefore.isEmpty())
+            QCOMPARE(TestEnv::readFile(myIni), myBefore); // nothing to carry: my.ini as it was
+        QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
+        QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList).first(), newName);
     }
 
     // A kill at any step of a rename, then the next start: the transfers, the opening balance
@@ -675,11 +764,14 @@ private Q_SLOTS:
         const auto state = [&] {
             return QStringList{TSetupFixture::Saved(TfrmSetup::TransList).join(QLatin1Char(',')),
                                ReadIniString(myIni, section, QStringLiteral("银行存款"), QString()),
+                               ReadIniString(myIni, section, QStringLiteral("现金"), QStringLiteral("(none)")),
                                f.StoredTransfers(QStringLiteral("fromkind, tokind")).join(QLatin1Char(','))};
         };
         reset();
         const QStringList before = state();
-        const QStringList after{"银行存款,信用卡", "105", "银行存款|信用卡,信用卡|银行存款"};
+        QCOMPARE(before[2], QStringLiteral("5"));
+        // The old name's key goes in the same step as the balance under the new name.
+        const QStringList after{"银行存款,信用卡", "105", "(none)", "银行存款|信用卡,信用卡|银行存款"};
         Recovery::RegisterAll();
         int killed = 0;
         int finishedAtStart = 0;
@@ -703,10 +795,18 @@ private Q_SLOTS:
             QCOMPARE(f.RowTexts(MoneyShouZhi, QStringLiteral("pragma integrity_check")), QStringList{"ok"});
             if (!told.isEmpty()) {
                 QCOMPARE(now, after);
-                QCOMPARE(told,
-                         QStringList{QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，"
-                                                    "改名已在本次启动时完成。")});
-                ++finishedAtStart;
+                // Killed after the last step, the start had nothing left to do and says so.
+                if (told.first().contains(QStringLiteral("改名在中断之前已经全部完成"))) {
+                    QCOMPARE(
+                        told,
+                        QStringList{QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，但改名在中断"
+                                                   "之前已经全部完成，本次启动没有改动任何数据。")});
+                } else {
+                    QCOMPARE(told,
+                             QStringList{QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，"
+                                                        "改名已在本次启动时完成。")});
+                    ++finishedAtStart;
+                }
             }
             if (end == 0) {
                 QCOMPARE(now, after);

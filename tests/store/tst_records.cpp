@@ -160,6 +160,128 @@ class TestRecords : public QObject {
 
     QString FolderOf(const QString &kind) const { return kind == "pendingrestore" || kind == "user-register" ? T : U; }
 
+    // What a change of the kind starts from, made in the fixture's folders; *csv: the file an
+    // import reads.
+    void PrepareChange(const QString &kind, QString *csv)
+    {
+        const QString bakFile = T + "config/bakfile.ini";
+        if (kind == "restore") {
+            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000000"), UserBackup::brOk);
+            WriteIniString(U + "list.ini", "trans_fromkind", "s3", "备份之后");
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            c.execute("insert into shouzhi (date, note) values ('2024-02-01', '备份之后')");
+            c.close();
+            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000100", true), UserBackup::brOk);
+        } else if (kind == "pendingrestore") {
+            CopyTreeOver(T + "config", T + "tempRestore/config");
+            CopyTreeOver(T + "users", T + "tempRestore/users");
+            WriteIniString(T + "tempRestore/users/user1/list.ini", "trans_fromkind", "s3", "恢复的");
+            WriteIniString(T + "main.ini", "Restore", "NeedRestore", "1");
+        } else if (kind == "import") {
+            QStringList lines{"日期;类别;大类;小类;金额;支付方式;分配到;说明"};
+            for (int i = 0; i < 20; ++i)
+                lines
+                    << QStringLiteral("2009-12-%1;支出;饮食;小类%2;%3;现金;人%2;无").arg(10 + i).arg(i % 5).arg(i + 1);
+            *csv = T + "import.csv";
+            WriteBytes(*csv, GbkCodec::encode(lines.join("\r\n") + "\r\n"));
+        } else if (kind == "plan-delete-source") {
+            // The plan's table gone: only their source ties the copies to it.
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            c.execute("drop table plan20240101000000");
+        }
+    }
+
+    // The change of the kind run in a child process killed at the first step point of that name;
+    // its record is left.
+    void KillChangeAt(const QString &kind, const QString &csv, const QString &killedAt)
+    {
+        const QByteArray killName = killedAt.toLatin1();
+        const int killed = TestEnv::runInChild([&] {
+            g_killName = killName.constData();
+            StepPoint::setHook(KillAtNamedPoint);
+            RunChange(kind, csv);
+            return 0;
+        });
+        QCOMPARE(killed, 1000 + SIGKILL);
+        QCOMPARE(TIntent::Pending(FolderOf(kind.startsWith("plan-delete") ? "plan-delete" : kind)).size(), 1);
+    }
+
+    // The whole change of the kind, as the program makes it.
+    void RunChange(const QString &kind, const QString &csv)
+    {
+        const QString bakFile = T + "config/bakfile.ini";
+        if (kind == "restore") {
+            UserBackup::RestoreFiles(U + "20240101_000000", U, bakFile, "zi.vudeva", U + "20240101_000100").Finish();
+        } else if (kind == "backup") {
+            UserBackup::Backup(U, bakFile, U + "20240101_000200");
+        } else if (kind == "pendingrestore") {
+            TfrmBackup::ApplyPendingRestore();
+        } else if (kind == "trans-rename") {
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            TTransRename r;
+            r.OldName = "工行卡";
+            r.NewName = "建行卡";
+            r.RenameTransfers = true;
+            r.List = {"建行卡", "现金"};
+            r.PlanOpening(U + "my.ini");
+            const TIntent intent = r.Begin(U, &c);
+            r.ApplyToDatabase(&c);
+            r.ApplyToFiles(U + "my.ini", U + "list.ini");
+            intent.Finish();
+        } else if (kind == "plan-delete" || kind == "plan-delete-source") {
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            TPlanDeletion d = PlanDeletion();
+            if (kind == "plan-delete-source") {
+                d.Table.clear();
+                d.Drop = false;
+                d.BySource = true;
+            }
+            const TIntent intent = d.Begin(U, &c, U + "my.ini");
+            d.ApplyToDatabase(&c);
+            d.ApplyToIni(U + "my.ini");
+            intent.Finish();
+        } else {
+            TSqlConnection c;
+            c.open(U + "zi.vudeva");
+            CsvImport::TCsvImportRun run(csv, &c, U, true);
+            while (run.Step(0)) {
+            }
+            run.Finish();
+        }
+    }
+
+    // The deletion of the fixture's plan 装修 with its copies.
+    static TPlanDeletion PlanDeletion()
+    {
+        TPlanDeletion d;
+        d.Section = "plan1";
+        d.PlanName = "装修";
+        d.Table = "plan20240101000000";
+        d.Drop = true;
+        d.CopiesAction = TPlanDeletion::Copies::Delete;
+        return d;
+    }
+
+    // The database's rows and the user folder's files, with the restore's marks.
+    QStringList UserState() const
+    {
+        QStringList out = DatabaseState(U + "zi.vudeva");
+        for (const QString &name :
+             QDir(U).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (name == "zi.vudeva" || name.startsWith(".mojue-intent-") || QFileInfo(U + name).isDir())
+                out << name;
+            else
+                out << name + ":" + QString::fromLatin1(TestEnv::fileHash(U + name));
+        }
+        out << "NeedRestore=" + ReadIniString(T + "main.ini", "Restore", "NeedRestore", "")
+            << "staging=" + QString::number(QFileInfo::exists(T + "tempRestore"));
+        return out;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -462,7 +584,8 @@ private Q_SLOTS:
 
     // A rename of a transfer account whose list.ini could not be written (twice, at once): the
     // record stays while the user goes on. At the next start the record never writes over what
-    // the user changed since, and never renames a transfer entered after the rename.
+    // the user changed since, never renames a transfer entered after the rename, and is not
+    // finished over such a transfer entered under the old name (the list would lose that name).
     void aRenameWhoseFileStepFailedIsNotReplayedOverLaterWork_data()
     {
         QTest::addColumn<bool>("listChangedSince");
@@ -508,16 +631,13 @@ private Q_SLOTS:
         // The transfer entered before the rename follows it; the one entered after keeps its name.
         QCOMPARE(f.StoredTransfers(QStringLiteral("fromkind, tokind")),
                  (QStringList{"银行存款|信用卡", "现金|新账户"}));
-        if (listChangedSince) {
-            QVERIFY2(told.first().startsWith(QStringLiteral("上次的转账项目改名可能没有完成")),
-                     qPrintable(told.first()));
-            QVERIFY2(told.first().contains(QStringLiteral("list.ini 在那之后又被修改过")), qPrintable(told.first()));
-            QCOMPARE(ReadBytes(listIni), listNow);
-        } else {
-            QCOMPARE(told.first(),
-                     QStringLiteral("上次将转账项目“现金”改名为“银行存款”时程序意外中断，改名已在本次启动时完成。"));
-            QCOMPARE(TSetupFixture::Saved(TfrmSetup::TransList).first(), QStringLiteral("银行存款"));
-        }
+        // Either way the record is not replayed over the later work: a list changed since, or a
+        // transfer entered since under the old name, which the list still showed.
+        QVERIFY2(told.first().startsWith(QStringLiteral("上次的转账项目改名可能没有完成")), qPrintable(told.first()));
+        QVERIFY2(told.first().contains(listChangedSince ? QStringLiteral("list.ini 在那之后又被修改过")
+                                                        : QStringLiteral("使用原名称“现金”的转账记录")),
+                 qPrintable(told.first()));
+        QCOMPARE(ReadBytes(listIni), listNow);
         QVERIFY(TIntent::Pending(CurrentUser->UserDir).isEmpty());
     }
 
@@ -546,86 +666,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, killedAt);
-        const QString bakFile = T + "config/bakfile.ini";
         QString csv;
-        if (kind == "restore") {
-            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000000"), UserBackup::brOk);
-            WriteIniString(U + "list.ini", "trans_fromkind", "s3", "备份之后");
-            TSqlConnection c;
-            c.open(U + "zi.vudeva");
-            c.execute("insert into shouzhi (date, note) values ('2024-02-01', '备份之后')");
-            c.close();
-            QCOMPARE(UserBackup::Backup(U, bakFile, U + "20240101_000100", true), UserBackup::brOk);
-        } else if (kind == "pendingrestore") {
-            CopyTreeOver(T + "config", T + "tempRestore/config");
-            CopyTreeOver(T + "users", T + "tempRestore/users");
-            WriteIniString(T + "tempRestore/users/user1/list.ini", "trans_fromkind", "s3", "恢复的");
-            WriteIniString(T + "main.ini", "Restore", "NeedRestore", "1");
-        } else if (kind == "import") {
-            QStringList lines{"日期;类别;大类;小类;金额;支付方式;分配到;说明"};
-            for (int i = 0; i < 20; ++i)
-                lines
-                    << QStringLiteral("2009-12-%1;支出;饮食;小类%2;%3;现金;人%2;无").arg(10 + i).arg(i % 5).arg(i + 1);
-            csv = T + "import.csv";
-            WriteBytes(csv, GbkCodec::encode(lines.join("\r\n") + "\r\n"));
-        }
-        auto change = [&] {
-            if (kind == "restore") {
-                UserBackup::RestoreFiles(U + "20240101_000000", U, bakFile, "zi.vudeva", U + "20240101_000100")
-                    .Finish();
-            } else if (kind == "backup") {
-                UserBackup::Backup(U, bakFile, U + "20240101_000200");
-            } else if (kind == "pendingrestore") {
-                TfrmBackup::ApplyPendingRestore();
-            } else if (kind == "trans-rename") {
-                TSqlConnection c;
-                c.open(U + "zi.vudeva");
-                TTransRename r;
-                r.OldName = "工行卡";
-                r.NewName = "建行卡";
-                r.RenameTransfers = true;
-                r.WriteOpening = true;
-                r.Opening = 100;
-                r.List = {"建行卡", "现金"};
-                const TIntent intent = r.Begin(U, &c);
-                r.ApplyToDatabase(&c);
-                r.ApplyToFiles(U + "my.ini", U + "list.ini");
-                intent.Finish();
-            } else if (kind == "plan-delete") {
-                TSqlConnection c;
-                c.open(U + "zi.vudeva");
-                TPlanDeletion d;
-                d.Section = "plan1";
-                d.PlanName = "装修";
-                d.Table = "plan20240101000000";
-                d.Drop = true;
-                d.CopiesAction = TPlanDeletion::Copies::Delete;
-                const TIntent intent = TIntent::Begin(U, "plan-delete", d.ToData());
-                d.ApplyToDatabase(&c);
-                d.ApplyToIni(U + "my.ini");
-                intent.Finish();
-            } else {
-                TSqlConnection c;
-                c.open(U + "zi.vudeva");
-                CsvImport::TCsvImportRun run(csv, &c, U, true);
-                while (run.Step(0)) {
-                }
-                run.Finish();
-            }
-        };
-        auto state = [&] {
-            QStringList out = DatabaseState(U + "zi.vudeva");
-            for (const QString &name :
-                 QDir(U).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-                if (name == "zi.vudeva" || name.startsWith(".mojue-intent-") || QFileInfo(U + name).isDir())
-                    out << name;
-                else
-                    out << name + ":" + QString::fromLatin1(TestEnv::fileHash(U + name));
-            }
-            out << "NeedRestore=" + ReadIniString(T + "main.ini", "Restore", "NeedRestore", "")
-                << "staging=" + QString::number(QFileInfo::exists(T + "tempRestore"));
-            return out;
-        };
+        PrepareChange(kind, &csv);
+        auto change = [&] { RunChange(kind, csv); };
+        auto state = [&] { return UserState(); };
         QTemporaryDir saved;
         const QString S = saved.path() + "/";
         CopyTreeOver(T, S + "before");
@@ -676,6 +720,277 @@ private Q_SLOTS:
         }
         qInfo("%d kills during the recovery", recoveriesKilled);
         QVERIFY(recoveriesKilled >= 2);
+    }
+
+    // A change of each kind is killed at one of its steps, leaving its record. The start tells a
+    // change it finished now from one that had nothing left to do (every step was done before
+    // the kill, or nothing had begun) and says which: "nothing left" is never told as "completed",
+    // and then no file changes.
+    void aRecordSaysWhetherItsChangeWasFinishedNowOrHadNothingLeft_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("killedAt");   // "" for a registration: its record is written here
+        QTest::addColumn<bool>("lastStepsDone"); // a pending restore: its flags reset, staging gone
+        QTest::addColumn<bool>("nothingLeft");
+        QTest::addColumn<QString>("told"); // a part of what the user is told
+        QTest::newRow("restore, a file left to rename")
+            << "restore"
+            << "restore file renamed" << false << false << "现已完成：用户数据文件已全部恢复";
+        QTest::newRow("restore, every file renamed")
+            << "restore"
+            << "restore companions removed" << false << true << "恢复在中断之前已经完成";
+        QTest::newRow("backup, the copy unfinished")
+            << "backup"
+            << "backup file copied" << false << false << "没有完成的备份已经删除";
+        QTest::newRow("backup, the copy in place") << "backup"
+                                                   << "backup folder renamed" << false << true << "被中断之前已经完成";
+        QTest::newRow("backup, nothing begun") << "backup"
+                                               << "intent written" << false << true << "没有留下需要清理的文件";
+        QTest::newRow("pending restore, a file left to rename")
+            << "pendingrestore"
+            << "restore file renamed" << false << false << "现已完成恢复";
+        QTest::newRow("pending restore, its flags left to reset")
+            << "pendingrestore"
+            << "restore companions removed" << false << false << "现已完成恢复";
+        QTest::newRow("pending restore, every step done")
+            << "pendingrestore"
+            << "restore companions removed" << true << true << "恢复在中断之前已经完成";
+        QTest::newRow("transfer rename, the files left")
+            << "trans-rename"
+            << "transfer rename: database" << false << false << "改名已在本次启动时完成";
+        QTest::newRow("transfer rename, every step done")
+            << "trans-rename"
+            << "transfer rename: list.ini" << false << true << "改名在中断之前已经全部完成";
+        QTest::newRow("plan deletion, my.ini left")
+            << "plan-delete"
+            << "plan deletion: database" << false << false << "删除已在本次启动时完成";
+        QTest::newRow("plan deletion, the plan gone already")
+            << "plan-delete"
+            << "plan deletion: my.ini" << false << true << "删除在中断之前已经完成";
+        QTest::newRow("import, the list items left")
+            << "import"
+            << "import committed" << false << false << "列表项目已在本次启动时补全";
+        QTest::newRow("import, every step done") << "import"
+                                                 << "import items merged" << false << true << "导入在中断之前已经完成";
+        QTest::newRow("import, nothing committed") << "import"
+                                                   << "intent written" << false << true << "没有导入任何数据";
+        QTest::newRow("registration, users.ini left") << "user-register"
+                                                      << "" << false << false << "登记已在本次启动时完成";
+        QTest::newRow("registration, the user listed already")
+            << "user-register"
+            << "users.ini saved" << false << true << "在中断之前已经登记完毕";
+    }
+    void aRecordSaysWhetherItsChangeWasFinishedNowOrHadNothingLeft()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, killedAt);
+        QFETCH(bool, lastStepsDone);
+        QFETCH(bool, nothingLeft);
+        QFETCH(QString, told);
+        QString csv;
+        PrepareChange(kind, &csv);
+        if (kind == "user-register") {
+            // The second user's folder in place; listed in users.ini too when that save was done.
+            CopyTreeOver(U, T + "users/user2");
+            WriteIniString(T + "users/user2/my.ini", "user", "UserID", "2");
+            WriteIniString(T + "users/user2/my.ini", "user", "NickName", "Beta");
+            WriteIniString(T + "users/user2/my.ini", "user", "PwdMD5", QString(32, QLatin1Char('b')));
+            if (!killedAt.isEmpty()) {
+                WriteIniString(T + "config/users.ini", "user2", "NickName", "Beta");
+                WriteIniString(T + "config/users.ini", "user2", "PwdMD5", QString(32, QLatin1Char('b')));
+                WriteIniString(T + "config/users.ini", "user", "UserCount", "2");
+            }
+            TIntent::Begin(T, "user-register", {{"number", 2}});
+        } else {
+            KillChangeAt(kind, csv, killedAt);
+        }
+        if (lastStepsDone) {
+            Recovery::ResetRestoreFlags(T + "main.ini");
+            RemoveTree(T + "tempRestore");
+        }
+        QCOMPARE(TIntent::Pending(FolderOf(kind)).size(), 1);
+        // The files (a database by its rows: a start rolls back what a kill left in its journal).
+        const auto state = [&] {
+            QStringList out = DatabaseState(U + "zi.vudeva");
+            for (const QString &file : TreeState(T))
+                if (!file.contains("zi.vudeva"))
+                    out << file;
+            QDirIterator it(T, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                out << it.next().mid(T.size()) + "/";
+            return out;
+        };
+        const QStringList before = state();
+
+        const QStringList all = TIntent::RecoverAll(T); // the next start
+
+        QCOMPARE(all.size(), 1);
+        const QString text = all.first();
+        QVERIFY2(text.contains(told), qPrintable(text));
+        if (nothingLeft) {
+            for (const char *completed : {"本次启动时完成", "现已完成", "补全", "已经删除"})
+                QVERIFY2(!text.contains(QString::fromUtf8(completed)), qPrintable(text));
+            QCOMPARE(state(), before);
+        } else {
+            QVERIFY(state() != before);
+        }
+        QVERIFY(TIntent::Pending(FolderOf(kind)).isEmpty());
+        QVERIFY(SetAside(FolderOf(kind)).isEmpty());
+    }
+
+    // A change killed half-way whose completion then failed at a start (the disk full, the
+    // database unreadable): its record stays, and the program goes on. Work done since on what
+    // the record covers (records added to the plan, its settings edited, transfers under the old
+    // account name, ledger rows under the import's ids) is never undone or relabelled at the
+    // next start: the record is set aside and the user told, every file as the later work left
+    // it. Without such work the start finishes the change.
+    void aChangeTheStartCouldNotFinishIsNeverReplayedOverLaterWork_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("killedAt");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QString>("told"); // a part of what the next start tells
+        QTest::newRow("plan deletion, records added to the plan") << "plan-delete"
+                                                                  << "plan deletion: database"
+                                                                  << "plan records"
+                                                                  << "方案表中的记录";
+        QTest::newRow("plan deletion, the plan's settings edited") << "plan-delete"
+                                                                   << "plan deletion: database"
+                                                                   << "plan settings"
+                                                                   << "方案设置";
+        QTest::newRow("plan deletion, nothing since") << "plan-delete"
+                                                      << "plan deletion: database"
+                                                      << ""
+                                                      << "删除已在本次启动时完成";
+        QTest::newRow("plan deletion by source, a row of the plan's name added") << "plan-delete-source"
+                                                                                 << "plan deletion: database"
+                                                                                 << "source row"
+                                                                                 << "来源为该方案的收支记录";
+        QTest::newRow("transfer rename, a transfer under the old name") << "trans-rename"
+                                                                        << "transfer rename: database"
+                                                                        << "old-name transfer"
+                                                                        << "使用原名称“工行卡”的转账记录";
+        QTest::newRow("transfer rename, a transfer between other accounts") << "trans-rename"
+                                                                            << "transfer rename: database"
+                                                                            << "other transfer"
+                                                                            << "改名已在本次启动时完成";
+        QTest::newRow("import, ledger rows entered under its ids") << "import"
+                                                                   << "intent written"
+                                                                   << "ledger rows"
+                                                                   << "不是导入的";
+        QTest::newRow("import, nothing since") << "import"
+                                               << "intent written"
+                                               << ""
+                                               << "没有导入任何数据";
+    }
+    void aChangeTheStartCouldNotFinishIsNeverReplayedOverLaterWork()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, killedAt);
+        QFETCH(QString, later);
+        QFETCH(QString, told);
+        QString csv;
+        PrepareChange(kind, &csv);
+        KillChangeAt(kind, csv, killedAt);
+        const QString db = U + "zi.vudeva";
+
+        // The start cannot finish the change.
+        if (kind == "import") {
+            // The database cannot be read (its journal kept aside with it).
+            QTemporaryDir aside;
+            for (const char *name : {"zi.vudeva", "zi.vudeva-journal"})
+                if (QFileInfo::exists(U + name))
+                    QVERIFY(QFile::rename(U + name, aside.filePath(name)));
+            WriteBytes(db, QByteArray(4096, 'x'));
+            const QStringList failed = TIntent::RecoverAll(T);
+            QCOMPARE(failed.size(), 1);
+            QVERIFY(QFile::remove(db));
+            for (const char *name : {"zi.vudeva", "zi.vudeva-journal"})
+                if (QFileInfo::exists(aside.filePath(name)))
+                    QVERIFY(QFile::rename(aside.filePath(name), U + name));
+        } else {
+            // The disk is full: my.ini cannot be written.
+            const int end = TestEnv::runOnSmallDisk(U, 0, [&] {
+                const QStringList failed = TIntent::RecoverAll(T);
+                return failed.size() == 1 && failed.first().contains(QStringLiteral("磁盘空间不足"))
+                        && TIntent::Pending(U).size() == 1
+                    ? 0
+                    : 1;
+            });
+            qInfo("the start on a full disk: %d", end);
+            if (end == -1) {
+                // No small file system here: a link in place of my.ini cannot be written either.
+                QVERIFY(QFile::rename(U + "my.ini", U + "my.ini.kept"));
+                QVERIFY(QFile::link(U + "my.ini.kept", U + "my.ini"));
+                QCOMPARE(TIntent::RecoverAll(T).size(), 1);
+                QVERIFY(QFile::remove(U + "my.ini"));
+                QVERIFY(QFile::rename(U + "my.ini.kept", U + "my.ini"));
+            } else {
+                QCOMPARE(end, 0);
+            }
+        }
+        QCOMPARE(TIntent::Pending(U).size(), 1);
+
+        // The program goes on.
+        {
+            TSqlConnection c;
+            c.open(db);
+            if (later == "plan records") {
+                c.execute("create table if not exists plan20240101000000 (id integer primary key autoincrement, "
+                          "sz_id integer)");
+                for (const char *note : {"后来的甲", "后来的乙"}) {
+                    c.execute("insert into shouzhi (date, subkind, note, source) values ('2024-03-01', '建材', ?, "
+                              "'装修')",
+                              {QString::fromUtf8(note)});
+                    c.execute("insert into plan20240101000000 (sz_id) values (?)", {c.lastInsertId()});
+                }
+            } else if (later == "source row") {
+                c.execute("insert into shouzhi (date, subkind, note, source) values ('2024-03-01', '建材', '后来的', "
+                          "'装修')");
+            } else if (later == "old-name transfer") {
+                c.execute("insert into trans (fromkind, tokind, money) values ('工行卡', '现金', 7)");
+            } else if (later == "other transfer") {
+                c.execute("insert into trans (fromkind, tokind, money) values ('现金', '支付宝', 3)");
+            } else if (later == "ledger rows") {
+                for (int i = 0; i < 20; ++i)
+                    c.execute("insert into shouzhi (date, subkind, note) values ('2024-03-02', '餐饮', '自己记的')");
+            }
+        }
+        if (later == "plan settings")
+            WriteIniString(U + "my.ini", "plan1", "FirstMoney", "500");
+        const QStringList database = DatabaseState(db);
+        const QStringList files = TreeState(T);
+
+        const QStringList all = TIntent::RecoverAll(T); // the next start
+
+        QCOMPARE(all.size(), 1);
+        QVERIFY2(all.first().contains(told), qPrintable(all.first()));
+        QVERIFY(TIntent::Pending(U).isEmpty());
+        if (!later.isEmpty() && later != "other transfer") {
+            QVERIFY2(
+                all.first().startsWith(
+                    QStringLiteral("上次的%1可能没有完成").arg(Title(kind.startsWith("plan") ? "plan-delete" : kind))),
+                qPrintable(all.first()));
+            QCOMPARE(DatabaseState(db), database);
+            QCOMPARE(TreeState(T), files);
+            QCOMPARE(SetAside(U).size(), 1);
+            return;
+        }
+        QVERIFY(SetAside(U).isEmpty());
+        if (kind == "plan-delete")
+            QVERIFY(!IniSectionExists(U + "my.ini", "plan1"));
+        if (kind == "trans-rename") {
+            // The transfer entered since keeps its accounts; the list and the balance follow the rename.
+            TSqlConnection c;
+            c.open(db);
+            QCOMPARE(TestEnv::rowLines(*c.select("select fromkind, tokind from trans order by id")),
+                     (QStringList{"建行卡|现金", "现金|支付宝"}));
+            QCOMPARE(ReadIniString(U + "list.ini", "trans_fromkind", "s1", ""), QStringLiteral("建行卡"));
+            QCOMPARE(ReadIniString(U + "my.ini", "trans_firstmoney", "建行卡", ""), QStringLiteral("100"));
+            QVERIFY(!IniValueExists(U + "my.ini", "trans_firstmoney", "工行卡"));
+        }
+        if (kind == "import")
+            QCOMPARE(DatabaseState(db), database);
     }
 
     // A whole record of each kind passes its check and goes to its handler.
