@@ -421,10 +421,42 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
             throw ERecordRefused(
                 QStringLiteral("所记的文件“%1”在那之后又被修改过，再按记录改动会丢失后来的修改").arg(f.path));
     }
-    const QStringList left = Forward(root.get(), intent.Folder, files, true);
+    // Forward only when every file can be brought to its new state: otherwise nothing is changed
+    // here, and the caller falls back on what it keeps (a restore, its safety copy).
+    QStringList stuck;
+    for (const TFile &f : files) {
+        const QString target = QDir(intent.Folder).filePath(f.path);
+        const TPlace place = Place(root.get(), f.path);
+        const int dir = place.dir.get();
+        const QByteArray temp = place.leaf + QFile::encodeName(Marker());
+        if (!place.dir.ok()) {
+            if (!f.remove)
+                stuck << target;
+        } else if (f.remove) {
+            if (IsRealFolderAt(dir, place.leaf))
+                stuck << target;
+        } else if (Exists(dir, temp)) {
+            if (HashAt(dir, temp) != f.sha || IsRealFolderAt(dir, place.leaf))
+                stuck << target;
+        } else if (HashAt(dir, place.leaf) != f.sha) {
+            stuck << target;
+        }
+    }
+    const QStringList left = stuck.isEmpty() ? Forward(root.get(), intent.Folder, files, true) : stuck;
     if (broken)
         *broken = left;
     return left.isEmpty() ? Finished : Broken;
+}
+
+void RemovePrepared(const TIntent &intent, const QStringList &paths)
+{
+    QList<TFile> files;
+    for (const TFile &f : Files(intent.Data))
+        if (paths.contains(f.path) && InFolder::IsPlainRelative(f.path) && !SafeSave::isWorkingPath(f.path))
+            files << f;
+    const TFd root = InFolder::OpenFolder(intent.Folder);
+    if (root.ok() && !files.isEmpty())
+        RemovePrepared(root.get(), files);
 }
 
 } // namespace FileSwap

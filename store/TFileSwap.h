@@ -11,9 +11,10 @@
 // The caller does its own last steps and then finishes the record.
 //
 // A kill before step 3 leaves the live files as they were: Recover removes the prepared files.
-// A kill after it: Recover renames what is left and removes the stale companions. A live file
-// that is neither the new one nor has its new file beside it (changed from outside) is
-// reported as broken; the caller then puts the files back from its safety copy.
+// A kill after it: Recover renames what is left and removes the stale companions. When a live
+// file is neither the new one nor has its whole new file beside it (lost or changed from
+// outside), nothing is renamed and the file is reported as broken; the caller then puts the
+// files back from its safety copy, each only from a copy that checks out.
 //
 // Every file is reached from the record's folder part by part without following a link
 // (platform/InFolder.h): a record, read back at the next start, acts only inside its folder
@@ -52,7 +53,8 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
 enum TOutcome {
     Undone,   // killed while preparing: nothing changed, the prepared files are removed
     Finished, // every file is the new one
-    Broken    // some file is neither the new one nor replaceable: *broken names them
+    Broken    // some file can be brought neither to its new state nor left as it is found: *broken
+              // names them; the files are then as the kill left them, nothing changed
 };
 // Which relative paths a kind of record may touch.
 using Allowed = std::function<bool(const QString &relative)>;
@@ -60,6 +62,10 @@ using Allowed = std::function<bool(const QString &relative)>;
 // Throws ERecordRefused, changing nothing, when the record names a path that is not plain, that
 // `allowed` does not let it touch, or that leads through a link.
 TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken = nullptr);
+
+// Removes the new files prepared beside the record's targets among paths (a fallback that
+// leaves those targets as they are).
+void RemovePrepared(const TIntent &intent, const QStringList &paths);
 
 // The record's targets, as written by Replace.
 QStringList Targets(const TIntent &intent);

@@ -63,6 +63,16 @@ QString RecoverRegistration(const TIntent &intent);
 // Removes the leftovers of killed registrations in the program folder's users/.
 void ClearLeftovers(const QString &appDir);
 
+// A user folder may be a symbolic link to a folder elsewhere (the data moved to another disk):
+// the sign-in, the recovery at the start and this registry follow it alike and act inside the
+// folder it leads to. The user's own files in it may not be links: the names of those that are
+// (the database, my.ini, and the files bakfile.ini and copyfile.ini in configDir list). Neither
+// the sign-in nor the recovery acts through such a link; both say so (LinkedFilesText).
+QStringList LinkedFiles(const QString &userDir, const QString &configDir);
+// What the user is told of them: which files, and what to do. pendingRecords: the folder holds
+// records of unfinished changes, which wait for the next start.
+QString LinkedFilesText(const QString &userDir, const QStringList &names, bool pendingRecords);
+
 // Checks users.ini against the user folders and rebuilds it when it is damaged. Returns what
 // the user is told ("" when users.ini is sound or this is a first start).
 QString Check(const QString &appDir);
