@@ -453,7 +453,8 @@ void TfrmBackup::ApplyPendingRestore()
                 done.append(file);
                 released.push_back(std::make_unique<TDatabaseFileRelease>(file));
             }
-            const TIntent intent = FileSwap::Replace(app, Recovery::PendingRestoreKind(), items);
+            const TIntent intent =
+                FileSwap::Replace(app, Recovery::PendingRestoreKind(), items, {}, Recovery::PendingRestoreFollowed);
             Recovery::ResetRestoreFlags(MainIni());
             // Only now, and for good: it holds only copies. A kill while it goes leaves the
             // record, and the next start removes the rest.

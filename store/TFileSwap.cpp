@@ -90,10 +90,19 @@ struct TPlace {
     QByteArray leaf;
 };
 
+// The links a replacement or a recovery on this thread follows, for as long as it runs.
+thread_local const Followed *t_followed = nullptr;
+struct TFollowing {
+    explicit TFollowing(const Followed &followed) { t_followed = followed ? &followed : nullptr; }
+    ~TFollowing() { t_followed = nullptr; }
+    TFollowing(const TFollowing &) = delete;
+    TFollowing &operator=(const TFollowing &) = delete;
+};
+
 TPlace Place(int root, const QString &relative, bool create = false)
 {
     TPlace place;
-    place.dir = InFolder::OpenParent(root, relative, &place.leaf, create);
+    place.dir = InFolder::OpenParent(root, relative, &place.leaf, create, t_followed ? (*t_followed)(relative) : 0);
     return place;
 }
 
@@ -316,8 +325,10 @@ bool IsRecord(const QVariantMap &data)
     return true;
 }
 
-TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra)
+TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra,
+                const Followed &followed)
 {
+    const TFollowing following(followed);
     const TFd root = InFolder::OpenFolder(folder);
     if (!root.ok())
         throw EInOutError(WriteError(folder, SafeSave::describeError(errno)));
@@ -385,8 +396,9 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
     return intent;
 }
 
-TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken)
+TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken, const Followed &followed)
 {
+    const TFollowing following(followed);
     const QList<TFile> files = Files(intent.Data);
     // Every path is checked before anything is touched: a record that names one it may not
     // reach is refused whole.

@@ -387,9 +387,14 @@ QString Check(const QString &appDir)
             ++users;
         }
     }
+    // The name the sign-in offers: the last signed-in one when it could be read, else the only
+    // user there is.
     const auto last = registry.value(QStringLiteral("login"), QStringLiteral("lastlogin"));
-    if (last && signInNames.contains(*last))
-        lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + *last;
+    const QString offered = last && signInNames.contains(*last) ? *last
+        : signInNames.size() == 1                               ? *signInNames.cbegin()
+                                                                : QString();
+    if (!offered.isEmpty())
+        lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + offered;
     const QByteArray bytes = GbkCodec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     const QString config = file.absolutePath();

@@ -22,7 +22,8 @@
 //     highest user number. Then the damaged file is kept beside it
 //     ("users.ini.damaged-<yyyyMMdd-HHmmss>", never deleted) and users.ini is written anew: the
 //     users it lists whole, the users the folders' my.ini files name, the count, and the last
-//     signed-in name (skipping the sign-in is not taken over from a damaged file). A program
+//     signed-in name, or the only user's when it cannot be read (skipping the sign-in is not
+//     taken over from a damaged file). A program
 //     folder without users (no users.ini, or one naming nobody, and no user folder naming a
 //     user) is a first start, never damage.
 #include <QString>

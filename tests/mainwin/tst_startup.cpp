@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -530,11 +531,19 @@ private Q_SLOTS:
         Program::RecoverUnfinishedChanges();
         QVERIFY(Msg::shownTexts().isEmpty());
 
+        // The sign-in offers the last signed-in name the rebuilt file kept.
+        const QString kept = ReadIniString(UsersIni(), "login", "lastlogin", "");
+        QString offered;
         TModalScript script;
-        script.Then(SignInAs(signIn, signIn == QLatin1String("Alpha") ? "abcd" : "wxyz"));
+        script.Then([&](QDialog &d) {
+            offered = d.findChild<QLineEdit *>(QStringLiteral("txtNickName"))->text();
+            return SignInAs(signIn, signIn == QLatin1String("Alpha") ? "abcd" : "wxyz")(d);
+        });
         TfrmMain main;
         ShowAndRun(main);
         QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        if (!kept.isEmpty())
+            QCOMPARE(offered, kept);
         QVERIFY(Msg::shownTexts().isEmpty());
         QCOMPARE(CurrentUser->Status, int(usLoggedIn));
         QCOMPARE(CurrentUser->NickName, signIn);
@@ -542,6 +551,44 @@ private Q_SLOTS:
         auto *grid = main.findChild<TDBGrid *>(QStringLiteral("grdShouZhi"));
         QVERIFY(grid);
         QCOMPARE(grid->model()->rowCount(), signIn == QLatin1String("Alpha") ? 3 : 0);
+    }
+
+    // After users.ini was rebuilt, the sign-in offers the last signed-in name it kept, or the
+    // only user's when nothing of it could be read.
+    void theSignInOffersANameAfterARebuild_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("the count wrong, lastlogin kept")
+            << QByteArray("[User]\r\nUserCount=5\r\n[user1]\r\nUserID=1\r\n"
+                          "NickName=Alpha\r\nPwdMD5=")
+                + kAbcd.toLatin1() + "\r\n[login]\r\nlastlogin=Alpha\r\n";
+        QTest::newRow("nothing readable") << QByteArray("\x00\x01\xff\xfe[\x00]\r\n\x89PNG\r\n", 13);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void theSignInOffersANameAfterARebuild()
+    {
+        QFETCH(QByteArray, damaged);
+        MakeUsers(T, {{"Alpha"}}, "[login]\nlastlogin=Alpha\n");
+        WriteIniInteger(MyIni(), "user", "UserID", 1);
+        WriteIniString(MyIni(), "user", "NickName", "Alpha");
+        WriteIniString(MyIni(), "user", "PwdMD5", kAbcd);
+        WriteBytes(UsersIni(), damaged);
+        Program::RecoverUnfinishedChanges(); // the start
+        QCOMPARE(Msg::shownTexts().size(), 1);
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("请用原来的用户名和密码登录")));
+        Msg::clearShown();
+        QString offered;
+        TModalScript script;
+        script.Then([&](QDialog &d) {
+            offered = d.findChild<QLineEdit *>(QStringLiteral("txtNickName"))->text();
+            return SignIn("abcd")(d);
+        });
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        QCOMPARE(offered, QStringLiteral("Alpha"));
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->NickName, QStringLiteral("Alpha"));
     }
 
     // A start with no user yet is a first start, never damage: a fresh folder, a users.ini that

@@ -2,6 +2,8 @@
 // be put back from its safety copy, and a user folder or a user's file that is a symbolic link.
 #include "TestMain.h"
 
+#include "admin/uBackup.h"
+#include "platform/Messages.h"
 #include "platform/StepPoint.h"
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
@@ -294,6 +296,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::newRow("restore killed mid-commit") << "restore";
         QTest::newRow("plan deletion killed after its database step") << "plan deletion";
+        QTest::newRow("pending restore killed mid-commit") << "pending restore";
     }
     void aLinkedUserFolderIsRecoveredAsAPlainOne()
     {
@@ -303,31 +306,81 @@ private Q_SLOTS:
             ChangeEveryFile("备份之后");
             QCOMPARE(UserBackup::Backup(U, BakFile(), U + kSafety, true), UserBackup::brOk);
             RestoreKilledMidCommit(3);
-        } else {
+        } else if (change == QLatin1String("plan deletion")) {
             PlanDeletionKilledAfterTheDatabase();
+        } else {
+            CopyTreeOver(T + "config", T + "tempRestore/config");
+            CopyTreeOver(T + "users", T + "tempRestore/users");
+            for (const QString &name : QStringList{"list.ini", "chart.ini", "plan.ini"})
+                WriteIniString(T + "tempRestore/users/user1/" + name, "mark", "mark", "恢复的");
+            WriteIniString(T + "main.ini", "Restore", "NeedRestore", "1");
+            const int end = TestEnv::runInChild([&] {
+                g_killName = "restore file renamed";
+                g_killAt = 2;
+                g_reached = 0;
+                StepPoint::setHook(KillAtNthNamedPoint);
+                TfrmBackup::ApplyPendingRestore();
+                return 0;
+            });
+            QCOMPARE(end, 1000 + SIGKILL);
+            QCOMPARE(TIntent::Pending(T).size(), 1);
         }
+        // The user folder (wherever it is), config/ and the program folder's own state.
+        const auto state = [&](const QString &user) {
+            return FolderState(user) + FolderState(T + "config")
+                + QStringList{"NeedRestore=" + ReadIniString(T + "main.ini", "Restore", "NeedRestore", ""),
+                              "staging=" + QString::number(QFileInfo::exists(T + "tempRestore")),
+                              "records=" + QString::number(TIntent::Pending(T).size())};
+        };
         QTemporaryDir saved;
-        CopyTreeOver(U, saved.filePath("killed"));
-        const QStringList killed = FolderState(U);
+        CopyTreeOver(T, saved.filePath("killed"));
+        const QStringList killed = state(U);
 
         const QStringList toldPlain = TIntent::RecoverAll(T);
-        const QStringList plain = FolderState(U);
+        const QStringList plain = state(U);
         QVERIFY(plain != killed);
         QVERIFY(TIntent::Pending(U).isEmpty());
+        QVERIFY(TIntent::Pending(T).isEmpty());
         QCOMPARE(toldPlain.size(), 1);
+        QVERIFY2(!toldPlain.first().contains(QStringLiteral("没有按记录")), qPrintable(toldPlain.first()));
 
-        // The same killed folder elsewhere, users/user1 a link to it.
+        // The same killed program folder, users/user1 a link to the same folder kept elsewhere.
+        CopyTreeOver(saved.filePath("killed"), T);
         QTemporaryDir elsewhere;
         const QString real = elsewhere.filePath("user1");
-        CopyTreeOver(saved.filePath("killed"), real);
+        CopyTreeOver(U, real);
         QVERIFY(QDir(U).removeRecursively());
         QVERIFY(QFile::link(real, QDir::cleanPath(U)));
-        QCOMPARE(FolderState(real), killed);
+        QCOMPARE(state(real), killed);
         const QStringList toldLinked = TIntent::RecoverAll(T);
         QCOMPARE(toldLinked, toldPlain);
-        QCOMPARE(FolderState(real), plain);
+        QCOMPARE(state(real), plain);
         QVERIFY(QFileInfo(QDir::cleanPath(U)).isSymLink());
         QVERIFY(TIntent::Pending(real).isEmpty());
+        QCOMPARE(SetAside(real).size() + SetAside(T).size(), 0);
+    }
+
+    // A staged whole-program restore reaches a user folder that is a link as the sign-in does:
+    // applied at the sign-in, it replaces the user's files in the folder the link leads to and
+    // leaves the link in place.
+    void aStagedRestoreReachesALinkedUserFolder()
+    {
+        CopyTreeOver(T + "config", T + "tempRestore/config");
+        CopyTreeOver(T + "users", T + "tempRestore/users");
+        WriteIniString(T + "tempRestore/users/user1/list.ini", "mark", "mark", "恢复的");
+        WriteIniString(T + "main.ini", "Restore", "NeedRestore", "1");
+        QTemporaryDir elsewhere;
+        const QString real = elsewhere.filePath("user1");
+        CopyTreeOver(U, real);
+        QVERIFY(QDir(U).removeRecursively());
+        QVERIFY(QFile::link(real, QDir::cleanPath(U)));
+        Msg::clearShown();
+        TfrmBackup::ApplyPendingRestore();
+        QCOMPARE(Msg::shownTexts(), QStringList{"restore ok"});
+        QCOMPARE(ReadIniString(real + "/list.ini", "mark", "mark", ""), QStringLiteral("恢复的"));
+        QVERIFY(QFileInfo(QDir::cleanPath(U)).isSymLink());
+        QVERIFY(!QFileInfo::exists(T + "tempRestore"));
+        QVERIFY(TIntent::Pending(T).isEmpty());
     }
 
     // A user's own file made a link after a change was cut short: the start acts through it no
