@@ -5,6 +5,7 @@
 #include "platform/GbkCodec.h"
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
+#include "platform/StepPoint.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/TUserBackup.h"
@@ -176,6 +177,141 @@ bool RemoveRegistrationFolder(const QString &folder, const QStringList &template
         return false;
     SafeSave::syncFolder(QFileInfo(QDir::cleanPath(folder)).absolutePath());
     return true;
+}
+
+namespace {
+
+// Copies the templates copyfile.ini names into the user folder.
+void CopyTemplates(const TRegistrationPlaces &places, const QString &userDir)
+{
+    for (const QString &name : TemplateNames(places.copyFileIni)) {
+        if (!QFileInfo(places.configDir + name).isFile())
+            continue; // names without a template are skipped without a message
+        CopyFileBlocks(places.configDir + name, userDir + name);
+    }
+}
+
+// The record of a registration removed. One that cannot be removed stays for the next start,
+// which finds the user registered whole or the folder gone, and changes nothing.
+void FinishRecord(const TIntent &intent)
+{
+    try {
+        intent.Finish();
+    } catch (const EMojueError &) {
+    }
+}
+
+} // namespace
+
+bool MoveAsideLeftover(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (HoldsUserFiles(folder))
+        return false; // a user's files are never moved
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder + QStringLiteral(".incomplete-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
+        aside = folder + QStringLiteral(".incomplete-") + stamp + QStringLiteral("-%1").arg(n);
+    return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
+}
+
+bool HoldsUserFiles(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QFileInfo info(folder);
+    // A link, a file or anything else in the folder's place is never taken over.
+    if (SafeSave::isSymLink(folder) || (info.exists() && !info.isDir()))
+        return true;
+    for (const char *name : {UserDatabaseFile, "my.ini"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(path) || SafeSave::isSymLink(path))
+            return true;
+    }
+    return false;
+}
+
+int FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from)
+{
+    // Whatever users.ini says (a damaged count, a damaged file), a number is taken while
+    // users.ini holds its section or its folder holds a user's files. Each number passed over is
+    // one of those, so the search ends after the sections and folders there are.
+    const IniFile registry(usersIni);
+    for (qint64 n = qMax<qint64>(1, from); n < std::numeric_limits<int>::max(); ++n) {
+        const QString number = QString::number(n);
+        if (registry.sectionHasKeys(QStringLiteral("user") + number))
+            continue;
+        const QString folder = usersDir + QStringLiteral("user") + number;
+        if ((QFileInfo::exists(folder) || SafeSave::isSymLink(folder)) && HoldsUserFiles(folder))
+            continue;
+        return int(n);
+    }
+    return 0;
+}
+
+QString Register(TUser &user, const TRegistrationPlaces &places, int count)
+{
+    const int number = FirstFreeUserNumber(places.usersIni, places.usersDir, count + qint64(1));
+    if (number <= 0)
+        return QStringLiteral("创建用户路径错误。");
+    user.UserID = number;
+    user.UserDir = places.usersDir + QStringLiteral("user%1/").arg(user.UserID);
+    // No registered user has this number and its folder holds no user's files: a folder found
+    // there was left by a registration that was interrupted. It is moved aside; the next start
+    // clears it when it holds nothing but a registration's files.
+    if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir))
+        return QStringLiteral("用户路径已经存在。");
+    // The folder is written whole under a working name and put in place only then: a kill
+    // before that leaves the working folder, which the next start clears.
+    const QStringList templates = TemplateNames(places.copyFileIni);
+    const QString working = MakeWorkingFolder(places.usersDir, number);
+    user.Status = working.isEmpty() ? usDirFailed : usDirCreated;
+    if (user.Status == usDirFailed)
+        return QStringLiteral("创建用户路径错误。");
+    const QString myIniName = QStringLiteral("my.ini");
+    try {
+        CopyTemplates(places, working + QLatin1Char('/'));
+        user.MyIni = working + QLatin1Char('/') + myIniName;
+        user.SaveToMyIni(); // synced with its folder, like every copied file
+        StepPoint::reach("registration: folder written");
+    } catch (...) {
+        RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    user.MyIni = user.UserDir + myIniName;
+
+    // From the rename on, the record says which user the folder in place is: a kill before
+    // users.ini names the user is finished at the next start.
+    std::optional<TIntent> intent;
+    try {
+        intent = BeginRegistration(places.appDir, number);
+    } catch (...) {
+        RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    const QString folder = QDir::cleanPath(user.UserDir);
+    bool inPlace = false;
+    try {
+        // rename() would replace an empty folder of that name: it must not be there.
+        if (QFileInfo::exists(folder) || SafeSave::isSymLink(folder)
+            || ::rename(QFile::encodeName(working).constData(), QFile::encodeName(folder).constData()) != 0)
+            throw EInOutError(QStringLiteral("无法建立用户文件夹 ") + QDir::toNativeSeparators(folder));
+        inPlace = true;
+        SafeSave::syncFolder(places.usersDir);
+        StepPoint::reach("registration: folder in place");
+        // The user's section and the raised count in one save, synced with its folder.
+        user.SaveToUsersIni(places.usersIni, number);
+    } catch (...) {
+        // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
+        RemoveRegistrationFolder(inPlace ? folder : working, templates);
+        FinishRecord(*intent);
+        throw;
+    }
+    FinishRecord(*intent);
+    return QString();
 }
 
 TIntent BeginRegistration(const QString &appDir, int number)

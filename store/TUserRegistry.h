@@ -31,6 +31,7 @@
 #include <QVariantMap>
 
 class TIntent;
+class TUser;
 
 namespace UserRegistry {
 
@@ -51,6 +52,34 @@ bool HoldsOnlyRegistrationFiles(const QString &folder, const QStringList &templa
 // Removes such a folder file by file; false (and the rest left) when it is not one or a file
 // cannot be removed.
 bool RemoveRegistrationFolder(const QString &folder, const QStringList &templateNames);
+
+// The number a new user takes: the first from `from` on (at least 1) whose section users.ini
+// does not hold and whose folder in usersDir is missing or holds no user's files; 0 when none
+// is left.
+int FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from);
+// True when the folder holds a user's database or my.ini, or something other than a folder (a
+// link, a file) stands in its place: it is never moved aside nor written into.
+bool HoldsUserFiles(const QString &userDir);
+// Renames a leftover user folder to "<folder>.incomplete-<yyyyMMdd-HHmmss>"; false when it
+// cannot (or when it holds a user's files).
+bool MoveAsideLeftover(const QString &userDir);
+
+// Where a registration writes: the program folder's parts.
+struct TRegistrationPlaces {
+    QString appDir;      // the program folder, with the final "/"
+    QString usersDir;    // users/, with the final "/"
+    QString usersIni;    // config/users.ini
+    QString configDir;   // config/, with the final "/": the templates
+    QString copyFileIni; // config/copyfile.ini: which templates a user gets
+};
+// Registers `user` (NickName, PwdMD5 and Email filled in) under the first number after
+// `count` that is free: a leftover folder of that number is moved aside, the user's folder is
+// written whole under a working name (the templates, my.ini), put in place under the
+// registration's record, and users.ini names the user (section and count in one save). Fills
+// UserID, UserDir, MyIni and Status (usDirCreated; usDirFailed when no folder can be made).
+// Returns "" when the user is registered, else the warning the window shows; a file that
+// cannot be written raises EMojueError, and then nothing of the registration is left.
+QString Register(TUser &user, const TRegistrationPlaces &places, int count);
 
 // Writes the record of a registration of user `number` in the program folder, before its
 // folder is put in place (throws as TIntent::Begin).
