@@ -10,7 +10,8 @@
 //   staging folder       AppDir/tempRestore/: the config/ and users/ of the backup to restore
 // A restore is staged: the chosen backup is copied into the staging folder, and the copy over the
 // program folder happens at the next sign-in (ApplyPendingRestore), before the user's files are
-// used. Every report of this window is an English text in the plain message box.
+// used. Every report of this window is an English text in the plain message box. The file work
+// is store/TProgramBackup.h's; the window asks and shows.
 //
 // The window is created at program start, before anyone signs in, and reused; no command of
 // the program opens it.
@@ -29,14 +30,8 @@ public:
 
     // The staging folder: AppDir + "tempRestore/".
     static QString StageDir();
-    // Applies a staged restore (main.ini [Restore] NeedRestore): both staged folders are
-    // checked whole (INI files, databases); then every staged file of users/ and config/
-    // replaces its file in the program folder all or nothing (store/TFileSwap.h, a
-    // "pendingrestore" record in the program folder, store/uRecovery.h), with every open connection on a
-    // database of users/ closed meanwhile; files the staging does not hold stay. The staging
-    // folder is removed for good once the restore is whole. Reports "restore ok" or "restore
-    // error" with the reason; never raises. NeedRestore is cleared and LastRestore set in
-    // every case, so a broken staging folder is not tried at every sign-in.
+    // Applies a staged restore (main.ini [Restore] NeedRestore) as ProgramBackup::ApplyPending
+    // does, and reports "restore ok" or "restore error" with the reason; never raises.
     static void ApplyPendingRestore();
     // Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
     static bool IsBackupEntry(const QString &name);

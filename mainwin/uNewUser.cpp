@@ -148,77 +148,15 @@ void TfrmNewUser::txtNickNameKeyPress()
         Refuse(QStringLiteral("用户名已经存在，请重新输入。"), txtNickName);
 }
 
-void TfrmNewUser::CopyTemplates(const QString &userDir)
+int TfrmNewUser::FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from)
 {
-    for (const QString &name : UserRegistry::TemplateNames(AppMain->CopyFileIni)) {
-        if (!QFileInfo(AppMain->ConfigDir + name).isFile())
-            continue; // names without a template are skipped without a message
-        CopyFileBlocks(AppMain->ConfigDir + name, userDir + name);
-    }
-}
-
-bool TfrmNewUser::MoveAsideLeftover(const QString &userDir)
-{
-    QString folder = userDir;
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    if (HoldsUserFiles(folder))
-        return false; // a user's files are never moved
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = folder + QStringLiteral(".incomplete-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
-        aside = folder + QStringLiteral(".incomplete-") + stamp + QStringLiteral("-%1").arg(n);
-    return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
+    return UserRegistry::FirstFreeUserNumber(usersIni, usersDir, from);
 }
 
 bool TfrmNewUser::HoldsUserFiles(const QString &userDir)
 {
-    QString folder = userDir;
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    const QFileInfo info(folder);
-    // A link, a file or anything else in the folder's place is never taken over.
-    if (SafeSave::isSymLink(folder) || (info.exists() && !info.isDir()))
-        return true;
-    for (const char *name : {UserDatabaseFile, "my.ini"}) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-        if (QFileInfo::exists(path) || SafeSave::isSymLink(path))
-            return true;
-    }
-    return false;
+    return UserRegistry::HoldsUserFiles(userDir);
 }
-
-int TfrmNewUser::FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from)
-{
-    // Whatever users.ini says (a damaged count, a damaged file), a number is taken while
-    // users.ini holds its section or its folder holds a user's files. Each number passed over is
-    // one of those, so the search ends after the sections and folders there are.
-    const IniFile registry(usersIni);
-    for (qint64 n = qMax<qint64>(1, from); n < std::numeric_limits<int>::max(); ++n) {
-        const QString number = QString::number(n);
-        if (registry.sectionHasKeys(QStringLiteral("user") + number))
-            continue;
-        const QString folder = usersDir + QStringLiteral("user") + number;
-        if ((QFileInfo::exists(folder) || SafeSave::isSymLink(folder)) && HoldsUserFiles(folder))
-            continue;
-        return int(n);
-    }
-    return 0;
-}
-
-namespace {
-
-// The record of a registration removed. One that cannot be removed stays for the next start,
-// which finds the user registered whole or the folder gone, and changes nothing.
-void FinishRecord(const TIntent &intent)
-{
-    try {
-        intent.Finish();
-    } catch (const EMojueError &) {
-    }
-}
-
-} // namespace
 
 void TfrmNewUser::btnNewUserOKClick()
 {
@@ -241,70 +179,13 @@ void TfrmNewUser::btnNewUserOKClick()
     user.Password = txtPassword->text();
     DigestString(259, user.Password, user.PwdMD5);
     user.Password.clear(); // the clear password is not kept once its digest exists
-    const int count = AppMain->GetUserCount();
-    const int number = FirstFreeUserNumber(AppMain->UsersIni, AppMain->UsersDir, count + qint64(1));
-    if (number <= 0) {
-        Msg::warning(QStringLiteral("创建用户路径错误。"), this);
+    const UserRegistry::TRegistrationPlaces places{AppMain->AppDir, AppMain->UsersDir, AppMain->UsersIni,
+                                                   AppMain->ConfigDir, AppMain->CopyFileIni};
+    const QString refused = UserRegistry::Register(user, places, AppMain->GetUserCount());
+    if (!refused.isEmpty()) {
+        Msg::warning(refused, this);
         return;
     }
-    user.UserID = number;
-    user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(user.UserID);
-    // No registered user has this number and its folder holds no user's files: a folder found
-    // there was left by a registration that was interrupted. It is moved aside; the next start
-    // clears it when it holds nothing but a registration's files.
-    if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir)) {
-        Msg::warning(QStringLiteral("用户路径已经存在。"), this);
-        return;
-    }
-    // The folder is written whole under a working name and put in place only then: a kill
-    // before that leaves the working folder, which the next start clears.
-    const QStringList templates = UserRegistry::TemplateNames(AppMain->CopyFileIni);
-    const QString working = UserRegistry::MakeWorkingFolder(AppMain->UsersDir, number);
-    user.Status = working.isEmpty() ? usDirFailed : usDirCreated;
-    if (user.Status == usDirFailed) {
-        Msg::warning(QStringLiteral("创建用户路径错误。"), this);
-        return;
-    }
-    const QString myIniName = QStringLiteral("my.ini");
-    try {
-        CopyTemplates(working + QLatin1Char('/'));
-        user.MyIni = working + QLatin1Char('/') + myIniName;
-        user.SaveToMyIni(); // synced with its folder, like every copied file
-        StepPoint::reach("registration: folder written");
-    } catch (...) {
-        UserRegistry::RemoveRegistrationFolder(working, templates);
-        throw;
-    }
-    user.MyIni = user.UserDir + myIniName;
-
-    // From the rename on, the record says which user the folder in place is: a kill before
-    // users.ini names the user is finished at the next start.
-    std::optional<TIntent> intent;
-    try {
-        intent = UserRegistry::BeginRegistration(AppMain->AppDir, number);
-    } catch (...) {
-        UserRegistry::RemoveRegistrationFolder(working, templates);
-        throw;
-    }
-    const QString folder = QDir::cleanPath(user.UserDir);
-    bool inPlace = false;
-    try {
-        // rename() would replace an empty folder of that name: it must not be there.
-        if (QFileInfo::exists(folder) || SafeSave::isSymLink(folder)
-            || ::rename(QFile::encodeName(working).constData(), QFile::encodeName(folder).constData()) != 0)
-            throw EInOutError(QStringLiteral("无法建立用户文件夹 ") + QDir::toNativeSeparators(folder));
-        inPlace = true;
-        SafeSave::syncFolder(AppMain->UsersDir);
-        StepPoint::reach("registration: folder in place");
-        // The user's section and the raised count in one save, synced with its folder.
-        user.SaveToUsersIni(AppMain->UsersIni, number);
-    } catch (...) {
-        // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
-        UserRegistry::RemoveRegistrationFolder(inPlace ? folder : working, templates);
-        FinishRecord(*intent);
-        throw;
-    }
-    FinishRecord(*intent);
     Msg::information(QStringLiteral("新用户创建成功。"), this);
     user.Status = usNewUserCreated;
     done(QDialog::Accepted);

@@ -37,12 +37,9 @@ public:
     void SetUserRecord(TUser *record) { m_user = record; }
     TUser *UserRecord() const { return m_user; }
 
-    // The number a new user takes: the first from `from` on (at least 1) whose section users.ini
-    // does not hold and whose folder in usersDir is missing or holds no user's files; 0 when
-    // none is left.
+    // As UserRegistry::FirstFreeUserNumber and HoldsUserFiles (store/TUserRegistry.h), which
+    // do the registration's file work.
     static int FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from);
-    // True when the folder holds a user's database or my.ini, or something other than a folder
-    // (a link, a file) stands in its place: it is never moved aside nor written into.
     static bool HoldsUserFiles(const QString &userDir);
 
     void btnNewUserOKClick();
@@ -67,9 +64,6 @@ protected:
 
 private:
     void Refuse(const QString &message, QLineEdit *field);
-    void CopyTemplates(const QString &userDir);
-    // Renames a leftover user folder to "<folder>.incomplete-<yyyyMMdd-HHmmss>"; false when it cannot.
-    static bool MoveAsideLeftover(const QString &userDir);
 
     TUser *m_user = nullptr;
     bool m_shownBefore = false;

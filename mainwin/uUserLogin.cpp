@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
+#include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/uConst.h"
 #include "store/uMainClass.h"
@@ -114,13 +115,23 @@ void TfrmUserLogin::btnUserLoginOKClick()
         return;
     }
 
+    // The user's files are reached only as files: a link in their place (the recovery at the
+    // start leaves such a folder alone too) keeps the user from signing in until it is a file.
+    const QString userDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(id);
+    const QStringList linked = UserRegistry::LinkedFiles(userDir, AppMain->ConfigDir);
+    if (!linked.isEmpty()) {
+        user.Status = usNotLoggedIn;
+        Msg::warning(UserRegistry::LinkedFilesText(userDir, linked, false), this);
+        return;
+    }
+
     const QString section = QStringLiteral("user%1").arg(id);
     user.NickName = name;
     // In skip mode nothing was typed: the record keeps the stored digest, not that of an empty field.
     user.PwdMD5 = SkipLoginMode ? registry.value(section, QStringLiteral("PwdMD5")).value_or(QString()) : digest;
     user.UserID = id;
     user.Email = registry.value(section, QStringLiteral("Email")).value_or(QString());
-    user.UserDir = AppMain->UsersDir + QStringLiteral("user%1/").arg(id);
+    user.UserDir = userDir;
     user.MyIni = user.UserDir + QStringLiteral("my.ini");
     user.ListIni = user.UserDir + QStringLiteral("list.ini");
     user.ChartIni = user.UserDir + QStringLiteral("chart.ini");

@@ -43,7 +43,7 @@ TFd OpenFolder(const QString &folder)
     return TFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-TFd OpenParent(int root, const QString &relative, QByteArray *leaf, bool create)
+TFd OpenParent(int root, const QString &relative, QByteArray *leaf, bool create, int followed)
 {
     if (root < 0 || !IsPlainRelative(relative)) {
         errno = EINVAL;
@@ -55,11 +55,12 @@ TFd OpenParent(int root, const QString &relative, QByteArray *leaf, bool create)
         return TFd();
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QByteArray name = QFile::encodeName(parts.at(i));
-        int fd = ::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (i < followed ? 0 : O_NOFOLLOW);
+        int fd = ::openat(dir.get(), name.constData(), flags);
         if (fd < 0 && errno == ENOENT && create) {
             if (::mkdirat(dir.get(), name.constData(), 0777) != 0 && errno != EEXIST)
                 return TFd();
-            fd = ::openat(dir.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd = ::openat(dir.get(), name.constData(), flags);
         }
         if (fd < 0)
             return TFd();

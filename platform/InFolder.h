@@ -38,6 +38,8 @@ TFd OpenFolder(const QString &folder);
 // without following a link; the last part's name in *leaf. With create, missing folders are
 // made on the way. A failed handle (errno set: ELOOP or ENOTDIR for a link or a file on the
 // way, ENOENT for a missing part, EINVAL for a path that is not plain) when it cannot be.
-TFd OpenParent(int root, const QString &relative, QByteArray *leaf, bool create = false);
+// followed: how many leading folders of the path may be links to folders, followed (the rest
+// never are).
+TFd OpenParent(int root, const QString &relative, QByteArray *leaf, bool create = false, int followed = 0);
 
 } // namespace InFolder

@@ -90,10 +90,19 @@ struct TPlace {
     QByteArray leaf;
 };
 
+// The links a replacement or a recovery on this thread follows, for as long as it runs.
+thread_local const Followed *t_followed = nullptr;
+struct TFollowing {
+    explicit TFollowing(const Followed &followed) { t_followed = followed ? &followed : nullptr; }
+    ~TFollowing() { t_followed = nullptr; }
+    TFollowing(const TFollowing &) = delete;
+    TFollowing &operator=(const TFollowing &) = delete;
+};
+
 TPlace Place(int root, const QString &relative, bool create = false)
 {
     TPlace place;
-    place.dir = InFolder::OpenParent(root, relative, &place.leaf, create);
+    place.dir = InFolder::OpenParent(root, relative, &place.leaf, create, t_followed ? (*t_followed)(relative) : 0);
     return place;
 }
 
@@ -316,8 +325,10 @@ bool IsRecord(const QVariantMap &data)
     return true;
 }
 
-TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra)
+TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &items, const QVariantMap &extra,
+                const Followed &followed)
 {
+    const TFollowing following(followed);
     const TFd root = InFolder::OpenFolder(folder);
     if (!root.ok())
         throw EInOutError(WriteError(folder, SafeSave::describeError(errno)));
@@ -385,8 +396,9 @@ TIntent Replace(const QString &folder, const QString &kind, const QList<TItem> &
     return intent;
 }
 
-TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken)
+TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *broken, const Followed &followed)
 {
+    const TFollowing following(followed);
     const QList<TFile> files = Files(intent.Data);
     // Every path is checked before anything is touched: a record that names one it may not
     // reach is refused whole.
@@ -430,10 +442,42 @@ TOutcome Recover(const TIntent &intent, const Allowed &allowed, QStringList *bro
                 allDone = allDone
                     && (targets.contains(f.path + QLatin1String(companion)) || !Exists(dir, place.leaf + companion));
     }
-    const QStringList left = Forward(root.get(), intent.Folder, files, true);
+    // Forward only when every file can be brought to its new state: otherwise nothing is changed
+    // here, and the caller falls back on what it keeps (a restore, its safety copy).
+    QStringList stuck;
+    for (const TFile &f : files) {
+        const QString target = QDir(intent.Folder).filePath(f.path);
+        const TPlace place = Place(root.get(), f.path);
+        const int dir = place.dir.get();
+        const QByteArray temp = place.leaf + QFile::encodeName(Marker());
+        if (!place.dir.ok()) {
+            if (!f.remove)
+                stuck << target;
+        } else if (f.remove) {
+            if (IsRealFolderAt(dir, place.leaf))
+                stuck << target;
+        } else if (Exists(dir, temp)) {
+            if (HashAt(dir, temp) != f.sha || IsRealFolderAt(dir, place.leaf))
+                stuck << target;
+        } else if (HashAt(dir, place.leaf) != f.sha) {
+            stuck << target;
+        }
+    }
+    const QStringList left = stuck.isEmpty() ? Forward(root.get(), intent.Folder, files, true) : stuck;
     if (broken)
         *broken = left;
     return !left.isEmpty() ? Broken : allDone ? AlreadyFinished : Finished;
+}
+
+void RemovePrepared(const TIntent &intent, const QStringList &paths)
+{
+    QList<TFile> files;
+    for (const TFile &f : Files(intent.Data))
+        if (paths.contains(f.path) && InFolder::IsPlainRelative(f.path) && !SafeSave::isWorkingPath(f.path))
+            files << f;
+    const TFd root = InFolder::OpenFolder(intent.Folder);
+    if (root.ok() && !files.isEmpty())
+        RemovePrepared(root.get(), files);
 }
 
 } // namespace FileSwap

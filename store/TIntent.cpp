@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
+#include "store/TUserRegistry.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -84,8 +85,8 @@ QString Native(const QString &path)
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
-// Moves the record aside under a name no start looks for and tells the user.
-QString SetAside(const TIntent &intent, const QString &title, const QString &why)
+// Moves the record aside under a name no start looks for; where it is now.
+QString MoveAside(const TIntent &intent)
 {
     const QString path = TIntent::RecordPath(intent.Folder, intent.Kind);
     const QString base = path + TIntent::SetAsideMarker() + Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -96,10 +97,17 @@ QString SetAside(const TIntent &intent, const QString &title, const QString &why
     if (moved)
         SafeSave::syncFolder(intent.Folder);
     StepPoint::reach("intent set aside");
+    return moved ? aside : path;
+}
+
+// Moves the record aside and tells the user.
+QString SetAside(const TIntent &intent, const QString &title, const QString &why)
+{
+    const QString where = MoveAside(intent);
     const QString what = title.isEmpty() ? QStringLiteral("一项操作（%1）").arg(intent.Kind) : title;
     return QStringLiteral("上次的%1可能没有完成，程序没有按记录它的文件改动任何文件：%2。\r\n"
                           "这份记录保留在：%3\r\n请检查%1所涉及的数据是否完整。")
-        .arg(what, why, Native(moved ? aside : path));
+        .arg(what, why, Native(where));
 }
 
 } // namespace
@@ -264,6 +272,8 @@ QStringList TIntent::Recover(const QString &folder)
                 told << text;
         } catch (const ERecordRefused &e) {
             told << SetAside(intent, kind->title, e.message());
+        } catch (const ERecordSetAside &e) {
+            told << e.message() + QStringLiteral("\r\n这份记录保留在：%1").arg(Native(MoveAside(intent)));
         } catch (const EMojueError &e) {
             told << e.message();
         }
@@ -281,11 +291,20 @@ QStringList TIntent::RecoverAll(const QString &appDir)
     QStringList told = Recover(appDir);
     const QDir users(app.filePath(QStringLiteral("users")));
     static const QRegularExpression userFolder(QStringLiteral("^user[0-9]+$"));
+    // A user folder that is a link to a folder is followed, as the sign-in follows it; a user's
+    // file that is a link is acted through by neither: that folder's records wait.
     for (const QString &name : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!userFolder.match(name).hasMatch() || QFileInfo(users.filePath(name)).isSymLink())
+        const QString folder = users.filePath(name);
+        if (!userFolder.match(name).hasMatch() || !QFileInfo(folder).isDir())
             continue;
-        SafeSave::removeOrphanedTemporariesIn(users.filePath(name));
-        told << Recover(users.filePath(name));
+        const QStringList linked = UserRegistry::LinkedFiles(folder, app.filePath(QStringLiteral("config")));
+        if (!linked.isEmpty()) {
+            if (!Pending(folder).isEmpty())
+                told << UserRegistry::LinkedFilesText(folder, linked, true);
+            continue;
+        }
+        SafeSave::removeOrphanedTemporariesIn(folder);
+        told << Recover(folder);
     }
     return told;
 }

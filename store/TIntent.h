@@ -34,6 +34,13 @@ class ERecordRefused : public EMojueError {
     using EMojueError::EMojueError;
 };
 
+// Raised by a handler that did what could be done safely and left the rest as it was: the
+// record is set aside, and the text, which says what was done and what was not, is told
+// whole with where the record is kept.
+class ERecordSetAside : public EMojueError {
+    using EMojueError::EMojueError;
+};
+
 class TIntent {
 public:
     QString Kind;
@@ -58,7 +65,8 @@ public:
 
     // A handler finishes or undoes the change of its record and returns the text the user is
     // told ("" for nothing to tell). It throws ERecordRefused when it will not act on the record
-    // (the record is then set aside), another EMojueError when it can do neither: the record
+    // (the record is then set aside), ERecordSetAside when it did part and left the rest
+    // (set aside too, its text told as it is), another EMojueError when it can do neither: the record
     // then stays for the next start and the error text is told instead.
     using Handler = std::function<QString(const TIntent &)>;
     // Whether a record's data holds what its kind needs.
@@ -87,8 +95,11 @@ public:
     // Runs the handler of every record in the folder and removes the records handled. Returns
     // what the user is to be told, in order. A record of a kind with no handler is left alone.
     static QStringList Recover(const QString &folder);
-    // Recover over the program folder, then over every user folder users/user<N>/ in it; first
-    // the temporary files of saves cut short are removed there (and in config/ and backup/).
+    // Recover over the program folder, then over every user folder users/user<N>/ in it (a link
+    // to a folder followed, as the sign-in follows it); first the temporary files of saves cut
+    // short are removed there (and in config/ and backup/). A user folder where one of the
+    // user's files is a link is left alone: its records wait, and the user is told why
+    // (UserRegistry::LinkedFiles).
     static QStringList RecoverAll(const QString &appDir);
 
     // The name ending of a record set aside: ".mojue-intent-<kind>.json" + SetAsideMarker +

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <optional>
@@ -352,16 +353,65 @@ QString RecoverRestore(const TIntent &intent)
     case FileSwap::Broken:
         break;
     }
-    if (!haveSafety)
-        throw EInOutError(QStringLiteral("上次的数据恢复被中断，无法完成，也找不到恢复前的数据备份：\r\n")
-                          + broken.join(QStringLiteral("\r\n")));
+    // Put back from the safety copy, file by file, only from a copy that is there and reads as
+    // that file must (the database sound, an INI file with its sections): a file the safety copy
+    // lacks or holds damaged is neither deleted nor replaced; the live file stays as it is.
+    const QString saved = WithSlash(safety);
+    const QStringList targets = FileSwap::Targets(intent);
+    const QString dbIni =
+        targets.contains(QStringLiteral("db.ini")) && QFileInfo(saved + QStringLiteral("db.ini")).isFile()
+        ? saved + QStringLiteral("db.ini")
+        : user + QStringLiteral("db.ini");
+    // What each live file was when the restore began (a file still as it was needs nothing).
+    QMap<QString, QByteArray> before;
+    for (const QVariant &v : intent.Data.value(QStringLiteral("files")).toList())
+        before.insert(v.toMap().value(QStringLiteral("path")).toString(),
+                      v.toMap().value(QStringLiteral("old")).toString().toLatin1());
     QList<FileSwap::TItem> back;
-    for (const QString &name : FileSwap::Targets(intent)) {
-        const QString saved = WithSlash(safety) + name;
-        back.append({name, QFileInfo(saved).isFile() && !QFileInfo(saved).isSymLink() ? saved : QString()});
+    QStringList putBack, left, asFound;
+    for (const QString &name : targets) {
+        const QString copy = saved + name;
+        const QByteArray old = before.value(name);
+        QString why;
+        if (!haveSafety)
+            why = QStringLiteral("找不到恢复前的数据备份");
+        else if (!QFileInfo(copy).isFile() || QFileInfo(copy).isSymLink())
+            why = QStringLiteral("恢复前的数据备份中没有这个文件");
+        else if (name == QLatin1String(UserDatabaseFile))
+            why = CheckDatabase(copy, dbIni);
+        else if (name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
+            why = CheckIni(copy);
+        if (why.isEmpty()) {
+            back.append({name, copy});
+            putBack << name;
+        } else if (!old.isEmpty() && TIntent::FileSha(user + name) == old && !SafeSave::isSymLink(user + name)) {
+            asFound << name; // never replaced: it is still the file from before the restore
+        } else {
+            left << QStringLiteral("%1（%2）").arg(Native(user + name), why);
+        }
     }
-    FileSwap::Replace(user, RestoreKind(), back, QVariantMap{{QStringLiteral("safety"), QVariant(safetyName)}});
-    return QStringLiteral("上次的数据恢复被中断，无法完成，已用恢复前的数据备份还原了用户数据文件。") + safetyText;
+    FileSwap::RemovePrepared(intent, asFound);
+    if (!back.isEmpty()) {
+        try {
+            FileSwap::Replace(user, RestoreKind(), back, QVariantMap{{QStringLiteral("safety"), QVariant(safetyName)}});
+        } catch (const EMojueError &) {
+            // Failed before anything was put back, the replacement ended its own record (written
+            // over this one): the restore's record is written again for the next start.
+            if (!QFileInfo::exists(TIntent::RecordPath(intent.Folder, intent.Kind)))
+                TIntent::Begin(intent.Folder, intent.Kind, intent.Data);
+            throw;
+        }
+    }
+    if (left.isEmpty())
+        return QStringLiteral("上次的数据恢复被中断，无法完成，已用恢复前的数据备份还原了用户数据文件。") + safetyText;
+    throw ERecordSetAside(
+        QStringLiteral("上次的数据恢复被中断，无法完成。")
+        + (putBack.isEmpty()
+               ? QString()
+               : QStringLiteral("\r\n已用恢复前的数据备份还原了：%1").arg(putBack.join(QStringLiteral("、"))))
+        + QStringLiteral("\r\n以下文件无法还原，程序没有改动它们，保持现在的样子：\r\n")
+        + left.join(QStringLiteral("\r\n")) + safetyText
+        + QStringLiteral("\r\n请检查这些文件是否完整，必要时从备份中手工复制。"));
 }
 
 QString RecoverBackup(const TIntent &intent)

@@ -5,8 +5,10 @@
 #include "platform/GbkCodec.h"
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
+#include "platform/StepPoint.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TUserBackup.h"
 #include "store/Tools.h"
 #include "store/uUser.h"
 
@@ -49,12 +51,12 @@ std::optional<TUserEntry> WholeEntry(const IniFile &ini, const QString &section)
     return TUserEntry{*nick, *pwd, ini.value(section, QStringLiteral("Email")).value_or(QString())};
 }
 
-// The user a user folder's my.ini names, when it names user `number` whole. A link in place of
-// the folder or of my.ini is not read.
+// The user a user folder's my.ini names, when it names user `number` whole. A folder that is a
+// link is followed; a link in place of my.ini is not read.
 std::optional<TUserEntry> FolderEntry(const QString &folder, int number)
 {
     const QString myIni = folder + QStringLiteral("/my.ini");
-    if (SafeSave::isSymLink(folder) || SafeSave::isSymLink(myIni) || !QFileInfo(myIni).isFile())
+    if (!QFileInfo(folder).isDir() || SafeSave::isSymLink(myIni) || !QFileInfo(myIni).isFile())
         return std::nullopt;
     const IniFile ini(myIni);
     if (IniFile::toInteger(ini.value(QStringLiteral("user"), QStringLiteral("UserID")).value_or(QString())) != number)
@@ -62,7 +64,7 @@ std::optional<TUserEntry> FolderEntry(const QString &folder, int number)
     return WholeEntry(ini, QStringLiteral("user"));
 }
 
-// The user folders user<N> in users/ (real folders, not links), by number.
+// The user folders user<N> in users/ (folders, or links to folders), by number.
 QMap<int, QString> UserFolders(const QString &usersDir)
 {
     static const QRegularExpression name(QStringLiteral("^user([1-9][0-9]{0,8})$"));
@@ -70,7 +72,7 @@ QMap<int, QString> UserFolders(const QString &usersDir)
     const QDir dir(usersDir);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch m = name.match(info.fileName());
-        if (!m.hasMatch() || info.isSymLink())
+        if (!m.hasMatch() || !info.isDir())
             continue;
         folders.insert(m.captured(1).toInt(), info.absoluteFilePath());
     }
@@ -177,6 +179,141 @@ bool RemoveRegistrationFolder(const QString &folder, const QStringList &template
     return true;
 }
 
+namespace {
+
+// Copies the templates copyfile.ini names into the user folder.
+void CopyTemplates(const TRegistrationPlaces &places, const QString &userDir)
+{
+    for (const QString &name : TemplateNames(places.copyFileIni)) {
+        if (!QFileInfo(places.configDir + name).isFile())
+            continue; // names without a template are skipped without a message
+        CopyFileBlocks(places.configDir + name, userDir + name);
+    }
+}
+
+// The record of a registration removed. One that cannot be removed stays for the next start,
+// which finds the user registered whole or the folder gone, and changes nothing.
+void FinishRecord(const TIntent &intent)
+{
+    try {
+        intent.Finish();
+    } catch (const EMojueError &) {
+    }
+}
+
+} // namespace
+
+bool MoveAsideLeftover(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (HoldsUserFiles(folder))
+        return false; // a user's files are never moved
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder + QStringLiteral(".incomplete-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) && n < 100; ++n)
+        aside = folder + QStringLiteral(".incomplete-") + stamp + QStringLiteral("-%1").arg(n);
+    return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
+}
+
+bool HoldsUserFiles(const QString &userDir)
+{
+    QString folder = userDir;
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QFileInfo info(folder);
+    // A link, a file or anything else in the folder's place is never taken over.
+    if (SafeSave::isSymLink(folder) || (info.exists() && !info.isDir()))
+        return true;
+    for (const char *name : {UserDatabaseFile, "my.ini"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(path) || SafeSave::isSymLink(path))
+            return true;
+    }
+    return false;
+}
+
+int FirstFreeUserNumber(const QString &usersIni, const QString &usersDir, qint64 from)
+{
+    // Whatever users.ini says (a damaged count, a damaged file), a number is taken while
+    // users.ini holds its section or its folder holds a user's files. Each number passed over is
+    // one of those, so the search ends after the sections and folders there are.
+    const IniFile registry(usersIni);
+    for (qint64 n = qMax<qint64>(1, from); n < std::numeric_limits<int>::max(); ++n) {
+        const QString number = QString::number(n);
+        if (registry.sectionHasKeys(QStringLiteral("user") + number))
+            continue;
+        const QString folder = usersDir + QStringLiteral("user") + number;
+        if ((QFileInfo::exists(folder) || SafeSave::isSymLink(folder)) && HoldsUserFiles(folder))
+            continue;
+        return int(n);
+    }
+    return 0;
+}
+
+QString Register(TUser &user, const TRegistrationPlaces &places, int count)
+{
+    const int number = FirstFreeUserNumber(places.usersIni, places.usersDir, count + qint64(1));
+    if (number <= 0)
+        return QStringLiteral("创建用户路径错误。");
+    user.UserID = number;
+    user.UserDir = places.usersDir + QStringLiteral("user%1/").arg(user.UserID);
+    // No registered user has this number and its folder holds no user's files: a folder found
+    // there was left by a registration that was interrupted. It is moved aside; the next start
+    // clears it when it holds nothing but a registration's files.
+    if (QFileInfo::exists(user.UserDir) && !MoveAsideLeftover(user.UserDir))
+        return QStringLiteral("用户路径已经存在。");
+    // The folder is written whole under a working name and put in place only then: a kill
+    // before that leaves the working folder, which the next start clears.
+    const QStringList templates = TemplateNames(places.copyFileIni);
+    const QString working = MakeWorkingFolder(places.usersDir, number);
+    user.Status = working.isEmpty() ? usDirFailed : usDirCreated;
+    if (user.Status == usDirFailed)
+        return QStringLiteral("创建用户路径错误。");
+    const QString myIniName = QStringLiteral("my.ini");
+    try {
+        CopyTemplates(places, working + QLatin1Char('/'));
+        user.MyIni = working + QLatin1Char('/') + myIniName;
+        user.SaveToMyIni(); // synced with its folder, like every copied file
+        StepPoint::reach("registration: folder written");
+    } catch (...) {
+        RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    user.MyIni = user.UserDir + myIniName;
+
+    // From the rename on, the record says which user the folder in place is: a kill before
+    // users.ini names the user is finished at the next start.
+    std::optional<TIntent> intent;
+    try {
+        intent = BeginRegistration(places.appDir, number);
+    } catch (...) {
+        RemoveRegistrationFolder(working, templates);
+        throw;
+    }
+    const QString folder = QDir::cleanPath(user.UserDir);
+    bool inPlace = false;
+    try {
+        // rename() would replace an empty folder of that name: it must not be there.
+        if (QFileInfo::exists(folder) || SafeSave::isSymLink(folder)
+            || ::rename(QFile::encodeName(working).constData(), QFile::encodeName(folder).constData()) != 0)
+            throw EInOutError(QStringLiteral("无法建立用户文件夹 ") + QDir::toNativeSeparators(folder));
+        inPlace = true;
+        SafeSave::syncFolder(places.usersDir);
+        StepPoint::reach("registration: folder in place");
+        // The user's section and the raised count in one save, synced with its folder.
+        user.SaveToUsersIni(places.usersIni, number);
+    } catch (...) {
+        // users.ini is unchanged: the folder made above goes, so the next try gets the same number.
+        RemoveRegistrationFolder(inPlace ? folder : working, templates);
+        FinishRecord(*intent);
+        throw;
+    }
+    FinishRecord(*intent);
+    return QString();
+}
+
 TIntent BeginRegistration(const QString &appDir, int number)
 {
     return TIntent::Begin(appDir, QString::fromLatin1(IntentKind), {{kNumber, number}});
@@ -215,7 +352,15 @@ QString RecoverRegistration(const TIntent &intent)
         user.NickName = entry->NickName;
         user.PwdMD5 = entry->PwdMD5;
         user.Email = entry->Email;
-        user.SaveToUsersIni(usersIni, qMax(int(number), StoredCount(registry).value_or(0)));
+        try {
+            user.SaveToUsersIni(usersIni, qMax(int(number), StoredCount(registry).value_or(0)));
+        } catch (const EMojueError &e) {
+            // The record stays: the next start completes the registration.
+            throw EInOutError(QStringLiteral("上次新建用户“%1”时程序意外中断，本次启动无法完成该用户的登记：\r\n%2\r\n"
+                                             "用户列表文件没有改变。解决这个问题（例如腾出磁盘空间）后重新启动程序，"
+                                             "登记会自动完成。")
+                                  .arg(entry->NickName, e.message()));
+        }
     }
     return QStringLiteral("上次新建用户“%1”时程序意外中断，该用户的登记已在本次启动时完成。").arg(entry->NickName);
 }
@@ -260,13 +405,53 @@ void ClearLeftovers(const QString &appDir)
     }
 }
 
+QStringList LinkedFiles(const QString &userDir, const QString &configDir)
+{
+    QStringList names{QString::fromLatin1(UserDatabaseFile), QStringLiteral("my.ini")};
+    for (const QString &name : UserBackup::ListedFiles(QDir(configDir).filePath(QStringLiteral("bakfile.ini")))
+             + TemplateNames(QDir(configDir).filePath(QStringLiteral("copyfile.ini"))))
+        if (!names.contains(name))
+            names << name;
+    QStringList linked;
+    for (const QString &name : names)
+        if (SafeSave::isSymLink(QDir(userDir).filePath(name)))
+            linked << name;
+    return linked;
+}
+
+QString LinkedFilesText(const QString &userDir, const QStringList &names, bool pendingRecords)
+{
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(userDir));
+    const QString head = pendingRecords
+        ? QStringLiteral("用户文件夹 %1 中有上次没有完成的操作，但其中以下文件是符号链接：%2\r\n"
+                         "程序不通过符号链接改动用户的文件，这些操作留到以后启动时再完成。")
+        : QStringLiteral("用户文件夹 %1 中以下文件是符号链接：%2\r\n程序不通过符号链接读写用户的文件，无法登录。");
+    return head.arg(folder, names.join(QStringLiteral("、")))
+        + QStringLiteral("\r\n请把链接换成它所指向的文件；要把数据放到别的磁盘上，请移动整个用户文件夹，"
+                         "并在原处放一个指向它的符号链接。");
+}
+
 QString Check(const QString &appDir)
 {
     const QString usersIni = UsersIniOf(appDir);
-    const QFileInfo file(usersIni);
-    // Never acted on through a link, nor on something else in the file's place.
-    if (SafeSave::isSymLink(usersIni) || (file.exists() && !file.isFile()))
+    QFileInfo file(usersIni);
+    // Never acted on through a link.
+    if (SafeSave::isSymLink(usersIni))
         return QString();
+    // Something else in the file's place (a folder) is kept aside under a name of its own, as a
+    // damaged file is; the registry is then rebuilt as if there were none.
+    QString found;
+    if (file.exists() && !file.isFile()) {
+        const QString what = file.isDir() ? QStringLiteral("是一个文件夹，不是文件") : QStringLiteral("不是普通文件");
+        const QString aside = AsideName(usersIni);
+        if (::rename(QFile::encodeName(usersIni).constData(), QFile::encodeName(aside).constData()) != 0)
+            return QStringLiteral("用户列表文件 %1 %2，也无法改名保留（%3）。\r\n请把它移走后重新启动程序。")
+                .arg(QDir::toNativeSeparators(usersIni), what, SafeSave::describeError(errno));
+        SafeSave::syncFolder(file.absolutePath());
+        found = QStringLiteral("用户列表文件 %1 %2，已改名保留为 %3。\r\n")
+                    .arg(QDir::toNativeSeparators(usersIni), what, QDir::toNativeSeparators(aside));
+        file = QFileInfo(usersIni);
+    }
     // What a save killed half-way left beside it.
     SafeSave::removeOrphanedTemporaries(usersIni);
     const bool exists = file.exists();
@@ -284,11 +469,18 @@ QString Check(const QString &appDir)
         if (listed.value(n))
             names.insert(listed.value(n)->NickName);
     }
+    // A registration whose completion at this start failed (its record is still there) is
+    // unfinished, not a sign of damage: the next start completes it.
+    QSet<int> unfinished;
+    for (const TIntent &record : TIntent::Pending(appDir))
+        if (record.Kind == QLatin1String(IntentKind) && record.Readable && IsRegistrationRecord(record.Data))
+            unfinished.insert(int(qBound<qint64>(qint64(0), record.Data.value(kNumber).toLongLong(),
+                                                 qint64(std::numeric_limits<int>::max()))));
     QMap<int, TUserEntry> restored;
     const QMap<int, QString> folders = UserFolders(UsersDirOf(appDir));
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         const int n = it.key();
-        if (listed.contains(n) && listed.value(n))
+        if ((listed.contains(n) && listed.value(n)) || (!listed.contains(n) && unfinished.contains(n)))
             continue;
         const std::optional<TUserEntry> entry = FolderEntry(it.value(), n);
         // A name registered under another number belongs to that user: this folder is what a
@@ -306,7 +498,7 @@ QString Check(const QString &appDir)
     const std::optional<int> count = StoredCount(registry);
     const bool countRight = count ? *count == highest || (highest == 0 && *count <= 0) : highest == 0;
     if (!unreadable && restored.isEmpty() && countRight)
-        return QString();
+        return found.isEmpty() ? QString() : found + QStringLiteral("用户文件夹中没有可以找回的用户，请新建用户。");
 
     // The registry as it should be: every user listed whole kept as listed, every user a
     // folder names restored from it, a section that can be restored from nothing kept as it is.
@@ -334,9 +526,14 @@ QString Check(const QString &appDir)
             ++users;
         }
     }
+    // The name the sign-in offers: the last signed-in one when it could be read, else the only
+    // user there is.
     const auto last = registry.value(QStringLiteral("login"), QStringLiteral("lastlogin"));
-    if (last && signInNames.contains(*last))
-        lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + *last;
+    const QString offered = last && signInNames.contains(*last) ? *last
+        : signInNames.size() == 1                               ? *signInNames.cbegin()
+                                                                : QString();
+    if (!offered.isEmpty())
+        lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + offered;
     const QByteArray bytes = GbkCodec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     const QString config = file.absolutePath();
@@ -358,6 +555,8 @@ QString Check(const QString &appDir)
     const QString rebuilt =
         QStringLiteral("用户列表已根据各用户文件夹中的 my.ini 重建，共 %1 个用户。\r\n请用原来的用户名和密码登录。")
             .arg(users);
+    if (!found.isEmpty())
+        return found + rebuilt;
     if (!exists)
         return QStringLiteral("用户列表文件 %1 不存在，但用户文件夹中有已建立的用户。\r\n")
                    .arg(QDir::toNativeSeparators(usersIni))

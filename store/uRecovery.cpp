@@ -47,6 +47,12 @@ void ResetRestoreFlags(const QString &mainIni)
     WriteIniBool(mainIni, QStringLiteral("Restore"), QStringLiteral("LastRestore"), true);
 }
 
+int PendingRestoreFollowed(const QString &relative)
+{
+    static const QRegularExpression userFile(QStringLiteral("^users/user[0-9]+/[^/]"));
+    return userFile.match(relative).hasMatch() ? 2 : 0;
+}
+
 bool IsPendingRestoreRecord(const QVariantMap &data)
 {
     return FileSwap::IsRecord(data);
@@ -60,7 +66,7 @@ QString RecoverPendingRestore(const TIntent &intent)
     static const QRegularExpression restorable(QStringLiteral("^(config/.+|users/user[0-9]+/.+)$"));
     const auto allowed = [](const QString &path) { return restorable.match(path).hasMatch(); };
     QStringList broken;
-    switch (FileSwap::Recover(intent, allowed, &broken)) {
+    switch (FileSwap::Recover(intent, allowed, &broken, PendingRestoreFollowed)) {
     case FileSwap::Undone:
         return QStringLiteral("上次恢复暂存的备份时程序被中断，数据文件没有改变；登录后将重新恢复暂存的备份。");
     case FileSwap::AlreadyFinished:

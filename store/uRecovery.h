@@ -28,6 +28,9 @@ bool IsPendingRestoreRecord(const QVariantMap &data);
 // next sign-in; a file that cannot be brought to its new state marks the restore pending again,
 // to be applied whole from the staging at the sign-in. Returns what the user is told.
 QString RecoverPendingRestore(const TIntent &intent);
+// How many leading folders of a path a pending restore reaches through a link: the two of a
+// user folder (users/, users/user<N>/), followed as the sign-in follows them; none elsewhere.
+int PendingRestoreFollowed(const QString &relative);
 // The staged restore is over, whatever its end: main.ini [Restore] NeedRestore cleared and
 // LastRestore set.
 void ResetRestoreFlags(const QString &mainIni);

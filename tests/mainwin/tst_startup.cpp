@@ -12,7 +12,9 @@
 #include "platform/TDBGrid.h"
 #include "platform/TRowSet.h"
 #include "platform/TStartCounter.h"
+#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
+#include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -528,11 +531,19 @@ private Q_SLOTS:
         Program::RecoverUnfinishedChanges();
         QVERIFY(Msg::shownTexts().isEmpty());
 
+        // The sign-in offers the last signed-in name the rebuilt file kept.
+        const QString kept = ReadIniString(UsersIni(), "login", "lastlogin", "");
+        QString offered;
         TModalScript script;
-        script.Then(SignInAs(signIn, signIn == QLatin1String("Alpha") ? "abcd" : "wxyz"));
+        script.Then([&](QDialog &d) {
+            offered = d.findChild<QLineEdit *>(QStringLiteral("txtNickName"))->text();
+            return SignInAs(signIn, signIn == QLatin1String("Alpha") ? "abcd" : "wxyz")(d);
+        });
         TfrmMain main;
         ShowAndRun(main);
         QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        if (!kept.isEmpty())
+            QCOMPARE(offered, kept);
         QVERIFY(Msg::shownTexts().isEmpty());
         QCOMPARE(CurrentUser->Status, int(usLoggedIn));
         QCOMPARE(CurrentUser->NickName, signIn);
@@ -540,6 +551,44 @@ private Q_SLOTS:
         auto *grid = main.findChild<TDBGrid *>(QStringLiteral("grdShouZhi"));
         QVERIFY(grid);
         QCOMPARE(grid->model()->rowCount(), signIn == QLatin1String("Alpha") ? 3 : 0);
+    }
+
+    // After users.ini was rebuilt, the sign-in offers the last signed-in name it kept, or the
+    // only user's when nothing of it could be read.
+    void theSignInOffersANameAfterARebuild_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("the count wrong, lastlogin kept")
+            << QByteArray("[User]\r\nUserCount=5\r\n[user1]\r\nUserID=1\r\n"
+                          "NickName=Alpha\r\nPwdMD5=")
+                + kAbcd.toLatin1() + "\r\n[login]\r\nlastlogin=Alpha\r\n";
+        QTest::newRow("nothing readable") << QByteArray("\x00\x01\xff\xfe[\x00]\r\n\x89PNG\r\n", 13);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void theSignInOffersANameAfterARebuild()
+    {
+        QFETCH(QByteArray, damaged);
+        MakeUsers(T, {{"Alpha"}}, "[login]\nlastlogin=Alpha\n");
+        WriteIniInteger(MyIni(), "user", "UserID", 1);
+        WriteIniString(MyIni(), "user", "NickName", "Alpha");
+        WriteIniString(MyIni(), "user", "PwdMD5", kAbcd);
+        WriteBytes(UsersIni(), damaged);
+        Program::RecoverUnfinishedChanges(); // the start
+        QCOMPARE(Msg::shownTexts().size(), 1);
+        QVERIFY(Msg::shownTexts().first().contains(QStringLiteral("请用原来的用户名和密码登录")));
+        Msg::clearShown();
+        QString offered;
+        TModalScript script;
+        script.Then([&](QDialog &d) {
+            offered = d.findChild<QLineEdit *>(QStringLiteral("txtNickName"))->text();
+            return SignIn("abcd")(d);
+        });
+        TfrmMain main;
+        ShowAndRun(main);
+        QCOMPARE(script.Run(), QStringList{"frmUserLogin"});
+        QCOMPARE(offered, QStringLiteral("Alpha"));
+        QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+        QCOMPARE(CurrentUser->NickName, QStringLiteral("Alpha"));
     }
 
     // A start with no user yet is a first start, never damage: a fresh folder, a users.ini that
@@ -579,6 +628,104 @@ private Q_SLOTS:
         QCOMPARE(CurrentUser->UserID, 1);
         QCOMPARE(QDir(T + "users").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"user1"});
+    }
+
+    // What the start finds in the registry is told as what it is: a registration whose
+    // completion a full disk stops is told with the full disk, and an intact users.ini is not
+    // called damaged (the next start, with room, completes it); a users.ini that is a folder is
+    // named as such and kept aside under a name of its own, and the registry rebuilt from the
+    // user folders (or the first user registered when there are none).
+    void registryTroubleAtStartIsToldAsWhatItIs_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("told");  // what the one message says, in parts
+        QTest::addColumn<QStringList>("users"); // the users users.ini names afterwards
+        QTest::newRow("a registration's completion stopped by a full disk")
+            << "full disk" << QStringList{"Beta", "磁盘空间不足", "无法完成该用户的登记", "用户列表文件没有改变"}
+            << QStringList{"Alpha"};
+        QTest::newRow("users.ini a folder, a registered user's folder")
+            << "folder" << QStringList{"users.ini", "是一个文件夹", "已改名保留为", "请用原来的用户名和密码登录"}
+            << QStringList{"Alpha"};
+        QTest::newRow("users.ini a folder, no user yet")
+            << "folder, nobody" << QStringList{"users.ini", "是一个文件夹", "已改名保留为", "请新建用户"}
+            << QStringList{};
+    }
+    void registryTroubleAtStartIsToldAsWhatItIs()
+    {
+        QFETCH(QString, state);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, users);
+        if (state == QLatin1String("full disk")) {
+            MakeUsers(T, {{"Alpha"}}, "[login]\nlastlogin=Alpha\n");
+            WriteIniInteger(MyIni(), "user", "UserID", 1);
+            WriteIniString(MyIni(), "user", "NickName", "Alpha");
+            WriteIniString(MyIni(), "user", "PwdMD5", kAbcd);
+            // User 2's folder in place, users.ini not yet saved: the kill a start completes.
+            QDir().mkpath(T + "users/user2");
+            WriteIniInteger(MyIni(2), "user", "UserID", 2);
+            WriteIniString(MyIni(2), "user", "NickName", "Beta");
+            WriteIniString(MyIni(2), "user", "PwdMD5", kAbcd);
+            UserRegistry::BeginRegistration(T, 2);
+        } else {
+            QDir().mkpath(UsersIni() + "/inside");
+            WriteText(UsersIni() + "/inside/note.txt", "kept");
+            if (state == QLatin1String("folder")) {
+                QDir().mkpath(T + "users/user1");
+                WriteIniInteger(MyIni(), "user", "UserID", 1);
+                WriteIniString(MyIni(), "user", "NickName", "Alpha");
+                WriteIniString(MyIni(), "user", "PwdMD5", kAbcd);
+            }
+        }
+        const QByteArray registry = ReadBytes(UsersIni());
+        QTemporaryDir out;
+        const QString said = out.filePath("said");
+        const auto start = [&] {
+            Msg::clearShown();
+            Program::RecoverUnfinishedChanges();
+            TestEnv::writeFile(said, Msg::shownTexts().join("\n----\n").toUtf8());
+            return 0;
+        };
+        if (state == QLatin1String("full disk")) {
+            const int end = TestEnv::runOnSmallDisk(T + "config", 0, start);
+            if (end == -1)
+                QSKIP("no file system can be mounted here to fill");
+            QCOMPARE(end, 0);
+        } else {
+            start();
+        }
+        const QStringList texts = QString::fromUtf8(TestEnv::readFile(said)).split("\n----\n", Qt::SkipEmptyParts);
+        QCOMPARE(texts.size(), 1);
+        for (const QString &part : told)
+            QVERIFY2(texts.first().contains(part), qPrintable(texts.first()));
+        QVERIFY2(!texts.first().contains(QStringLiteral("已损坏")), qPrintable(texts.first()));
+        QStringList named;
+        for (int n = 1; n <= 3; ++n)
+            if (const QString nick = ReadIniString(UsersIni(), QStringLiteral("user%1").arg(n), "NickName", "");
+                !nick.isEmpty())
+                named << nick;
+        QCOMPARE(named, users);
+        const QStringList aside = QDir(T + "config").entryList({"users.ini.damaged-*"}, QDir::AllEntries);
+        if (state == QLatin1String("full disk")) {
+            QCOMPARE(ReadBytes(UsersIni()), registry);
+            QVERIFY(aside.isEmpty());
+            // With room again, the next start completes the registration.
+            Msg::clearShown();
+            Program::RecoverUnfinishedChanges();
+            QCOMPARE(Msg::shownTexts().size(), 1);
+            QVERIFY2(Msg::shownTexts().first().contains(QStringLiteral("登记已在本次启动时完成")),
+                     qPrintable(Msg::shownTexts().first()));
+            QCOMPARE(ReadIniString(UsersIni(), "user2", "NickName", ""), QStringLiteral("Beta"));
+            QCOMPARE(ReadIniInteger(UsersIni(), "User", "UserCount", 0), 2);
+        } else {
+            QCOMPARE(aside.size(), 1);
+            QVERIFY2(texts.first().contains(aside.first()), qPrintable(texts.first()));
+            QCOMPARE(ReadBytes(T + "config/" + aside.first() + "/inside/note.txt"), QByteArray("kept"));
+            QCOMPARE(QFileInfo(UsersIni()).isDir(), false);
+            // The next start tells nothing more.
+            Msg::clearShown();
+            Program::RecoverUnfinishedChanges();
+            QVERIFY(Msg::shownTexts().isEmpty());
+        }
     }
 
     void leavingTheSignInEndsTheProgram()

@@ -98,6 +98,58 @@ private Q_SLOTS:
         }
     }
 
+    // The sign-in follows a user folder that is a link to a folder elsewhere, as the recovery at
+    // the start does; a user's file that is a link it refuses, as the recovery does, naming the
+    // file, and the window stays for another try.
+    void linksInPlaceOfTheUsersFiles_data()
+    {
+        QTest::addColumn<QString>("linked"); // what is a link to the same thing kept elsewhere
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("the user folder") << "users/user1" << true;
+        QTest::newRow("the database") << "users/user1/zi.vudeva" << false;
+        QTest::newRow("my.ini") << "users/user1/my.ini" << false;
+        QTest::newRow("list.ini") << "users/user1/list.ini" << false;
+    }
+    void linksInPlaceOfTheUsersFiles()
+    {
+        QFETCH(QString, linked);
+        QFETCH(bool, ok);
+        WriteText(T + "users/user1/zi.vudeva", "");
+        WriteText(T + "users/user1/my.ini", "[user]\nNickName=Alpha\n");
+        QTemporaryDir elsewhere;
+        const QString real = elsewhere.filePath(QFileInfo(linked).fileName());
+        QVERIFY(QFile::rename(T + linked, real));
+        QVERIFY(QFile::link(real, T + linked));
+        bool stayedOpen = false;
+        TModalScript script;
+        script.Then([&](QDialog &d) -> int {
+            auto *login = static_cast<TfrmUserLogin *>(&d);
+            login->txtNickName->setText("Alpha");
+            login->txtPassword->setText("abcd");
+            login->btnUserLoginOK->click();
+            if (!ok) {
+                stayedOpen = login->isVisible();
+                login->btnQuit->click();
+            }
+            return d.result();
+        });
+        m_main->DoUserLogin();
+        if (ok) {
+            QVERIFY(Msg::shownTexts().isEmpty());
+            QCOMPARE(CurrentUser->Status, int(usLoggedIn));
+            QCOMPARE(CurrentUser->UserDir, T + "users/user1/");
+            return;
+        }
+        QVERIFY(stayedOpen);
+        QCOMPARE(CurrentUser->Status, int(usNotLoggedIn));
+        QCOMPARE(Msg::shownTexts().size(), 1);
+        QCOMPARE(Msg::shownMessages().first().icon, Msg::Warning);
+        const QString text = Msg::shownTexts().first();
+        QVERIFY2(text.contains(QStringLiteral("符号链接")), qPrintable(text));
+        QVERIFY2(text.contains(QFileInfo(linked).fileName()), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(T + "users/user1")), qPrintable(text));
+    }
+
     void nameIsFilledFromTheLastSignIn()
     {
         MakeUsers(T, {{"Alpha"}, {"Beta"}}, "[login]\nlastlogin=Beta\n");
