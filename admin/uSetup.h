@@ -187,7 +187,7 @@ private:
     bool SettleListChanges();
     // The account of the list's row renamed from OldItemName to NewItemName.
     void RenameTransAccount(int row);
-    int CountUsage(const QString &table, const QString &field, const QString &value) const;
+    qint64 CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
     QStringList m_savedList; // the shown list as list.ini holds it: loaded, saved or renamed

@@ -37,7 +37,7 @@ struct TPlanDeletion {
     static bool IsRecord(const QVariantMap &data);
 
     // The number of ledger rows whose source is the plan's name (0 for an empty name).
-    static int CountBySource(TSqlConnection *conn, const QString &planName);
+    static qint64 CountBySource(TSqlConnection *conn, const QString &planName);
     // Step 1 on a connection to the user's database, in one transaction.
     void ApplyToDatabase(TSqlConnection *conn) const;
     // Step 2; nothing when the section is gone already.
