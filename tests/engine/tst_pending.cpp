@@ -301,6 +301,10 @@ private Q_SLOTS:
         for (qint64 id = 1; id < 150; ++id)
             lowAndLargest << id;
         lowAndLargest << kMax;
+        // 150 ids among the top 2^40, the largest included.
+        QList<qint64> top;
+        for (qint64 i = 149; i >= 0; --i)
+            top << kMax - i * (qint64(1) << 32);
         QList<qint64> smallestAndHigh{kMin};
         for (qint64 id = kMax - 148; id < kMax; ++id)
             smallestAndHigh << id;
@@ -308,6 +312,7 @@ private Q_SLOTS:
         QTest::newRow("1 and 2^63-1") << QList<qint64>{1, kMax} << 1000;
         QTest::newRow("-2^63 and 2^63-1") << QList<qint64>{kMin, kMax} << 1000;
         QTest::newRow("-2^63 and 0") << QList<qint64>{kMin, 0} << 1000;
+        QTest::newRow("2^62 and 2^63-1") << QList<qint64>{qint64(1) << 62, kMax} << 1000;
         QTest::newRow("-5 to 5") << minusFiveToFive << 1000;
         QTest::newRow("a few spread, 2^62 apart") << QList<qint64>{kMin, kMin / 2, 0, kMax / 2, kMax} << 1000;
         QTest::newRow("large, spread over 64 bits, read on a thread") << spread << 1000;
@@ -315,6 +320,8 @@ private Q_SLOTS:
         QTest::newRow("large, 1 to 149 and 2^63-1, read on a thread") << lowAndLargest << 1000;
         QTest::newRow("large, 1 to 149 and 2^63-1, too large to hold") << lowAndLargest << 100;
         QTest::newRow("large, -2^63 and the highest, too large to hold") << smallestAndHigh << 100;
+        QTest::newRow("large, the top 2^40 ids, read on a thread") << top << 1000;
+        QTest::newRow("large, the top 2^40 ids, too large to hold") << top << 100;
     }
     void anySpanOfIdsShowsItsRows()
     {

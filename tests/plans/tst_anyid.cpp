@@ -241,7 +241,7 @@ private Q_SLOTS:
         }
         Msg::queueAnswer(Msg::Yes);
         QVERIFY(f.main->RunAction(QStringLiteral("actDeleteRecord")));
-        QCOMPARE(Msg::shownTexts().last(), QStringLiteral("记录已经删除"));
+        QCOMPARE(Msg::shownTexts().value(Msg::shownTexts().size() - 1), QStringLiteral("记录已经删除"));
         QCOMPARE(f.Stored(QStringLiteral("id, money, note")), without(ledgerBefore, ledgerRow));
     }
 
