@@ -386,7 +386,7 @@ void TfrmSetup::btnListEditClick()
         lstEditList->editItem(item);
 }
 
-int TfrmSetup::CountUsage(const QString &table, const QString &field, const QString &value) const
+qint64 TfrmSetup::CountUsage(const QString &table, const QString &field, const QString &value) const
 {
     // A table never created has no rows to count.
     if (!MoneyShouZhi->TableExists(table))
@@ -409,7 +409,7 @@ void TfrmSetup::btnListDeleteClick()
         return;
     const rPickList &l = Lists[ShownList()];
     const QString name = item->text();
-    const int count = CountUsage(Text(l.UsageTable), Text(l.UsageField), name);
+    const qint64 count = CountUsage(Text(l.UsageTable), Text(l.UsageField), name);
     if (count > 0) {
         const QString text = QStringLiteral("发现有包含\"") + name + QStringLiteral("\"的记录") + QString::number(count)
             + QStringLiteral("条。\r\n删除\"") + name + QStringLiteral("\"项目的话，\r\n")

@@ -195,7 +195,7 @@ private:
     bool SettleListChanges();
     // The account of the list's row renamed from OldItemName to NewItemName.
     void RenameTransAccount(int row);
-    int CountUsage(const QString &table, const QString &field, const QString &value) const;
+    qint64 CountUsage(const QString &table, const QString &field, const QString &value) const;
 
     QPersistentModelIndex m_editIndex;
     int m_shownList = 0;     // the list in the box

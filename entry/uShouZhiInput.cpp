@@ -947,7 +947,7 @@ void TfrmShouZhiInput::btnPriceClosePanelClick()
                          + QStringLiteral(")"));
     // The price as a number text: the shown text may carry thousands separators.
     const QString price = FloatToText(txtGoodsPrice->value());
-    const int known = MoneyShouZhi->QueryCount(
+    const qint64 known = MoneyShouZhi->QueryCount(
         QStringLiteral("select count(*) as count from price where goodsname = ? and price = ? and unitname = ?"),
         {goods, price, unit});
     if (known == 0)

@@ -29,6 +29,7 @@
 #include "store/uRecovery.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -56,10 +57,26 @@ bool InstallChineseQtTexts(QCoreApplication &app)
 
 bool RefusedAsSecondInstance(TSingleInstance &guard)
 {
+    guard.SetProgramFolder(GetAppDir());
     if (guard.Acquire())
         return false;
-    guard.NotifyRunning();
-    TfrmMain::acOnlyOne1AlreadyExist();
+    switch (guard.LastRefusal()) {
+    case TSingleInstance::Refusal::FolderInUse:
+        Msg::warning(QStringLiteral("墨蕨账簿已经在使用这个程序文件夹（可能是另一个登录会话或桌面中打开的），"
+                                    "同一个程序文件夹同时只能运行一个墨蕨账簿。\r\n请先关闭那里的墨蕨账簿，"
+                                    "再启动本程序。\r\n\r\n程序文件夹：%1")
+                         .arg(QDir::toNativeSeparators(GetAppDir())));
+        break;
+    case TSingleInstance::Refusal::FolderLockFailed:
+        Msg::warning(QStringLiteral("无法在程序文件夹中打开运行锁文件“%1”（它不能被创建，或者不是一个普通文件），"
+                                    "不能确认没有另一个墨蕨账簿在使用这个文件夹，所以本程序没有启动。")
+                         .arg(QDir::toNativeSeparators(guard.FolderLockPath())));
+        break;
+    default:
+        guard.NotifyRunning();
+        TfrmMain::acOnlyOne1AlreadyExist();
+        break;
+    }
     return true;
 }
 

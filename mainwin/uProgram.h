@@ -14,9 +14,11 @@ namespace Program {
 // Qt's own dialog texts (print, file, standard buttons) in Simplified Chinese, from the installed
 // qtbase_zh_CN translation; false when it is not installed.
 bool InstallChineseQtTexts(QCoreApplication &app);
-// Takes the single-instance guard. When another instance holds it, asks that one to come to the
-// front, shows the single-instance message and returns true: this start is refused (and counts
-// as no start).
+// Takes the single-instance guard, with the program folder's lock. When another instance of the
+// session holds it, asks that one to come to the front, shows the single-instance message and
+// returns true: this start is refused (and counts as no start). When another program runs on the
+// program folder (from another session, say), or its lock file cannot be opened as one, the start
+// is refused too, with a message that says so, before anything in the folder is touched.
 bool RefusedAsSecondInstance(TSingleInstance &guard);
 // Finishes or undoes every change that a crash or a kill left half done (the handlers of
 // store/uRecovery.h), in the program folder and in every user folder, before any window opens

@@ -47,14 +47,21 @@ void TModulePage::OpenEngine(TMoney *m, const QString &table, TEntryForm *inputF
     grid->setDataSource(m->QuerySource);
 }
 
-int TModulePage::CurrentRowId(const TMoney *m, const TDBGrid *grid)
+std::optional<qint64> TModulePage::CurrentRowId(const TMoney *m, const TDBGrid *grid)
 {
     const TGridModel *rows = m->QuerySource;
     const int row = grid->currentSourceRow();
     if (!rows || row < 0)
-        return -1;
+        return std::nullopt;
     const int idColumn = rows->fieldColumn(QStringLiteral("id"));
-    return idColumn < 0 ? -1 : rows->value(row, idColumn).toInt();
+    if (idColumn < 0)
+        return std::nullopt;
+    const QVariant id = rows->value(row, idColumn);
+    if (id.typeId() == QMetaType::LongLong || id.typeId() == QMetaType::Int)
+        return id.toLongLong();
+    bool whole = false;
+    const qint64 value = id.toString().trimmed().toLongLong(&whole);
+    return whole ? std::optional<qint64>(value) : std::nullopt;
 }
 
 bool TModulePage::DoubleClickModifies(int module, const TDBGrid *grid) const

@@ -29,6 +29,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class TDBGrid;
@@ -89,8 +90,9 @@ protected:
     QToolButton *AddToolButton(QToolBar *toolbar, const QString &name, QAction *action);
     // Connects and enables the frame's page command (e.g. "actFuncPrice") to the page opener.
     void AttachPageCommand(const QString &actionName, const std::function<void()> &opener);
-    // The id of the row under the grid's cursor, read by its column name; -1 when there is none.
-    static int CurrentRowId(const TMoney *m, const TDBGrid *grid);
+    // The id of the row under the grid's cursor, read by its column name, all 64 bits of it (any
+    // id, negative ones too: another program may write them); none without a row or a whole id.
+    static std::optional<qint64> CurrentRowId(const TMoney *m, const TDBGrid *grid);
     // A double click modifies only on a row, and only while the module's table has rows.
     bool DoubleClickModifies(int module, const TDBGrid *grid) const;
     // The add or modify command's run of an entry window: alert 35000, the engine's edit mode,

@@ -248,19 +248,19 @@ bool TPlanPage::MayDelete(int sourceRow)
     Q_UNUSED(sourceRow)
     if (!m_shown)
         return false;
-    const int id = CurrentRowId(MoneyPlan, grdPlan);
-    if (id < 0)
+    const std::optional<qint64> id = CurrentRowId(MoneyPlan, grdPlan);
+    if (!id)
         return false;
     if (frmPlanInput) {
-        frmPlanInput->PlanRecordId = id;
-        frmPlanInput->ShouZhiId = TPlanMirror::CopyIdOf(MoneyPlan, id);
+        frmPlanInput->PlanRecordId = *id;
+        frmPlanInput->ShouZhiId = TPlanMirror::CopyIdOf(MoneyPlan, *id);
     }
     return true;
 }
 
-void TPlanPage::DeleteRow(int id)
+void TPlanPage::DeleteRow(qint64 id)
 {
-    const int copyId = frmPlanInput && frmPlanInput->PlanRecordId == id ? frmPlanInput->ShouZhiId
-                                                                        : TPlanMirror::CopyIdOf(MoneyPlan, id);
+    const qint64 copyId = frmPlanInput && frmPlanInput->PlanRecordId == id ? frmPlanInput->ShouZhiId
+                                                                           : TPlanMirror::CopyIdOf(MoneyPlan, id);
     TPlanMirror::DeleteRecord(MoneyPlan, id, copyId);
 }

@@ -57,7 +57,7 @@ protected:
     // The plan-entry window learns the record and its ledger copy before the question.
     bool MayDelete(int sourceRow) override;
     // The plan record and its ledger copy, together.
-    void DeleteRow(int id) override;
+    void DeleteRow(qint64 id) override;
 
 private:
     void ShowNoPlan();

@@ -13,13 +13,16 @@
 
 namespace {
 
-// The largest id of the engine's table (0 when it has no rows or no table).
-int LargestId(TMoney *m)
+// The largest id of the engine's table (none when it has no rows or no table).
+std::optional<qint64> LargestId(TMoney *m)
 {
     const QString table = m->CurrentTable();
     if (table.isEmpty() || !m->TableExists(table))
-        return 0;
-    return m->QueryCount(QStringLiteral("select coalesce(max(\"id\"), 0) as count from ") + QuoteIdent(table));
+        return std::nullopt;
+    const auto rows = m->RunHelper(QStringLiteral("select max(\"id\") from ") + QuoteIdent(table));
+    if (rows->rowCount() != 1 || rows->type(0, 0) != TRowSet::Integer)
+        return std::nullopt;
+    return rows->integer(0, 0);
 }
 
 } // namespace
@@ -34,7 +37,7 @@ void TRecordPage::AfterEntry()
     RecordEngine()->DefaultSort();
 }
 
-void TRecordPage::DeleteRow(int id)
+void TRecordPage::DeleteRow(qint64 id)
 {
     RecordEngine()->DeleteById(id);
 }
@@ -55,17 +58,17 @@ void TRecordPage::InsertRecord(int module, bool modify)
         return;
     TMoney *m = RecordEngine();
     // The row modified, or the row added last, is highlighted and in view afterwards.
-    const int modifiedId = modify ? CurrentRowId(m, RecordGrid()) : -1;
-    const int largestBefore = modify ? 0 : LargestId(m);
+    const std::optional<qint64> modifiedId = modify ? CurrentRowId(m, RecordGrid()) : std::nullopt;
+    const std::optional<qint64> largestBefore = modify ? std::nullopt : LargestId(m);
     RunEntryWindow(m, window, modify);
     AfterEntry();
-    const int shownId = modify ? modifiedId : LargestId(m);
-    if (shownId > 0 && (modify || shownId > largestBefore))
-        ShowRowOfId(shownId);
+    const std::optional<qint64> shownId = modify ? modifiedId : LargestId(m);
+    if (shownId && (modify || !largestBefore || *shownId > *largestBefore))
+        ShowRowOfId(*shownId);
     FinishView();
 }
 
-void TRecordPage::ShowRowOfId(int id)
+void TRecordPage::ShowRowOfId(qint64 id)
 {
     TMoney *m = RecordEngine();
     TDBGrid *grid = RecordGrid();
@@ -93,7 +96,7 @@ void TRecordPage::ShowRowOfId(int id)
     auto holdsId = [&](int row) {
         // Ids are whole numbers, read as stored (no value object per row).
         return cells->type(row, idColumn) == TRowSet::Integer ? cells->integer(row, idColumn) == id
-                                                              : cells->value(row, idColumn).toInt() == id;
+                                                              : cells->value(row, idColumn).toLongLong() == id;
     };
     // The row just written into the rows on show first (a copy of them that differs in it), then
     // from the last row: a row added is there, and rows written lately are near it.
@@ -123,12 +126,12 @@ void TRecordPage::DeleteRecord(int module)
     if (!m->QuerySource || row < 0 || !MayDelete(row))
         return;
     // The id is read by its column name and bound as a whole number.
-    const int id = CurrentRowId(m, grid);
-    if (id < 0)
+    const std::optional<qint64> id = CurrentRowId(m, grid);
+    if (!id)
         return;
     if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()->Window()) != Msg::Yes)
         return;
-    DeleteRow(id);
+    DeleteRow(*id);
     ReloadRecords();
     Main()->RefreshStatusBar();
     Msg::information(QStringLiteral("记录已经删除"), Main()->Window());

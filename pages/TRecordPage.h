@@ -54,10 +54,10 @@ protected:
     virtual void ReloadRecords() = 0;
     virtual void AfterEntry();
     virtual bool MayDelete(int sourceRow);
-    virtual void DeleteRow(int id);
+    virtual void DeleteRow(qint64 id);
     // Puts the grid's cursor on the row of that id and scrolls it into view (nothing when the
     // list on show has no such row).
-    void ShowRowOfId(int id);
+    void ShowRowOfId(qint64 id);
 
 private:
     int m_recordModule;

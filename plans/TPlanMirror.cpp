@@ -92,23 +92,23 @@ QString TPlanMirror::CheckedTable(const TMoney *plan)
     return CheckedTable(plan->AltTableName);
 }
 
-int TPlanMirror::LastInsertId(TMoney *engine)
+qint64 TPlanMirror::LastInsertId(TMoney *engine)
 {
-    return engine->RunHelper(QStringLiteral("select last_insert_rowid()"))->value(0, 0).toInt();
+    return engine->RunHelper(QStringLiteral("select last_insert_rowid()"))->value(0, 0).toLongLong();
 }
 
-void TPlanMirror::AddRecord(TMoney *plan, const Copy &copy, int &planRecordId, int &shouZhiId)
+void TPlanMirror::AddRecord(TMoney *plan, const Copy &copy, qint64 &planRecordId, qint64 &shouZhiId)
 {
     const QString table = CheckedTable(plan);
     // The plan row, the copy and the link stand or fall together.
     TTransaction tx(plan->Conn);
     plan->InsertFromForm();
-    const int planId = LastInsertId(plan);
+    const qint64 planId = LastInsertId(plan);
     const QVariantList values = Bound(CopyRow(copy));
     const QString link =
         QStringLiteral("update ") + QuoteIdent(table) + QStringLiteral(" set \"sz_id\" = ? where \"id\" = ?");
     // A failing mirror step is tried once more; a copy already inserted is not inserted again.
-    int copyId = 0;
+    qint64 copyId = 0;
     for (int attempt = 1;; ++attempt) {
         try {
             if (copyId == 0) {
@@ -127,7 +127,7 @@ void TPlanMirror::AddRecord(TMoney *plan, const Copy &copy, int &planRecordId, i
     shouZhiId = copyId;
 }
 
-void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId)
+void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, qint64 shouZhiId)
 {
     CheckedTable(plan);
     // The link to the copy is kept as stored, whatever the form held.
@@ -135,12 +135,12 @@ void TPlanMirror::ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId)
         plan->FieldDefs[column].CurrentValue = shouZhiId;
     TTransaction tx(plan->Conn);
     plan->UpdateFromForm();
-    if (shouZhiId > 0)
+    if (shouZhiId != 0)
         ExecSql(plan, kCopyUpdate, Bound(CopyRow(copy)) << shouZhiId);
     tx.commit();
 }
 
-int TPlanMirror::CopyIdOf(TMoney *plan, int planRecordId)
+qint64 TPlanMirror::CopyIdOf(TMoney *plan, qint64 planRecordId)
 {
     const QString table = CheckedTable(plan);
     return plan->QueryCount(QStringLiteral("select \"sz_id\" as count from ") + QuoteIdent(table)
@@ -148,12 +148,12 @@ int TPlanMirror::CopyIdOf(TMoney *plan, int planRecordId)
                             {planRecordId});
 }
 
-void TPlanMirror::DeleteRecord(TMoney *plan, int planRecordId, int shouZhiId)
+void TPlanMirror::DeleteRecord(TMoney *plan, qint64 planRecordId, qint64 shouZhiId)
 {
     CheckedTable(plan);
     TTransaction tx(plan->Conn);
     plan->DeleteById(planRecordId);
-    if (shouZhiId > 0)
+    if (shouZhiId != 0)
         ExecSql(plan, QStringLiteral("delete from \"shouzhi\" where \"id\" = ?"), {shouZhiId});
     tx.commit();
 }
@@ -177,32 +177,32 @@ bool TPlanMirror::HasFirstMoneyRecord(TMoney *plan)
         > 0;
 }
 
-QList<int> TPlanMirror::CopyIds(TMoney *plan, const QString &table)
+QList<qint64> TPlanMirror::CopyIds(TMoney *plan, const QString &table)
 {
     const auto rows = plan->RunHelper(QStringLiteral("select \"sz_id\" from ") + QuoteIdent(CheckedTable(table))
                                       + QStringLiteral(" order by rowid"));
-    QList<int> ids;
+    QList<qint64> ids;
     for (int r = 0; r < rows->rowCount(); ++r) {
         bool ok = false;
-        const int id = rows->text(r, 0).trimmed().toInt(&ok);
-        if (ok && id > 0)
+        const qint64 id = rows->text(r, 0).trimmed().toLongLong(&ok);
+        if (ok && id != 0)
             ids << id;
     }
     return ids;
 }
 
-void TPlanMirror::DeleteCopies(TMoney *plan, const QList<int> &ids, const QString &planName)
+void TPlanMirror::DeleteCopies(TMoney *plan, const QList<qint64> &ids, const QString &planName)
 {
     TTransaction tx(plan->Conn);
-    for (int id : ids)
+    for (qint64 id : ids)
         ExecSql(plan, QStringLiteral("delete from \"shouzhi\" where \"id\" = ? and \"source\" = ?"), {id, planName});
     tx.commit();
 }
 
-void TPlanMirror::DetachCopies(TMoney *plan, const QList<int> &ids, const QString &planName)
+void TPlanMirror::DetachCopies(TMoney *plan, const QList<qint64> &ids, const QString &planName)
 {
     TTransaction tx(plan->Conn);
-    for (int id : ids)
+    for (qint64 id : ids)
         ExecSql(plan, QStringLiteral("update \"shouzhi\" set \"source\" = '' where \"id\" = ? and \"source\" = ?"),
                 {id, planName});
     tx.commit();

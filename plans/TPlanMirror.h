@@ -55,14 +55,14 @@ public:
 
     // Add: the engine's form values inserted into the plan table, then the copy and the link.
     // Gives the new plan row's id and its copy's id.
-    static void AddRecord(TMoney *plan, const Copy &copy, int &planRecordId, int &shouZhiId);
+    static void AddRecord(TMoney *plan, const Copy &copy, qint64 &planRecordId, qint64 &shouZhiId);
     // Modify: the plan row whose id the engine holds (its sz_id and marks as stored), and the
     // copy whose id is shouZhiId (none for 0).
-    static void ModifyRecord(TMoney *plan, const Copy &copy, int shouZhiId);
+    static void ModifyRecord(TMoney *plan, const Copy &copy, qint64 shouZhiId);
     // The sz_id stored in a plan row; 0 when it is empty or there is no such row.
-    static int CopyIdOf(TMoney *plan, int planRecordId);
+    static qint64 CopyIdOf(TMoney *plan, qint64 planRecordId);
     // The plan row and its copy (none for 0) deleted.
-    static void DeleteRecord(TMoney *plan, int planRecordId, int shouZhiId);
+    static void DeleteRecord(TMoney *plan, qint64 planRecordId, qint64 shouZhiId);
 
     // The opening-amount record of the plan: today, "收入", the plan's sub-kind and opening
     // amount, "现金", "初始金额", sz_id 0. It has no copy.
@@ -72,14 +72,14 @@ public:
     static bool HasFirstMoneyRecord(TMoney *plan);
 
     // The sz_id values of every row of a plan table, in row order (0 and empty left out).
-    static QList<int> CopyIds(TMoney *plan, const QString &table);
+    static QList<qint64> CopyIds(TMoney *plan, const QString &table);
     // The copies with those ids whose source is the plan's name deleted, or kept as ordinary
     // ledger rows (source cleared).
-    static void DeleteCopies(TMoney *plan, const QList<int> &ids, const QString &planName);
-    static void DetachCopies(TMoney *plan, const QList<int> &ids, const QString &planName);
+    static void DeleteCopies(TMoney *plan, const QList<qint64> &ids, const QString &planName);
+    static void DetachCopies(TMoney *plan, const QList<qint64> &ids, const QString &planName);
     // The plan table dropped.
     static void DropTable(TMoney *plan, const QString &table);
 
     // The id of the row the connection inserted last.
-    static int LastInsertId(TMoney *engine);
+    static qint64 LastInsertId(TMoney *engine);
 };

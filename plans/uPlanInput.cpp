@@ -246,8 +246,10 @@ void TfrmPlanInput::ShowModify()
     LoadRowUnderCursor(MoneyPlan);
     MoneyPlan->ShowRowInForm();
     const QVariant id = MoneyPlan->FieldDefs[1].CurrentValue;
-    PlanRecordId = IsEmptyValue(id) || IsNullValue(id) ? 0 : id.toInt();
-    ShouZhiId = PlanRecordId > 0 ? TPlanMirror::CopyIdOf(MoneyPlan, PlanRecordId) : 0;
+    // All 64 bits of the id: another program may have written any id.
+    const bool hasId = !IsEmptyValue(id) && !IsNullValue(id);
+    PlanRecordId = hasId ? id.toLongLong() : 0;
+    ShouZhiId = hasId ? TPlanMirror::CopyIdOf(MoneyPlan, PlanRecordId) : 0;
     // Shown through the boxes' own rules: a stored value missing from a list is kept.
     ShowValue(cboKind, ValueOfColumn(MoneyPlan, 3));
     cboSubKind->clear();

@@ -32,8 +32,8 @@ public:
     // Sets frmPlanInput back to nullptr when it names this window.
     ~TfrmPlanInput() override;
 
-    int PlanRecordId = 0; // id of the plan row being modified or just added
-    int ShouZhiId = 0;    // id of that row's ledger copy (its sz_id)
+    qint64 PlanRecordId = 0; // id of the plan row being modified or just added
+    qint64 ShouZhiId = 0;    // id of that row's ledger copy (its sz_id)
 
     // ---- fields (Tag 1002 to 1013) ----
     TDateEdit *datDate;

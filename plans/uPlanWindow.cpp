@@ -87,7 +87,7 @@ QString TfrmPlan::CopiesQuestion()
 {
     return QStringLiteral("收支方案的记录是同步到收支功能中的，\r\n请确认是否要同步删除收支功能中的相应的记录？");
 }
-QString TfrmPlan::GoneTableCopiesQuestion(int count)
+QString TfrmPlan::GoneTableCopiesQuestion(qint64 count)
 {
     return QStringLiteral("收支方案的数据表已经不存在，\r\n收支功能中有%1条记录的来源是这个收支方案，\r\n"
                           "请确认是否要同步删除这些记录？")
@@ -662,7 +662,7 @@ void TfrmPlan::btnPlanDeleteClick()
         } else if (!tableExists) {
             // The table is gone (dropped by a crash or another program): only their source still
             // ties rows to the plan, so the question says how many it would take.
-            if (const int bySource = TPlanDeletion::CountBySource(conn, deletion.PlanName); bySource > 0) {
+            if (const qint64 bySource = TPlanDeletion::CountBySource(conn, deletion.PlanName); bySource > 0) {
                 deletion.BySource = true;
                 deletion.CopiesAction = answer(GoneTableCopiesQuestion(bySource));
             }

@@ -97,7 +97,7 @@ public:
     static QString DeleteQuestion();
     static QString CopiesQuestion();
     // The question for rows found only by their source, the plan table being gone.
-    static QString GoneTableCopiesQuestion(int count);
+    static QString GoneTableCopiesQuestion(qint64 count);
     static QString CloseQuestion();
     static QString SemicolonMessage();
     static QString ListTooLongMessage();

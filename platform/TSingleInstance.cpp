@@ -7,6 +7,10 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +39,8 @@ TSingleInstance::~TSingleInstance()
         m_server->close();
     if (m_lock)
         m_lock->unlock();
+    if (m_folderLock >= 0)
+        ::close(m_folderLock); // lets go of the program folder's lock
 }
 
 QString TSingleInstance::DefaultKey()
@@ -71,13 +77,57 @@ QString TSingleInstance::ServerPath() const
     return RuntimeFolder() + QLatin1Char('/') + m_key + QStringLiteral(".sock");
 }
 
+QString TSingleInstance::FolderLockPath() const
+{
+    return m_programFolder.isEmpty() ? QString() : QDir(m_programFolder).filePath(QStringLiteral("mojue.lock"));
+}
+
+bool TSingleInstance::LockProgramFolder()
+{
+    const QByteArray path = QFile::encodeName(FolderLockPath());
+    // Never through a link put in its place, never waiting on a pipe, never passed on to a
+    // program started from this one. Made readable and writable by the accounts that share the
+    // folder (as the umask allows); read-only is enough to take the lock.
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_refusal = Refusal::FolderLockFailed;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_refusal = Refusal::FolderLockFailed;
+        return false;
+    }
+    int rc = 0;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        m_refusal = errno == EWOULDBLOCK ? Refusal::FolderInUse : Refusal::FolderLockFailed;
+        ::close(fd);
+        return false;
+    }
+    m_folderLock = fd;
+    return true;
+}
+
 bool TSingleInstance::Acquire()
 {
     if (m_holder)
         return true;
+    m_refusal = Refusal::None;
     m_lock = std::make_unique<QLockFile>(LockPath());
     m_lock->setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
     if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        m_refusal = Refusal::RunningHere;
+        return false;
+    }
+    if (!m_programFolder.isEmpty() && !LockProgramFolder()) {
+        m_lock->unlock();
         m_lock.reset();
         return false;
     }

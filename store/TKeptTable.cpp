@@ -31,28 +31,43 @@ TPendingRows::Reader SnapshotReader(const QString &path, const QString &sql, qui
 // the whole side by side).
 constexpr int kRowsReadInOne = 200000;
 
+// Rowid ranges that split the rowids from `least` to `most` into `count` parts of equal width
+// (the last one narrower), in ascending order; none where they span fewer than kRowsReadInOne.
+// Rowids run from -2^63 to 2^63-1: the span and the bounds are worked out on unsigned numbers,
+// which neither overflow nor wrap a part around.
+std::vector<std::pair<qint64, qint64>> RowidParts(qint64 least, qint64 most, unsigned count)
+{
+    std::vector<std::pair<qint64, qint64>> parts;
+    if (most < least || count < 1)
+        return parts;
+    const quint64 width = quint64(most) - quint64(least); // most - least, up to 2^64 - 1
+    if (width < quint64(kRowsReadInOne))
+        return parts;
+    const quint64 step = width / count + 1;
+    for (quint64 begin = 0; parts.size() < count; begin += step) {
+        const quint64 end = width - begin < step ? width : begin + step - 1;
+        parts.emplace_back(qint64(quint64(least) + begin), qint64(quint64(least) + end));
+        if (end == width)
+            break;
+    }
+    return parts;
+}
+
 // Rowid ranges that split a large table into as many parts as there are processors (up to eight),
 // to be read at once; none where the table is small or its rowids are not whole numbers.
 std::vector<std::pair<qint64, qint64>> RowidParts(TSqlConnection &conn, const QString &table)
 {
-    std::vector<std::pair<qint64, qint64>> parts;
     const unsigned threads = qBound(1u, std::thread::hardware_concurrency(), 8u);
     if (threads < 2)
-        return parts;
+        return {};
     // Each extreme by a statement of its own: SQLite takes a lone min() or max() of the rowid from
     // the end of the table's tree, but both in one statement by a scan of every row.
     const QString from = QStringLiteral(" from ") + QuoteIdent(table);
     const auto span = conn.select(QStringLiteral("select (select min(rowid)") + from
                                   + QStringLiteral("), (select max(rowid)") + from + QLatin1Char(')'));
-    if (span->rowCount() != 1 || span->type(0, 0) != TRowSet::Integer || span->type(0, 1) != TRowSet::Integer
-        || span->integer(0, 1) - span->integer(0, 0) < kRowsReadInOne)
-        return parts;
-    const qint64 least = span->integer(0, 0);
-    const qint64 most = span->integer(0, 1);
-    const qint64 step = (most - least) / qint64(threads) + 1;
-    for (qint64 from = least; from <= most; from += step)
-        parts.emplace_back(from, qMin(most, from + step - 1));
-    return parts;
+    if (span->rowCount() != 1 || span->type(0, 0) != TRowSet::Integer || span->type(0, 1) != TRowSet::Integer)
+        return {};
+    return RowidParts(span->integer(0, 0), span->integer(0, 1), threads);
 }
 
 // The rows (places among the ids in ascending order) of ids in another order; `ids` gets the ids in
@@ -62,9 +77,11 @@ std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint6
     *ids = inOrder;
     std::sort(ids->begin(), ids->end());
     std::vector<int> rows(inOrder.size());
-    const bool dense = ids->empty() || ids->back() - ids->front() + 1 == qint64(ids->size());
+    // Ids without a gap: each one's row is its distance from the least (on unsigned numbers: ids
+    // of both signs may lie further apart than a qint64 holds).
+    const bool dense = ids->empty() || quint64(ids->back()) - quint64(ids->front()) == quint64(ids->size() - 1);
     for (size_t i = 0; i < inOrder.size(); ++i)
-        rows[i] = dense ? int(inOrder[i] - ids->front())
+        rows[i] = dense ? int(quint64(inOrder[i]) - quint64(ids->front()))
                         : int(std::lower_bound(ids->begin(), ids->end(), inOrder[i]) - ids->begin());
     return rows;
 }
@@ -194,6 +211,110 @@ TableSpread SpreadOf(const TRowSet &counts, int ranged)
         }
     }
     return spread;
+}
+
+// The spread of a table in one pass over it (in parts at once where it is large): the row count
+// and the smallest and largest value of each of `ranged` columns; none where it cannot be read.
+std::optional<TableSpread> ReadSpread(TSqlConnection &conn, const QString &table, const QStringList &ranged,
+                                      quint32 counter)
+{
+    QStringList parts{QStringLiteral("count(*)")};
+    for (const QString &name : ranged)
+        parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
+    const QString pass =
+        QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + QuoteIdent(table);
+    std::shared_ptr<const TRowSet> counts;
+    if (const auto rowidParts = RowidParts(conn, table); !rowidParts.empty())
+        counts = TSqlConnection::ReadInParts(conn.filePath(), pass + QStringLiteral(" where rowid >= ? and rowid <= ?"),
+                                             rowidParts, counter);
+    if (!counts)
+        counts = conn.select(pass);
+    if (counts->rowCount() < 1)
+        return std::nullopt;
+    return SpreadOf(*counts, int(ranged.size()));
+}
+
+// The range of a column holding texts (or bytes) among its values: the numbers' own range, and
+// the texts that read as numbers (their distinct values are few).
+TPendingRows::NumberRange MixedColumnRange(TSqlConnection &conn, const QString &table, const QString &column)
+{
+    TPendingRows::NumberRange r;
+    const QString q = QuoteIdent(column);
+    const QString t = QuoteIdent(table);
+    const auto numbers = conn.select(
+        QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')").arg(q, t));
+    if (numbers->rowCount() == 1 && IsNumber(*numbers, 0, 0)) {
+        r.any = true;
+        r.least = numbers->value(0, 0).toDouble();
+        r.most = numbers->value(0, 1).toDouble();
+    }
+    const auto texts =
+        conn.select(QStringLiteral("select distinct %1 from %2 where typeof(%1) in ('text', 'blob')").arg(q, t));
+    for (int row = 0; row < texts->rowCount(); ++row) {
+        double number = 0;
+        if (!texts->toNumber(row, 0, &number))
+            continue;
+        r.least = r.any ? qMin(r.least, number) : number;
+        r.most = r.any ? qMax(r.most, number) : number;
+        r.any = true;
+    }
+    return r;
+}
+
+// The range of each ranged column (`rangeColumns`, numbers of `columns`) that the grid formats,
+// from the spread of the table.
+std::vector<TPendingRows::NumberRange> NumberRanges(TSqlConnection &conn, const QString &table,
+                                                    const QStringList &columns, const QList<int> &rangeColumns,
+                                                    const TableSpread &spread)
+{
+    std::vector<TPendingRows::NumberRange> ranges;
+    for (int i = 0; i < rangeColumns.size(); ++i) {
+        const int c = rangeColumns.at(i);
+        const TableSpread::Column &spreadOf = spread.columns[size_t(i)];
+        TPendingRows::NumberRange r;
+        if (!spreadOf.numbers) {
+            r = MixedColumnRange(conn, table, columns.at(c));
+        } else if (spreadOf.any) {
+            r.any = true;
+            r.least = spreadOf.least;
+            r.most = spreadOf.most;
+        }
+        r.column = c;
+        ranges.push_back(r);
+    }
+    return ranges;
+}
+
+// Rows not yet in memory over the whole table of `sql` (columns `columns`, the ids in column
+// `idColumn`): a page read by its rowids where it is looked at, an order by the key columns alone,
+// the whole rows by `reader` (on a thread, when given) or else read on the connection.
+std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &conn, const QString &sql,
+                                                const QString &table, const QStringList &columns, int idColumn,
+                                                std::vector<qint64> ids, std::vector<TPendingRows::NumberRange> ranges,
+                                                TPendingRows::Reader reader, int readWholeUpTo)
+{
+    return std::make_shared<TPendingRows>(
+        columns, idColumn, std::move(ids), std::move(ranges),
+        [conn, sql](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
+            if (!conn || !conn->isOpen())
+                return nullptr;
+            return conn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+        },
+        [conn, table, columns, idColumn, readWholeUpTo](const QList<TSortKey> &keys,
+                                                        const std::vector<qint64> &shownIds) -> std::vector<int> {
+            if (!conn || !conn->isOpen())
+                return {};
+            std::vector<qint64> ids;
+            std::vector<int> order =
+                KeyOrder(*conn, table, columns, idColumn, keys, shownIds.size() <= size_t(readWholeUpTo), &ids);
+            return ids == shownIds ? order : std::vector<int>();
+        },
+        std::move(reader),
+        [conn, sql]() -> std::shared_ptr<const TRowSet> {
+            if (!conn)
+                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+            return conn->select(sql);
+        });
 }
 
 // The rows with the written row put in place: appended (a new id is larger than every id before
@@ -330,79 +451,34 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     const TDbFileMark mark = conn ? conn->fileMark() : TDbFileMark();
     if (!mark.valid || !query.values().isEmpty())
         return false;
-    const QString table = QuoteIdent(source.table);
     const QString &sql = source.sql;
     // The columns of the select, by the first row of an empty reading.
     const auto shape = conn->select(sql + QStringLiteral(" limit 0"));
+    const QStringList &columns = shape->columnNames();
     const int dateColumn = shape->columnIndex(QStringLiteral("date"));
     const int idColumn = shape->columnIndex(QStringLiteral("id"));
     if (dateColumn < 0 || idColumn < 0)
         return false;
-    // One pass over the table (in parts at once where it is large): the row count and the smallest
-    // and largest value of every amount column the grid formats.
-    QStringList parts{QStringLiteral("count(*)")};
+    // The row count and the range of every amount column the grid formats.
+    QStringList ranged;
     QList<int> rangeColumns;
-    for (int c = 0; c < shape->columnCount(); ++c) {
-        const QString &name = shape->columnNames().at(c);
-        if (!m_engine.ranged(name))
-            continue;
-        parts << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
-        rangeColumns << c;
-    }
-    const QString pass = QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + table;
-    std::shared_ptr<const TRowSet> counts;
-    if (const auto rowidParts = RowidParts(*conn, source.table); !rowidParts.empty())
-        counts = TSqlConnection::ReadInParts(conn->filePath(), pass + QStringLiteral(" where rowid >= ? and rowid <= ?"),
-                                             rowidParts, mark.counter);
-    if (!counts)
-        counts = conn->select(pass);
-    if (counts->rowCount() < 1)
-        return false;
-    const TableSpread spread = SpreadOf(*counts, int(rangeColumns.size()));
-    if (spread.rows <= readAbove || spread.rows > std::numeric_limits<int>::max())
-        return false;
-    const int rowCount = int(spread.rows);
-    std::vector<TPendingRows::NumberRange> ranges;
-    for (int i = 0; i < rangeColumns.size(); ++i) {
-        const int c = rangeColumns.at(i);
-        const TableSpread::Column &spreadOf = spread.columns[size_t(i)];
-        TPendingRows::NumberRange r;
-        r.column = c;
-        if (spreadOf.numbers && spreadOf.any) {
-            r.any = true;
-            r.least = spreadOf.least;
-            r.most = spreadOf.most;
-        } else if (!spreadOf.numbers) {
-            // Texts (or bytes) among the values: the numbers' own range, and the texts that read as
-            // numbers (their distinct values are few).
-            const QString q = QuoteIdent(shape->columnNames().at(c));
-            const auto numbers =
-                conn->select(QStringLiteral("select min(%1), max(%1) from %2 where typeof(%1) in ('integer', 'real')")
-                                 .arg(q, table));
-            if (numbers->rowCount() == 1 && IsNumber(*numbers, 0, 0)) {
-                r.any = true;
-                r.least = numbers->value(0, 0).toDouble();
-                r.most = numbers->value(0, 1).toDouble();
-            }
-            const auto texts = conn->select(
-                QStringLiteral("select distinct %1 from %2 where typeof(%1) in ('text', 'blob')").arg(q, table));
-            for (int row = 0; row < texts->rowCount(); ++row) {
-                double number = 0;
-                if (!texts->toNumber(row, 0, &number))
-                    continue;
-                r.least = r.any ? qMin(r.least, number) : number;
-                r.most = r.any ? qMax(r.most, number) : number;
-                r.any = true;
-            }
+    for (int c = 0; c < columns.size(); ++c) {
+        if (m_engine.ranged(columns.at(c))) {
+            ranged << columns.at(c);
+            rangeColumns << c;
         }
-        ranges.push_back(r);
     }
+    const std::optional<TableSpread> spread = ReadSpread(*conn, source.table, ranged, mark.counter);
+    if (!spread || spread->rows <= readAbove || spread->rows > std::numeric_limits<int>::max())
+        return false;
+    const int rowCount = int(spread->rows);
+    std::vector<TPendingRows::NumberRange> ranges = NumberRanges(*conn, source.table, columns, rangeColumns, *spread);
     // The ids of every row and the order the grid shows first (by date, then by id), from those
     // two columns alone; the rows are read a page at a time where they are looked at.
     const QList<TSortKey> firstKeys{{dateColumn, Qt::AscendingOrder}, {idColumn, Qt::AscendingOrder}};
     std::vector<qint64> ids;
     std::vector<int> firstOrder =
-        KeyOrder(*conn, source.table, shape->columnNames(), idColumn, firstKeys, rowCount <= readWholeUpTo, &ids);
+        KeyOrder(*conn, source.table, columns, idColumn, firstKeys, rowCount <= readWholeUpTo, &ids);
     if (conn->fileMark() != mark || ids.size() != size_t(rowCount) || firstOrder.size() != ids.size())
         return false; // written to meanwhile
     TPendingRows::Reader reader;
@@ -411,32 +487,18 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
         if (!reader)
             return false; // a write is in progress
     }
-    QPointer<TSqlConnection> fallbackConn = conn;
-    const QString tableName = source.table;
-    const QStringList columns = shape->columnNames();
-    auto pending = std::make_shared<TPendingRows>(
-        columns, idColumn, std::move(ids), std::move(ranges),
-        [fallbackConn, sql](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
-            if (!fallbackConn || !fallbackConn->isOpen())
-                return nullptr;
-            return fallbackConn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
-        },
-        [fallbackConn, tableName, columns, idColumn,
-         readWholeUpTo](const QList<TSortKey> &keys, const std::vector<qint64> &shownIds) -> std::vector<int> {
-            if (!fallbackConn || !fallbackConn->isOpen())
-                return {};
-            std::vector<qint64> ids;
-            std::vector<int> order = KeyOrder(*fallbackConn, tableName, columns, idColumn, keys,
-                                              shownIds.size() <= size_t(readWholeUpTo), &ids);
-            return ids == shownIds ? order : std::vector<int>();
-        },
-        std::move(reader),
-        [fallbackConn, sql]() -> std::shared_ptr<const TRowSet> {
-            if (!fallbackConn)
-                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
-            return fallbackConn->select(sql);
-        });
+    auto pending = PendingWholeTable(conn, sql, source.table, columns, idColumn, std::move(ids), std::move(ranges),
+                                     std::move(reader), readWholeUpTo);
     pending->keepOrder(firstKeys, std::move(firstOrder));
+    follow(pending, query, source);
+    m_reading = Reading{pending, sql, source.table, source.state};
+    query.setPendingRows(std::move(pending));
+    return true;
+}
+
+void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery &query, const Source &source)
+{
+    TSqlConnection *conn = source.conn;
     // A reading stopped by a write of the program is begun again where the table itself has not
     // changed since (a report page writing its own table, say): what is shown still holds.
     QObject::connect(pending.get(), &TPendingRows::readingStopped, conn, [this](TPendingRows *p) {
@@ -445,7 +507,7 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     });
     // Once the rows are here they are the kept whole table, tagged with the state they were read
     // in (a reading that found the file changed was done again: its rows are then the newer).
-    const KeptRows whole{sql, source.table, source.state, nullptr};
+    const KeptRows whole{source.sql, source.table, source.state, nullptr};
     QPointer<TSqlQuery> shownOn = &query;
     QObject::connect(pending.get(), &TPendingRows::rowsArrived, conn, [this, whole, shownOn](TPendingRows *p) {
         if (m_reading.rows.get() == p && shownOn) {
@@ -466,7 +528,4 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
         m_kept.rows = rows;
         m_engine.arrived(p, rows, whole.state);
     });
-    m_reading = Reading{pending, sql, source.table, source.state};
-    query.setPendingRows(std::move(pending));
-    return true;
 }

@@ -85,6 +85,8 @@ private:
     bool matches(const Source &source) const;
     bool restart();
     bool read(TSqlQuery &query, const Source &source, int readAbove, int readWholeUpTo);
+    // The rows of a reading kept once they arrive, and the reading begun again when stopped.
+    void follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery &query, const Source &source);
 
     Engine m_engine;
     KeptRows m_kept;

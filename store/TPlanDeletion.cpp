@@ -83,13 +83,13 @@ bool TPlanDeletion::IsRecord(const QVariantMap &data)
                                    {kCopies, QMetaType::Double}});
 }
 
-int TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)
+qint64 TPlanDeletion::CountBySource(TSqlConnection *conn, const QString &planName)
 {
     // An empty source is what every ordinary ledger row holds: no copy is found by it.
     if (planName.isEmpty() || !conn->tableExists(QStringLiteral("shouzhi")))
         return 0;
     const auto rows = conn->select(QStringLiteral("select count(*) from \"shouzhi\" where \"source\" = ?"), {planName});
-    return rows->text(0, 0).toInt();
+    return rows->text(0, 0).toLongLong();
 }
 
 QByteArray TPlanDeletion::SectionDigest(const QString &myIni, const QString &section)

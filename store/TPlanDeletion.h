@@ -51,7 +51,7 @@ struct TPlanDeletion {
     static bool IsRecord(const QVariantMap &data);
 
     // The number of ledger rows whose source is the plan's name (0 for an empty name).
-    static int CountBySource(TSqlConnection *conn, const QString &planName);
+    static qint64 CountBySource(TSqlConnection *conn, const QString &planName);
     // The digest of a section's keys and values ("" when it has none).
     static QByteArray SectionDigest(const QString &myIni, const QString &section);
     // Notes what the deletion finds now (conn: the user's database, or nullptr for none).

@@ -86,10 +86,12 @@ QString IntegerText(const QVariant &v)
     if (IsEmptyValue(v) || IsNullValue(v))
         return QStringLiteral("0");
     double d = 0;
-    if (NumberOf(v, &d))
-        return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float
-            ? QString::number(qint64(std::nearbyint(d)))
-            : QString::number(v.toLongLong());
+    if (NumberOf(v, &d)) {
+        if (v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float)
+            return QString::number(v.toLongLong());
+        if (std::fabs(d) < 9.2e18)
+            return QString::number(qint64(std::nearbyint(d)));
+    }
     if (v.metaType().id() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
         if (t.isEmpty())
@@ -639,7 +641,7 @@ void TMoney::ShowRowInForm()
     }
 }
 
-void TMoney::DeleteById(int Id)
+void TMoney::DeleteById(qint64 Id)
 {
     RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
 }
@@ -1059,18 +1061,18 @@ void TMoney::ComputeStat()
 // Helper queries
 // ======================================================================================
 
-int TMoney::CountRows(const QString &Table)
+qint64 TMoney::CountRows(const QString &Table)
 {
-    return RunHelper(QStringLiteral("select count(*) from ") + TableIdent(Table))->value(0, 0).toInt();
+    return RunHelper(QStringLiteral("select count(*) from ") + TableIdent(Table))->value(0, 0).toLongLong();
 }
 
-int TMoney::CountWhere(const QString &Table, const QString &Field, const QString &Value)
+qint64 TMoney::CountWhere(const QString &Table, const QString &Field, const QString &Value)
 {
     return RunHelper(QStringLiteral("select count(*) from ") + TableIdent(Table) + QStringLiteral(" where ")
                          + FieldIdent(Field) + QStringLiteral(" = ?"),
                      {Value})
         ->value(0, 0)
-        .toInt();
+        .toLongLong();
 }
 
 qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QString &KeyField, const QString &KeyValue,
@@ -1085,7 +1087,7 @@ qint64 TMoney::SumWhere(const QString &Table, const QString &SumField, const QSt
     return ToTenThousandths(total); // clamped at the ends of the range, never wrapped
 }
 
-int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
+qint64 TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
 {
     const auto rows = RunHelper(Sql, Values);
     const int column = rows->columnIndex(QStringLiteral("count"));
@@ -1093,18 +1095,28 @@ int TMoney::QueryCount(const QString &Sql, const QVariantList &Values)
         throw EDatabaseError(QStringLiteral("查询结果中没有字段“count”。\r\n语句：") + Sql);
     if (rows->rowCount() == 0 || rows->isNull(0, column))
         return 0;
+    // A whole number is taken as it stands: a double holds ids above 2^53 only approximately.
+    if (rows->type(0, column) == TRowSet::Integer)
+        return rows->integer(0, column);
     const QVariant v = rows->value(0, column);
     double d = 0;
     if (rows->type(0, column) == TRowSet::Text) {
         const QString t = v.toString().trimmed();
         if (t.isEmpty())
             return 0;
+        bool whole = false;
+        if (const qint64 i = t.toLongLong(&whole); whole)
+            return i;
         if (!ParseNumberText(t, &d))
             throw EConvertError(QStringLiteral("“%1”不是有效的整数。").arg(t));
     } else {
         d = v.toDouble();
     }
-    return int(std::nearbyint(d)); // halves to even
+    const double rounded = std::nearbyint(d); // halves to even
+    // 2^63 is the first double out of range (the largest qint64 is no double).
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        throw EConvertError(QStringLiteral("“%1”不是有效的整数。").arg(v.toString()));
+    return qint64(rounded);
 }
 
 void TMoney::EnsureMonthSumIndex()
@@ -1198,13 +1210,13 @@ QStringList TMoney::SuggestValues(const QString &Table, const QString &Field, co
 // Helper routines
 // ======================================================================================
 
-int GetLastId(TMoney *Money, const QString &Table)
+qint64 GetLastId(TMoney *Money, const QString &Table)
 {
     const auto rows = Money->RunHelper(QStringLiteral("select \"id\" from ") + TableIdent(Table)
                                        + QStringLiteral(" order by rowid desc limit 1"));
     if (rows->rowCount() == 0)
         throw EDatabaseError(QStringLiteral("数据表“%1”中没有记录。").arg(Table));
-    return rows->value(0, 0).toInt();
+    return rows->value(0, 0).toLongLong();
 }
 
 void ExecSql(TMoney *Money, const QString &Sql, const QVariantList &Values)

@@ -182,7 +182,8 @@ public:
     void UpdateFromList(const QStringList &List, const QString &KeyField, const QString &KeyValue);
     void LoadRowFromGrid();
     void ShowRowInForm();
-    void DeleteById(int Id);
+    // Ids are 64-bit: another program may write any id.
+    void DeleteById(qint64 Id);
     // Writes the entry window's values (an insert in emAdd, an update in emModify) and shows the
     // result: the select rebuilt and reopened. Where the engine keeps the whole table (read
     // earlier, the table unchanged since), only the written row is read and put in its place in
@@ -215,14 +216,15 @@ public:
     void ComputeStat();
 
     // ---- helper queries ----
-    int CountRows(const QString &Table);
-    int CountWhere(const QString &Table, const QString &Field, const QString &Value);
+    qint64 CountRows(const QString &Table);
+    qint64 CountWhere(const QString &Table, const QString &Field, const QString &Value);
     // Total in ten-thousandths (rounded half away from zero); 0 when no row matches. An empty
     // Condition adds nothing.
     qint64 SumWhere(const QString &Table, const QString &SumField, const QString &KeyField, const QString &KeyValue,
                     const QString &Condition, const QVariantList &Values = {});
-    // Column "count" of the first row, rounded half to even; 0 for null, "" or no row.
-    int QueryCount(const QString &Sql, const QVariantList &Values = {});
+    // Column "count" of the first row, rounded half to even; 0 for null, "" or no row. A whole
+    // number (an id read by it) is taken exactly, all 64 bits of it.
+    qint64 QueryCount(const QString &Sql, const QVariantList &Values = {});
     // Makes the ledger's (subkind, date, money) and (subkind, kind, money) indexes when the
     // ledger lacks them (once per connection; a failure only leaves the sums slower). The month
     // sums of a sub-kind use them.
@@ -308,7 +310,7 @@ class TMAK : public TCustomMA {};
 
 // ---- helper routines of the engine's unit ----
 // id of the table's last row in row order; EDatabaseError on an empty table.
-int GetLastId(TMoney *Money, const QString &Table);
+qint64 GetLastId(TMoney *Money, const QString &Table);
 void ExecSql(TMoney *Money, const QString &Sql, const QVariantList &Values = {});
 // S := the text of column Field in the first row, "" when there is none.
 void QueryFirstValue(TMoney *Money, const QString &Sql, const QVariantList &Values, const QString &Field, QString &S);

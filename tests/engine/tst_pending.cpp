@@ -279,6 +279,88 @@ private Q_SLOTS:
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
     }
 
+    // Rowids of any span, negative ones too, up to the whole range of 64 bits: every view of all
+    // rows shows them (the kept table, a large ledger read on a thread, one too large to hold),
+    // as a fresh reading does, in the order a plain select gives them.
+    void anySpanOfIdsShowsItsRows_data()
+    {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<int>("readWholeUpTo"); // a large ledger (more than 100 rows) read whole up to
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QList<qint64> minusFiveToFive;
+        for (qint64 id = -5; id <= 5; ++id)
+            minusFiveToFive << id;
+        // 150 ids spread evenly over the whole range, both ends included.
+        QList<qint64> spread{kMin};
+        for (int i = 1; i < 149; ++i)
+            spread << qint64(quint64(kMin) + quint64(i) * (~quint64(0) / 149));
+        spread << kMax;
+        // 150 ids: 1 to 149 and the largest.
+        QList<qint64> lowAndLargest;
+        for (qint64 id = 1; id < 150; ++id)
+            lowAndLargest << id;
+        lowAndLargest << kMax;
+        // 150 ids among the top 2^40, the largest included.
+        QList<qint64> top;
+        for (qint64 i = 149; i >= 0; --i)
+            top << kMax - i * (qint64(1) << 32);
+        QList<qint64> smallestAndHigh{kMin};
+        for (qint64 id = kMax - 148; id < kMax; ++id)
+            smallestAndHigh << id;
+        smallestAndHigh << kMax;
+        QTest::newRow("1 and 2^63-1") << QList<qint64>{1, kMax} << 1000;
+        QTest::newRow("-2^63 and 2^63-1") << QList<qint64>{kMin, kMax} << 1000;
+        QTest::newRow("-2^63 and 0") << QList<qint64>{kMin, 0} << 1000;
+        QTest::newRow("2^62 and 2^63-1") << QList<qint64>{qint64(1) << 62, kMax} << 1000;
+        QTest::newRow("-5 to 5") << minusFiveToFive << 1000;
+        QTest::newRow("a few spread, 2^62 apart") << QList<qint64>{kMin, kMin / 2, 0, kMax / 2, kMax} << 1000;
+        QTest::newRow("large, spread over 64 bits, read on a thread") << spread << 1000;
+        QTest::newRow("large, spread over 64 bits, too large to hold") << spread << 100;
+        QTest::newRow("large, 1 to 149 and 2^63-1, read on a thread") << lowAndLargest << 1000;
+        QTest::newRow("large, 1 to 149 and 2^63-1, too large to hold") << lowAndLargest << 100;
+        QTest::newRow("large, -2^63 and the highest, too large to hold") << smallestAndHigh << 100;
+        QTest::newRow("large, the top 2^40 ids, read on a thread") << top << 1000;
+        QTest::newRow("large, the top 2^40 ids, too large to hold") << top << 100;
+    }
+    void anySpanOfIdsShowsItsRows()
+    {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(int, readWholeUpTo);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = readWholeUpTo;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.db().execute(QStringLiteral("begin"));
+        for (int i = 0; i < ids.size(); ++i)
+            f.db().execute(QStringLiteral("insert into shouzhi (id, date, kind, subkind, money, paymode, cartype, "
+                                          "note, repeat, currencymark, exchangerate, foreigncurrency, applyto, "
+                                          "source, mark1, mark2, mark3, mark4) values (?, ?, '支出', '餐饮', ?, "
+                                          "'现金', '', ?, '', '', 0, 0, '', '', '', '', '', '')"),
+                           {ids.at(i), QStringLiteral("2010-01-%1").arg(1 + (i * 7) % 28, 2, 10, QLatin1Char('0')),
+                            0.5 * i + 0.01, QStringLiteral("说明%1").arg(i)});
+        f.db().execute(QStringLiteral("commit"));
+        const bool large = ids.size() > 100;
+
+        AllRows(m);
+        QCOMPARE(m.Query->pendingRows() != nullptr, large);
+        // The ids in the order shown first (by date, then by id), as a plain select orders them.
+        QStringList shownIds;
+        const int idColumn = grid.fieldColumn(QStringLiteral("id"));
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            shownIds << grid.model()->index(r, idColumn).data().toString();
+        QCOMPARE(shownIds, f.rows(QStringLiteral("select id from shouzhi order by date, id")));
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+        if (large && readWholeUpTo >= ids.size()) {
+            QTRY_VERIFY(!m.Query->pendingRows());
+            QCOMPARE(Shown(m, grid), FullyRead(f));
+        }
+    }
+
     // A ledger too large to hold whole is never read whole for the grid: every view of it, after
     // every kind of write, shows what a full reading shows, with its rows read a page at a time.
     void aLedgerTooLargeToHoldShowsWhatAFullReadingShows_data()

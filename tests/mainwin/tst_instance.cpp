@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
+#include <sys/stat.h>
 
 using namespace Fixture;
 
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void refusedStartShowsTheMessageAndCountsNothing()
     {
         TFreshConfig config;
+        TestEnv::ProgramFolder folder;
         const QString key = FreshKey();
         TSingleInstance running(key);
         QVERIFY(running.Acquire());
@@ -144,6 +146,142 @@ private Q_SLOTS:
         TSingleInstance alone(FreshKey());
         QVERIFY(!Program::RefusedAsSecondInstance(alone));
         QVERIFY(alone.IsHolder());
+    }
+
+    // Run as a separate process by aSecondStartOnTheProgramFolderIsRefused: the start of the
+    // program up to its clean-up (the guard, then the changes a crash cut short and the leftovers
+    // of killed registrations), with its own runtime folder; prints what it showed and did.
+    void startHelper()
+    {
+        if (qEnvironmentVariableIsEmpty("START_HELPER_RUNTIME"))
+            QSKIP("only as a helper process");
+        qputenv("XDG_RUNTIME_DIR", qgetenv("START_HELPER_RUNTIME"));
+        TSingleInstance guard(qEnvironmentVariable("START_HELPER_KEY"));
+        const bool refused = Program::RefusedAsSecondInstance(guard);
+        if (!refused)
+            Program::RecoverUnfinishedChanges();
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        out.write((QStringList{refused ? "refused" : "started"} + Msg::shownTexts()).join('\n').toUtf8() + "\nend\n");
+        out.flush();
+    }
+
+    // Two sessions (each its own runtime folder and key) on one program folder: the second start
+    // is refused with a message that says so, before its clean-up could remove what the first is
+    // working on (here a registration in progress); once the first has ended, a start goes ahead.
+    void aSecondStartOnTheProgramFolderIsRefused()
+    {
+        TestEnv::ProgramFolder folder;
+        const QString T = folder.path();
+        MakeUsers(T, {{"Alpha"}}, "[login]\nskiplogin=1\nlastlogin=Alpha\n");
+        TFreshConfig config;
+        QTemporaryDir firstRuntime;
+        QTemporaryDir secondRuntime;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MOJUE_APP_DIR", T);
+        env.insert("MOJUE_INSTANCE_KEY", FreshKey());
+        env.insert("XDG_RUNTIME_DIR", firstRuntime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MOJUE_LAYOUT_DIR "/mojue"), {});
+        QVERIFY(program.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(IniValueExists(T + "users/user1/my.ini", "shouzhi", "showbigcolor"), 15000);
+        // The first program's registration in progress, as its clean-up at start removes it.
+        const QString working = T + "users/user2.mojue-new-Ab12Cd";
+        QVERIFY(QDir().mkpath(working));
+        QVERIFY(QFile::copy(T + "config/db.ini", working + "/db.ini"));
+
+        auto second = [&] {
+            QProcess helper;
+            QProcessEnvironment helperEnv = QProcessEnvironment::systemEnvironment();
+            helperEnv.insert("MOJUE_APP_DIR", T);
+            helperEnv.insert("START_HELPER_KEY", FreshKey());
+            helperEnv.insert("START_HELPER_RUNTIME", secondRuntime.path());
+            helper.setProcessEnvironment(helperEnv);
+            helper.start(QCoreApplication::applicationFilePath(), {"startHelper"});
+            [&] { QVERIFY(helper.waitForFinished(20000)); }();
+            return QString::fromUtf8(helper.readAllStandardOutput());
+        };
+        const QString said = second();
+        QVERIFY2(said.contains("\nrefused\n墨蕨账簿已经在使用这个程序文件夹"), qPrintable(said));
+        QVERIFY2(said.contains(QDir::toNativeSeparators(T)), qPrintable(said));
+        QVERIFY(QFile::exists(working + "/db.ini"));
+        QCOMPARE(program.state(), QProcess::Running);
+
+        program.kill(); // however the first ends, the folder is free again
+        QVERIFY(program.waitForFinished(5000));
+        const QString after = second();
+        QVERIFY2(after.contains("\nstarted\nend\n"), qPrintable(after));
+        QVERIFY(!QFile::exists(working));
+    }
+
+    // The program folder's lock file is opened as a regular file only, never through a link put
+    // in its place nor as a pipe (which would hold the start): such a start is refused with a
+    // message, and whatever the link points at stays as it was.
+    void theFolderLockIsARegularFileOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to a file elsewhere") << "link";
+        QTest::newRow("a dangling link") << "dangling";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a folder") << "folder";
+    }
+    void theFolderLockIsARegularFileOfItsOwn()
+    {
+        QFETCH(QString, kind);
+        TestEnv::ProgramFolder folder;
+        QTemporaryDir elsewhere;
+        const QString lock = folder.path() + "mojue.lock";
+        const QString target = elsewhere.filePath("target");
+        if (kind == "link") {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write("kept");
+            t.close();
+            QVERIFY(QFile::link(target, lock));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(target, lock));
+        } else if (kind == "pipe") {
+            QCOMPARE(mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            QVERIFY(QDir().mkdir(lock));
+        }
+        TSingleInstance guard(FreshKey());
+        QVERIFY(Program::RefusedAsSecondInstance(guard));
+        QCOMPARE(Msg::shownTexts().size(), 1);
+        QVERIFY2(Msg::shownTexts().first().startsWith("无法在程序文件夹中打开运行锁文件"),
+                 qPrintable(Msg::shownTexts().first()));
+        QVERIFY(!guard.IsHolder());
+        if (kind == "link") {
+            QFile t(target);
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), QByteArray("kept"));
+        } else if (kind == "dangling") {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+        // The runtime folder's guard was let go with it: a start with the lock file mended goes ahead.
+        QVERIFY(QFile::remove(lock) || QDir().rmdir(lock));
+        TSingleInstance next(guard.Key());
+        QVERIFY(!Program::RefusedAsSecondInstance(next));
+    }
+
+    // In one process too (two guards of different runtime keys): the program folder's lock is held
+    // by the first while it lives.
+    void theFolderLockIsHeldWhileTheGuardLives()
+    {
+        TestEnv::ProgramFolder folder;
+        auto first = std::make_unique<TSingleInstance>(FreshKey());
+        QVERIFY(!Program::RefusedAsSecondInstance(*first));
+        QVERIFY(QFileInfo(folder.path() + "mojue.lock").isFile());
+        TSingleInstance second(FreshKey());
+        QVERIFY(Program::RefusedAsSecondInstance(second));
+        QCOMPARE(Msg::shownTexts().size(), 1);
+        QVERIFY2(Msg::shownTexts().first().startsWith("墨蕨账簿已经在使用这个程序文件夹"),
+                 qPrintable(Msg::shownTexts().first()));
+        first.reset();
+        TSingleInstance third(FreshKey());
+        QVERIFY(!Program::RefusedAsSecondInstance(third));
     }
 
     void startCounter()

@@ -61,7 +61,7 @@ class TestPlanWindow : public QObject {
                 MoneyPlan->FieldDefs[c].CurrentValue = QVariant();
             MoneyPlan->FieldDefs[2].CurrentValue = copy.Date;
             MoneyPlan->FieldDefs[6].CurrentValue = copy.Money;
-            int planId = 0, copyId = 0;
+            qint64 planId = 0, copyId = 0;
             MoneyPlan->InputForm = nullptr;
             TPlanMirror::AddRecord(MoneyPlan, copy, planId, copyId);
         }
