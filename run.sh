@@ -3,8 +3,9 @@
 # on the household's program folder, which lives outside the build tree:
 #   $MOJUE_APP_DIR when set, else ${XDG_DATA_HOME:-$HOME/.local/share}/mojue
 # The folder is laid out from the build's templates on first use. At every start the program's
-# own files in it (the templates of config/ other than users.ini, pic/, plugin/, thanks.txt) are
-# brought up to date from the build where they differ; the household's files (config/users.ini,
+# own files in it (the templates of config/ other than users.ini, pic/, plugin/, thanks.txt, and
+# the printing faces the build made in print-faces/) are brought up to date from the build where
+# they differ; the household's files (config/users.ini,
 # main.ini, users/, backup/, tempRestore/) are never touched. The executable stays in build/app/.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -43,6 +44,17 @@ while IFS= read -r -d '' source; do
     mv -f "$to.run-sh.tmp" "$to"
   fi
 done < <(find resources -type f ! -name .gitkeep -print0)
+# The printing faces, made by the build from the installed Chinese faces (none where it found
+# none: the program then makes them itself).
+for from in "$app"/print-faces/*.otf; do
+  [ -f "$from" ] || continue
+  to=$data/print-faces/${from##*/}
+  if ! cmp -s "$from" "$to" 2>/dev/null; then
+    mkdir -p "$data/print-faces"
+    cp "$from" "$to.run-sh.tmp"
+    mv -f "$to.run-sh.tmp" "$to"
+  fi
+done
 mkdir -p "$data/plugin"
 
 export MOJUE_APP_DIR=$data/

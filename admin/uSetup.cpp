@@ -1016,15 +1016,10 @@ void TfrmSetup::btnImportClick()
     // The ledger takes several times the file's bytes: a file the disk cannot take is refused
     // before anything is written.
     const QStorageInfo disk(CurrentUser->UserDir);
-    const qint64 needed = CsvImport::SpaceNeeded(file.Size);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
-        Msg::warning(QStringLiteral("文件“%1”太大（%2 MB），导入它大约需要%3 MB的磁盘空间，"
-                                    "而用户数据所在的磁盘只剩%4 MB。\r\n没有导入任何数据。")
-                         .arg(shownPath)
-                         .arg(file.Size >> 20)
-                         .arg(needed >> 20)
-                         .arg(disk.bytesAvailable() >> 20),
-                     this);
+    const QString noRoom =
+        disk.isValid() ? CsvImport::RoomRefusal(file.Path, file.Size, disk.bytesAvailable()) : QString();
+    if (!noRoom.isEmpty()) {
+        Msg::warning(noRoom, this);
         return;
     }
     const bool bind = ckhQS20BindBigkindToNotes->isChecked();

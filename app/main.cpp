@@ -11,7 +11,9 @@
 //     the other windows kept for the whole run, in their order;
 //  5. the main window is shown maximised; the start-up sequence (registration, sign-in, the
 //     user's pages) runs from the event loop, and closing the main window ends the program;
-//  6. a second later the faces of printed text are made ready on a thread of their own.
+//  6. a second later the faces of printed text are made ready on a thread of their own (taken
+//     from the program folder, where the build made them, when they were made from the installed
+//     face).
 #include "mainwin/uMain.h"
 #include "mainwin/uProgram.h"
 #include "platform/TApplication.h"

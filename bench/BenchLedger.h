@@ -32,6 +32,18 @@ inline long peakMemoryKb()
     return -1;
 }
 
+// The memory the process holds now (VmRSS).
+inline long currentMemoryKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 inline void buildLedger(const QString &path, int rows)
 {
     sqlite3 *db = nullptr;

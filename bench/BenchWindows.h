@@ -192,6 +192,10 @@ inline QString makeProgramWithUser(const QTemporaryDir &program, QSize size,
         std::fprintf(stderr, "no program folder at %s\n", MOJUE_LAYOUT_DIR);
         return QString();
     }
+    // The printing faces the build made, as run.sh lays them into a household's program folder.
+    if (QFileInfo::exists(QStringLiteral(MOJUE_LAYOUT_DIR "/print-faces"))
+        && !copyTree(QStringLiteral(MOJUE_LAYOUT_DIR "/print-faces"), program.path() + QStringLiteral("/print-faces")))
+        std::fprintf(stderr, "the printing faces of %s could not be copied\n", MOJUE_LAYOUT_DIR);
     qputenv("MOJUE_APP_DIR", program.path().toLocal8Bit());
     Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
 

@@ -22,6 +22,7 @@
 #include "admin/uSetup.h"
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"
+#include "platform/StepPoint.h"
 
 #include <QListWidget>
 #include <QProcess>
@@ -35,6 +36,22 @@
 using namespace BenchWindows;
 
 namespace {
+
+// When the import's steps ended (nanoseconds, BenchWindows::now): the last slice of rows, each
+// index made again, the commit.
+qint64 g_rowsEnd = 0, g_indexesEnd = 0, g_committed = 0;
+int g_indexesMade = 0;
+void NoteStep(const char *name)
+{
+    if (qstrcmp(name, "import rows inserted") == 0) {
+        g_rowsEnd = now();
+    } else if (qstrcmp(name, "import index made") == 0) {
+        g_indexesEnd = now();
+        ++g_indexesMade;
+    } else if (qstrcmp(name, "import committed") == 0) {
+        g_committed = now();
+    }
+}
 
 // Writes an export of about `megabytes` MB; returns the number of records.
 qint64 WriteExport(const QString &path, int megabytes)
@@ -84,8 +101,9 @@ qint64 WriteExport(const QString &path, int megabytes)
 
 // One import in this process, into a ledger holding the rows of `ledger` (made there with
 // `ledgerRows` generated entries when it does not exist yet; none when ledgerRows is 0): prints
-// "result <open ms> <import ms> <reload ms> <VmHWM kB after the import> <VmHWM kB at the end> <rows>
-// <checks failed>".
+// "result <open ms> <import ms> <reload ms> <VmHWM kB after the import> <VmHWM kB with the page
+// shown, before the checks read every row> <rows> <checks failed> <VmRSS kB of the page shown>
+// <ms reading and inserting rows> <ms making the indexes again> <ms of the rest of the import>".
 int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, char *argv[])
 {
     QTemporaryDir home, program;
@@ -121,7 +139,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
 
     // The settings window, run by its command: "打开文件", "开始导入", then closed.
     double openMs = 0, importMs = 0;
-    qint64 closedAt = 0;
+    qint64 closedAt = 0, importStart = 0;
     long importPeak = 0;
     QStringList shown;
     Modal::SetTestRunner([&](QDialog &dialog) {
@@ -136,7 +154,10 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
         openMs = settle(start, now(), 100);
         Msg::clearShown();
         start = now();
+        importStart = start;
+        StepPoint::setHook(NoteStep);
         QTest::mouseClick(w->btnImport, Qt::LeftButton);
+        StepPoint::setHook(nullptr);
         importMs = double(now() - start) / 1e6;
         importPeak = peakMemoryKb();
         shown = Msg::shownTexts();
@@ -150,10 +171,25 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
         std::fprintf(stderr, "the import ended with: %s\n", qPrintable(shown.join(QStringLiteral(" / "))));
         return 1;
     }
+    // The page as it stays, before the checks below read every row: what it holds once what it
+    // reads on threads is there (the memory no longer growing for a second, at most 30 s).
+    long pageNow = currentMemoryKb();
+    for (int still = 0, waited = 0; still < 4 && waited < 120; ++waited) {
+        settle(now(), now(), 250);
+        const long rss = currentMemoryKb();
+        still = rss - pageNow < 1024 ? still + 1 : 0;
+        pageNow = rss;
+    }
+    const long pagePeak = peakMemoryKb();
     checkLedger(QStringLiteral("the ledger page after the import"), main, db);
     const Reading fresh = freshReading(db);
-    std::printf("result %.1f %.1f %.1f %ld %ld %lld %d\n", openMs, importMs, reloadMs, importPeak, peakMemoryKb(),
-                static_cast<long long>(fresh.rows), checkFailures());
+    // The import's steps: reading and inserting the rows, making the indexes again, the rest
+    // (the pick lists, the record, the commit and the merge into list.ini).
+    const double rowsMs = double(g_rowsEnd - importStart) / 1e6;
+    const double indexesMs = g_indexesMade > 0 ? double(g_indexesEnd - g_rowsEnd) / 1e6 : 0.0;
+    const double restMs = importMs - rowsMs - indexesMs;
+    std::printf("result %.1f %.1f %.1f %ld %ld %lld %d %ld %.1f %.1f %.1f\n", openMs, importMs, reloadMs, importPeak,
+                pagePeak, static_cast<long long>(fresh.rows), checkFailures(), pageNow, rowsMs, indexesMs, restMs);
     std::fflush(stdout);
     // The windows go with the process; the folders (the ledger of several hundred MB among
     // them) are removed first.
@@ -193,8 +229,9 @@ int main(int argc, char *argv[])
     std::printf("version 2.0 import through the settings window into a ledger of %d entries, median of %d runs "
                 "(each its own process)\n",
                 ledgerRows, runs);
-    std::printf("%8s %10s %10s %12s %12s %12s %12s %12s  %s\n", "file", "records", "open ms", "import ms", "rows/s",
-                "reload ms", "VmHWM import", "VmHWM end", "load average at the start of each run");
+    std::printf("%8s %10s %10s %12s %12s %12s %12s %12s %12s  %s\n", "file", "records", "open ms", "import ms",
+                "rows/s", "reload ms", "VmHWM import", "VmHWM page", "page VmRSS",
+                "load average at the start of each run");
     int failures = 0;
     for (const int mb : sizes) {
         const QString csv = QStringLiteral("%1/export20-%2MB.csv").arg(folder).arg(mb);
@@ -206,7 +243,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        QList<double> open, import, reload, hwm, hwmEnd;
+        QList<double> open, import, reload, hwm, hwmEnd, pageMb, rowsMs, indexesMs, restMs;
         QStringList loads;
         qint64 rows = 0;
         for (int run = 0; run < runs; ++run) {
@@ -220,7 +257,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            if (words.size() != 8 || words.at(0) != "result") {
+            if (words.size() != 12 || words.at(0) != "result") {
                 std::fprintf(stderr, "run %d of %d MB printed no result\n", run + 1, mb);
                 return 1;
             }
@@ -231,6 +268,10 @@ int main(int argc, char *argv[])
             hwmEnd << words.at(5).toDouble() / 1024.0;
             rows = words.at(6).toLongLong();
             failures += words.at(7).toInt();
+            pageMb << words.at(8).toDouble() / 1024.0;
+            rowsMs << words.at(9).toDouble();
+            indexesMs << words.at(10).toDouble();
+            restMs << words.at(11).toDouble();
         }
         if (records > 0 && rows != records + ledgerRows) {
             std::fprintf(stderr, "CHECK FAILED: %lld rows in the ledger after importing %lld records into %d\n",
@@ -238,10 +279,13 @@ int main(int argc, char *argv[])
             ++failures;
         }
         const double ms = median(import);
-        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %12.0f %9.0f MB %9.0f MB  %s\n", mb,
+        std::printf("%6d MB %10lld %10.0f %12.0f %12.0f %12.0f %9.0f MB %9.0f MB %9.0f MB  %s\n", mb,
                     static_cast<long long>(rows - ledgerRows), median(open), ms,
                     ms > 0 ? double(rows - ledgerRows) / ms * 1000.0 : 0.0, median(reload), median(hwm), median(hwmEnd),
-                    qPrintable(loads.join(QStringLiteral(", "))));
+                    median(pageMb), qPrintable(loads.join(QStringLiteral(", "))));
+        std::printf("%8s the import's steps: rows read and inserted %.0f ms, indexes made again %.0f ms, "
+                    "pick lists, record and commit %.0f ms\n",
+                    "", median(rowsMs), median(indexesMs), median(restMs));
         std::fflush(stdout);
     }
     if (failures > 0) {

@@ -92,17 +92,6 @@ struct Figure {
     QString note;
 };
 
-long currentMemoryKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The value of `key=` in a line the program printed.
 QByteArray field(const QByteArray &line, const char *key)
 {
@@ -672,7 +661,8 @@ int main(int argc, char *argv[])
 
     // Print preview of the ledger (all rows): the command to the end of the first page's paint
     // (the wait for the screen to settle inside the window is not counted). The first preview of
-    // the session is a row of its own.
+    // the session is a row of its own: the session is a first run (the user's cache folder is
+    // empty), the program folder holds the printing faces the build made, as run.sh lays it out.
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
         int previewRows = -1;
@@ -689,7 +679,7 @@ int main(int argc, char *argv[])
             settle(now(), now(), 30);
             const qint64 t0 = now();
             main->RunAction(QStringLiteral("actFuncPrintPreview"));
-            const QString name = r == 0 ? QStringLiteral("print preview, the session's first, first page")
+            const QString name = r == 0 ? QStringLiteral("print preview, first of a first run (empty cache), 1st page")
                                         : QStringLiteral("print preview again, first page");
             figure(name, r == 0 ? 200 : 0, r == 0 ? 250 : 0).ms << double(shownAt - t0) / 1e6;
             const Reading fresh = freshReading(db);

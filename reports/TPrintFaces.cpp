@@ -1,6 +1,7 @@
 #include "reports/TPrintFaces.h"
 
 #include "platform/SafeSave.h"
+#include "store/Tools.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -260,6 +261,25 @@ QStringList InstalledFor(bool serif)
     return installed;
 }
 
+// The installed face of that name and weight; not valid when the system has no such face (not
+// another that the font system would take for a missing family).
+QRawFont InstalledFace(const QString &name, bool bold)
+{
+    QFont font(name);
+    font.setBold(bold);
+    font.setPixelSize(12);
+    if (QFontInfo(font).family().compare(name, Qt::CaseInsensitive) != 0)
+        return QRawFont();
+    return QRawFont::fromFont(font);
+}
+
+// The file name of a printing face, in whichever folder it is kept.
+QString FileName(bool serif, bool bold)
+{
+    return QString(PrintFamily(serif)).remove(QLatin1Char(' ')) + QLatin1Char('-') + StyleName(bold)
+        + QStringLiteral(".otf");
+}
+
 // ---- the kept files ----
 //
 // A kept printing face is the font file as WithoutRadicals makes it, followed by a trailer:
@@ -372,7 +392,8 @@ bool KeptFileSound(const QString &path, const QByteArray &identity)
     return check.value() == expected;
 }
 
-bool KeepFile(const QString &path, const QByteArray &data, const QByteArray &identity)
+bool KeepFile(const QString &path, const QByteArray &data, const QByteArray &identity,
+              QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -384,7 +405,7 @@ bool KeepFile(const QString &path, const QByteArray &data, const QByteArray &ide
     PutLittle64(trailer, quint64(data.size()));
     PutLittle64(trailer, check.value());
     SafeSave::Writer writer(path);
-    writer.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writer.setNewFilePermissions(permissions);
     return writer.open() && writer.write(data) && writer.write(trailer) && writer.commit();
 }
 
@@ -539,25 +560,35 @@ QString CacheFolder()
 
 QString CacheFile(bool serif, bool bold)
 {
-    return CacheFolder() + QLatin1Char('/') + QString(PrintFamily(serif)).remove(QLatin1Char(' ')) + QLatin1Char('-')
-        + StyleName(bold) + QStringLiteral(".otf");
+    return CacheFolder() + QLatin1Char('/') + FileName(serif, bold);
+}
+
+QString ProgramFolder()
+{
+    return GetAppDir() + QStringLiteral("print-faces");
+}
+
+QString ProgramFile(bool serif, bool bold)
+{
+    return ProgramFolder() + QLatin1Char('/') + FileName(serif, bold);
 }
 
 TPrepared Prepare(bool serif, bool bold)
 {
     TPrepared prepared;
     const QString path = CacheFile(serif, bold);
+    const QString shipped = ProgramFile(serif, bold);
     for (const QString &name : InstalledFor(serif)) {
-        QFont font(name);
-        font.setBold(bold);
-        font.setPixelSize(12);
-        // Only the face itself: not another that the font system would take for a missing family.
-        if (QFontInfo(font).family().compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QRawFont raw = QRawFont::fromFont(font);
+        const QRawFont raw = InstalledFace(name, bold);
         if (!raw.isValid())
             continue;
         const QByteArray identity = FaceIdentity(raw, name, serif, bold);
+        if (KeptFileSound(shipped, identity)) {
+            prepared.ok = true;
+            prepared.fromProgram = true;
+            prepared.path = shipped;
+            return prepared;
+        }
         if (KeptFileSound(path, identity)) {
             prepared.ok = true;
             prepared.fromCache = true;
@@ -575,6 +606,38 @@ TPrepared Prepare(bool serif, bool bold)
         return prepared;
     }
     return prepared;
+}
+
+int MakeInto(const QString &folder, QString *error)
+{
+    int made = 0;
+    for (const bool serif : {false, true}) {
+        for (const bool bold : {false, true}) {
+            const QString path = folder + QLatin1Char('/') + FileName(serif, bold);
+            for (const QString &name : InstalledFor(serif)) {
+                const QRawFont raw = InstalledFace(name, bold);
+                if (!raw.isValid())
+                    continue;
+                const QByteArray identity = FaceIdentity(raw, name, serif, bold);
+                if (KeptFileSound(path, identity)) {
+                    ++made;
+                    break;
+                }
+                const QByteArray data = WithoutRadicals(raw, PrintFamily(serif), StyleName(bold));
+                if (data.isEmpty())
+                    continue;
+                // Read by every user of an installed program folder.
+                if (KeepFile(path, data, identity,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                 | QFileDevice::ReadOther))
+                    ++made;
+                else if (error)
+                    *error += path + QLatin1Char('\n');
+                break;
+            }
+        }
+    }
+    return made;
 }
 
 struct TPreparation::Impl {

@@ -11,12 +11,15 @@
 // marks); such a character, where a text has one, is drawn from the installed face.
 //
 // Making a printing face reads and rewrites tens of megabytes of font data (a quarter of a
-// second or more each). It is done once per run, on a thread of its own soon after the start
-// (TPreparation), and what it made is kept in the user's cache folder for the next runs: a file
-// per printing face, trusted only when its trailer names the installed face it was made from
-// (a digest of that face's own header, names, metrics and character map) and its bytes are whole
-// (their length and check value); anything else is made again. The printing faces are then
-// registered from those files, whose glyphs the font system reads as it needs them.
+// second or more each). The build makes them once (the program mojue-print-faces) into the
+// program folder's print-faces/, so that even the first preview of a first run finds them made.
+// Where those are missing or were made from another release of the installed face, the faces
+// are made on a thread of its own soon after the start (TPreparation), and what it made is kept
+// in the user's cache folder for the next runs. A file of a printing face, in either folder, is
+// trusted only when its trailer names the installed face it was made from (a digest of that
+// face's own header, names, metrics and character map) and its bytes are whole (their length and
+// check value); anything else is passed over. The printing faces are then registered from those
+// files, whose glyphs the font system reads as it needs them.
 #include <QByteArray>
 #include <QFont>
 #include <QString>
@@ -53,16 +56,26 @@ private:
 // One printing face made ready: the file it is kept in, or its bytes where it could not be kept.
 struct TPrepared {
     bool ok = false;
-    bool fromCache = false; // taken from a kept file made by an earlier preparation
+    bool fromCache = false;   // taken from a kept file made by an earlier preparation
+    bool fromProgram = false; // taken from the file the build made in the program folder
     QString path;
     QByteArray data;
 };
-// Prepares one printing face on the calling thread (any thread): from its kept file where that
-// is sound and made from the installed face, otherwise made anew and kept.
+// Prepares one printing face on the calling thread (any thread): from the program folder's file
+// or else from its kept file where that is sound and made from the installed face, otherwise made
+// anew and kept.
 TPrepared Prepare(bool serif, bool bold);
 // The folder the printing faces are kept in, and the file of one of them.
 QString CacheFolder();
 QString CacheFile(bool serif, bool bold);
+// The program folder's printing faces (made by the build), and the file of one of them.
+QString ProgramFolder();
+QString ProgramFile(bool serif, bool bold);
+// Makes every printing face into `folder` (the build's program folder), each face as a kept file;
+// a face already there, sound and made from the installed face, is left as it is. Returns the
+// number of faces made or found sound there (0 without an installed CJK face); a face that
+// cannot be written is named in *error.
+int MakeInto(const QString &folder, QString *error);
 
 // The font file (sfnt, TrueType or OpenType outlines) of `font` under the family `family`, with
 // the radicals left out of its character map; empty when the font has no table data or no

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThread>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -363,6 +364,18 @@ QString RefusalText(qint64 line, const QString &why, bool notGbk)
         .arg(why);
 }
 
+char OtherDelimiterOf(const char *bytes, qsizetype size)
+{
+    QByteArray fieldBytes;
+    QList<qsizetype> fieldEnds;
+    for (const char delimiter : {',', '\t'}) {
+        SplitCsvFields(bytes, size, delimiter, fieldBytes, fieldEnds);
+        if (fieldEnds.size() >= FieldCount)
+            return delimiter;
+    }
+    return 0;
+}
+
 bool NotGbkText(const char *bytes, qsizetype size)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
@@ -418,8 +431,24 @@ void CheckRecord(rCsvRecord &record)
 {
     auto refuse = [&record](const QString &why) { throw EConvertError(RefusalText(record.Line, why, record.NotGbk)); };
     QStringList &f = record.Fields;
-    if (f.size() < FieldCount)
-        refuse(QStringLiteral("字段少于%1个").arg(FieldCount));
+    if (f.size() < FieldCount) {
+        // Most often a file in another format: said so, with the format this import reads.
+        QString text = QStringLiteral("CSV文件第%1行的数据不正确：字段少于%2个。\r\n"
+                                      "这里导入的是墨蕨账簿2.0版本导出的CSV格式：每行至少%2个字段，以分号“;”分隔。")
+                           .arg(record.Line)
+                           .arg(FieldCount);
+        if (record.OtherDelimiter == ',')
+            text += QStringLiteral("这个文件的字段以逗号“,”分隔（例如本程序自己导出的CSV文件），不是这种格式。");
+        else if (record.OtherDelimiter == '\t')
+            text += QStringLiteral("这个文件的字段以制表符分隔，不是这种格式。");
+        else
+            text += QStringLiteral("这一行不是这种格式。");
+        if (record.NotGbk)
+            text += QStringLiteral("\r\n这个文件的编码也不是GBK（例如是UTF-8）。");
+        text += record.OtherDelimiter ? QStringLiteral("\r\n没有导入任何数据。")
+                                      : QStringLiteral("\r\n没有导入任何数据，请修改文件后重新导入。");
+        throw EConvertError(text);
+    }
     double amount = 0;
     if (!ParseAmount(f.at(4), &amount))
         refuse(QStringLiteral("金额“%1”不是数字").arg(f.at(4)));
@@ -707,6 +736,7 @@ void TCsvImportRun::Impl::insertChecked()
     }
     // Looked at only for a record of the uncommon kind, which may be refused.
     record.NotGbk = NotGbkText(line.constData(), line.size());
+    record.OtherDelimiter = fieldEnds.size() < FieldCount ? OtherDelimiterOf(line.constData(), line.size()) : 0;
     CheckRecord(record);
     const QStringList values = RowValues(record, bind);
     rowBytes.resize(0);
@@ -924,8 +954,41 @@ TImportResult TCsvImportRun::Finish()
 qint64 SpaceNeeded(qint64 fileSize)
 {
     // A row with its six indexes takes about five times its line; the journal and the
-    // statements' work take a little more.
-    return fileSize * 5 + (16 << 20);
+    // statements' work take a little more, a few megabytes at most.
+    return fileSize * 5 + std::min<qint64>(16 << 20, (1 << 20) + fileSize * 2);
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(std::max<qint64>(bytes, 0));
+    const char *const units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    // The unit of the number as rounded (1023.99 KB is "1 MB").
+    while (value >= 1023.5 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    // Whole units from ten on, one decimal below (never "0 KB", never "1024 KB").
+    QString number = value >= 9.95 ? QString::number(std::llround(value)) : QString::number(value, 'f', 1);
+    if (number.endsWith(QStringLiteral(".0")))
+        number.chop(2);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString RoomRefusal(const QString &path, qint64 fileSize, qint64 available)
+{
+    const qint64 needed = SpaceNeeded(fileSize);
+    if (available < 0 || available >= needed)
+        return QString();
+    if (fileSize * 5 > available)
+        return QStringLiteral("文件“%1”太大（%2），导入它大约需要%3的磁盘空间，而用户数据所在的磁盘只剩%4。"
+                              "\r\n没有导入任何数据。")
+            .arg(FileText(path), SizeText(fileSize), SizeText(needed), SizeText(available));
+    return QStringLiteral("用户数据所在的磁盘几乎已满，只剩%1；导入文件“%2”（%3）大约需要%4的磁盘空间。"
+                          "\r\n没有导入任何数据，请先腾出一些磁盘空间再导入。")
+        .arg(SizeText(available), FileText(path), SizeText(fileSize), SizeText(needed));
 }
 
 bool IsRecord(const QVariantMap &data)

@@ -46,6 +46,9 @@ struct rCsvRecord {
     qint64 Line = 0; // line number in the file
     QStringList Fields;
     bool NotGbk = false; // the line's bytes are no GBK text (NotGbkText): a refusal says so
+    // For a record of too few fields: the delimiter (',' or '\t') that splits its line into at
+    // least FieldCount fields, 0 when none does. A refusal names the file's own format then.
+    char OtherDelimiter = 0;
 };
 
 namespace CsvImport {
@@ -112,6 +115,9 @@ void CheckRecord(rCsvRecord &record);
 // The message for a record that is not sound; with notGbk it says that the file's text is not
 // GBK, which is why its words read as gibberish.
 QString RefusalText(qint64 line, const QString &why, bool notGbk = false);
+// The delimiter other than ";" (',' or '\t') that splits the line into at least FieldCount fields;
+// 0 when none does.
+char OtherDelimiterOf(const char *bytes, qsizetype size);
 // Whether the bytes of a line are no GBK text: they hold a sequence GB18030 cannot decode, or
 // they are UTF-8 with characters beyond ASCII (a sequence of GBK characters that happens to be
 // valid UTF-8 is rare, and a record's kind, "支出" or "收入" in GBK, never is).
@@ -175,6 +181,12 @@ private:
 // The disk space an import of a file of `fileSize` bytes needs in the user's folder: the
 // ledger keeps each row with its indexes, several times the bytes of its line.
 qint64 SpaceNeeded(qint64 fileSize);
+// A size in the unit that reads best: "512 字节", "10 KB", "3.5 MB", "120 MB", "1.8 GB".
+QString SizeText(qint64 bytes);
+// The refusal of an import of the file at `path` (of `fileSize` bytes) into a user folder whose
+// disk has `available` bytes free: empty when there is room. A file is called too large only
+// when its rows alone would not fit; otherwise the message says the disk is almost full.
+QString RoomRefusal(const QString &path, qint64 fileSize, qint64 available);
 
 // The handler of an import's intent record left by a kill (registered at start), and whether a
 // record's data holds what it reads.

@@ -771,7 +771,9 @@ QString TMoney::NoteSearchKeyword() const
 }
 
 int TMoney::PendingReadAbove = 20000;
-int TMoney::ReadWholeUpTo = 2000000;
+// A million rows held take about 240 MB; a ledger beyond that is shown from its pages and orders
+// alone (the 1.87 million rows a 100 MB import leaves took 440 MB held).
+int TMoney::ReadWholeUpTo = 1000000;
 
 void TMoney::SaveFormAndReopen()
 {

@@ -271,6 +271,30 @@ private Q_SLOTS:
         QVERIFY(TIntent::Pending(u.folder).isEmpty());
     }
 
+    // Sizes in the unit that reads best.
+    void sizesAreSaidInAUnitThatReads_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "0 字节";
+        QTest::newRow("bytes") << qint64(900) << "900 字节";
+        QTest::newRow("a kilobyte") << qint64(1024) << "1 KB";
+        QTest::newRow("ten kilobytes") << qint64(10 * 1024 + 300) << "10 KB";
+        QTest::newRow("a kilobyte and a half") << qint64(1536) << "1.5 KB";
+        QTest::newRow("just below a megabyte") << qint64((1 << 20) - 1) << "1 MB";
+        QTest::newRow("16 MB") << qint64(16 << 20) << "16 MB";
+        QTest::newRow("just below ten megabytes") << qint64(10 * (1 << 20) - 1000) << "10 MB";
+        QTest::newRow("3.5 MB") << qint64(7 << 19) << "3.5 MB";
+        QTest::newRow("100 MB") << qint64(100) * 1000 * 1000 << "95 MB";
+        QTest::newRow("1.8 GB") << qint64(1800) * (1 << 20) << "1.8 GB";
+    }
+    void sizesAreSaidInAUnitThatReads()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(CsvImport::SizeText(bytes), text);
+    }
+
     // A line is no GBK text when GB18030 cannot decode it, or when it is UTF-8 beyond ASCII; GBK
     // text, ASCII, and GBK that happens to look like broken UTF-8 are GBK.
     void whetherALineIsGbk_data()

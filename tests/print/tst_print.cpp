@@ -502,6 +502,101 @@ private Q_SLOTS:
         QVERIFY(TestEnv::readFile(path) == kept);
     }
 
+    // The printing faces the build makes into the program folder are taken as they are, the
+    // user's cache left alone, so that the first preview of a first run makes nothing. A file
+    // there damaged, cut short, grown, made from another face, or missing, is passed over: the
+    // face is then made and kept in the cache folder as before, the program folder's file left
+    // as it was.
+    void printingFacesOfTheProgramFolderAreTakenOnlyWhenSound_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("sound") << "" << true;
+        QTest::newRow("a byte of the face changed") << "byte" << false;
+        QTest::newRow("cut short") << "cut" << false;
+        QTest::newRow("bytes added") << "grown" << false;
+        QTest::newRow("made from another face") << "identity" << false;
+        QTest::newRow("another face's file") << "other" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+    void printingFacesOfTheProgramFolderAreTakenOnlyWhenSound()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, taken);
+        // The faces made once, as the build makes them, and copied into each program folder.
+        static QTemporaryDir built;
+        static int made = -1;
+        QString error;
+        if (made < 0)
+            made = PrintFaces::MakeInto(built.path(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (made == 0)
+            QSKIP("no Simplified Chinese face installed");
+        QCOMPARE(made, 4);
+        TestEnv::ProgramFolder program;
+        QFile::remove(PrintFaces::CacheFile(false, false));
+        QVERIFY(QDir().mkpath(PrintFaces::ProgramFolder()));
+        for (const QString &name : QDir(built.path()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(built.filePath(name), PrintFaces::ProgramFolder() + QLatin1Char('/') + name));
+        const QString path = PrintFaces::ProgramFile(false, false);
+        QVERIFY(path.startsWith(program.path()));
+        QVERIFY(!QFileInfo::exists(PrintFaces::CacheFile(false, false)));
+        // Readable by every user of an installed program folder.
+        QVERIFY(QFileInfo(path).permissions().testFlag(QFileDevice::ReadOther));
+        QByteArray changed = TestEnv::readFile(path);
+        QVERIFY(changed.size() > 1000000);
+        if (damage == QLatin1String("byte"))
+            changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x40);
+        else if (damage == QLatin1String("cut"))
+            changed.chop(4096);
+        else if (damage == QLatin1String("grown"))
+            changed.append(QByteArray(64, '\0'));
+        else if (damage == QLatin1String("identity"))
+            changed[changed.size() - 40] = char(changed[changed.size() - 40] ^ 0x01);
+        else if (damage == QLatin1String("other"))
+            changed = TestEnv::readFile(PrintFaces::ProgramFile(false, true));
+        if (damage == QLatin1String("missing"))
+            QVERIFY(QFile::remove(path));
+        else if (!damage.isEmpty())
+            QVERIFY(TestEnv::writeFile(path, changed));
+
+        const PrintFaces::TPrepared prepared = PrintFaces::Prepare(false, false);
+        QVERIFY(prepared.ok);
+        QCOMPARE(prepared.fromProgram, taken);
+        QCOMPARE(prepared.fromCache, false);
+        QCOMPARE(prepared.path, taken ? path : PrintFaces::CacheFile(false, false));
+        QCOMPARE(QFileInfo::exists(PrintFaces::CacheFile(false, false)), !taken);
+        if (damage == QLatin1String("missing"))
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QVERIFY(TestEnv::readFile(path) == changed || damage.isEmpty());
+        // The faces made again into the folder: only the one that was not sound is written.
+        const QDateTime boldWritten = QFileInfo(PrintFaces::ProgramFile(false, true)).lastModified();
+        QCOMPARE(PrintFaces::MakeInto(PrintFaces::ProgramFolder(), &error), 4);
+        QCOMPARE(QFileInfo(PrintFaces::ProgramFile(false, true)).lastModified(), boldWritten);
+        QVERIFY(PrintFaces::Prepare(false, false).fromProgram);
+    }
+
+    // The build's program folder holds every printing face, made from the installed faces.
+    void theBuildMakesThePrintingFaces()
+    {
+        if (!PrintFaces::Prepare(false, false).ok)
+            QSKIP("no Simplified Chinese face installed");
+        const QByteArray old = qgetenv("MOJUE_APP_DIR");
+        qputenv("MOJUE_APP_DIR", MOJUE_LAYOUT_DIR);
+        for (const bool serif : {false, true})
+            for (const bool bold : {false, true}) {
+                const PrintFaces::TPrepared prepared = PrintFaces::Prepare(serif, bold);
+                QVERIFY2(prepared.fromProgram, qPrintable(prepared.path));
+                QCOMPARE(prepared.path,
+                         QStringLiteral(MOJUE_LAYOUT_DIR "/print-faces/") + QFileInfo(prepared.path).fileName());
+            }
+        if (old.isNull())
+            qunsetenv("MOJUE_APP_DIR");
+        else
+            qputenv("MOJUE_APP_DIR", old);
+    }
+
     // A column of amounts is as wide as its widest amount needs in the face it is drawn in: on
     // screen, in print and in the preview, 1,234,567.89 is never cut short.
     void amountColumnsAreNeverCut_data()

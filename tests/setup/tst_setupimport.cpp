@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTimer>
 
@@ -139,8 +140,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bad");
         QTest::addColumn<QString>("reason"); // with the message's ending when it is not the usual one
+        const QString notThisFormat =
+            QStringLiteral("字段少于8个。\r\n这里导入的是墨蕨账簿2.0版本导出的CSV格式：每行至少8个字段，以分号“;”分隔。"
+                           "这一行不是这种格式。\r\n没有导入任何数据，请修改文件后重新导入");
         QTest::newRow("seven fields") << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家"))
-                                      << "字段少于8个";
+                                      << notThisFormat;
         QTest::newRow("thousands separator")
             << TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;1,234.5;现金;全家;无"))
             << "金额“1,234.5”不是数字";
@@ -155,7 +159,7 @@ private Q_SLOTS:
                                       << "金额“”不是数字";
         QTest::newRow("unclosed quote") << TImportFixture::Gbk(
             QStringLiteral("2009-12-07;支出;饮食;\"晚餐;12;现金;全家;无"))
-                                        << "字段少于8个";
+                                        << notThisFormat;
         QTest::newRow("no date") << TImportFixture::Gbk(QStringLiteral("昨天的晚餐;支出;饮食;晚餐;12;现金;全家;无"))
                                  << "日期“昨天的晚餐”无法识别";
         QTest::newRow("impossible date") << TImportFixture::Gbk(
@@ -201,6 +205,115 @@ private Q_SLOTS:
         QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
         QVERIFY(!AppMain->NeedReload);
         QVERIFY(f.w->btnImport->isEnabled());
+    }
+
+    // A file in another format than the version 2.0 export (the program's own export among them)
+    // is refused saying which format the import reads and what the file is instead.
+    void aFileInAnotherFormatSaysWhichFormatIsRead_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QString>("instead");
+        QTest::addColumn<QString>("ending");
+        // The ledger's own export: every value quoted and followed by a comma, 18 columns.
+        QStringList heading, row;
+        const QStringList values{"2024-06-01", "支出", "饮食", "午餐", "25.5", "现金", "", "同事聚餐", "",
+                                 "",           "",     "",     "本人", "",     "",     "", "",         ""};
+        for (int c = 0; c < 18; ++c) {
+            heading << QStringLiteral("\"列%1\",").arg(c + 1);
+            row << QStringLiteral("\"%1\",").arg(values.at(c));
+        }
+        QTest::newRow("the program's own export")
+            << QList<QByteArray>{TImportFixture::Gbk(heading.join(QString())), TImportFixture::Gbk(row.join(QString()))}
+            << "这个文件的字段以逗号“,”分隔（例如本程序自己导出的CSV文件），不是这种格式。"
+            << "没有导入任何数据。";
+        QTest::newRow("comma-separated, not quoted")
+            << QList<QByteArray>{TImportFixture::Gbk(QStringLiteral("日期,类别,大类,小类,金额,支付方式,分配到,说明")),
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-07,支出,饮食,晚餐,12,现金,全家,无"))}
+            << "这个文件的字段以逗号“,”分隔（例如本程序自己导出的CSV文件），不是这种格式。"
+            << "没有导入任何数据。";
+        QTest::newRow("tab-separated")
+            << QList<QByteArray>{TImportFixture::Gbk(
+                                     QStringLiteral("日期\t类别\t大类\t小类\t金额\t支付方式\t分配到\t说明")),
+                                 TImportFixture::Gbk(
+                                     QStringLiteral("2009-12-07\t支出\t饮食\t晚餐\t12\t现金\t全家\t无"))}
+            << "这个文件的字段以制表符分隔，不是这种格式。"
+            << "没有导入任何数据。";
+        QTest::newRow("a version 2.0 record short of a field")
+            << QList<QByteArray>{TImportFixture::Gbk(kHeading),
+                                 TImportFixture::Gbk(QStringLiteral("2009-12-07;支出;饮食;晚餐;12;现金;全家"))}
+            << "这一行不是这种格式。"
+            << "没有导入任何数据，请修改文件后重新导入。";
+    }
+    void aFileInAnotherFormatSaysWhichFormatIsRead()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QString, instead);
+        QFETCH(QString, ending);
+        TImportFixture f;
+        const QStringList before = f.Stored();
+        f.OpenFile(f.File(lines));
+        f.Import();
+        const auto shown = Msg::shownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, Msg::Critical);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("CSV文件第2行的数据不正确：字段少于8个。\r\n"
+                                "这里导入的是墨蕨账簿2.0版本导出的CSV格式：每行至少8个字段，以分号“;”分隔。")
+                     + instead + QStringLiteral("\r\n") + ending);
+        QCOMPARE(f.Stored(), before);
+    }
+
+    // The room an import needs on the user's disk: a small file on an almost full disk is
+    // imported; a refusal gives every size in a unit that reads (never "0 MB") and calls the
+    // file too large only when its rows alone would not fit.
+    void theRoomOnTheDiskIsWeighedAndSaidInReadableUnits_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QString>("said"); // a pattern of the message; empty: imported
+        QTest::newRow("a small file on an almost full disk") << 150 << qint64(6 << 20) << QString();
+        QTest::newRow("a small file on a full disk")
+            << 150 << qint64(256 << 10)
+            << "^用户数据所在的磁盘几乎已满，只剩\\d+ KB；导入文件“[^”]+”（\\d+(\\.\\d)? KB）大约需要1(\\.\\d)? "
+               "MB的磁盘空间。\r\n"
+               "没有导入任何数据，请先腾出一些磁盘空间再导入。$";
+        QTest::newRow("a file too large for the disk")
+            << 12000 << qint64(2 << 20)
+            << "^文件“[^”]+”太大（\\d+ KB），导入它大约需要\\d+(\\.\\d)? MB的磁盘空间，而用户数据所在的磁盘只剩"
+               "\\d+(\\.\\d)? (MB|KB)。\r\n没有导入任何数据。$";
+    }
+    void theRoomOnTheDiskIsWeighedAndSaidInReadableUnits()
+    {
+        QFETCH(int, records);
+        QFETCH(qint64, room);
+        QFETCH(QString, said);
+        TImportFixture f;
+        QList<QByteArray> lines{f.Gbk(kHeading)};
+        for (int i = 0; i < records; ++i)
+            lines << f.Gbk(QStringLiteral("2009-12-%1;支出;饮食;午餐%2;-%3;现金;全家;一笔说明")
+                               .arg(1 + i % 28)
+                               .arg(i % 9)
+                               .arg(i + 1));
+        const QString path = f.File(lines);
+        f.OpenFile(path);
+        const QString user = CurrentUser->UserDir;
+        QTemporaryDir out;
+        const QString told = out.filePath(QStringLiteral("told"));
+        const int end = TestEnv::runOnSmallDisk(user, room, [&] {
+            f.Import();
+            TestEnv::writeFile(told, Msg::shownTexts().join(QStringLiteral("\n")).toUtf8());
+            return 0;
+        });
+        if (end == -1)
+            QSKIP("no file system can be mounted here to fill");
+        const QString message = QString::fromUtf8(TestEnv::readFile(told));
+        if (said.isEmpty())
+            QVERIFY2(message.contains(QStringLiteral("数据导入完成")), qPrintable(message));
+        else
+            QVERIFY2(QRegularExpression(said).match(message).hasMatch(), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("（0 MB）")), qPrintable(message));
+        QCOMPARE(end, 0);
+        QCOMPARE(f.Count(), said.isEmpty() ? records : 0);
     }
 
     // A database error in the middle: no row stays.
@@ -351,7 +464,9 @@ private Q_SLOTS:
         // The 18-byte line is a record too short to import: line 4 of the file.
         f.Import();
         QCOMPARE(Msg::shownTexts().first(),
-                 QStringLiteral("CSV文件第4行的数据不正确：字段少于8个。\r\n没有导入任何数据，请修改文件后重新导入。"));
+                 QStringLiteral("CSV文件第4行的数据不正确：字段少于8个。\r\n"
+                                "这里导入的是墨蕨账簿2.0版本导出的CSV格式：每行至少8个字段，以分号“;”分隔。"
+                                "这一行不是这种格式。\r\n没有导入任何数据，请修改文件后重新导入。"));
     }
 
     void pickListsIgnoreCaseAndEmptyValues()
