@@ -265,10 +265,10 @@ void TTransPage::Reread(int module)
         if (row >= 0 && row < grdTrans->model()->rowCount())
             grdTrans->setCurrentShownRow(row);
     } else if (module == mdTrans) {
-        const int id = CurrentRowId(MoneyTrans, grdTrans);
+        const std::optional<qint64> id = CurrentRowId(MoneyTrans, grdTrans);
         ReloadList();
-        if (id > 0)
-            ShowRowOfId(id);
+        if (id)
+            ShowRowOfId(*id);
         FinishView();
     }
 }
