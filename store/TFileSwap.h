@@ -17,9 +17,10 @@
 // files back from its safety copy, each only from a copy that checks out.
 //
 // Every file is reached from the record's folder part by part without following a link
-// (platform/InFolder.h): a record, read back at the next start, acts only inside its folder
-// and only on the files its kind may touch (Recover's `allowed`); one that names anything else
-// is refused whole before anything is changed.
+// (platform/InFolder.h), but the leading folders a kind names as followed (`Followed`: a user
+// folder kept elsewhere behind a link): a record, read back at the next start, acts only inside
+// its folder and only on the files its kind may touch (Recover's `allowed`); one that names
+// anything else is refused whole before anything is changed.
 #include "store/TIntent.h"
 
 #include <QByteArray>
