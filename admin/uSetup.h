@@ -179,6 +179,13 @@ private:
     double ShownBigAmount() const;
     void ClearImport();
     void ShowImportedItems(const CsvImport::TImportResult &result);
+    // Whether the file opened may be imported now: unchanged since it was opened, and room for it
+    // on the user's disk (otherwise the user is told why not).
+    bool ImportMayStart(const CsvImport::TCsvFile &file);
+    // While the rows go in, nothing else of the window runs.
+    void SetImportRunning(bool running);
+    // The progress list and the message of an import that went through.
+    void ReportImportDone(const CsvImport::TImportResult &result);
     void LoadShownList();
     void SaveShownList();
     // An open item editor closed with the text typed in it, as when the user leaves it.
