@@ -1001,17 +1001,13 @@ void TfrmSetup::btnOpenCSVClick()
     pageImport->setCurrentWidget(tabImportPreview);
 }
 
-void TfrmSetup::btnImportClick()
+bool TfrmSetup::ImportMayStart(const CsvImport::TCsvFile &file)
 {
-    if (m_importing || !m_importFile)
-        return;
-    pageImport->setCurrentWidget(tabImportProcess);
-    lstImportProcess->clear();
-    const CsvImport::TCsvFile file = *m_importFile;
-    const QString shownPath = QDir::toNativeSeparators(file.Path);
     if (!file.Unchanged()) {
-        Msg::warning(QStringLiteral("文件“%1”在打开之后被修改过，请重新打开文件后再导入。").arg(shownPath), this);
-        return;
+        Msg::warning(QStringLiteral("文件“%1”在打开之后被修改过，请重新打开文件后再导入。")
+                         .arg(QDir::toNativeSeparators(file.Path)),
+                     this);
+        return false;
     }
     // The ledger takes several times the file's bytes: a file the disk cannot take is refused
     // before anything is written.
@@ -1020,27 +1016,41 @@ void TfrmSetup::btnImportClick()
         disk.isValid() ? CsvImport::RoomRefusal(file.Path, file.Size, disk.bytesAvailable()) : QString();
     if (!noRoom.isEmpty()) {
         Msg::warning(noRoom, this);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TfrmSetup::SetImportRunning(bool running)
+{
+    // A backup would copy the database half written, a restore would replace it under the import.
+    m_importing = running;
+    btnImport->setEnabled(!running);
+    btnOpenCSV->setEnabled(!running);
+    btnClose->setEnabled(!running);
+    for (int i = 0; i < pageSetup->count(); ++i) {
+        if (pageSetup->widget(i) != tabImport)
+            pageSetup->setTabEnabled(i, !running);
+    }
+}
+
+void TfrmSetup::btnImportClick()
+{
+    if (m_importing || !m_importFile)
+        return;
+    pageImport->setCurrentWidget(tabImportProcess);
+    lstImportProcess->clear();
+    const CsvImport::TCsvFile file = *m_importFile;
+    const QString shownPath = QDir::toNativeSeparators(file.Path);
+    if (!ImportMayStart(file))
+        return;
     const bool bind = ckhQS20BindBigkindToNotes->isChecked();
 
-    // While the rows go in, nothing else of the window runs: a backup would copy the
-    // database half written, a restore would replace it under the import.
-    auto setRunning = [this](bool running) {
-        m_importing = running;
-        btnImport->setEnabled(!running);
-        btnOpenCSV->setEnabled(!running);
-        btnClose->setEnabled(!running);
-        for (int i = 0; i < pageSetup->count(); ++i) {
-            if (pageSetup->widget(i) != tabImport)
-                pageSetup->setTabEnabled(i, !running);
-        }
-    };
-    setRunning(true);
+    SetImportRunning(true);
     struct Restore {
-        std::function<void(bool)> set;
-        ~Restore() { set(false); }
-    } restore{setRunning};
+        TfrmSetup *window;
+        ~Restore() { window->SetImportRunning(false); }
+    } restore{this};
 
     TSqlConnection *db = frmDbMain->dbImport;
     db->open(CurrentUser->UserDir + db->DatabaseName);
@@ -1096,6 +1106,11 @@ void TfrmSetup::btnImportClick()
         Msg::information(QStringLiteral("数据导入已取消，没有导入任何数据。"), this);
         return;
     }
+    ReportImportDone(result);
+}
+
+void TfrmSetup::ReportImportDone(const CsvImport::TImportResult &result)
+{
     lstImportProcess->addItem(QStringLiteral("数据库数据导入完成"));
     prgImport->setValue(1000);
     ShowImportedItems(result);

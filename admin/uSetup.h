@@ -188,6 +188,13 @@ private:
     // With changes of the list shown not saved, asks SwitchListQuestion(); true when the list
     // may be left (saved or dropped).
     bool LeaveShownList(int next);
+    // Whether the file opened may be imported now: unchanged since it was opened, and room for it
+    // on the user's disk (otherwise the user is told why not).
+    bool ImportMayStart(const CsvImport::TCsvFile &file);
+    // While the rows go in, nothing else of the window runs.
+    void SetImportRunning(bool running);
+    // The progress list and the message of an import that went through.
+    void ReportImportDone(const CsvImport::TImportResult &result);
     void SaveShownList();
     // An open item editor closed with the text typed in it, as when the user leaves it.
     void SettleListEditor();

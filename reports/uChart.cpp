@@ -393,75 +393,90 @@ void TfrmChart::ShowSeries()
     // A column that is missing or not a number: the warning, and nothing drawn.
     if (!ReadPoints())
         return;
-    const int n = int(PointValues.size());
-
     if (type == stPie) {
-        auto *pie = new QPieSeries;
-        pie->setObjectName(QStringLiteral("pieSeries1"));
-        m_pie = SplitPie(PointValues);
-        QList<QPieSlice *> slices;
-        // Colours, pens and labels are given before the slices join the series: the theme would
-        // give them one by one afterwards, each change passing through every other slice.
-        const QPen border(Qt::white, 1);
-        auto add = [&](const QString &caption, double value, QRgb colour) {
-            auto *slice = new QPieSlice(caption, value);
-            slice->setBrush(QColor::fromRgb(colour));
-            slice->setPen(border);
-            slice->setLabelBrush(QBrush(Qt::black));
-            slice->setLabelVisible(true);
-            slice->setLabelPosition(QPieSlice::LabelOutside);
-            slices.append(slice);
-            return slice;
-        };
-        for (int k = 0; k < m_pie.own.size(); ++k) {
-            const int i = m_pie.own[k];
-            add(PointTexts[i], PointValues[i], kSliceColours[k % std::size(kSliceColours)]);
-        }
-        if (!m_pie.other.isEmpty()) {
-            double sum = 0;
-            for (int i : std::as_const(m_pie.other))
-                sum += PointValues[i];
-            add(OtherSliceCaption(), sum, kOtherSliceColour)->setObjectName(QStringLiteral("otherSlice"));
-        }
-        pie->append(slices);
-        // The slices run from the right (3 o'clock), the smallest first, so that the marks of
-        // small slices stand one under the other rather than side by side.
-        pie->setPieStartAngle(90);
-        pie->setPieEndAngle(450);
-        c->addSeries(pie);
-        // The legend names the slices of their own; the marks show their values. "其它" is named
-        // by its mark and has no entry.
-        const QList<QLegendMarker *> markers = c->legend()->markers(pie);
-        for (int k = 0; k < markers.size(); ++k) {
-            if (k < m_pie.own.size())
-                markers[k]->setLabel(PointLabels[m_pie.own[k]]);
-            else
-                markers[k]->setVisible(false);
-        }
-        c->legend()->setVisible(true);
-        connect(pie, &QPieSeries::hovered, this, [this, slices](QPieSlice *slice, bool state) {
-            const qsizetype k = slices.indexOf(slice);
-            if (k >= 0 && k < m_pie.own.size()) {
-                ShowPointTip(m_pie.own[k], state);
-                return;
-            }
-            QStringList names;
-            for (int i : std::as_const(m_pie.other))
-                names << PointLabels[i];
-            const QString tip = state
-                ? OtherSliceCaption() + QStringLiteral("（") + names.join(QStringLiteral("、")) + QStringLiteral("）")
-                : QString();
-            DBChart1->setToolTip(tip);
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(QCursor::pos(), tip, DBChart1);
-        });
-        FitLegend();
-        btnPie->setFocus();
+        ShowPie();
         return;
     }
+    QAbstractAxis *categories = nullptr;
+    QAbstractAxis *values = AddAxes(&categories);
+    if (type == stBar)
+        ShowBars(categories, values);
+    else
+        ShowLine(categories, values);
+    PlaceMarks();
+}
 
+void TfrmChart::ShowPie()
+{
+    QChart *c = chart();
+    auto *pie = new QPieSeries;
+    pie->setObjectName(QStringLiteral("pieSeries1"));
+    m_pie = SplitPie(PointValues);
+    QList<QPieSlice *> slices;
+    // Colours, pens and labels are given before the slices join the series: the theme would
+    // give them one by one afterwards, each change passing through every other slice.
+    const QPen border(Qt::white, 1);
+    auto add = [&](const QString &caption, double value, QRgb colour) {
+        auto *slice = new QPieSlice(caption, value);
+        slice->setBrush(QColor::fromRgb(colour));
+        slice->setPen(border);
+        slice->setLabelBrush(QBrush(Qt::black));
+        slice->setLabelVisible(true);
+        slice->setLabelPosition(QPieSlice::LabelOutside);
+        slices.append(slice);
+        return slice;
+    };
+    for (int k = 0; k < m_pie.own.size(); ++k) {
+        const int i = m_pie.own[k];
+        add(PointTexts[i], PointValues[i], kSliceColours[k % std::size(kSliceColours)]);
+    }
+    if (!m_pie.other.isEmpty()) {
+        double sum = 0;
+        for (int i : std::as_const(m_pie.other))
+            sum += PointValues[i];
+        add(OtherSliceCaption(), sum, kOtherSliceColour)->setObjectName(QStringLiteral("otherSlice"));
+    }
+    pie->append(slices);
+    // The slices run from the right (3 o'clock), the smallest first, so that the marks of
+    // small slices stand one under the other rather than side by side.
+    pie->setPieStartAngle(90);
+    pie->setPieEndAngle(450);
+    c->addSeries(pie);
+    // The legend names the slices of their own; the marks show their values. "其它" is named
+    // by its mark and has no entry.
+    const QList<QLegendMarker *> markers = c->legend()->markers(pie);
+    for (int k = 0; k < markers.size(); ++k) {
+        if (k < m_pie.own.size())
+            markers[k]->setLabel(PointLabels[m_pie.own[k]]);
+        else
+            markers[k]->setVisible(false);
+    }
+    c->legend()->setVisible(true);
+    connect(pie, &QPieSeries::hovered, this, [this, slices](QPieSlice *slice, bool state) {
+        const qsizetype k = slices.indexOf(slice);
+        if (k >= 0 && k < m_pie.own.size()) {
+            ShowPointTip(m_pie.own[k], state);
+            return;
+        }
+        QStringList names;
+        for (int i : std::as_const(m_pie.other))
+            names << PointLabels[i];
+        const QString tip = state
+            ? OtherSliceCaption() + QStringLiteral("（") + names.join(QStringLiteral("、")) + QStringLiteral("）")
+            : QString();
+        DBChart1->setToolTip(tip);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(QCursor::pos(), tip, DBChart1);
+    });
+    FitLegend();
+    btnPie->setFocus();
+}
+
+QAbstractAxis *TfrmChart::AddAxes(QAbstractAxis **categories)
+{
+    QChart *c = chart();
     // One category per row, in the order of the result, each showing its own label; a label
     // is never cut short: where the labels do not fit across they stand upright, and where they
     // would still run into each other the axis leaves some out.
@@ -482,57 +497,66 @@ void TfrmChart::ShowSeries()
     axisY->setLabelFormat(QStringLiteral("%.2f"));
     connect(axisX, &QBarCategoryAxis::rangeChanged, this, [this] { PlaceMarks(); });
     connect(c, &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
+    *categories = axisX;
+    return axisY;
+}
 
-    if (type == stBar) {
-        // One bar set holding every value: one bar per row.
-        auto *bar = new QBarSeries;
-        bar->setObjectName(QStringLiteral("barseries1"));
-        auto *set = new QBarSet(ChartInfo->YValues);
-        set->append(PointValues);
-        QLinearGradient gradient(0, 0, 0, 1);
-        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-        gradient.setColorAt(0, QColor(0x5B, 0x9B, 0xD5));
-        gradient.setColorAt(1, QColor(0x2E, 0x5C, 0x8A));
-        set->setBrush(gradient);
-        set->setBorderColor(QColor(0x24, 0x4A, 0x70));
-        bar->append(set);
-        bar->setBarWidth(0.6);
-        c->addSeries(bar);
-        bar->attachAxis(axisX);
-        bar->attachAxis(axisY);
-        // The marks show the values as the grid does, where a bar is as wide as its mark: over
-        // many rows they would run into one black band. Zooming in brings them back, and
-        // pointing at a bar shows its label and value.
-        for (int i = 0; i < n; ++i) {
-            auto *mark = new QGraphicsSimpleTextItem(PointTexts[i], c);
-            mark->setFont(set->labelFont());
-            mark->setBrush(Qt::black);
-            mark->setZValue(10);
-            mark->setVisible(false);
-            m_marks.append(mark);
-        }
-        connect(set, &QBarSet::hovered, this, [this](bool state, int i) { ShowPointTip(i, state); });
-        c->legend()->setVisible(false);
-        btnBar->setFocus();
-    } else {
-        auto *line = new QLineSeries;
-        line->setObjectName(QStringLiteral("lineSeries1"));
-        QList<QPointF> points;
-        points.reserve(n);
-        for (int i = 0; i < n; ++i)
-            points.append(QPointF(i, PointValues[i]));
-        line->replace(points);
-        line->setPointsVisible(false);
-        line->setPointLabelsVisible(false);
-        c->addSeries(line);
-        line->attachAxis(axisX);
-        line->attachAxis(axisY);
-        connect(line, &QLineSeries::hovered, this,
-                [this](const QPointF &point, bool state) { ShowPointTip(qRound(point.x()), state); });
-        c->legend()->setVisible(false);
-        btnLine->setFocus();
+void TfrmChart::ShowBars(QAbstractAxis *axisX, QAbstractAxis *axisY)
+{
+    QChart *c = chart();
+    const int n = int(PointValues.size());
+    // One bar set holding every value: one bar per row.
+    auto *bar = new QBarSeries;
+    bar->setObjectName(QStringLiteral("barseries1"));
+    auto *set = new QBarSet(ChartInfo->YValues);
+    set->append(PointValues);
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, QColor(0x5B, 0x9B, 0xD5));
+    gradient.setColorAt(1, QColor(0x2E, 0x5C, 0x8A));
+    set->setBrush(gradient);
+    set->setBorderColor(QColor(0x24, 0x4A, 0x70));
+    bar->append(set);
+    bar->setBarWidth(0.6);
+    c->addSeries(bar);
+    bar->attachAxis(axisX);
+    bar->attachAxis(axisY);
+    // The marks show the values as the grid does, where a bar is as wide as its mark: over
+    // many rows they would run into one black band. Zooming in brings them back, and
+    // pointing at a bar shows its label and value.
+    for (int i = 0; i < n; ++i) {
+        auto *mark = new QGraphicsSimpleTextItem(PointTexts[i], c);
+        mark->setFont(set->labelFont());
+        mark->setBrush(Qt::black);
+        mark->setZValue(10);
+        mark->setVisible(false);
+        m_marks.append(mark);
     }
-    PlaceMarks();
+    connect(set, &QBarSet::hovered, this, [this](bool state, int i) { ShowPointTip(i, state); });
+    c->legend()->setVisible(false);
+    btnBar->setFocus();
+}
+
+void TfrmChart::ShowLine(QAbstractAxis *axisX, QAbstractAxis *axisY)
+{
+    QChart *c = chart();
+    const int n = int(PointValues.size());
+    auto *line = new QLineSeries;
+    line->setObjectName(QStringLiteral("lineSeries1"));
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i)
+        points.append(QPointF(i, PointValues[i]));
+    line->replace(points);
+    line->setPointsVisible(false);
+    line->setPointLabelsVisible(false);
+    c->addSeries(line);
+    line->attachAxis(axisX);
+    line->attachAxis(axisY);
+    connect(line, &QLineSeries::hovered, this,
+            [this](const QPointF &point, bool state) { ShowPointTip(qRound(point.x()), state); });
+    c->legend()->setVisible(false);
+    btnLine->setFocus();
 }
 
 void TfrmChart::PlaceMarks()

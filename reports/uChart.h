@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QAbstractAxis;
 class QAction;
 class QChart;
 class QChartView;
@@ -101,6 +102,14 @@ private:
     // is missing from it or the value column holds something that is not a number.
     bool ReadPoints();
     void ClearChart();
+    // The points as a pie, its slices coloured and named in the legend.
+    void ShowPie();
+    // The axes of bars and lines: a category per row (put in *categories) and the values' range
+    // (returned).
+    QAbstractAxis *AddAxes(QAbstractAxis **categories);
+    // The points as bars (with their marks) or as a line, over the axes.
+    void ShowBars(QAbstractAxis *categories, QAbstractAxis *values);
+    void ShowLine(QAbstractAxis *categories, QAbstractAxis *values);
     // Places the bar marks over their bars (those whose bars are wide enough and in sight) and
     // stands the category labels upright where they do not fit across.
     void PlaceMarks();
