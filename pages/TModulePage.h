@@ -69,6 +69,14 @@ public:
         return false;
     }
     virtual void Alert(int id) { Q_UNUSED(id) }
+    // The main window has become the active window: a page whose rows another program has changed
+    // since they were read shows them anew (default: nothing).
+    virtual void WindowActivated() {}
+
+protected Q_SLOTS:
+    // The rows on show of an engine the page opened were found older than its table (another
+    // program wrote it while they were read a page at a time; default: nothing).
+    virtual void RowsOutdated() {}
 
 protected:
     // Points a page's engine at the signed-in user's database and opens it (the main window

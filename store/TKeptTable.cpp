@@ -330,6 +330,9 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     const TDbFileMark mark = conn ? conn->fileMark() : TDbFileMark();
     if (!mark.valid || !query.values().isEmpty())
         return false;
+    // The table as the view's state says (the ids, the orders and every page are of this state).
+    if (conn->tableState(source.table) != source.state)
+        return false;
     const QString table = QuoteIdent(source.table);
     const QString &sql = source.sql;
     // The columns of the select, by the first row of an empty reading.
@@ -414,12 +417,26 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     QPointer<TSqlConnection> fallbackConn = conn;
     const QString tableName = source.table;
     const QStringList columns = shape->columnNames();
+    const TTableState state = source.state;
     auto pending = std::make_shared<TPendingRows>(
         columns, idColumn, std::move(ids), std::move(ranges),
-        [fallbackConn, sql](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
+        [fallbackConn, sql, tableName, state](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
             if (!fallbackConn || !fallbackConn->isOpen())
                 return nullptr;
-            return fallbackConn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+            std::shared_ptr<const TRowSet> rows;
+            {
+                // Read while the grid paints: where another program holds the file the page is
+                // read again later instead of waiting here.
+                const TSqlConnection::NoWait noWait(*fallbackConn);
+                rows = fallbackConn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+            }
+            // Rows of the table as it was when the ids were read, or none: the state looked at after
+            // the page tells of every change before it (a change meanwhile only makes it count as
+            // newer than it is). Inside a transaction of the program the state cannot be told.
+            const TTableState now = fallbackConn->tableState(tableName);
+            if (now.valid && now != state)
+                throw TPendingRows::Outdated();
+            return rows;
         },
         [fallbackConn, tableName, columns, idColumn,
          readWholeUpTo](const QList<TSortKey> &keys, const std::vector<qint64> &shownIds) -> std::vector<int> {
@@ -428,7 +445,9 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
             std::vector<qint64> ids;
             std::vector<int> order = KeyOrder(*fallbackConn, tableName, columns, idColumn, keys,
                                               shownIds.size() <= size_t(readWholeUpTo), &ids);
-            return ids == shownIds ? order : std::vector<int>();
+            if (ids != shownIds)
+                throw TPendingRows::Outdated(); // the table holds other rows now
+            return order;
         },
         std::move(reader),
         [fallbackConn, sql]() -> std::shared_ptr<const TRowSet> {

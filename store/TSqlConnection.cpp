@@ -132,6 +132,7 @@ QString CauseText(int code)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
+        return QStringLiteral("数据库文件正被其他程序使用（例如正在修改它的数据库工具），这一步没有做。请等那个程序用完后再试。");
     case SQLITE_LOCKED:
         return QStringLiteral("数据库正被其他操作占用，请稍后再试。");
     case SQLITE_FULL:
@@ -159,6 +160,8 @@ QString CauseText(int code)
     QString text = CauseText(code) + QStringLiteral("\r\n") + detail;
     if (!sql.isEmpty())
         text += QStringLiteral("\r\n语句：") + sql;
+    if ((code & 0xff) == SQLITE_BUSY)
+        throw EFileInUse(text);
     throw EDatabaseError(text);
 }
 
@@ -301,6 +304,9 @@ void TSqlConnection::open(const QString &filePath)
     // it, so that a committed change survives a power cut (FULL, the default, leaves the
     // deletion unsynced and a journal that comes back would roll the change back).
     sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
+    // A statement of the program waits for another program's lock only a moment (the window waits
+    // with it): beyond that it fails with EFileInUse and the user is told.
+    sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;
@@ -322,6 +328,24 @@ void TSqlConnection::close()
         sqlite3_close_v2(m_db);
     }
     m_db = nullptr;
+}
+
+TSqlConnection::NoWait::NoWait(TSqlConnection &conn) : m_db(conn.m_db)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, 0);
+}
+
+TSqlConnection::NoWait::~NoWait()
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, WaitForOthersMs);
+}
+
+void TSqlConnection::checkReadable()
+{
+    const NoWait noWait(*this);
+    select(QStringLiteral("select 1 from sqlite_master limit 1"));
 }
 
 bool TSqlConnection::isOn(const QString &filePath) const
@@ -446,6 +470,18 @@ TReadingPlace::~TReadingPlace()
 void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
 {
     m_alsoStop = stop;
+    // A reading waits for another program's lock as long as a statement waits (five seconds), but
+    // gives up at once when it is stopped: a write of the program never waits for that wait.
+    sqlite3_busy_handler(
+        db,
+        [](void *data, int tries) {
+            const auto *place = static_cast<const TReadingPlace *>(data);
+            if (place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) || tries >= 1000)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 1;
+        },
+        this);
     sqlite3_progress_handler(
         db, 1000,
         [](void *data) {
@@ -783,6 +819,9 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
         sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr);
         if (!db)
             return;
+        // The window waits for the parts: they wait for another program's lock only a moment (the
+        // caller then reads on its own connection, which says so).
+        sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
         sqlite3_stmt *st = nullptr;
         // However the part ends, it lets go of the file.
         struct Done {
