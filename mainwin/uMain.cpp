@@ -442,7 +442,7 @@ void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     // Back in the window: the page on show looks whether another program has changed its rows.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && AppMain && pageMain) {
         if (TModulePage *page = PageOf(AppMain->CurrentModule); page && pageMain->currentWidget() == page)
             page->WindowActivated();
     }

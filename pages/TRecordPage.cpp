@@ -17,6 +17,8 @@
 
 namespace {
 
+const QString kGoneFromDelete = QStringLiteral("要删除的记录已经不存在（可能已被其他程序删除），没有删除任何记录。");
+
 // The largest id of the engine's table (0 when it has no rows or no table).
 int LargestId(TMoney *m)
 {
@@ -80,7 +82,8 @@ void TRecordPage::WindowActivated()
 void TRecordPage::RowsOutdated()
 {
     // Sent while the grid paints: read anew at the event loop's next turn.
-    QMetaObject::invokeMethod(this, [this] { ShowFreshReadingWhenIdle(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFreshReadingWhenIdle(); }, Qt::QueuedConnection);
 }
 
 bool TRecordPage::RecordStillThere(int id, const QString &whatNot)
@@ -199,10 +202,11 @@ void TRecordPage::DeleteRecord(int module)
     // Rows another program has changed since they were read are shown anew first; a record it has
     // deleted is not reported deleted.
     ShowFreshReading();
-    if (!RecordStillThere(id, QStringLiteral("要删除的记录已经不存在（可能已被其他程序删除），没有删除任何记录。")))
+    if (!RecordStillThere(id, kGoneFromDelete))
         return;
     if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()->Window()) != Msg::Yes)
         return;
+    const qint64 changesBefore = m->Conn ? m->Conn->totalChanges() : 0;
     try {
         DeleteRow(id);
     } catch (...) {
@@ -214,9 +218,14 @@ void TRecordPage::DeleteRecord(int module)
         }
         throw;
     }
+    // Gone between the question and the statement: nothing was deleted, and nothing is said to be.
+    const bool deleted = !m->Conn || m->Conn->totalChanges() != changesBefore;
     ReloadRecords();
     Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main()->Window());
+    if (deleted)
+        Msg::information(QStringLiteral("记录已经删除"), Main()->Window());
+    else
+        Msg::warning(kGoneFromDelete, Main()->Window());
     Main()->UpdateRecordActions();
 }
 

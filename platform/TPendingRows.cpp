@@ -117,7 +117,8 @@ void TPendingRows::markOutdated()
     if (m_outdated)
         return;
     m_outdated = true;
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT outdated(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT outdated(this); }, Qt::QueuedConnection);
 }
 
 bool TPendingRows::readFailed()

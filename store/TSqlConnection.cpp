@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -132,7 +133,8 @@ QString CauseText(int code)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
-        return QStringLiteral("数据库文件正被其他程序使用（例如正在修改它的数据库工具），这一步没有做。请等那个程序用完后再试。");
+        return QStringLiteral(
+            "数据库文件正被其他程序使用（例如正在修改它的数据库工具），这一步没有做。请等那个程序用完后再试。");
     case SQLITE_LOCKED:
         return QStringLiteral("数据库正被其他操作占用，请稍后再试。");
     case SQLITE_FULL:
@@ -303,10 +305,12 @@ void TSqlConnection::open(const QString &filePath)
     // A commit in rollback-journal mode is the journal's deletion: EXTRA syncs its folder after
     // it, so that a committed change survives a power cut (FULL, the default, leaves the
     // deletion unsynced and a journal that comes back would roll the change back).
-    sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
     // A statement of the program waits for another program's lock only a moment (the window waits
     // with it): beyond that it fails with EFileInUse and the user is told.
     sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
+    // The setting reads the file's schema: where another program holds the file now, it is made
+    // before the connection's first statement (settle()).
+    m_synchronous = sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;
@@ -328,6 +332,17 @@ void TSqlConnection::close()
         sqlite3_close_v2(m_db);
     }
     m_db = nullptr;
+}
+
+void TSqlConnection::settle()
+{
+    if (!m_db || m_synchronous)
+        return;
+    const char *sql = "pragma synchronous = EXTRA";
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(m_db, rc, QString::fromLatin1(sql)); // no statement runs without it
+    m_synchronous = true;
 }
 
 TSqlConnection::NoWait::NoWait(TSqlConnection &conn) : m_db(conn.m_db)
@@ -687,6 +702,7 @@ QStringList ColumnNames(sqlite3_stmt *s)
 
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, values);
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -793,6 +809,7 @@ std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QS
 
 std::vector<qint64> TSqlConnection::integersOf(const QString &sql)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, {});
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -878,6 +895,26 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
     return all;
 }
 
+namespace {
+// The test hook of the readings on threads, run under its lock (set anew or cleared, the hook before
+// it is neither running nor run again).
+std::mutex g_insideMutex;
+std::function<void()> g_insideReading;
+
+void RunInsideReading()
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    if (g_insideReading)
+        g_insideReading();
+}
+} // namespace
+
+void TSqlConnection::SetInsideReadingHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    g_insideReading = std::move(hook);
+}
+
 std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
                                                       const QString &filePath, const TableReading &reading,
                                                       quint32 counter, const std::atomic_bool &stop)
@@ -929,6 +966,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
             // read now tells the state of everything this transaction reads.
             quint32 now = 0;
             ok = HeaderCounter(db, &now) && now == counter;
+            RunInsideReading();
             const int columns = rows->columnCount();
             for (int n = 1; ok && rc == SQLITE_ROW; ++n) {
                 try {
@@ -967,6 +1005,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, values);
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -1022,6 +1061,7 @@ TSqlRepeated::TSqlRepeated(TSqlConnection *conn, const QString &sql)
         throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
+    m_conn->settle();
     // The tables the statement writes, told while it is prepared, count with every run.
     m_conn->m_preparing.clear();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -151,6 +152,9 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
+    // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
+    // hook set anew or cleared is no longer running when the call returns).
+    static void SetInsideReadingHook(std::function<void()> hook);
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in
@@ -206,6 +210,10 @@ private:
     // Runs around every statement: notes the commits this connection makes.
     void beforeStatement(const QString &sql, bool readOnly);
     void afterStatement(bool succeeded, const QString &sql);
+    // Before a statement: the connection's settings that could not be made when it was opened
+    // (another program held the file then) are made now, or the statement fails.
+    void settle();
+    bool m_synchronous = false;
 
     sqlite3 *m_db = nullptr;
     Writes m_preparing;     // of the statement being prepared

@@ -569,10 +569,9 @@ void TMoney::UpdateFromForm()
     if (FieldCount < 1 || IsEmptyValue(key) || IsNullValue(key))
         throw EConvertError(QStringLiteral("没有要修改的记录。"));
     values << IntegerText(key).toLongLong();
-    const int changed =
-        RunOnQuery(QStringLiteral("update ") + QuotedTable() + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
-                       + QStringLiteral(" where \"id\" = ?"),
-                   values);
+    const int changed = RunOnQuery(QStringLiteral("update ") + QuotedTable() + QStringLiteral(" set ")
+                                       + sets.join(QStringLiteral(", ")) + QStringLiteral(" where \"id\" = ?"),
+                                   values);
     if (changed == 0)
         throw EDatabaseError(QStringLiteral("要修改的记录已经不存在（可能已被其他程序删除），没有修改任何记录。"));
 }
@@ -644,14 +643,13 @@ void TMoney::ShowRowInForm()
 
 void TMoney::DeleteById(int Id)
 {
-    if (RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id}) == 0)
-        throw EDatabaseError(QStringLiteral("要删除的记录已经不存在（可能已被其他程序删除），没有删除任何记录。"));
+    RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
 }
 
 bool TMoney::HasRowOfId(qint64 Id)
 {
-    const auto rows = RunHelper(QStringLiteral("select count(*) from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"),
-                                {Id});
+    const auto rows =
+        RunHelper(QStringLiteral("select count(*) from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
     return rows->rowCount() > 0 && rows->value(0, 0).toLongLong() > 0;
 }
 

@@ -183,8 +183,6 @@ public:
     void UpdateFromList(const QStringList &List, const QString &KeyField, const QString &KeyValue);
     void LoadRowFromGrid();
     void ShowRowInForm();
-    // Raises EDatabaseError, deleting nothing, where the table has no row of that id (another
-    // program has deleted it since it was shown).
     void DeleteById(int Id);
     // Whether the table holds a row of that id now.
     bool HasRowOfId(qint64 Id);

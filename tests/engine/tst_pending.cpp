@@ -12,8 +12,8 @@
 
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <sqlite3.h>
 #include <thread>
 
@@ -146,14 +146,18 @@ QStringList FullyRead(EngineFixture &f)
 // for 0), and is counted when it ends, with whether it read every row.
 struct ReadingsWatched {
     QSemaphore begin;
+    std::atomic_int begun{0};
     std::atomic_int readings{0};
+    std::atomic_int inside{0}; // times a reading has held the file's read lock
     std::atomic_bool whole{false};
     explicit ReadingsWatched(int holdMs)
     {
         TPendingRows::SetBeforeReadingHook([this, holdMs] {
+            ++begun;
             if (holdMs > 0)
                 begin.tryAcquire(1, holdMs);
         });
+        TSqlConnection::SetInsideReadingHook([this] { ++inside; });
         TPendingRows::SetAfterReadingHook([this](bool all) {
             whole = all;
             ++readings;
@@ -164,6 +168,7 @@ struct ReadingsWatched {
         begin.release(100);
         TPendingRows::SetBeforeReadingHook({});
         TPendingRows::SetAfterReadingHook({});
+        TSqlConnection::SetInsideReadingHook({});
     }
 };
 
@@ -179,8 +184,8 @@ public:
         if (sqlite3_exec(m_db, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("another program cannot take the ledger's lock");
     }
-    ~AnotherProgramsLock() { release(); }
-    void release()
+    ~AnotherProgramsLock() { letGo(); }
+    void letGo()
     {
         if (!m_db)
             return;
@@ -424,14 +429,19 @@ private Q_SLOTS:
             QVERIFY(m.Query->pendingRows());
             const QString error = ErrorOf([&] {
                 TTransaction write(&f.db());
+                // From here on no reading holds the file's read lock until the write ends.
+                const int insideBefore = watched.inside.load();
                 f.db().execute(QStringLiteral("update shouzhi set note = ? where id = ?"),
                                {QStringLiteral("写%1").arg(i), 1 + i});
                 if (late)
                     watched.begin.release(); // the reading's thread goes on now
-                else
-                    QTest::qWait(5); // a reading stopped by the write may be begun again now
-                // Time for a reading that holds the file's read lock to be well inside it.
-                QThread::msleep(5);
+                // Every reading begun has come to its end, and the event loop has taken their stops
+                // (where a stopped reading is begun again): none took the file's read lock meanwhile,
+                // and none runs when the commit comes.
+                QTRY_COMPARE(watched.readings.load(), watched.begun.load());
+                QCoreApplication::processEvents();
+                QCOMPARE(watched.inside.load(), insideBefore);
+                QCOMPARE(watched.readings.load(), watched.begun.load());
                 write.commit();
             });
             QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
@@ -511,7 +521,7 @@ private Q_SLOTS:
             QVERIFY(unread > 0);
             QVERIFY(m.Query->pendingRows()->readsHeldBack());
         }
-        lock.release();
+        lock.letGo();
         // The rows fill in by themselves once the file can be read.
         if (pages)
             QTRY_VERIFY_WITH_TIMEOUT(repainted.count() > 0, 10000);
@@ -524,7 +534,7 @@ private Q_SLOTS:
         const QString error = ErrorOf<EFileInUse>([&] { m.DeleteById(5); });
         QVERIFY2(error.contains(QStringLiteral("其他程序")), qPrintable(error));
         QVERIFY2(write.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(write.elapsed())));
-        again.release();
+        again.letGo();
         QCOMPARE(f.value("select count(*) from shouzhi where id = 5"), QStringLiteral("1"));
         AllRows(m);
         QCOMPARE(Shown(m, grid), FullyRead(f));
@@ -627,14 +637,23 @@ private Q_SLOTS:
         QVERIFY(pending);
         watched.begin.release();
         QThread::msleep(2); // the reading is inside its first rows
-        // A long statement of a connection of the program, on a thread of its own (it reads no table).
+        // A statement of a connection of the program, on a thread of its own, that reads no table and
+        // lasts until the test lets it end.
         TSqlConnection busy;
         busy.open(f.userDir() + QStringLiteral("zi.vudeva"));
-        std::thread statement([&busy] {
-            busy.select(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < "
-                                       "5000000) select count(*) from c"));
+        QSemaphore statementEnds;
+        sqlite3_create_function_v2(
+            busy.handle(), "held_by_test", 0, SQLITE_UTF8, &statementEnds,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                static_cast<QSemaphore *>(sqlite3_user_data(context))->acquire();
+                sqlite3_result_int(context, 1);
+            },
+            nullptr, nullptr, nullptr);
+        std::thread statement([&busy] { busy.select(QStringLiteral("select held_by_test()")); });
+        auto joined = qScopeGuard([&statement, &statementEnds] {
+            statementEnds.release();
+            statement.join();
         });
-        auto joined = qScopeGuard([&statement] { statement.join(); });
         QTRY_VERIFY(TReadingPlace::ProgramBusy());
         // Another connection has the file to itself once the reading has come to its next look,
         // while the statement still runs.
@@ -651,6 +670,7 @@ private Q_SLOTS:
         QCOMPARE(rc, SQLITE_OK);
         QVERIFY(TReadingPlace::ProgramBusy());
         QCOMPARE(watched.readings.load(), 0); // still waiting for the statement, inside the rows
+        statementEnds.release();
         statement.join();
         joined.dismiss();
         // The reading went on where it stopped: every row, as a full reading shows them.

@@ -99,9 +99,7 @@ void ActivateAgain(TLedgerFixture &f)
 
 // The ledger large enough to be read a page at a time (never whole), or held in memory.
 struct LedgerSize {
-    explicit LedgerSize(bool pages)
-        : readAbove(TMoney::PendingReadAbove),
-          wholeUpTo(TMoney::ReadWholeUpTo)
+    explicit LedgerSize(bool pages) : readAbove(TMoney::PendingReadAbove), wholeUpTo(TMoney::ReadWholeUpTo)
     {
         if (pages) {
             TMoney::PendingReadAbove = 20;
@@ -141,8 +139,9 @@ private Q_SLOTS:
         const QList<QPair<const char *, const char *>> changes{
             {"edit", "update shouzhi set note = '别的程序改的', money = 0.25 where id = 250"},
             {"delete", "delete from shouzhi where id = 251"},
-            {"insert", "insert into shouzhi (date, kind, subkind, money, paymode, note, applyto) values "
-                       "('2010-01-02', '支出', '餐饮', 3, '现金', '别的程序加的', '本人')"}};
+            {"insert",
+             "insert into shouzhi (date, kind, subkind, money, paymode, note, applyto) values "
+             "('2010-01-02', '支出', '餐饮', 3, '现金', '别的程序加的', '本人')"}};
         for (bool pages : {false, true})
             for (const auto &[name, sql] : changes)
                 for (const char *trigger : {"command", "activation"})
@@ -271,7 +270,7 @@ private Q_SLOTS:
             QVERIFY(lock.held());
             took.start();
             QVERIFY(f.main->RunAction(command == QLatin1String("add") ? QStringLiteral("actInsertRecord")
-                                                                     : QStringLiteral("actDeleteRecord")));
+                                                                      : QStringLiteral("actDeleteRecord")));
             QVERIFY2(took.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(took.elapsed())));
             QCOMPARE(Modal::RunDialogs(), QStringList()); // no entry window over a held file
         }
