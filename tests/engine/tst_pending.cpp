@@ -185,7 +185,7 @@ public:
             qFatal("another program cannot take the ledger's lock");
     }
     ~AnotherProgramsLock() { letGo(); }
-    void letGo()
+    void letGo() noexcept
     {
         if (!m_db)
             return;
