@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -349,6 +350,58 @@ int main(int argc, char *argv[])
         },
         [] { return 1; });
 
+    // Repaint while another connection holds the lock: the ledger's rows read a page at a time (the
+    // whole rows never read), the grid on screen, scrolled through and painted while another
+    // program holds the file's write lock (sqlite3 with an open "begin exclusive"). The longest
+    // call of the GUI thread (a scroll and its paint), then how long after the lock is let go
+    // the rows in sight fill in by themselves.
+    double lockLongest = 0, lockTotal = 0, lockFilled = -1;
+    {
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 0;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(1000, 700);
+        open(m, QStringLiteral("shouzhi"), &grid);
+        setView(m, qcAll, {}, {}, {});
+        showView(m);
+        grid.show();
+        app.processEvents();
+        sqlite3 *other = nullptr;
+        sqlite3_open(db.toUtf8().constData(), &other);
+        sqlite3_busy_timeout(other, 5000);
+        if (sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "the lock could not be taken\n");
+            return 1;
+        }
+        QElapsedTimer all;
+        all.start();
+        QScrollBar *bar = grid.verticalScrollBar();
+        for (int step = 1; step <= 20; ++step) {
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(bar->maximum() * step / 21);
+            grid.viewport()->repaint();
+            app.processEvents();
+            lockLongest = std::max(lockLongest, double(t.nsecsElapsed()) / 1e6);
+        }
+        lockTotal = double(all.nsecsElapsed()) / 1e6;
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QElapsedTimer filled;
+        filled.start();
+        const QModelIndex inSight = grid.indexAt(QPoint(5, 5));
+        while (filled.elapsed() < 5000) {
+            app.processEvents(QEventLoop::AllEvents, 5);
+            grid.viewport()->repaint();
+            if (inSight.isValid() && !inSight.data().toString().isEmpty()) {
+                lockFilled = double(filled.nsecsElapsed()) / 1e6;
+                break;
+            }
+        }
+        TMoney::ReadWholeUpTo = whole;
+    }
+
     std::printf("\n%-36s %8s %10s %9s %7s %7s\n", "operation", "rows", "engine ms", "floor ms", "ratio", "target");
     bool allMet = true;
     for (const Result &r : results) {
@@ -358,6 +411,10 @@ int main(int argc, char *argv[])
         std::printf("%-36s %8d %10.1f %9.1f %7.2f %7s%s\n", qPrintable(r.name), r.rows, r.engine, r.floor, ratio,
                     r.limit > 0 ? qPrintable(QStringLiteral("<%1").arg(r.limit)) : "", met ? "" : "  MISSED");
     }
+    std::printf("\nrepaint while another connection holds the lock: 20 scrolls and paints, longest GUI-thread "
+                "call %.1f ms (target < 50 ms), all %.1f ms; the rows in sight filled in %.0f ms after the lock "
+                "was let go\n",
+                lockLongest, lockTotal, lockFilled);
     const long peak = peakMemoryKb();
     std::printf("\npeak memory (VmHWM): %.1f MB (target < 200 MB)\n", double(peak) / 1024.0);
     std::printf("database file: %.1f MB\n",

@@ -441,6 +441,11 @@ QString TfrmMain::ExportedName(const QString &caption)
 void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    // Back in the window: the page on show looks whether another program has changed its rows.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && AppMain && pageMain) {
+        if (TModulePage *page = PageOf(AppMain->CurrentModule); page && pageMain->currentWidget() == page)
+            page->WindowActivated();
+    }
     if (event->type() == QEvent::WindowStateChange && acTrayIcon1 && isMinimized()) {
         QMetaObject::invokeMethod(
             this,

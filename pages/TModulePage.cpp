@@ -45,6 +45,7 @@ void TModulePage::OpenEngine(TMoney *m, const QString &table, TEntryForm *inputF
     m->InputForm = inputForm;
     m->Grid = grid;
     grid->setDataSource(m->QuerySource);
+    connect(m->QuerySource, &TGridModel::rowsOutdated, this, &TModulePage::RowsOutdated, Qt::UniqueConnection);
 }
 
 std::optional<qint64> TModulePage::CurrentRowId(const TMoney *m, const TDBGrid *grid)

@@ -74,6 +74,14 @@ public:
     // as it stands (same view, same filter), after a window changed what it shows. The default
     // does nothing: the page's own commands keep its view current.
     virtual void Reread(int module) { Q_UNUSED(module) }
+    // The main window has become the active window: a page whose rows another program has changed
+    // since they were read shows them anew (default: nothing).
+    virtual void WindowActivated() {}
+
+protected Q_SLOTS:
+    // The rows on show of an engine the page opened were found older than its table (another
+    // program wrote it while they were read a page at a time; default: nothing).
+    virtual void RowsOutdated() {}
 
 protected:
     // Points a page's engine at the signed-in user's database and opens it (the main window

@@ -1,7 +1,9 @@
 #include "pages/TRecordPage.h"
 
 #include "pages/TPageHost.h"
+#include "platform/Errors.h"
 #include "platform/Messages.h"
+#include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TPendingRows.h"
@@ -9,9 +11,13 @@
 #include "store/TSqlConnection.h"
 #include "store/uMoney.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
 namespace {
+
+const QString kGoneFromDelete = QStringLiteral("要删除的记录已经不存在（可能已被其他程序删除），没有删除任何记录。");
 
 // The largest id of the engine's table (none when it has no rows or no table).
 std::optional<qint64> LargestId(TMoney *m)
@@ -30,7 +36,66 @@ std::optional<qint64> LargestId(TMoney *m)
 TRecordPage::TRecordPage(TPageHost *main, const QString &pageName, int recordModule)
     : TModulePage(main, pageName),
       m_recordModule(recordModule)
-{}
+{
+    m_freshRetry = new QTimer(this);
+    m_freshRetry->setSingleShot(true);
+    m_freshRetry->setInterval(500);
+    connect(m_freshRetry, &QTimer::timeout, this, [this] { ShowFreshReadingWhenIdle(); });
+}
+
+void TRecordPage::ShowFreshReading()
+{
+    TMoney *m = RecordEngine();
+    TDBGrid *grid = RecordGrid();
+    if (!m || !m->QuerySource || !grid || grid->dataSource() != m->QuerySource || !m->ShownRowsOutdated())
+        return;
+    // Looked at without waiting first: where another program holds the file the rows on show stay
+    // as they are (one reading) rather than emptied by a reading that cannot be done.
+    m->Conn->checkReadable();
+    const std::optional<qint64> id = grid->currentSourceRow() >= 0 ? CurrentRowId(m, grid) : std::nullopt;
+    ReloadRecords();
+    if (id)
+        ShowRowOfId(*id);
+    FinishView();
+}
+
+void TRecordPage::ShowFreshReadingWhenIdle()
+{
+    // Not inside another command or a window of its own: looked at again a moment later.
+    if (!isVisible())
+        return;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        m_freshRetry->start();
+        return;
+    }
+    RunCommand([this] {
+        try {
+            ShowFreshReading();
+        } catch (const EFileInUse &) {
+            m_freshRetry->start();
+        }
+    });
+}
+
+void TRecordPage::WindowActivated()
+{
+    ShowFreshReadingWhenIdle();
+}
+
+void TRecordPage::RowsOutdated()
+{
+    // Sent while the grid paints: read anew at the event loop's next turn.
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFreshReadingWhenIdle(); }, Qt::QueuedConnection);
+}
+
+bool TRecordPage::RecordStillThere(qint64 id, const QString &whatNot)
+{
+    if (RecordEngine()->HasRowOfId(id))
+        return true;
+    Msg::warning(whatNot, Main()->Window());
+    return false;
+}
 
 void TRecordPage::AfterEntry()
 {
@@ -57,8 +122,16 @@ void TRecordPage::InsertRecord(int module, bool modify)
     if (modify && RecordGrid()->currentSourceRow() < 0)
         return;
     TMoney *m = RecordEngine();
+    // The record to modify is the one under the cursor as shown, read anew where another program
+    // has changed the table since.
+    const std::optional<qint64> underCursor = modify ? CurrentRowId(m, RecordGrid()) : std::nullopt;
+    ShowFreshReading();
+    if (modify && underCursor
+        && !RecordStillThere(*underCursor,
+                             QStringLiteral("要修改的记录已经不存在（可能已被其他程序删除），没有修改任何记录。")))
+        return;
     // The row modified, or the row added last, is highlighted and in view afterwards.
-    const std::optional<qint64> modifiedId = modify ? CurrentRowId(m, RecordGrid()) : std::nullopt;
+    const std::optional<qint64> modifiedId = underCursor;
     const std::optional<qint64> largestBefore = modify ? std::nullopt : LargestId(m);
     RunEntryWindow(m, window, modify);
     AfterEntry();
@@ -129,12 +202,33 @@ void TRecordPage::DeleteRecord(int module)
     const std::optional<qint64> id = CurrentRowId(m, grid);
     if (!id)
         return;
+    // Rows another program has changed since they were read are shown anew first; a record it has
+    // deleted is not reported deleted.
+    ShowFreshReading();
+    if (!RecordStillThere(*id, kGoneFromDelete))
+        return;
     if (Msg::question(QStringLiteral("请确认是否要删除该记录？"), Msg::No, Main()->Window()) != Msg::Yes)
         return;
-    DeleteRow(*id);
+    const qint64 changesBefore = m->Conn ? m->Conn->totalChanges() : 0;
+    try {
+        DeleteRow(*id);
+    } catch (...) {
+        // Nothing was deleted: the rows on show come back (the delete closed them).
+        try {
+            ReloadRecords();
+            FinishView();
+        } catch (...) {
+        }
+        throw;
+    }
+    // Gone between the question and the statement: nothing was deleted, and nothing is said to be.
+    const bool deleted = !m->Conn || m->Conn->totalChanges() != changesBefore;
     ReloadRecords();
     Main()->RefreshStatusBar();
-    Msg::information(QStringLiteral("记录已经删除"), Main()->Window());
+    if (deleted)
+        Msg::information(QStringLiteral("记录已经删除"), Main()->Window());
+    else
+        Msg::warning(kGoneFromDelete, Main()->Window());
     Main()->UpdateRecordActions();
 }
 

@@ -29,9 +29,15 @@
 //                "记录已经删除", enabling;
 //   double click modify, only on a row and only while the module's table has rows;
 //   HasRows      whether the grid shows rows.
+// Before add, modify and delete, and when the main window is activated, rows on show that are
+// older than their table (another program has written it since they were read) are read anew,
+// the cursor kept on its record; a modify or delete of a record that is no longer there says so
+// and changes nothing. Where another program holds the file, the command says so and changes
+// nothing; the rows on show stay one reading and are read anew once the file can be read.
 #include "pages/TModulePage.h"
 
 class QDialog;
+class QTimer;
 class TDBGrid;
 class TMoney;
 
@@ -46,6 +52,7 @@ public:
     void DeleteRecord(int module) final;
     void DoubleClick(int module) final;
     bool HasRows(int module) const final;
+    void WindowActivated() override;
 
 protected:
     virtual TMoney *RecordEngine() const = 0;
@@ -58,7 +65,19 @@ protected:
     // Puts the grid's cursor on the row of that id and scrolls it into view (nothing when the
     // list on show has no such row).
     void ShowRowOfId(qint64 id);
+    // The rows on show read anew where their table has changed since they were read, the cursor
+    // kept on its record; raises EFileInUse, the rows on show left as they are, where another
+    // program holds the file.
+    void ShowFreshReading();
+    void RowsOutdated() override;
 
 private:
+    // ShowFreshReading outside a command: looked at again a moment later while the file is held.
+    void ShowFreshReadingWhenIdle();
+    // Says so, and is false, where the record of that id (under the cursor before the rows were
+    // read anew) is no longer in the table.
+    bool RecordStillThere(qint64 id, const QString &whatNot);
+
     int m_recordModule;
+    QTimer *m_freshRetry = nullptr;
 };

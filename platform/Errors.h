@@ -22,6 +22,11 @@ class EIniWriteError : public EMojueError {
 class EDatabaseError : public EMojueError {
     using EMojueError::EMojueError;
 };
+// The database file is held by another program (its write lock, or a change it is committing):
+// the statement did nothing, and the same may succeed once that program lets go of the file.
+class EFileInUse : public EDatabaseError {
+    using EDatabaseError::EDatabaseError;
+};
 // A text could not be turned into a number or a date.
 class EConvertError : public EMojueError {
     using EMojueError::EMojueError;

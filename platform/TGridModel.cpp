@@ -30,6 +30,15 @@ void TGridModel::showRows(std::shared_ptr<const TRowSet> rows, std::shared_ptr<T
     m_pending = std::move(pending);
     if (m_pending) {
         connect(m_pending.get(), &TPendingRows::rowsArrived, this, &TGridModel::takeArrivedRows);
+        // Rows not read while the file was held are painted again once they may be read.
+        connect(m_pending.get(), &TPendingRows::pagesReadable, this, [this](TPendingRows *p) {
+            if (p == m_pending.get() && rowCount() > 0 && columnCount() > 0)
+                Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        });
+        connect(m_pending.get(), &TPendingRows::outdated, this, [this](TPendingRows *p) {
+            if (p == m_pending.get())
+                Q_EMIT rowsOutdated();
+        });
         m_columnNames = m_pending->columnNames();
     } else {
         m_columnNames = m_rows ? m_rows->columnNames() : QStringList();
@@ -69,6 +78,15 @@ void TGridModel::takeArrivedRows(TPendingRows *pending)
         m_ranges.erase(m_ranges.begin());
     m_pending.reset();
     Q_EMIT pendingRowsArrived(pending);
+    // Rows shown empty while the file was held are painted again (this may run inside a paint).
+    if (pending->rowsMissed() && m_rows)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (rowCount() > 0 && columnCount() > 0)
+                    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            },
+            Qt::QueuedConnection);
 }
 
 const TRowSet *TGridModel::rowHolding(int row, int *local) const

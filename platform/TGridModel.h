@@ -84,6 +84,9 @@ public:
 Q_SIGNALS:
     // The pending rows are here and shown in their place (sent before anything reads them).
     void pendingRowsArrived(TPendingRows *pending);
+    // The table of the pending rows on show has changed since their ids were read: rows not yet
+    // read are not shown beside them, and whoever shows them reads the table anew.
+    void rowsOutdated();
 
 private:
     void showRows(std::shared_ptr<const TRowSet> rows, std::shared_ptr<TPendingRows> pending);

@@ -1,5 +1,6 @@
 #include "platform/TPendingRows.h"
 
+#include "platform/Errors.h"
 #include "platform/TRowSet.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@ TPendingRows::TPendingRows(QStringList columnNames, int idColumn, std::vector<qi
       m_fallback(std::move(fallback)),
       m_reader(std::move(reader))
 {
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        m_heldBack = false;
+        if (!m_arrived && !m_outdated)
+            Q_EMIT pagesReadable(this);
+    });
     if (m_reader)
         m_thread = std::thread([this] { read(); });
 }
@@ -29,29 +38,46 @@ TPendingRows::~TPendingRows()
 }
 
 namespace {
+// The test hooks, set on the test's thread and run on the reading threads: each runs under the
+// lock, so once a hook is set anew (or cleared) the one before it is neither running nor run again.
+std::mutex g_hooksMutex;
 std::function<void()> g_beforeReading;
 std::function<void(bool)> g_afterReading;
+
+void RunBeforeReading()
+{
+    const std::lock_guard<std::mutex> lock(g_hooksMutex);
+    if (g_beforeReading)
+        g_beforeReading();
+}
+
+void RunAfterReading(bool whole)
+{
+    const std::lock_guard<std::mutex> lock(g_hooksMutex);
+    if (g_afterReading)
+        g_afterReading(whole);
+}
 } // namespace
 
 void TPendingRows::SetBeforeReadingHook(std::function<void()> hook)
 {
+    const std::lock_guard<std::mutex> lock(g_hooksMutex);
     g_beforeReading = std::move(hook);
 }
 
 void TPendingRows::SetAfterReadingHook(std::function<void(bool whole)> hook)
 {
+    const std::lock_guard<std::mutex> lock(g_hooksMutex);
     g_afterReading = std::move(hook);
 }
 
 void TPendingRows::read()
 {
-    if (g_beforeReading)
-        g_beforeReading();
+    RunBeforeReading();
     Arrival read;
     try {
         read.rows = m_reader(m_stop);
-        if (g_afterReading)
-            g_afterReading(read.rows && read.rows->rowCount() == rowCount());
+        RunAfterReading(read.rows && read.rows->rowCount() == rowCount());
         if (read.rows && read.rows->rowCount() == rowCount() && !m_stop) {
             read.asShown = true;
             for (const NumberRange &known : m_ranges)
@@ -84,6 +110,15 @@ void TPendingRows::read()
                     Q_EMIT readingStopped(this);
             },
             Qt::QueuedConnection);
+}
+
+void TPendingRows::markOutdated()
+{
+    if (m_outdated)
+        return;
+    m_outdated = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT outdated(this); }, Qt::QueuedConnection);
 }
 
 bool TPendingRows::readFailed()
@@ -169,12 +204,26 @@ const TRowSet *TPendingRows::rowHolding(int row, int *local) const
     const int pageNumber = row / kPageRows;
     auto found = m_held.find(pageNumber);
     if (found == m_held.end()) {
+        // Nothing is read while the file is held by another program (until the retry), nor once the
+        // table has changed since the ids were read.
+        if (m_heldBack || m_outdated) {
+            m_missed = m_missed || m_heldBack;
+            return nullptr;
+        }
         const size_t first = size_t(pageNumber) * kPageRows;
         const size_t last = std::min(m_ids.size(), first + kPageRows) - 1;
         std::shared_ptr<const TRowSet> rows;
         if (m_pages) {
             try {
                 rows = m_pages(m_ids[first], m_ids[last]);
+            } catch (const EFileInUse &) {
+                m_heldBack = true;
+                m_missed = true;
+                m_retry->start();
+                return nullptr;
+            } catch (const Outdated &) {
+                const_cast<TPendingRows *>(this)->markOutdated();
+                return nullptr;
             } catch (...) {
                 rows = nullptr;
             }
@@ -234,9 +283,14 @@ std::vector<int> TPendingRows::order(const QList<TSortKey> &keys)
         std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
-    if (m_orders) {
+    if (m_orders && !m_outdated) {
         try {
             rows = m_orders(keys, m_ids);
+        } catch (const EFileInUse &) {
+            throw; // the user asked for the order: told that the file is held
+        } catch (const Outdated &) {
+            markOutdated();
+            rows.clear();
         } catch (...) {
             rows.clear();
         }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -48,7 +49,11 @@ public:
     // Reads the rows on the object's thread after the reader failed; it may throw.
     using Fallback = std::function<std::shared_ptr<const TRowSet>()>;
     // The rows whose ids run from `first` to `last`, in id order (null when they cannot be read).
+    // It raises EFileInUse (platform/Errors.h) where another program holds the file: the page is
+    // read again a moment later. It raises Outdated where the table has changed since the ids
+    // were read: a page read now would show rows of another reading beside them.
     using PageReader = std::function<std::shared_ptr<const TRowSet>(qint64 first, qint64 last)>;
+    struct Outdated {};
     // The source rows (0-based, in the ids' order) in the order of the keys, as TSortProxy orders
     // the whole rows; empty when the order cannot be worked out (the rows are then read).
     // `ids` are the ids shown: an order read where the table holds other rows now is none.
@@ -68,10 +73,22 @@ public:
     bool numberRange(int column, bool *any, double *least, double *most) const;
     // The rows that hold source row `row` and its row number among them: the whole rows once they
     // are here, otherwise its page (read now when not held); null when it cannot be read (the row
-    // has gone meanwhile).
+    // has gone meanwhile), when the file is held by another program (pagesReadable() follows once
+    // pages may be read again; meanwhile no page is tried, so a paint never waits for the file), or
+    // when the table has changed since the ids were read (outdated() has been sent).
     const TRowSet *rowHolding(int row, int *local) const;
+    // Whether a page could not be read because the file was held, and is tried again soon.
+    bool readsHeldBack() const { return m_heldBack; }
+    // Whether a row was asked for and not given because the file was held (what showed it empty
+    // paints it again once the rows are here).
+    bool rowsMissed() const { return m_missed; }
+    // Whether the table has changed since the ids were read (nothing more is read for them).
+    bool isOutdated() const { return m_outdated; }
+    // How long the pages wait after the file was found held before they are tried again.
+    static constexpr int kRetryMs = 200;
     // The source rows in the order of `keys` (worked out once for each of the last few orders);
-    // empty when that cannot be done without the rows.
+    // empty when that cannot be done without the rows, or when the table has changed since the ids
+    // were read (outdated() follows). Raises EFileInUse where another program holds the file.
     std::vector<int> order(const QList<TSortKey> &keys);
     // Keeps an order worked out with the ids (the first order shown).
     void keepOrder(const QList<TSortKey> &keys, std::vector<int> rows);
@@ -83,7 +100,8 @@ public:
     // Whether the whole rows are being read on a thread of their own.
     bool readsOnThread() const { return m_thread.joinable(); }
     // Tests: runs on the reading thread before each reading begins, and after it with whether the
-    // reader read every row.
+    // reader read every row. Safe to set from another thread while readings run: a hook set anew
+    // (or cleared) is no longer running when the call returns. A hook must not set hooks itself.
     static void SetBeforeReadingHook(std::function<void()> hook);
     static void SetAfterReadingHook(std::function<void(bool whole)> hook);
     // The reading on the thread has ended without the rows (the rows are read again when needed).
@@ -99,9 +117,16 @@ Q_SIGNALS:
     void rowsArrived(TPendingRows *pending);
     // The reading on the thread ended without the rows (sent at the event loop's next turn).
     void readingStopped(TPendingRows *pending);
+    // Pages not read because the file was held may be read now (everything showing them paints
+    // them again).
+    void pagesReadable(TPendingRows *pending);
+    // The table has changed since the ids were read: what shows them reads the table anew (sent
+    // once, at the event loop's next turn).
+    void outdated(TPendingRows *pending);
 
 private:
     void read();
+    void markOutdated();
 
     QStringList m_columnNames;
     int m_idColumn;
@@ -121,6 +146,12 @@ private:
     mutable std::unordered_map<int, Page> m_held;
     mutable quint64 m_uses = 0;
     mutable quint64 m_pagesRead = 0;
+    // A page read found the file held by another program: none is tried until the retry.
+    mutable bool m_heldBack = false;
+    mutable bool m_missed = false;
+    QTimer *m_retry = nullptr;
+    // A page read found the table changed since the ids were read.
+    mutable bool m_outdated = false;
     // The orders last worked out, the most recently used first.
     struct Order {
         QList<TSortKey> keys;

@@ -149,6 +149,10 @@ void TSortProxy::applySort()
                 showOrder(std::move(order));
             return;
         }
+        // The table has changed since the rows on show were told: they are read anew (outdated()),
+        // not read whole here.
+        if (m_model->pendingRows()->isOutdated())
+            return;
         waitForRows();
     }
     const TRowSet *rows = m_model ? m_model->rowSet() : nullptr;

@@ -289,16 +289,30 @@ std::vector<TPendingRows::NumberRange> NumberRanges(TSqlConnection &conn, const 
 // `idColumn`): a page read by its rowids where it is looked at, an order by the key columns alone,
 // the whole rows by `reader` (on a thread, when given) or else read on the connection.
 std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &conn, const QString &sql,
-                                                const QString &table, const QStringList &columns, int idColumn,
-                                                std::vector<qint64> ids, std::vector<TPendingRows::NumberRange> ranges,
+                                                const QString &table, const TTableState &state,
+                                                const QStringList &columns, int idColumn, std::vector<qint64> ids,
+                                                std::vector<TPendingRows::NumberRange> ranges,
                                                 TPendingRows::Reader reader, int readWholeUpTo)
 {
     return std::make_shared<TPendingRows>(
         columns, idColumn, std::move(ids), std::move(ranges),
-        [conn, sql](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
+        [conn, sql, table, state](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
             if (!conn || !conn->isOpen())
                 return nullptr;
-            return conn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+            std::shared_ptr<const TRowSet> rows;
+            {
+                // Read while the grid paints: where another program holds the file the page is
+                // read again later instead of waiting here.
+                const TSqlConnection::NoWait noWait(*conn);
+                rows = conn->select(sql + QStringLiteral(" where rowid >= ? and rowid <= ?"), {first, last});
+            }
+            // Rows of the table as it was when the ids were read, or none: the state looked at after
+            // the page tells of every change before it (a change meanwhile only makes it count as
+            // newer than it is). Inside a transaction of the program the state cannot be told.
+            const TTableState now = conn->tableState(table);
+            if (now.valid && now != state)
+                throw TPendingRows::Outdated();
+            return rows;
         },
         [conn, table, columns, idColumn, readWholeUpTo](const QList<TSortKey> &keys,
                                                         const std::vector<qint64> &shownIds) -> std::vector<int> {
@@ -307,7 +321,9 @@ std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &
             std::vector<qint64> ids;
             std::vector<int> order =
                 KeyOrder(*conn, table, columns, idColumn, keys, shownIds.size() <= size_t(readWholeUpTo), &ids);
-            return ids == shownIds ? order : std::vector<int>();
+            if (ids != shownIds)
+                throw TPendingRows::Outdated(); // the table holds other rows now
+            return order;
         },
         std::move(reader),
         [conn, sql]() -> std::shared_ptr<const TRowSet> {
@@ -451,6 +467,9 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     const TDbFileMark mark = conn ? conn->fileMark() : TDbFileMark();
     if (!mark.valid || !query.values().isEmpty())
         return false;
+    // The table as the view's state says (the ids, the orders and every page are of this state).
+    if (conn->tableState(source.table) != source.state)
+        return false;
     const QString &sql = source.sql;
     // The columns of the select, by the first row of an empty reading.
     const auto shape = conn->select(sql + QStringLiteral(" limit 0"));
@@ -487,7 +506,7 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
         if (!reader)
             return false; // a write is in progress
     }
-    auto pending = PendingWholeTable(conn, sql, source.table, columns, idColumn, std::move(ids), std::move(ranges),
+    auto pending = PendingWholeTable(conn, sql, source.table, source.state, columns, idColumn, std::move(ids), std::move(ranges),
                                      std::move(reader), readWholeUpTo);
     pending->keepOrder(firstKeys, std::move(firstOrder));
     follow(pending, query, source);

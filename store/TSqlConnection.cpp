@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <sqlite3.h>
@@ -132,6 +133,8 @@ QString CauseText(int code)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
+        return QStringLiteral(
+            "数据库文件正被其他程序使用（例如正在修改它的数据库工具），这一步没有做。请等那个程序用完后再试。");
     case SQLITE_LOCKED:
         return QStringLiteral("数据库正被其他操作占用，请稍后再试。");
     case SQLITE_FULL:
@@ -159,6 +162,8 @@ QString CauseText(int code)
     QString text = CauseText(code) + QStringLiteral("\r\n") + detail;
     if (!sql.isEmpty())
         text += QStringLiteral("\r\n语句：") + sql;
+    if ((code & 0xff) == SQLITE_BUSY)
+        throw EFileInUse(text);
     throw EDatabaseError(text);
 }
 
@@ -300,7 +305,12 @@ void TSqlConnection::open(const QString &filePath)
     // A commit in rollback-journal mode is the journal's deletion: EXTRA syncs its folder after
     // it, so that a committed change survives a power cut (FULL, the default, leaves the
     // deletion unsynced and a journal that comes back would roll the change back).
-    sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr);
+    // A statement of the program waits for another program's lock only a moment (the window waits
+    // with it): beyond that it fails with EFileInUse and the user is told.
+    sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
+    // The setting reads the file's schema: where another program holds the file now, it is made
+    // before the connection's first statement (settle()).
+    m_synchronous = sqlite3_exec(db, "pragma synchronous = EXTRA", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_set_authorizer(db, NoteWrites, &m_preparing);
     m_db = db;
     m_writing = false;
@@ -322,6 +332,35 @@ void TSqlConnection::close()
         sqlite3_close_v2(m_db);
     }
     m_db = nullptr;
+}
+
+void TSqlConnection::settle()
+{
+    if (!m_db || m_synchronous)
+        return;
+    const char *sql = "pragma synchronous = EXTRA";
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(m_db, rc, QString::fromLatin1(sql)); // no statement runs without it
+    m_synchronous = true;
+}
+
+TSqlConnection::NoWait::NoWait(TSqlConnection &conn) : m_db(conn.m_db)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, 0);
+}
+
+TSqlConnection::NoWait::~NoWait()
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, WaitForOthersMs);
+}
+
+void TSqlConnection::checkReadable()
+{
+    const NoWait noWait(*this);
+    select(QStringLiteral("select 1 from sqlite_master limit 1"));
 }
 
 bool TSqlConnection::isOn(const QString &filePath) const
@@ -446,6 +485,18 @@ TReadingPlace::~TReadingPlace()
 void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
 {
     m_alsoStop = stop;
+    // A reading waits for another program's lock as long as a statement waits (five seconds), but
+    // gives up at once when it is stopped: a write of the program never waits for that wait.
+    sqlite3_busy_handler(
+        db,
+        [](void *data, int tries) {
+            const auto *place = static_cast<const TReadingPlace *>(data);
+            if (place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) || tries >= 1000)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 1;
+        },
+        this);
     sqlite3_progress_handler(
         db, 1000,
         [](void *data) {
@@ -651,6 +702,7 @@ QStringList ColumnNames(sqlite3_stmt *s)
 
 std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVariantList &values)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, values);
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -757,6 +809,7 @@ std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QS
 
 std::vector<qint64> TSqlConnection::integersOf(const QString &sql)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, {});
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -783,6 +836,9 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
         sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr);
         if (!db)
             return;
+        // The window waits for the parts: they wait for another program's lock only a moment (the
+        // caller then reads on its own connection, which says so).
+        sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
         sqlite3_stmt *st = nullptr;
         // However the part ends, it lets go of the file.
         struct Done {
@@ -839,6 +895,26 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
     return all;
 }
 
+namespace {
+// The test hook of the readings on threads, run under its lock (set anew or cleared, the hook before
+// it is neither running nor run again).
+std::mutex g_insideMutex;
+std::function<void()> g_insideReading;
+
+void RunInsideReading()
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    if (g_insideReading)
+        g_insideReading();
+}
+} // namespace
+
+void TSqlConnection::SetInsideReadingHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    g_insideReading = std::move(hook);
+}
+
 std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
                                                       const QString &filePath, const TableReading &reading,
                                                       quint32 counter, const std::atomic_bool &stop)
@@ -890,6 +966,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
             // read now tells the state of everything this transaction reads.
             quint32 now = 0;
             ok = HeaderCounter(db, &now) && now == counter;
+            RunInsideReading();
             const int columns = rows->columnCount();
             for (int n = 1; ok && rc == SQLITE_ROW; ++n) {
                 try {
@@ -928,6 +1005,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)
 {
+    settle();
     m_preparing.clear();
     Statement st(m_db, sql, values);
     TSqlConnectionWatch watch(this, st.handle(), sql);
@@ -983,6 +1061,7 @@ TSqlRepeated::TSqlRepeated(TSqlConnection *conn, const QString &sql)
         throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
+    m_conn->settle();
     // The tables the statement writes, told while it is prepared, count with every run.
     m_conn->m_preparing.clear();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, &tail);

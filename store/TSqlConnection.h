@@ -2,8 +2,10 @@
 // A connection to one SQLite database file, over the SQLite C API (the system library,
 // linked). Rules every connection of the program follows:
 //   - opened read-write, the file created when missing, text exchanged in UTF-8;
-//   - a busy timeout of five seconds, so several connections on one file wait for each
-//     other instead of failing;
+//   - a busy timeout of five seconds for the readings on threads of their own, so that they wait
+//     for a write instead of failing; the program's own connections, whose statements the
+//     window waits for, wait only a moment (WaitForOthersMs) for a lock another program holds and
+//     then fail with EFileInUse (platform/Errors.h), which tells the user so;
 //   - the double-quoted-string fallback is off (SQLITE_DBCONFIG_DQS_DML and _DDL = 0): a
 //     double-quoted name is always an identifier, and an unknown column is an error;
 //   - the default rollback journal (no WAL: backups copy the database file alone);
@@ -28,6 +30,7 @@
 #include <QString>
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -112,6 +115,25 @@ public:
     // Whether a transaction is open on the connection (see store/TTransaction.h).
     bool inTransaction() const;
 
+    // How long a statement of the connection waits for a lock held by another program before it
+    // fails with EFileInUse.
+    static constexpr int WaitForOthersMs = 50;
+    // While it lives, statements of the connection do not wait for a lock at all (a page of rows
+    // read for the grid while it paints: it is read again later).
+    class NoWait {
+    public:
+        explicit NoWait(TSqlConnection &conn);
+        ~NoWait();
+        NoWait(const NoWait &) = delete;
+        NoWait &operator=(const NoWait &) = delete;
+
+    private:
+        sqlite3 *m_db;
+    };
+    // Raises EFileInUse at once, without waiting, where the file cannot be read now (another
+    // program holds it to write or is committing a change).
+    void checkReadable();
+
     // Runs one statement and returns all its rows.
     std::shared_ptr<TRowSet> select(const QString &sql, const QVariantList &values = {});
     // A whole table read in rowid order: `sql` reads every row, `continued` (one "?", bound to a
@@ -130,6 +152,9 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
+    // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
+    // hook set anew or cleared is no longer running when the call returns).
+    static void SetInsideReadingHook(std::function<void()> hook);
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in
@@ -185,6 +210,10 @@ private:
     // Runs around every statement: notes the commits this connection makes.
     void beforeStatement(const QString &sql, bool readOnly);
     void afterStatement(bool succeeded, const QString &sql);
+    // Before a statement: the connection's settings that could not be made when it was opened
+    // (another program held the file then) are made now, or the statement fails.
+    void settle();
+    bool m_synchronous = false;
 
     sqlite3 *m_db = nullptr;
     Writes m_preparing;     // of the statement being prepared

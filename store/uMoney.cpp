@@ -466,11 +466,11 @@ void TMoney::ExecHelper(const QString &Sql, const QVariantList &Values) const
     query.execSql();
 }
 
-void TMoney::RunOnQuery(const QString &sql, const QVariantList &values)
+int TMoney::RunOnQuery(const QString &sql, const QVariantList &values)
 {
     SqlText = sql;
     CheckedQuery()->setSql(sql, values);
-    Query->execSql();
+    return Query->execSql();
 }
 
 bool TMoney::TableExists(const QString &name) const
@@ -571,9 +571,11 @@ void TMoney::UpdateFromForm()
     if (FieldCount < 1 || IsEmptyValue(key) || IsNullValue(key))
         throw EConvertError(QStringLiteral("没有要修改的记录。"));
     values << IntegerText(key).toLongLong();
-    RunOnQuery(QStringLiteral("update ") + QuotedTable() + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
-                   + QStringLiteral(" where \"id\" = ?"),
-               values);
+    const int changed = RunOnQuery(QStringLiteral("update ") + QuotedTable() + QStringLiteral(" set ")
+                                       + sets.join(QStringLiteral(", ")) + QStringLiteral(" where \"id\" = ?"),
+                                   values);
+    if (changed == 0)
+        throw EDatabaseError(QStringLiteral("要修改的记录已经不存在（可能已被其他程序删除），没有修改任何记录。"));
 }
 
 namespace {
@@ -644,6 +646,25 @@ void TMoney::ShowRowInForm()
 void TMoney::DeleteById(qint64 Id)
 {
     RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
+}
+
+bool TMoney::HasRowOfId(qint64 Id)
+{
+    const auto rows =
+        RunHelper(QStringLiteral("select count(*) from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
+    return rows->rowCount() > 0 && rows->value(0, 0).toLongLong() > 0;
+}
+
+bool TMoney::ShownRowsOutdated()
+{
+    if (!Query || !m_shownState.valid)
+        return false;
+    // Rows shown once and closed by a write that failed (the file held by another program): read
+    // anew.
+    if (!Query->isActive())
+        return true;
+    const TTableState now = CurrentState();
+    return now.valid && now != m_shownState;
 }
 
 // ======================================================================================
@@ -733,6 +754,7 @@ void TMoney::OpenQuery()
     // Taken before the rows are read: a change that comes while they are read makes them count
     // as older than they are, never as newer.
     const TTableState state = CurrentState();
+    m_shownState = state;
     const TKeptTable::Source whole = WholeTable(state);
     if (m_selectWholeTable) {
         const bool grid = Grid && Grid->dataSource() == QuerySource.data();
@@ -781,12 +803,25 @@ void TMoney::SaveFormAndReopen()
     ReusedShownRows = false;
     const TTableState before = CurrentState();
     qint64 id = -1;
-    if (EditMode == emAdd) {
-        InsertFromForm();
-        id = Conn->lastInsertId();
-    } else if (EditMode == emModify) {
-        UpdateFromForm();
-        id = IntegerText(FieldDefs[1].CurrentValue).toLongLong();
+    try {
+        if (EditMode == emAdd) {
+            InsertFromForm();
+            id = Conn->lastInsertId();
+        } else if (EditMode == emModify) {
+            UpdateFromForm();
+            id = IntegerText(FieldDefs[1].CurrentValue).toLongLong();
+        }
+    } catch (...) {
+        // Nothing was written (the file held by another program, the row gone): the rows on show
+        // come back as they were, kept or read again where the file can be read.
+        try {
+            BuildSelect();
+            OpenQuery();
+            SetupGridColumns();
+            DefaultSort();
+        } catch (...) {
+        }
+        throw;
     }
     if (id >= 0)
         CarryWrite(before, id, EditMode == emAdd);

@@ -174,7 +174,8 @@ public:
     // ---- record writing ----
     void InsertFromForm();
     // Updates the row whose id is column 1's CurrentValue. Columns whose Visible is false
-    // (hidden by HideColumns) are left out, so their stored values stay.
+    // (hidden by HideColumns) are left out, so their stored values stay. Raises EDatabaseError,
+    // changing nothing, where the table has no row of that id (deleted by another program).
     void UpdateFromForm();
     // Item 0 is column 2's value, item 1 column 3's, ...
     void InsertFromList(const QStringList &List);
@@ -184,6 +185,13 @@ public:
     void ShowRowInForm();
     // Ids are 64-bit: another program may write any id.
     void DeleteById(qint64 Id);
+    // Whether the table holds a row of that id now.
+    bool HasRowOfId(qint64 Id);
+    // Whether the rows on show were read at a state of their table that is no longer its state:
+    // another program (or another engine of the program) has written it since, or they were
+    // closed by a write that failed. False where that cannot be told (nothing shown yet, a
+    // transaction in progress).
+    bool ShownRowsOutdated();
     // Writes the entry window's values (an insert in emAdd, an update in emModify) and shows the
     // result: the select rebuilt and reopened. Where the engine keeps the whole table (read
     // earlier, the table unchanged since), only the written row is read and put in its place in
@@ -266,6 +274,8 @@ private:
         QVariantList values;
     };
     LoadedRows m_loaded;
+    // The state of the table the rows on show were read at (taken before they were read).
+    TTableState m_shownState;
     // The whole table as last read (the select without a condition), read again only when the
     // table has changed since; a write of this engine is put into it in place.
     TKeptTable m_kept;
@@ -295,7 +305,7 @@ private:
     bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,
                           const QByteArray &kindText, double *sum);
     void TakeValuesFromForm();
-    void RunOnQuery(const QString &sql, const QVariantList &values);
+    int RunOnQuery(const QString &sql, const QVariantList &values);
     void InsertCurrentValues();
     QString QuotedTable() const;
     QString QuotedColumn(int i) const;

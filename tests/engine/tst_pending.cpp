@@ -11,7 +11,9 @@
 #include "store/uConst.h"
 
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <sqlite3.h>
 #include <thread>
 
@@ -144,14 +146,18 @@ QStringList FullyRead(EngineFixture &f)
 // for 0), and is counted when it ends, with whether it read every row.
 struct ReadingsWatched {
     QSemaphore begin;
+    std::atomic_int begun{0};
     std::atomic_int readings{0};
+    std::atomic_int inside{0}; // times a reading has held the file's read lock
     std::atomic_bool whole{false};
     explicit ReadingsWatched(int holdMs)
     {
         TPendingRows::SetBeforeReadingHook([this, holdMs] {
+            ++begun;
             if (holdMs > 0)
                 begin.tryAcquire(1, holdMs);
         });
+        TSqlConnection::SetInsideReadingHook([this] { ++inside; });
         TPendingRows::SetAfterReadingHook([this](bool all) {
             whole = all;
             ++readings;
@@ -162,8 +168,48 @@ struct ReadingsWatched {
         begin.release(100);
         TPendingRows::SetBeforeReadingHook({});
         TPendingRows::SetAfterReadingHook({});
+        TSqlConnection::SetInsideReadingHook({});
     }
 };
+
+// Another program holding the ledger's write lock (sqlite3 with an open "begin exclusive", a
+// database tool in the middle of a change) until it lets go.
+class AnotherProgramsLock {
+public:
+    explicit AnotherProgramsLock(const QString &path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+            qFatal("the ledger cannot be opened by another connection");
+        sqlite3_busy_timeout(m_db, 5000); // it waits for a reading of the program to end
+        if (sqlite3_exec(m_db, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("another program cannot take the ledger's lock");
+    }
+    ~AnotherProgramsLock() { letGo(); }
+    void letGo() noexcept
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// One statement run by another program on the ledger.
+void AnotherProgramRuns(EngineFixture &f, const char *sql)
+{
+    sqlite3 *other = nullptr;
+    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+        qFatal("the ledger cannot be opened by another connection");
+    sqlite3_busy_timeout(other, 5000);
+    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    if (rc != SQLITE_OK)
+        qFatal("another program's write failed");
+}
 
 } // namespace
 
@@ -465,20 +511,159 @@ private Q_SLOTS:
             QVERIFY(m.Query->pendingRows());
             const QString error = ErrorOf([&] {
                 TTransaction write(&f.db());
+                // From here on no reading holds the file's read lock until the write ends.
+                const int insideBefore = watched.inside.load();
                 f.db().execute(QStringLiteral("update shouzhi set note = ? where id = ?"),
                                {QStringLiteral("写%1").arg(i), 1 + i});
                 if (late)
                     watched.begin.release(); // the reading's thread goes on now
-                else
-                    QTest::qWait(5); // a reading stopped by the write may be begun again now
-                // Time for a reading that holds the file's read lock to be well inside it.
-                QThread::msleep(5);
+                // Every reading begun has come to its end, and the event loop has taken their stops
+                // (where a stopped reading is begun again): none took the file's read lock meanwhile,
+                // and none runs when the commit comes.
+                QTRY_COMPARE(watched.readings.load(), watched.begun.load());
+                QCoreApplication::processEvents();
+                QCOMPARE(watched.inside.load(), insideBefore);
+                QCOMPARE(watched.readings.load(), watched.begun.load());
                 write.commit();
             });
             QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
         }
         // What the view shows afterwards is a full reading's.
         AllRows(m);
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+    }
+
+    // While another program holds the ledger's write lock, no call of the grid waits for the file:
+    // rows not read yet show as empty cells, a page found held is not tried again at every cell but
+    // a moment later, and once the lock is gone the rows fill in without anything done. A write
+    // asked for meanwhile fails at once with a message saying so, and changes nothing.
+    void aRepaintNeverWaitsForAFileAnotherProgramHolds_data()
+    {
+        QTest::addColumn<int>("readAbove");
+        QTest::addColumn<int>("wholeUpTo");
+        QTest::newRow("rows held in memory") << (1 << 30) << (1 << 30);
+        QTest::newRow("pages, the whole rows read on a thread") << 100 << (1 << 30);
+        QTest::newRow("pages of a ledger too large to hold") << 100 << 1000;
+    }
+    void aRepaintNeverWaitsForAFileAnotherProgramHolds()
+    {
+        QFETCH(int, readAbove);
+        QFETCH(int, wholeUpTo);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = wholeUpTo;
+        TMoney::PendingReadAbove = readAbove;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        // A reading on a thread begins only once the lock is taken.
+        ReadingsWatched watched(60000);
+        AllRows(m);
+        grid.show();
+        QCoreApplication::processEvents();
+        const bool pages = m.Query->pendingRows() != nullptr;
+        QCOMPARE(pages, readAbove < kRows);
+        QSignalSpy repainted(grid.model(), &QAbstractItemModel::dataChanged);
+
+        AnotherProgramsLock lock(f.userDir() + QStringLiteral("zi.vudeva"));
+        watched.begin.release(10);
+        // Scrolled through the ledger and painted: every call of the grid on the GUI thread, the
+        // longest of them, and a cell of a page not read yet.
+        qint64 longest = 0;
+        QElapsedTimer all;
+        all.start();
+        QScrollBar *bar = grid.verticalScrollBar();
+        for (int step = 1; step <= 8; ++step) {
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(bar->maximum() * step / 8);
+            grid.viewport()->repaint();
+            QCoreApplication::processEvents();
+            longest = qMax(longest, t.elapsed());
+            for (int c = 0; c < grid.model()->columnCount(); ++c) {
+                t.restart();
+                grid.model()->index(kRows / 2 + step * 100, c).data();
+                longest = qMax(longest, t.elapsed());
+            }
+        }
+        // Far less than the five seconds a statement waits for a lock (every cell of a page not
+        // read used to wait them).
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+        QVERIFY2(all.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(all.elapsed())));
+        if (pages) {
+            // The rows of pages not read before the lock show as empty cells.
+            const TGridModel *source = grid.dataSource();
+            const int date = source->fieldColumn(QStringLiteral("date"));
+            int unread = 0;
+            for (int row = 0; row < kRows; row += TPendingRows::kPageRows)
+                unread += source->displayText(row, date).isEmpty() ? 1 : 0;
+            QVERIFY(unread > 0);
+            QVERIFY(m.Query->pendingRows()->readsHeldBack());
+        }
+        lock.letGo();
+        // The rows fill in by themselves once the file can be read.
+        if (pages)
+            QTRY_VERIFY_WITH_TIMEOUT(repainted.count() > 0, 10000);
+
+        // A write asked for while the file is held is refused at once with the reason, and changes
+        // nothing.
+        AnotherProgramsLock again(f.userDir() + QStringLiteral("zi.vudeva"));
+        QElapsedTimer write;
+        write.start();
+        const QString error = ErrorOf<EFileInUse>([&] { m.DeleteById(5); });
+        QVERIFY2(error.contains(QStringLiteral("其他程序")), qPrintable(error));
+        QVERIFY2(write.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(write.elapsed())));
+        again.letGo();
+        QCOMPARE(f.value("select count(*) from shouzhi where id = 5"), QStringLiteral("1"));
+        AllRows(m);
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+    }
+
+    // A change of another program while the rows of a large ledger are read a page at a time is
+    // never shown beside the pages read before it: the pages read after it are not shown, and the
+    // view is told to read the ledger anew.
+    void aChangeOfAnotherProgramIsNeverShownBesideAnOlderReading_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a row edited") << "update shouzhi set note = '改过了' where id = 4999";
+        QTest::newRow("a row deleted") << "delete from shouzhi where id = 5000";
+        QTest::newRow("a row added") << "insert into shouzhi (date, kind, money, note) values ('2010-01-01', "
+                                        "'支出', 1, '新的')";
+    }
+    void aChangeOfAnotherProgramIsNeverShownBesideAnOlderReading()
+    {
+        QFETCH(QString, change);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        AllRows(m);
+        const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
+        QVERIFY(pending);
+        QSignalSpy outdated(m.QuerySource.data(), &TGridModel::rowsOutdated);
+        const TGridModel *source = m.QuerySource;
+        const int note = source->fieldColumn(QStringLiteral("note"));
+        const QString before = source->displayText(0, note); // its page is read
+        QVERIFY(!before.isEmpty());
+        QVERIFY(!m.ShownRowsOutdated());
+
+        AnotherProgramRuns(f, change.toUtf8().constData());
+        QVERIFY(m.ShownRowsOutdated());
+        // The rows of pages not read before the change are not shown with the older ones.
+        QCOMPARE(source->displayText(pending->rowOfId(4999), note), QString());
+        QCOMPARE(source->displayText(0, note), before);
+        QTRY_COMPARE(outdated.count(), 1);
+        // Read anew, the view is a full reading again.
+        AllRows(m);
+        QVERIFY(!m.ShownRowsOutdated());
         QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 
@@ -534,14 +719,23 @@ private Q_SLOTS:
         QVERIFY(pending);
         watched.begin.release();
         QThread::msleep(2); // the reading is inside its first rows
-        // A long statement of a connection of the program, on a thread of its own (it reads no table).
+        // A statement of a connection of the program, on a thread of its own, that reads no table and
+        // lasts until the test lets it end.
         TSqlConnection busy;
         busy.open(f.userDir() + QStringLiteral("zi.vudeva"));
-        std::thread statement([&busy] {
-            busy.select(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < "
-                                       "5000000) select count(*) from c"));
+        QSemaphore statementEnds;
+        sqlite3_create_function_v2(
+            busy.handle(), "held_by_test", 0, SQLITE_UTF8, &statementEnds,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                static_cast<QSemaphore *>(sqlite3_user_data(context))->acquire();
+                sqlite3_result_int(context, 1);
+            },
+            nullptr, nullptr, nullptr);
+        std::thread statement([&busy] { busy.select(QStringLiteral("select held_by_test()")); });
+        auto joined = qScopeGuard([&statement, &statementEnds] {
+            statementEnds.release();
+            statement.join();
         });
-        auto joined = qScopeGuard([&statement] { statement.join(); });
         QTRY_VERIFY(TReadingPlace::ProgramBusy());
         // Another connection has the file to itself once the reading has come to its next look,
         // while the statement still runs.
@@ -558,6 +752,7 @@ private Q_SLOTS:
         QCOMPARE(rc, SQLITE_OK);
         QVERIFY(TReadingPlace::ProgramBusy());
         QCOMPARE(watched.readings.load(), 0); // still waiting for the statement, inside the rows
+        statementEnds.release();
         statement.join();
         joined.dismiss();
         // The reading went on where it stopped: every row, as a full reading shows them.

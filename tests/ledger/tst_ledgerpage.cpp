@@ -382,16 +382,18 @@ private Q_SLOTS:
         f.Open();
         TDBGrid *grid = f.page->grdShouZhi;
         QCOMPARE(grid->model()->rowCount(), 5);
-        if (elsewhere == 1) {
-            f.AddRow("2010-03-03", "支出", 20, "f");
-        } else if (elsewhere == 2) {
-            TSqlConnection other;
-            other.open(CurrentUser->UserDir + "zi.vudeva");
-            other.execute("update shouzhi set money = 20, note = 'g' where id = 4");
-        }
         grid->setCurrentShownRow(3);
+        // The other write comes while the entry window is open (before it, the command reads the
+        // rows on show anew).
         TLedgerFixture::WhileModal([&] { f.main->RunAction(modify ? "actEditRecord" : "actInsertRecord"); },
                                    [&] {
+                                       if (elsewhere == 1) {
+                                           f.AddRow("2010-03-03", "支出", 20, "f");
+                                       } else if (elsewhere == 2) {
+                                           TSqlConnection other;
+                                           other.open(CurrentUser->UserDir + "zi.vudeva");
+                                           other.execute("update shouzhi set money = 20, note = 'g' where id = 4");
+                                       }
                                        frmShouZhiInput->txtMoney->setText(QStringLiteral("20"));
                                        frmShouZhiInput->txtNote->setText(QStringLiteral("改"));
                                        frmShouZhiInput->btnSaveQuit->click();
