@@ -12,6 +12,25 @@
 #include <unordered_map>
 #include <utility>
 
+namespace {
+// The order of two rows by the keys; rows equal on every key by their row number, so that the
+// order is total and any sort of it is stable.
+struct RowsBefore {
+    const TRowSet &rows;
+    const QList<TSortKey> &keys;
+    bool operator()(int a, int b) const
+    {
+        for (const TSortKey &k : keys) {
+            const int c = rows.compare(a, b, k.column);
+            if (c != 0)
+                return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+        }
+        return a < b;
+    }
+};
+
+} // namespace
+
 TSortProxy::TSortProxy(QObject *parent) : QAbstractProxyModel(parent) {}
 
 void TSortProxy::setGridModel(TGridModel *model)
@@ -218,14 +237,7 @@ bool TSortProxy::orderFromMemo(const TRowSet &rows, const QList<TSortKey> &keys,
     // Every other row holds what it held in the memo's rows: their order stands, and the one
     // row goes where a stable sort puts it (ties decided by the row number, as in sortedRows).
     const int moved = d.row;
-    auto less = [&rows, &keys](int a, int b) {
-        for (const TSortKey &k : keys) {
-            const int c = rows.compare(a, b, k.column);
-            if (c != 0)
-                return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
-        }
-        return a < b;
-    };
+    const RowsBefore less{rows, keys};
     std::vector<int> others;
     others.reserve(n);
     for (int r : memo->toSource)
@@ -441,14 +453,7 @@ std::vector<int> TSortProxy::sortedRows(const TRowSet &rows, const QList<TSortKe
         return order;
     // Rows equal on every key keep their result-set order: the row number decides last, so
     // the order is total and any sort is stable.
-    auto less = [&rows, &keys](int a, int b) {
-        for (const TSortKey &k : keys) {
-            const int c = rows.compare(a, b, k.column);
-            if (c != 0)
-                return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
-        }
-        return a < b;
-    };
+    const RowsBefore less{rows, keys};
     // Ledgers are mostly entered in date order: keep the rows that already follow each other,
     // sort only the others (entered late) and merge the two.
     std::vector<int> kept, late;

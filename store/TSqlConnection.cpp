@@ -26,6 +26,24 @@
 
 namespace {
 
+// The first 28 bytes of a database file's header, read through the connection's own handle of
+// the file: opening and closing another handle would drop the locks that SQLite holds on the file
+// for this process (inside a read transaction, the handle holds its read lock).
+struct TFileHeader {
+    unsigned char bytes[28] = {};
+    // Bytes 24 to 27: the change counter, raised by every transaction that changes the file.
+    quint32 changeCounter() const
+    {
+        return quint32(bytes[24]) << 24 | quint32(bytes[25]) << 16 | quint32(bytes[26]) << 8 | quint32(bytes[27]);
+    }
+};
+bool ReadFileHeader(sqlite3 *db, TFileHeader *header)
+{
+    sqlite3_file *file = nullptr;
+    return db && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods && file->pMethods->xRead(file, header->bytes, int(sizeof header->bytes), 0) == SQLITE_OK;
+}
+
 // The registry of open connections.
 QList<TSqlConnection *> &Registry()
 {
@@ -378,14 +396,10 @@ TDbFileMark TSqlConnection::fileMark() const
     TDbFileMark mark;
     if (!m_db || inTransaction())
         return mark;
-    // The header is read through the connection's own handle of the file: opening and closing
-    // another handle would drop the locks that SQLite holds on the file for this process.
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    TFileHeader fileHeader;
+    if (!ReadFileHeader(m_db, &fileHeader))
         return mark;
-    unsigned char header[28] = {};
-    if (file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK)
-        return mark;
+    const unsigned char *header = fileHeader.bytes;
     struct stat st {};
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         return mark;
@@ -397,8 +411,7 @@ TDbFileMark TSqlConnection::fileMark() const
     mark.inode = quint64(st.st_ino);
     mark.size = qint64(st.st_size);
     mark.changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
-    mark.counter =
-        quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+    mark.counter = fileHeader.changeCounter();
     mark.valid = true;
     return mark;
 }
@@ -717,16 +730,14 @@ std::shared_ptr<TRowSet> TSqlConnection::select(const QString &sql, const QVaria
 
 namespace {
 
-// The change counter of the file's header, read through the connection's own handle of the file
-// (which holds the read lock of the transaction in progress).
+// The change counter of the file's header (read through the handle that holds the read lock of
+// the transaction in progress).
 bool HeaderCounter(sqlite3 *db, quint32 *counter)
 {
-    sqlite3_file *file = nullptr;
-    unsigned char header[28] = {};
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
-        || file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK)
+    TFileHeader header;
+    if (!ReadFileHeader(db, &header))
         return false;
-    *counter = quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+    *counter = header.changeCounter();
     return true;
 }
 
