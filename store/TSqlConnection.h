@@ -2,18 +2,24 @@
 // A connection to one SQLite database file, over the SQLite C API (the system library,
 // linked). Rules every connection of the program follows:
 //   - opened read-write, the file created when missing, text exchanged in UTF-8;
-//   - a busy timeout of five seconds for the readings on threads of their own, so that they wait
-//     for a write instead of failing; the program's own connections, whose statements the
-//     window waits for, wait only a moment (WaitForOthersMs) for a lock another program holds and
-//     then fail with EFileInUse (platform/Errors.h), which tells the user so;
+//   - a busy timeout of five seconds for the readings on threads of their own that hold a place
+//     (TReadingPlace, below), so that they wait for a write instead of failing, and give up at once
+//     when stopped; the program's own connections, whose statements the window waits for, and the
+//     parts of a table read at once (ReadInParts), which the window waits for too, wait only a
+//     moment (WaitForOthersMs) for a lock another program holds: a statement then fails with
+//     EFileInUse (platform/Errors.h), which tells the user so, and a part gives up (its caller
+//     reads on its own connection);
 //   - the double-quoted-string fallback is off (SQLITE_DBCONFIG_DQS_DML and _DDL = 0): a
 //     double-quoted name is always an identifier, and an unknown column is an error;
 //   - the default rollback journal (no WAL: backups copy the database file alone);
 //   - every open connection is listed in the program's registry of open connections
 //     (OpenConnections), so that a database file is never replaced under one of them
-//     (see TDatabaseFileRelease in store/uDbMain.h); the readings on threads of their own, with
-//     read-only connections of their own, hold a place in the registry of readings
-//     (TReadingPlace, below), which a release of the file stops alike;
+//     (see TDatabaseFileRelease in store/uDbMain.h); the readings that go on beside the program's
+//     statements (the whole table read for the grid, the note suggestions), each on a thread and a
+//     read-only connection of its own, hold a place in the registry of readings (TReadingPlace,
+//     below), which a write of the program or a release of the file stops. The parts read at once
+//     (ReadInParts) hold none: the thread of the program's connections, where every write and
+//     every release begins, waits inside the call until each part has closed its connection;
 //   - no per-call mutex (SQLITE_OPEN_NOMUTEX): a connection belongs to the GUI thread and is
 //     never shared with another thread;
 //   - one statement per call: a statement followed by anything but blanks is refused;
@@ -158,7 +164,11 @@ public:
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in
-    // another state or on any error.
+    // another state, when another program holds it longer than WaitForOthersMs, or on any error.
+    // The parts take no place among the program's statements (TReadingPlace): the caller, on the
+    // thread of the program's connections, waits for them, and every part's connection is closed
+    // before the call returns, so no write of the program nor a release of the file begins while a
+    // part holds the file.
     static std::shared_ptr<TRowSet> ReadInParts(const QString &filePath, const QString &sql,
                                                 const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter);
     // The rowids of `table` in the order of `column` (descending: from the largest value), rows of
@@ -226,12 +236,13 @@ private:
 };
 
 // The place of a reading on a thread of its own (the whole ledger read for the grid, the note
-// suggestions) among the program's statements. A reading takes its place where it is asked for,
-// on the thread of the program's connections, before its thread begins. From then on every write
-// of the program (from its first statement to the end of its transaction, and once more before a
-// COMMIT) and every release of the file for replacing it (TDatabaseFileRelease) stops the reading
-// and waits until it has let go of the file, and no reading takes a place while either lasts. So a
-// reading never holds the file's read lock while a statement of the program waits for it.
+// suggestions; not the parts of ReadInParts, which the caller waits for) among the program's
+// statements. A reading takes its place where it is asked for, on the thread of the program's
+// connections, before its thread begins. From then on every write of the program (from its first
+// statement to the end of its transaction, and once more before a COMMIT) and every release of the
+// file for replacing it (TDatabaseFileRelease) stops the reading and waits until it has let go of
+// the file, and no reading takes a place while either lasts. So a reading never holds the file's
+// read lock while a statement of the program waits for it.
 class TReadingPlace {
 public:
     // A place now; null while a write of the program or a release of a file lasts.
