@@ -13,19 +13,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-all}
+# The same areas as MOJUE_WINDOW_FREE_AREAS in tests/CMakeLists.txt (its target window_free_tests).
 areas=(core digest engine store csv)
-targets=()
-for area in "${areas[@]}"; do
-  for src in tests/"$area"/tst_*.cpp; do
-    [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
-  done
-done
 pattern="^($(IFS='|'; echo "${areas[*]}"))\\."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$what" = all ] || [ "$what" = build ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMOJUE_SANITIZE=ON
-  cmake --build build-asan -j"$jobs" --target app_layout "${targets[@]}"
+  cmake --build build-asan -j"$jobs" --target window_free_tests
 fi
 if [ "$what" = all ] || [ "$what" = run ]; then
   cd build-asan
