@@ -431,51 +431,62 @@ QString LinkedFilesText(const QString &userDir, const QStringList &names, bool p
                          "并在原处放一个指向它的符号链接。");
 }
 
-QString Check(const QString &appDir)
-{
-    const QString usersIni = UsersIniOf(appDir);
-    QFileInfo file(usersIni);
-    // Never acted on through a link.
-    if (SafeSave::isSymLink(usersIni))
-        return QString();
-    // Something else in the file's place (a folder) is kept aside under a name of its own, as a
-    // damaged file is; the registry is then rebuilt as if there were none.
-    QString found;
-    if (file.exists() && !file.isFile()) {
-        const QString what = file.isDir() ? QStringLiteral("是一个文件夹，不是文件") : QStringLiteral("不是普通文件");
-        const QString aside = AsideName(usersIni);
-        if (::rename(QFile::encodeName(usersIni).constData(), QFile::encodeName(aside).constData()) != 0)
-            return QStringLiteral("用户列表文件 %1 %2，也无法改名保留（%3）。\r\n请把它移走后重新启动程序。")
-                .arg(QDir::toNativeSeparators(usersIni), what, SafeSave::describeError(errno));
-        SafeSave::syncFolder(file.absolutePath());
-        found = QStringLiteral("用户列表文件 %1 %2，已改名保留为 %3。\r\n")
-                    .arg(QDir::toNativeSeparators(usersIni), what, QDir::toNativeSeparators(aside));
-        file = QFileInfo(usersIni);
-    }
-    // What a save killed half-way left beside it.
-    SafeSave::removeOrphanedTemporaries(usersIni);
-    const bool exists = file.exists();
-    const bool unreadable = exists && !QFile(usersIni).open(QIODevice::ReadOnly);
-    const IniFile registry(usersIni);
+} // namespace UserRegistry
 
-    // The users users.ini lists (whole or not), and those only a user folder still names.
+namespace {
+
+// Something else in users.ini's place (a folder) is kept aside under a name of its own, as a
+// damaged file is. Returns what the user is told when it could not be; *found says what was found
+// and where it was kept ("" when users.ini is a file or missing).
+QString KeepAsideWhatIsNotAFile(const QString &usersIni, QString *found)
+{
+    const QFileInfo file(usersIni);
+    if (!file.exists() || file.isFile())
+        return QString();
+    const QString what = file.isDir() ? QStringLiteral("是一个文件夹，不是文件") : QStringLiteral("不是普通文件");
+    const QString aside = AsideName(usersIni);
+    if (::rename(QFile::encodeName(usersIni).constData(), QFile::encodeName(aside).constData()) != 0)
+        return QStringLiteral("用户列表文件 %1 %2，也无法改名保留（%3）。\r\n请把它移走后重新启动程序。")
+            .arg(QDir::toNativeSeparators(usersIni), what, SafeSave::describeError(errno));
+    SafeSave::syncFolder(file.absolutePath());
+    *found = QStringLiteral("用户列表文件 %1 %2，已改名保留为 %3。\r\n")
+                 .arg(QDir::toNativeSeparators(usersIni), what, QDir::toNativeSeparators(aside));
+    return QString();
+}
+
+// The users users.ini lists, by number (an entry that is not whole: none), with the names of those
+// listed whole added to *names.
+QMap<int, std::optional<TUserEntry>> ListedUsers(const IniFile &registry, QSet<QString> *names)
+{
     QMap<int, std::optional<TUserEntry>> listed;
-    QSet<QString> names;
     for (const int n : registry.numberedSections(QStringLiteral("user"), std::numeric_limits<int>::max())) {
         const QString section = QStringLiteral("user%1").arg(n);
         if (!registry.sectionHasKeys(section))
             continue;
         listed.insert(n, WholeEntry(registry, section));
         if (listed.value(n))
-            names.insert(listed.value(n)->NickName);
+            names->insert(listed.value(n)->NickName);
     }
-    // A registration whose completion at this start failed (its record is still there) is
-    // unfinished, not a sign of damage: the next start completes it.
+    return listed;
+}
+
+// The numbers of the registrations whose completion at a start failed (their records are still
+// there): unfinished, not a sign of damage; the next start completes them.
+QSet<int> UnfinishedRegistrations(const QString &appDir)
+{
     QSet<int> unfinished;
     for (const TIntent &record : TIntent::Pending(appDir))
-        if (record.Kind == QLatin1String(IntentKind) && record.Readable && IsRegistrationRecord(record.Data))
+        if (record.Kind == QLatin1String(UserRegistry::IntentKind) && record.Readable
+            && UserRegistry::IsRegistrationRecord(record.Data))
             unfinished.insert(int(qBound<qint64>(qint64(0), record.Data.value(kNumber).toLongLong(),
                                                  qint64(std::numeric_limits<int>::max()))));
+    return unfinished;
+}
+
+// The users only a user folder still names, by number, with their names added to *names.
+QMap<int, TUserEntry> RestorableUsers(const QString &appDir, const QMap<int, std::optional<TUserEntry>> &listed,
+                                      const QSet<int> &unfinished, QSet<QString> *names)
+{
     QMap<int, TUserEntry> restored;
     const QMap<int, QString> folders = UserFolders(UsersDirOf(appDir));
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
@@ -485,28 +496,25 @@ QString Check(const QString &appDir)
         const std::optional<TUserEntry> entry = FolderEntry(it.value(), n);
         // A name registered under another number belongs to that user: this folder is what a
         // registration tried again left.
-        if (!entry || (!listed.contains(n) && names.contains(entry->NickName)))
+        if (!entry || (!listed.contains(n) && names->contains(entry->NickName)))
             continue;
         restored.insert(n, *entry);
-        names.insert(entry->NickName);
+        names->insert(entry->NickName);
     }
-    int highest = 0;
-    for (const int n : listed.keys())
-        highest = qMax(highest, n);
-    for (const int n : restored.keys())
-        highest = qMax(highest, n);
-    const std::optional<int> count = StoredCount(registry);
-    const bool countRight = count ? *count == highest || (highest == 0 && *count <= 0) : highest == 0;
-    if (!unreadable && restored.isEmpty() && countRight)
-        return found.isEmpty() ? QString() : found + QStringLiteral("用户文件夹中没有可以找回的用户，请新建用户。");
+    return restored;
+}
 
-    // The registry as it should be: every user listed whole kept as listed, every user a
-    // folder names restored from it, a section that can be restored from nothing kept as it is.
+// The registry as it should be: every user listed whole kept as listed, every user a folder names
+// restored from it, a section that can be restored from nothing kept as it is; *users: how many
+// users it holds.
+QByteArray RebuiltRegistry(const IniFile &registry, const QMap<int, std::optional<TUserEntry>> &listed,
+                           const QMap<int, TUserEntry> &restored, int highest, int *users)
+{
     QStringList lines{QStringLiteral("[User]"), QStringLiteral("UserCount=%1").arg(highest)};
     QList<int> numbers = listed.keys() + restored.keys();
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    int users = 0;
+    *users = 0;
     QSet<QString> signInNames;
     for (const int n : numbers) {
         const QString section = QStringLiteral("user%1").arg(n);
@@ -516,14 +524,14 @@ QString Check(const QString &appDir)
             lines << QStringLiteral("UserID=%1").arg(n) << QStringLiteral("NickName=") + e.NickName
                   << QStringLiteral("PwdMD5=") + e.PwdMD5 << QStringLiteral("Email=") + e.Email;
             signInNames.insert(e.NickName);
-            ++users;
+            ++*users;
             continue;
         }
         for (const QString &key : registry.sectionKeys(section))
             lines << key + QLatin1Char('=') + registry.value(section, key).value_or(QString());
         if (listed.value(n)) {
             signInNames.insert(listed.value(n)->NickName);
-            ++users;
+            ++*users;
         }
     }
     // The name the sign-in offers: the last signed-in one when it could be read, else the only
@@ -534,7 +542,45 @@ QString Check(const QString &appDir)
                                                                 : QString();
     if (!offered.isEmpty())
         lines << QStringLiteral("[login]") << QStringLiteral("lastlogin=") + offered;
-    const QByteArray bytes = GbkCodec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return GbkCodec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+namespace UserRegistry {
+
+QString Check(const QString &appDir)
+{
+    const QString usersIni = UsersIniOf(appDir);
+    // Never acted on through a link.
+    if (SafeSave::isSymLink(usersIni))
+        return QString();
+    QString found;
+    if (const QString refused = KeepAsideWhatIsNotAFile(usersIni, &found); !refused.isEmpty())
+        return refused;
+    const QFileInfo file(usersIni);
+    // What a save killed half-way left beside it.
+    SafeSave::removeOrphanedTemporaries(usersIni);
+    const bool exists = file.exists();
+    const bool unreadable = exists && !QFile(usersIni).open(QIODevice::ReadOnly);
+    const IniFile registry(usersIni);
+
+    // The users users.ini lists (whole or not), and those only a user folder still names.
+    QSet<QString> names;
+    const QMap<int, std::optional<TUserEntry>> listed = ListedUsers(registry, &names);
+    const QMap<int, TUserEntry> restored = RestorableUsers(appDir, listed, UnfinishedRegistrations(appDir), &names);
+    int highest = 0;
+    for (const int n : listed.keys())
+        highest = qMax(highest, n);
+    for (const int n : restored.keys())
+        highest = qMax(highest, n);
+    const std::optional<int> count = StoredCount(registry);
+    const bool countRight = count ? *count == highest || (highest == 0 && *count <= 0) : highest == 0;
+    if (!unreadable && restored.isEmpty() && countRight)
+        return found.isEmpty() ? QString() : found + QStringLiteral("用户文件夹中没有可以找回的用户，请新建用户。");
+
+    int users = 0;
+    const QByteArray bytes = RebuiltRegistry(registry, listed, restored, highest, &users);
 
     const QString config = file.absolutePath();
     const QString aside = exists ? AsideName(usersIni) : QString();
