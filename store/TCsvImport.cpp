@@ -6,7 +6,7 @@
 #include "platform/TRowSet.h"
 #include "store/TIntent.h"
 #include "store/TRecordedChange.h"
-#include "store/TSqlConnection.h"
+#include "store/TSqlRepeated.h"
 #include "store/TTransaction.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"

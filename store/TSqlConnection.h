@@ -39,9 +39,10 @@
 #include <functional>
 #include <memory>
 
+#include "store/TReadingPlace.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
-class TReadingPlace;
 class TRowSet;
 
 // Opens a database file by the rules above: read-write with the file made when missing (a
@@ -233,84 +234,6 @@ private:
     qint64 m_changesBefore = 0;
     QString m_path;
     QString m_canonicalPath;
-};
-
-// The place of a reading on a thread of its own (the whole ledger read for the grid, the note
-// suggestions; not the parts of ReadInParts, which the caller waits for) among the program's
-// statements. A reading takes its place where it is asked for, on the thread of the program's
-// connections, before its thread begins. From then on every write of the program (from its first
-// statement to the end of its transaction, and once more before a COMMIT) and every release of the
-// file for replacing it (TDatabaseFileRelease) stops the reading and waits until it has let go of
-// the file, and no reading takes a place while either lasts. So a reading never holds the file's
-// read lock while a statement of the program waits for it.
-class TReadingPlace {
-public:
-    // A place now; null while a write of the program or a release of a file lasts.
-    static std::shared_ptr<TReadingPlace> Take();
-    ~TReadingPlace();
-    TReadingPlace(const TReadingPlace &) = delete;
-    TReadingPlace &operator=(const TReadingPlace &) = delete;
-
-    // Whether a write or a release has stopped the reading since the place was taken.
-    bool stopped() const { return m_stopped.load(); }
-    // Makes the statements of a reading's connection end as soon as the reading is stopped (or
-    // `stop`, when given, is set).
-    void watch(sqlite3 *db, const std::atomic_bool *stop = nullptr);
-    // The reading has let go of the file: it no longer holds the place (also the destructor).
-    void leave();
-
-    // Whether statements of the program's own connections run now (a reading gives way to them).
-    static bool ProgramBusy();
-    // Work of the program that the user waits for, beside its statements: the readings give way
-    // to it as to a statement while it lasts.
-    class Foreground {
-    public:
-        Foreground();
-        ~Foreground();
-        Foreground(const Foreground &) = delete;
-        Foreground &operator=(const Foreground &) = delete;
-    };
-    // A write of the program or a release of a file begins (the readings holding a place are
-    // stopped, and waited for until they have let go of their files) and ends.
-    static void Hold();
-    static void Release();
-    // Stops the readings holding a place and waits until they have let go of their files.
-    static void StopAll();
-
-private:
-    TReadingPlace() = default;
-    std::atomic_bool m_stopped{false};
-    const std::atomic_bool *m_alsoStop = nullptr;
-    bool m_left = false; // under the registry's lock
-};
-
-// One statement prepared once and run again and again with new values: a bulk insert inside a
-// TTransaction. Each run binds the given texts to the "?" placeholders in order (their count
-// must match; a null text is bound as '') and runs the statement to its end. Failures raise
-// EDatabaseError as every statement does. Each run counts as a statement of the connection, with
-// the tables the statement writes (TTableState). The connection must stay open while it lives.
-class TSqlRepeated {
-public:
-    TSqlRepeated(TSqlConnection *conn, const QString &sql);
-    ~TSqlRepeated();
-    TSqlRepeated(const TSqlRepeated &) = delete;
-    TSqlRepeated &operator=(const TSqlRepeated &) = delete;
-
-    int parameterCount() const;
-    void run(const QString *texts, int count);
-    // The same with the texts already in UTF-8, one after the other in `utf8`, text i ending at
-    // ends[i]; the statement reads them in place, so they stay as they are until the next run.
-    void run(const QByteArray &utf8, const qsizetype *ends, int count);
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-    TSqlConnection *m_conn = nullptr;
-    sqlite3 *m_db = nullptr;
-    TSqlConnection::Writes m_writes; // the tables the statement writes
-    QString m_sql;
-    QByteArray m_buffer;
-    QList<qsizetype> m_ends;
-    QList<bool> m_boundEmpty; // parameter i is bound to ''
 };
 
 // "name" with inner double quotes doubled.

@@ -7,7 +7,7 @@
 #include "platform/TDBGrid.h"
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
-#include "store/TSqlConnection.h"
+#include "store/TSqlRepeated.h"
 #include "store/Tools.h"
 #include "store/uMoney.h"
 

@@ -8,6 +8,7 @@
 
 #include "platform/GbkCodec.h"
 #include "store/TCsvImport.h"
+#include "store/TSqlRepeated.h"
 #include "store/TTransaction.h"
 #include "store/uConst.h"
 #include "store/uDbMain.h"

@@ -1,0 +1,195 @@
+// The readings of a whole table on threads of their own: in parts at once, and one reading of the
+// whole beside the program's statements.
+
+#include "store/TSqlConnection.h"
+
+#include "platform/TRowSet.h"
+#include "store/TSqlStatement.h"
+
+#include <chrono>
+#include <limits>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+using namespace SqlDetail;
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, const QString &sql,
+                                                     const std::vector<std::pair<qint64, qint64>> &parts,
+                                                     quint32 counter)
+{
+    if (parts.empty())
+        return nullptr;
+    std::vector<std::shared_ptr<TRowSet>> read(parts.size());
+    const QByteArray utf8 = sql.toUtf8();
+    auto readPart = [&](size_t i) {
+        sqlite3 *db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr);
+        if (!db)
+            return;
+        // The window waits for the parts: they wait for another program's lock only a moment (the
+        // caller then reads on its own connection, which says so).
+        sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
+        sqlite3_stmt *st = nullptr;
+        // However the part ends, it lets go of the file.
+        struct Done {
+            sqlite3 *db;
+            sqlite3_stmt *&st;
+            ~Done()
+            {
+                sqlite3_finalize(st);
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_close_v2(db);
+            }
+        } done{db, st};
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
+            || sqlite3_bind_parameter_count(st) != 2 || sqlite3_bind_int64(st, 1, parts[i].first) != SQLITE_OK
+            || sqlite3_bind_int64(st, 2, parts[i].second) != SQLITE_OK)
+            return;
+        auto rows = std::make_shared<TRowSet>(ColumnNames(st));
+        int rc = sqlite3_step(st);
+        // The first step holds the file's read lock until the end of the transaction.
+        quint32 now = 0;
+        if (!HeaderCounter(db, &now) || now != counter)
+            return;
+        try {
+            for (; rc == SQLITE_ROW; rc = sqlite3_step(st))
+                AppendRow(st, rows->columnCount(), *rows);
+        } catch (...) {
+            return; // too large for memory
+        }
+        if (rc == SQLITE_DONE)
+            read[i] = std::move(rows);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts.size(); ++i)
+        threads.emplace_back(readPart, i);
+    readPart(0);
+    for (std::thread &t : threads)
+        t.join();
+    qsizetype total = 0;
+    for (const auto &part : read) {
+        if (!part || part->columnNames() != read.front()->columnNames())
+            return nullptr;
+        total += part->rowCount();
+    }
+    if (read.size() == 1)
+        return read.front();
+    auto all = std::make_shared<TRowSet>(read.front()->columnNames());
+    all->reserve(int(qMin<qsizetype>(total, std::numeric_limits<int>::max())));
+    for (auto &part : read) {
+        for (int r = 0; r < part->rowCount(); ++r)
+            all->appendRowOf(*part, r);
+        part.reset(); // let go of each part once copied
+    }
+    return all;
+}
+
+namespace {
+// The test hook of the readings on threads, run under its lock (set anew or cleared, the hook before
+// it is neither running nor run again).
+std::mutex g_insideMutex;
+std::function<void()> g_insideReading;
+
+void RunInsideReading()
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    if (g_insideReading)
+        g_insideReading();
+}
+} // namespace
+
+void TSqlConnection::SetInsideReadingHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(g_insideMutex);
+    g_insideReading = std::move(hook);
+}
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
+                                                      const QString &filePath, const TableReading &reading,
+                                                      quint32 counter, const std::atomic_bool &stop)
+{
+    if (!place)
+        return nullptr;
+    sqlite3 *db = nullptr;
+    // However the reading ends, it lets go of the file and of its place.
+    struct Done {
+        TReadingPlace &place;
+        sqlite3 *&db;
+        ~Done()
+        {
+            sqlite3_close_v2(db);
+            place.leave();
+        }
+    } done{*place, db};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return nullptr;
+    place->watch(db, &stop);
+    std::shared_ptr<TRowSet> rows;
+    bool continued = false; // the rows after `lastKey` are read
+    qint64 lastKey = 0;
+    for (;;) {
+        // A read transaction begins only while no statement of the program runs, and ends (instead
+        // of waiting inside it) when one begins: the file is never held while the program waits.
+        if (stopped())
+            return nullptr;
+        if (TReadingPlace::ProgramBusy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return nullptr;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray utf8 = (continued ? reading.continued : reading.sql).toUtf8();
+        bool ok = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == (continued ? 1 : 0);
+        if (ok && continued)
+            ok = sqlite3_bind_int64(st, 1, lastKey) == SQLITE_OK && ColumnNames(st) == rows->columnNames();
+        if (ok && !continued)
+            rows = std::make_shared<TRowSet>(ColumnNames(st));
+        bool paused = false;
+        int rc = SQLITE_ERROR;
+        if (ok) {
+            rc = sqlite3_step(st);
+            // The first step holds the file's read lock until the end of the transaction: the header
+            // read now tells the state of everything this transaction reads.
+            quint32 now = 0;
+            ok = HeaderCounter(db, &now) && now == counter;
+            RunInsideReading();
+            const int columns = rows->columnCount();
+            for (int n = 1; ok && rc == SQLITE_ROW; ++n) {
+                try {
+                    AppendRow(st, columns, *rows);
+                } catch (...) {
+                    ok = false; // too large for memory: the reading falls back to the program's own
+                    break;
+                }
+                if ((n & 4095) == 0) {
+                    if (stopped()) {
+                        ok = false;
+                        break;
+                    }
+                    const int last = rows->rowCount() - 1;
+                    if (TReadingPlace::ProgramBusy() && reading.key >= 0 && reading.key < columns
+                        && rows->type(last, reading.key) == TRowSet::Integer) {
+                        lastKey = rows->integer(last, reading.key);
+                        paused = true;
+                        break;
+                    }
+                }
+                rc = sqlite3_step(st);
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        if (!ok)
+            return nullptr;
+        if (paused) {
+            continued = true;
+            continue;
+        }
+        return rc == SQLITE_DONE && !stopped() ? rows : nullptr;
+    }
+}
