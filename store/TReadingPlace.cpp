@@ -48,8 +48,9 @@ TReadingPlace::~TReadingPlace()
 void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
 {
     m_alsoStop = stop;
-    // A reading waits for another program's lock as long as a statement waits (five seconds), but
-    // gives up at once when it is stopped: a write of the program never waits for that wait.
+    // A reading waits for another program's lock about five seconds (a thousand tries, 5 ms apart;
+    // the program's own statements wait only a moment), but gives up at once when it is stopped: a
+    // write of the program never waits for that wait.
     sqlite3_busy_handler(
         db,
         [](void *data, int tries) {
