@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
+#include "store/TBackupFolder.h"
 #include "store/TFileSwap.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
@@ -146,28 +147,25 @@ void Backup(const QString &appDir, const QString &backupDir, const QString &name
         throw EInOutError(QStringLiteral("备份路径在要备份的文件夹里面：") + QDir::toNativeSeparators(backupDir));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         throw EInOutError(QStringLiteral("同名的备份已经存在：") + QDir::toNativeSeparators(target));
-    // Written under a name of the program's own and given its dated name only once whole;
-    // what an earlier killed backup left under such a name goes first.
-    for (const QString &left : QDir(backupDir).entryList(
-             QStringList{QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + QLatin1Char('*')},
-             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    // What an earlier killed backup left under a working name goes first.
+    for (const QString &left :
+         QDir(backupDir).entryList(QStringList{QString::fromLatin1(BackupFolder::UnfinishedMarker) + QLatin1Char('*')},
+                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         RemoveTree(backupDir + left);
-    const QString temp = backupDir + QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + name;
-    try {
-        if (!QDir().mkpath(temp))
-            throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
-        CopyFolderInto(app + QStringLiteral("config"), temp, target);
-        StepPoint::reach("backup folder copied");
-        CopyFolderInto(app + QStringLiteral("users"), temp, target);
-        StepPoint::reach("backup folder copied");
-        SafeSave::syncFileSystem(temp);
-        if (!QDir().rename(temp, target))
-            throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
-        SafeSave::syncFolder(backupDir);
-    } catch (...) {
-        RemoveTree(temp);
-        throw;
-    }
+    QDir().mkpath(backupDir);
+    const BackupFolder::TWritten written = BackupFolder::Write(
+        target,
+        [&](const QString &temp) {
+            CopyFolderInto(app + QStringLiteral("config"), temp, target);
+            StepPoint::reach("backup folder copied");
+            CopyFolderInto(app + QStringLiteral("users"), temp, target);
+            StepPoint::reach("backup folder copied");
+        },
+        BackupFolder::TSync::FileSystem);
+    if (written == BackupFolder::TWritten::NotMade)
+        throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
+    if (written == BackupFolder::TWritten::NotRenamed)
+        throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
 }
 
 void Stage(const QString &source, const QString &stage, const QString &mainIni)

@@ -7,9 +7,10 @@
 //   backup               <backup folder>/<yyyyMMddHHmmss>/ holding config/ and users/
 //   main.ini [Restore]   NeedRestore (a staged restore waits), LastRestore (one was applied)
 //   staging folder       AppDir/tempRestore/: the config/ and users/ of the backup to restore
-// A backup is written under a hidden working name and gets its dated name only when whole. A
-// restore is staged: the chosen backup is copied into the staging folder and marked; the copy
-// over the program folder happens at the next sign-in (ApplyPending), all or nothing.
+// A backup is written under a hidden working name and gets its dated name only when whole
+// (store/TBackupFolder.h). A restore is staged: the chosen backup is copied into the staging
+// folder and marked; the copy over the program folder happens at the next sign-in
+// (ApplyPending), all or nothing.
 #include <QString>
 #include <QStringList>
 
