@@ -138,6 +138,68 @@ bool IsInside(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
+bool IsBackupEntry(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QStringList ReadBackupList(const QString &bakLogIni)
+{
+    QStringList names;
+    QFile file(bakLogIni);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QString name = QString::fromLatin1(line).trimmed();
+        if (IsBackupEntry(name))
+            names.append(name);
+    }
+    return names;
+}
+
+void WriteBackupList(const QString &bakLogIni, const QStringList &names)
+{
+    QDir().mkpath(QFileInfo(bakLogIni).absolutePath());
+    QByteArray text;
+    for (const QString &name : names)
+        text += name.toLatin1() + "\r\n";
+    QString error;
+    if (!SafeSave::replace(bakLogIni, text, &error))
+        throw EInOutError(QStringLiteral("无法写入文件：%1（%2）").arg(bakLogIni, error));
+}
+
+QStringList ListedBackups(const QString &bakLogIni, const QString &backupDir)
+{
+    QStringList names;
+    for (const QString &name : ReadBackupList(bakLogIni)) {
+        if (QFileInfo(backupDir + name).isDir())
+            names.append(name);
+    }
+    return names;
+}
+
+void PruneBackupList(const QString &bakLogIni, const QStringList &names)
+{
+    if (QFileInfo::exists(bakLogIni))
+        WriteBackupList(bakLogIni, names);
+}
+
+void AddToBackupList(const QString &bakLogIni, const QString &name)
+{
+    QStringList names = ReadBackupList(bakLogIni);
+    names.append(name);
+    WriteBackupList(bakLogIni, names);
+}
+
+TBackupDir MakeBackupDir(const QString &backupDir)
+{
+    if (QFileInfo(backupDir).isDir())
+        return TBackupDir::Existed;
+    return QDir().mkpath(backupDir) ? TBackupDir::Made : TBackupDir::NotMade;
+}
+
 void Backup(const QString &appDir, const QString &backupDir, const QString &name)
 {
     const QString target = backupDir + name;
