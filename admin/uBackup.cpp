@@ -4,16 +4,12 @@
 #include "platform/Errors.h"
 #include "platform/FileDialogs.h"
 #include "platform/Messages.h"
-#include "platform/SafeSave.h"
 #include "platform/TApplication.h"
 #include "store/TProgramBackup.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,39 +132,6 @@ QString TfrmBackup::StageDir()
     return AppDir() + QStringLiteral("tempRestore/");
 }
 
-bool TfrmBackup::IsBackupEntry(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-QStringList TfrmBackup::ReadBakLog() const
-{
-    QStringList names;
-    QFile file(BakLogIni());
-    if (!file.open(QIODevice::ReadOnly))
-        return names;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QString name = QString::fromLatin1(line).trimmed();
-        if (IsBackupEntry(name))
-            names.append(name);
-    }
-    return names;
-}
-
-void TfrmBackup::WriteBakLog(const QStringList &names) const
-{
-    const QString path = BakLogIni();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QByteArray text;
-    for (const QString &name : names)
-        text += name.toLatin1() + "\r\n";
-    QString error;
-    if (!SafeSave::replace(path, text, &error))
-        throw EInOutError(QStringLiteral("无法写入文件：%1（%2）").arg(path, error));
-}
-
 void TfrmBackup::FormCreate()
 {
     m_backupDir = DefaultBackupDir();
@@ -177,17 +140,10 @@ void TfrmBackup::FormCreate()
         shown = ReadIniString(CurrentUser->MyIni, QStringLiteral("Backup"), QStringLiteral("LocalPath"), m_backupDir);
     lblLocalBackupDir->setText(shown);
 
-    const bool logExists = QFileInfo::exists(BakLogIni());
-    m_names.clear();
+    m_names = ProgramBackup::ListedBackups(BakLogIni(), m_backupDir);
     lstBackupDirs->clear();
-    for (const QString &name : ReadBakLog()) {
-        if (QFileInfo(m_backupDir + name).isDir()) {
-            m_names.append(name);
-            lstBackupDirs->addItem(name);
-        }
-    }
-    if (logExists)
-        WriteBakLog(m_names);
+    lstBackupDirs->addItems(m_names);
+    ProgramBackup::PruneBackupList(BakLogIni(), m_names);
 }
 
 void TfrmBackup::btnSetupBackupDirClick()
@@ -204,11 +160,14 @@ void TfrmBackup::btnSetupBackupDirClick()
 
 void TfrmBackup::btnBackupLocalClick()
 {
-    if (QFileInfo(m_backupDir).isDir()) {
+    switch (ProgramBackup::MakeBackupDir(m_backupDir)) {
+    case ProgramBackup::TBackupDir::Existed:
         Msg::plain(QStringLiteral("backup dir exist"), this);
-    } else if (QDir().mkpath(m_backupDir)) {
+        break;
+    case ProgramBackup::TBackupDir::Made:
         Msg::plain(QStringLiteral("create backup dir sucess"), this);
-    } else {
+        break;
+    case ProgramBackup::TBackupDir::NotMade:
         Msg::plain(QStringLiteral("create backup dir error"), this);
         return;
     }
@@ -216,9 +175,7 @@ void TfrmBackup::btnBackupLocalClick()
         const QString name = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
         ProgramBackup::Backup(AppDir(), m_backupDir, name);
         Msg::plain(QStringLiteral("copy dir ok"), this);
-        QStringList names = ReadBakLog();
-        names.append(name);
-        WriteBakLog(names);
+        ProgramBackup::AddToBackupList(BakLogIni(), name);
         Msg::plain(QStringLiteral("backup ok"), this);
     } catch (const EMojueError &e) {
         Msg::plain(QStringLiteral("copy error\r\n") + e.message(), this);

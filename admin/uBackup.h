@@ -10,8 +10,8 @@
 //   staging folder       AppDir/tempRestore/: the config/ and users/ of the backup to restore
 // A restore is staged: the chosen backup is copied into the staging folder, and the copy over the
 // program folder happens at the next sign-in (ApplyPendingRestore), before the user's files are
-// used. Every report of this window is an English text in the plain message box. The file work
-// is store/TProgramBackup.h's; the window asks and shows.
+// used. Every report of this window is an English text in the plain message box. The file work,
+// baklog.ini's included, is store/TProgramBackup.h's; the window asks and shows.
 //
 // The window is created at program start, before anyone signs in, and reused; no command of
 // the program opens it.
@@ -33,8 +33,6 @@ public:
     // Applies a staged restore (main.ini [Restore] NeedRestore) as ProgramBackup::ApplyPending
     // does, and reports "restore ok" or "restore error" with the reason; never raises.
     static void ApplyPendingRestore();
-    // Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
-    static bool IsBackupEntry(const QString &name);
 
     void FormCreate();
     void btnSetupBackupDirClick();
@@ -53,9 +51,6 @@ public:
     QPushButton *btn1;
 
 private:
-    QStringList ReadBakLog() const;
-    void WriteBakLog(const QStringList &names) const;
-
     QString m_backupDir;
     QStringList m_names;
 };

@@ -11,7 +11,6 @@
 #include "mainwin/TGroupBar.h"
 #include "mainwin/TToolbarLayout.h"
 #include "mainwin/TUpdateCheck.h"
-#include "mainwin/TUserFileSync.h"
 #include "mainwin/uCustomToolbar.h"
 #include "mainwin/uNewUser.h"
 #include "mainwin/uUserLogin.h"
@@ -32,6 +31,8 @@
 #include "reports/TGridReport.h"
 #include "store/TChart.h"
 #include "store/TSession.h"
+#include "store/TUserFileSync.h"
+#include "store/TUserRegistry.h"
 #include "store/Tools.h"
 #include "store/uMainClass.h"
 #include "store/uMoney.h"
@@ -163,10 +164,7 @@ void TfrmMain::FormCreate()
     AppMain->MainIni = AppMain->AppDir + QStringLiteral("main.ini");
     AppMain->BakLogIni = AppMain->BackupDir + QStringLiteral("baklog.ini");
 
-    // A fresh program folder has no users/ yet; registration creates the user folders in it.
-    if (!QFileInfo::exists(AppMain->UsersDir) && QDir().mkpath(AppMain->UsersDir))
-        QFile::setPermissions(AppMain->UsersDir,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    UserRegistry::MakeUsersFolder(AppMain->UsersDir);
 
     AppMain->LoadPlugins();
     AppMain->Script = nullptr; // no script engine: nothing ever runs a script

@@ -6,11 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "platform/SafeSave.h"
-#include "platform/StepPoint.h"
 #include "platform/TApplication.h"
 #include "platform/TInputValidator.h"
-#include "store/TIntent.h"
 #include "store/TSqlConnection.h"
 #include "store/TUserRegistry.h"
 #include "store/Tools.h"
@@ -19,9 +16,6 @@
 #include "store/uMainClass.h"
 #include "store/uUser.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeSave.h"
 #include "platform/StepPoint.h"
+#include "store/TBackupFolder.h"
 #include "store/TFileSwap.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
@@ -137,6 +138,68 @@ bool IsInside(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
+bool IsBackupEntry(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QStringList ReadBackupList(const QString &bakLogIni)
+{
+    QStringList names;
+    QFile file(bakLogIni);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QString name = QString::fromLatin1(line).trimmed();
+        if (IsBackupEntry(name))
+            names.append(name);
+    }
+    return names;
+}
+
+void WriteBackupList(const QString &bakLogIni, const QStringList &names)
+{
+    QDir().mkpath(QFileInfo(bakLogIni).absolutePath());
+    QByteArray text;
+    for (const QString &name : names)
+        text += name.toLatin1() + "\r\n";
+    QString error;
+    if (!SafeSave::replace(bakLogIni, text, &error))
+        throw EInOutError(QStringLiteral("无法写入文件：%1（%2）").arg(bakLogIni, error));
+}
+
+QStringList ListedBackups(const QString &bakLogIni, const QString &backupDir)
+{
+    QStringList names;
+    for (const QString &name : ReadBackupList(bakLogIni)) {
+        if (QFileInfo(backupDir + name).isDir())
+            names.append(name);
+    }
+    return names;
+}
+
+void PruneBackupList(const QString &bakLogIni, const QStringList &names)
+{
+    if (QFileInfo::exists(bakLogIni))
+        WriteBackupList(bakLogIni, names);
+}
+
+void AddToBackupList(const QString &bakLogIni, const QString &name)
+{
+    QStringList names = ReadBackupList(bakLogIni);
+    names.append(name);
+    WriteBackupList(bakLogIni, names);
+}
+
+TBackupDir MakeBackupDir(const QString &backupDir)
+{
+    if (QFileInfo(backupDir).isDir())
+        return TBackupDir::Existed;
+    return QDir().mkpath(backupDir) ? TBackupDir::Made : TBackupDir::NotMade;
+}
+
 void Backup(const QString &appDir, const QString &backupDir, const QString &name)
 {
     const QString target = backupDir + name;
@@ -146,28 +209,25 @@ void Backup(const QString &appDir, const QString &backupDir, const QString &name
         throw EInOutError(QStringLiteral("备份路径在要备份的文件夹里面：") + QDir::toNativeSeparators(backupDir));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         throw EInOutError(QStringLiteral("同名的备份已经存在：") + QDir::toNativeSeparators(target));
-    // Written under a name of the program's own and given its dated name only once whole;
-    // what an earlier killed backup left under such a name goes first.
-    for (const QString &left : QDir(backupDir).entryList(
-             QStringList{QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + QLatin1Char('*')},
-             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    // What an earlier killed backup left under a working name goes first.
+    for (const QString &left :
+         QDir(backupDir).entryList(QStringList{QString::fromLatin1(BackupFolder::UnfinishedMarker) + QLatin1Char('*')},
+                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         RemoveTree(backupDir + left);
-    const QString temp = backupDir + QString::fromLatin1(UserBackup::UnfinishedBackupMarker) + name;
-    try {
-        if (!QDir().mkpath(temp))
-            throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
-        CopyFolderInto(app + QStringLiteral("config"), temp, target);
-        StepPoint::reach("backup folder copied");
-        CopyFolderInto(app + QStringLiteral("users"), temp, target);
-        StepPoint::reach("backup folder copied");
-        SafeSave::syncFileSystem(temp);
-        if (!QDir().rename(temp, target))
-            throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
-        SafeSave::syncFolder(backupDir);
-    } catch (...) {
-        RemoveTree(temp);
-        throw;
-    }
+    QDir().mkpath(backupDir);
+    const BackupFolder::TWritten written = BackupFolder::Write(
+        target,
+        [&](const QString &temp) {
+            CopyFolderInto(app + QStringLiteral("config"), temp, target);
+            StepPoint::reach("backup folder copied");
+            CopyFolderInto(app + QStringLiteral("users"), temp, target);
+            StepPoint::reach("backup folder copied");
+        },
+        BackupFolder::TSync::FileSystem);
+    if (written == BackupFolder::TWritten::NotMade)
+        throw EInOutError(QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(target));
+    if (written == BackupFolder::TWritten::NotRenamed)
+        throw EInOutError(QStringLiteral("无法写入文件夹：") + QDir::toNativeSeparators(target));
 }
 
 void Stage(const QString &source, const QString &stage, const QString &mainIni)

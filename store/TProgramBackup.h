@@ -5,11 +5,13 @@
 // Files:
 //   backup folder        AppDir/backup/, or the folder chosen for the run
 //   backup               <backup folder>/<yyyyMMddHHmmss>/ holding config/ and users/
+//   baklog.ini           the default backup folder's list of backups, one name a line (not INI)
 //   main.ini [Restore]   NeedRestore (a staged restore waits), LastRestore (one was applied)
 //   staging folder       AppDir/tempRestore/: the config/ and users/ of the backup to restore
-// A backup is written under a hidden working name and gets its dated name only when whole. A
-// restore is staged: the chosen backup is copied into the staging folder and marked; the copy
-// over the program folder happens at the next sign-in (ApplyPending), all or nothing.
+// A backup is written under a hidden working name and gets its dated name only when whole
+// (store/TBackupFolder.h). A restore is staged: the chosen backup is copied into the staging
+// folder and marked; the copy over the program folder happens at the next sign-in
+// (ApplyPending), all or nothing.
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,25 @@ void CopyFolderInto(const QString &source, const QString &destination, const QSt
 
 // Whether path lies inside folder (or is it).
 bool IsInside(const QString &path, const QString &folder);
+
+// Whether name is a backup name from baklog.ini that may become a path: a plain folder name.
+bool IsBackupEntry(const QString &name);
+// The names the list bakLogIni holds that pass IsBackupEntry, in its order; none when it cannot
+// be read.
+QStringList ReadBackupList(const QString &bakLogIni);
+// Writes the list whole, one name a line with CRLF, its folder made first (a save that leaves
+// the old list whole when it fails). Throws EInOutError naming the file and why.
+void WriteBackupList(const QString &bakLogIni, const QStringList &names);
+// The listed backups whose folders backupDir holds, in the list's order.
+QStringList ListedBackups(const QString &bakLogIni, const QString &backupDir);
+// Writes a list that exists again with only names (ListedBackups); none is made.
+void PruneBackupList(const QString &bakLogIni, const QStringList &names);
+// Adds name at the end of the list (made when there is none).
+void AddToBackupList(const QString &bakLogIni, const QString &name);
+
+// The backup folder before a backup: there already, made now (with its parents), or not made.
+enum class TBackupDir { Existed, Made, NotMade };
+TBackupDir MakeBackupDir(const QString &backupDir);
 
 // Copies the program folder's config/ and users/ into backupDir/<name>, written under a working
 // name and renamed only when whole; what an earlier killed backup left under such a name goes

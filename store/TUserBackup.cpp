@@ -5,6 +5,7 @@
 #include "platform/SafeSave.h"
 #include "platform/Shell.h"
 #include "platform/StepPoint.h"
+#include "store/TBackupFolder.h"
 #include "store/TFileSwap.h"
 #include "store/TIntent.h"
 #include "store/TSqlConnection.h"
@@ -107,49 +108,37 @@ TBackupResult Backup(const QString &userDir, const QString &bakFileIni, const QS
     const QString name = QFileInfo(folder).fileName();
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !IsPlainFileName(name))
         return brCannotCreate;
-    const QString temp = user + QString::fromLatin1(UnfinishedBackupMarker) + name;
-    QVariantMap data{{QStringLiteral("temp"), QVariant(QString::fromLatin1(UnfinishedBackupMarker) + name)},
-                     {QStringLiteral("target"), QVariant(name)}};
+    const QString working = QFileInfo(BackupFolder::WorkingPath(folder)).fileName();
+    QVariantMap data{{QStringLiteral("temp"), QVariant(working)}, {QStringLiteral("target"), QVariant(name)}};
     if (forRestore)
         data.insert(QStringLiteral("forRestore"), true);
     TIntent intent = TIntent::Begin(user, BackupKind(), data);
+    BackupFolder::TWritten written;
     try {
-        RemoveTree(temp); // left by a backup of the same second that was killed
-        if (!QDir().mkdir(temp)) {
-            intent.Finish();
-            return brCannotCreate;
-        }
-        StepPoint::reach("backup folder made");
-        for (const QString &file : ListedFiles(bakFileIni)) {
-            if (QFileInfo(user + file).isFile()) {
-                SettleDatabase(user + file);
-                // Named in a message by the backup's own name, not the hidden one it is written under.
-                FileSwap::CopySynced(user + file, temp + QLatin1Char('/') + file, folder + QLatin1Char('/') + file);
-                StepPoint::reach("backup file copied");
-            }
-        }
-        SafeSave::syncFolder(temp);
-        // The dated name only once every file is on the disk.
-        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink() || !QDir().rename(temp, folder)) {
-            RemoveTree(temp);
-            intent.Finish();
-            return brCannotCreate;
-        }
-        StepPoint::reach("backup folder renamed");
-        SafeSave::syncFolder(user);
+        written = BackupFolder::Write(
+            folder,
+            [&](const QString &temp) {
+                for (const QString &file : ListedFiles(bakFileIni)) {
+                    if (QFileInfo(user + file).isFile()) {
+                        SettleDatabase(user + file);
+                        // Named in a message by the backup's own name, not the hidden one it is
+                        // written under.
+                        FileSwap::CopySynced(user + file, temp + QLatin1Char('/') + file,
+                                             folder + QLatin1Char('/') + file);
+                        StepPoint::reach("backup file copied");
+                    }
+                }
+            },
+            BackupFolder::TSync::Folder);
     } catch (const EMojueError &e) {
-        RemoveTree(temp);
-        SafeSave::syncFolder(user);
         intent.Finish();
         throw EInOutError(e.message() + QStringLiteral("\r\n数据备份没有完成，没有留下不完整的备份。"));
     } catch (...) {
-        RemoveTree(temp);
-        SafeSave::syncFolder(user);
         intent.Finish();
         throw;
     }
     intent.Finish();
-    return brOk;
+    return written == BackupFolder::TWritten::Whole ? brOk : brCannotCreate;
 }
 
 QString BackupAtFreeMoment(const QString &userDir, const QString &bakFileIni, const QDateTime &moment)
@@ -419,7 +408,7 @@ QString RecoverBackup(const TIntent &intent)
     const QString user = WithSlash(intent.Folder);
     const QString tempName = intent.Data.value(QStringLiteral("temp")).toString();
     const QString targetName = intent.Data.value(QStringLiteral("target")).toString();
-    if (!IsDatedName(targetName) || tempName != QString::fromLatin1(UnfinishedBackupMarker) + targetName)
+    if (!IsDatedName(targetName) || tempName != QString::fromLatin1(BackupFolder::UnfinishedMarker) + targetName)
         throw ERecordRefused(QStringLiteral("所记的备份文件夹“%1”不是程序所起的名称").arg(targetName));
     // The safety copy of a restore: the restore had not begun to replace anything.
     const bool forRestore = intent.Data.value(QStringLiteral("forRestore")).toBool();

@@ -3,8 +3,9 @@
 // local time, "yyyyMMdd_HHmmss", holding copies of the files bakfile.ini lists
 // ([bak_file] filecount, file1..fileN: plain file names of the user folder).
 //
-// A backup folder exists only whole: its files are written and synced under a hidden
-// temporary name (".mojue-backup-<name>") and the folder is renamed to its dated name last.
+// A backup folder exists only whole (store/TBackupFolder.h): its files are written and synced
+// under a hidden temporary name (".mojue-backup-<name>") and the folder is renamed to its dated
+// name last, under a "backup" record, so that the next start removes what a kill left.
 //
 // A restore copies a backup's files back over the user's files, all or nothing, across a crash:
 // the backup is checked first (CheckBackup); an ordinary dated backup of the current files is
@@ -21,10 +22,6 @@
 #include <optional>
 
 namespace UserBackup {
-
-// The start of the hidden name a backup folder is written under until it is whole, in a user
-// folder (".mojue-backup-<dated name>") and in the backup folder of the whole program.
-inline constexpr const char *UnfinishedBackupMarker = ".mojue-backup-";
 
 // bakfile.ini reads at most this many names, whatever its filecount says.
 constexpr int MaxListedFiles = 1000;

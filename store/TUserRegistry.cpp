@@ -217,6 +217,12 @@ bool MoveAsideLeftover(const QString &userDir)
     return !QFileInfo::exists(aside) && QDir().rename(folder, aside);
 }
 
+void MakeUsersFolder(const QString &usersDir)
+{
+    if (!QFileInfo::exists(usersDir) && QDir().mkpath(usersDir))
+        QFile::setPermissions(usersDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 bool HoldsUserFiles(const QString &userDir)
 {
     QString folder = userDir;

@@ -37,6 +37,10 @@ namespace UserRegistry {
 
 inline constexpr const char *IntentKind = "user-register";
 
+// Makes the folder of the user folders, usersDir, owner-only, when nothing is in its place (a
+// fresh program folder has no users/ yet; registration creates the user folders in it).
+void MakeUsersFolder(const QString &usersDir);
+
 // Makes the working folder of a registration of user number `number` (usersDir ends with "/"):
 // "user<N>.mojue-new-" and six letters or digits, owner-only. Returns its path without a final
 // "/", or "" when it cannot be made.

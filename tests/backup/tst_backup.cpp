@@ -719,6 +719,45 @@ private Q_SLOTS:
         QCOMPARE(QDir(T + "users/user1/bk").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
     }
 
+    // A kill at every step of a backup in the window: afterwards the dated backup is not there
+    // or is whole, and baklog.ini names it only once it is whole; what a killed backup left
+    // under its working name is gone after the next one.
+    void aKillAtEveryStepOfABackup()
+    {
+        Fixture::MakeUsers(T, {{"Alpha"}});
+        MakeDatabase(T + "users/user1/zi.vudeva", {"一", "二"});
+        QDir().mkpath(T + "backup");
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        const QString b = T + "backup/20240305070809/";
+        const QStringList live = TreeState(T);
+        auto main = MakeMain();
+        int killed = 0;
+        for (int point = 1;; ++point) {
+            QDir(b).removeRecursively();
+            QFile::remove(T + "backup/baklog.ini");
+            const int end = TestEnv::runInChild([&] {
+                TestEnv::killAtStepPoint(point);
+                TfrmBackup w(main.get());
+                QTest::mouseClick(w.btnBackupLocal, Qt::LeftButton);
+                return PlainTexts().value(PlainTexts().size() - 1) == QStringLiteral("backup ok") ? 0 : 3;
+            });
+            const QString at = QStringLiteral("killed at point %1: %2").arg(point).arg(end);
+            QVERIFY2(end == 0 || end == 1000 + SIGKILL, qPrintable(at));
+            if (QFileInfo::exists(b))
+                QVERIFY2(TreeState(b) == live, qPrintable(at));
+            else
+                QVERIFY2(!ReadBytes(T + "backup/baklog.ini").contains("20240305070809"), qPrintable(at));
+            if (end == 0)
+                break;
+            ++killed;
+            QVERIFY(point < 100);
+        }
+        QVERIFY2(killed >= 4, qPrintable(QString::number(killed)));
+        QCOMPARE(ReadBytes(T + "backup/baklog.ini"), QByteArray("20240305070809\r\n"));
+        QCOMPARE(QDir(T + "backup").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"20240305070809"});
+    }
+
     void stagingFromTheList()
     {
         Fixture::MakeUsers(T, {{"Alpha"}});

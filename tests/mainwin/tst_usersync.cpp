@@ -2,8 +2,8 @@
 #include "TestMain.h"
 
 #include "MainwinFixture.h"
-#include "mainwin/TUserFileSync.h"
 #include "platform/Errors.h"
+#include "store/TUserFileSync.h"
 #include "store/Tools.h"
 
 using namespace Fixture;

@@ -18,6 +18,7 @@
 #include "store/uRecovery.h"
 #include "tests/mainwin/MainwinFixture.h"
 #include "tests/setup/TSetupFixture.h"
+#include "tests/store/TPlanUserFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,7 +27,9 @@
 
 #include <csignal>
 
+using Fixture::CopyTreeOver;
 using Fixture::ReadBytes;
+using Fixture::SetAside;
 using Fixture::WriteBytes;
 
 namespace {
@@ -44,13 +47,6 @@ QStringList TreeState(const QString &root)
     }
     out.sort();
     return out;
-}
-
-// The records set aside in a folder.
-QStringList SetAside(const QString &folder)
-{
-    return QDir(folder).entryList(QStringList{QStringLiteral(".mojue-intent-*") + TIntent::SetAsideMarker() + "*"},
-                                  QDir::Files | QDir::Hidden);
 }
 
 // What the user is told a kind of change is called.
@@ -107,24 +103,6 @@ QByteArray RecordBytes(const QString &kind, const QVariantMap &data)
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
-// Makes `to` hold exactly what `from` holds.
-void CopyTreeOver(const QString &fromFolder, const QString &toFolder)
-{
-    const QString from = QDir::cleanPath(fromFolder);
-    const QString to = QDir::cleanPath(toFolder);
-    QDir(to).removeRecursively();
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        QDir().mkpath(it.fileInfo().isDir() ? target : QFileInfo(target).absolutePath());
-        if (!it.fileInfo().isDir())
-            QFile::copy(path, target);
-    }
-}
-
 // The rows of the ledger, the transfers and the tables of a database, as text.
 QStringList DatabaseState(const QString &db)
 {
@@ -154,7 +132,7 @@ const char *const kKinds[] = {"restore",     "backup", "pendingrestore", "trans-
 class TestRecords : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv::ProgramFolder> m_folder;
+    std::unique_ptr<Fixture::TPlanUserFolder> m_fixture;
     QString T;
     QString U;
 
@@ -234,7 +212,7 @@ class TestRecords : public QObject {
         } else if (kind == "plan-delete" || kind == "plan-delete-source") {
             TSqlConnection c;
             c.open(U + "zi.vudeva");
-            TPlanDeletion d = PlanDeletion();
+            TPlanDeletion d = Fixture::TPlanUserFolder::PlanDeletion();
             if (kind == "plan-delete-source") {
                 d.Table.clear();
                 d.Drop = false;
@@ -252,18 +230,6 @@ class TestRecords : public QObject {
             }
             run.Finish();
         }
-    }
-
-    // The deletion of the fixture's plan 装修 with its copies.
-    static TPlanDeletion PlanDeletion()
-    {
-        TPlanDeletion d;
-        d.Section = "plan1";
-        d.PlanName = "装修";
-        d.Table = "plan20240101000000";
-        d.Drop = true;
-        d.CopiesAction = TPlanDeletion::Copies::Delete;
-        return d;
     }
 
     // The database's rows and the user folder's files, with the restore's marks.
@@ -285,36 +251,24 @@ class TestRecords : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<TestEnv::ProgramFolder>();
-        T = m_folder->path();
-        U = T + "users/user1/";
-        Fixture::MakeUsers(T, {{"Alpha"}});
+        m_fixture = std::make_unique<Fixture::TPlanUserFolder>();
+        T = m_fixture->T;
+        U = m_fixture->U;
         {
             TSqlConnection c;
             c.open(U + "zi.vudeva");
-            c.execute("create table shouzhi (id integer primary key autoincrement, date varchar(10), kind "
-                      "varchar(10), subkind varchar(40), money float, paymode varchar(20), cartype varchar(20), note "
-                      "varchar(200), repeat varchar(10), currencymark varchar(10), exchangerate varchar(10), "
-                      "foreigncurrency varchar(10), applyto varchar(40), source varchar(40), mark1 varchar(10), "
-                      "mark2 varchar(10), mark3 varchar(10), mark4 varchar(10))");
             c.execute("create table trans (id integer primary key autoincrement, fromkind varchar(40), tokind "
                       "varchar(40), money float)");
-            c.execute("create table plan20240101000000 (id integer primary key autoincrement, sz_id integer)");
-            c.execute(
-                "insert into shouzhi (date, subkind, note, source) values ('2024-01-01', '餐饮', '午饭', '装修')");
             c.execute("insert into trans (fromkind, tokind, money) values ('工行卡', '现金', 10)");
         }
         WriteIniInteger(U + "list.ini", "trans_fromkind", "count", 2);
         WriteIniString(U + "list.ini", "trans_fromkind", "s1", "工行卡");
         WriteIniString(U + "list.ini", "trans_fromkind", "s2", "现金");
         WriteIniString(U + "my.ini", "trans_firstmoney", "工行卡", "100");
-        WriteIniInteger(U + "my.ini", "Plan", "Count", 1);
-        WriteIniString(U + "my.ini", "plan1", "PlanName", "装修");
-        WriteIniString(U + "my.ini", "plan1", "TableName", "plan20240101000000");
         Recovery::RegisterAll();
         Msg::clearShown();
     }
-    void cleanup() { m_folder.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     // A record of every kind, damaged in each way, is never acted on: every file stays byte for
     // byte, the record is kept under a name no start looks for, and the user is told which
@@ -595,7 +549,7 @@ private Q_SLOTS:
     void aRenameWhoseFileStepFailedIsNotReplayedOverLaterWork()
     {
         QFETCH(bool, listChangedSince);
-        m_folder.reset(); // the fixture has a program folder of its own
+        m_fixture.reset(); // the fixture has a program folder of its own
         TSetupFixture f;
         const QString listIni = CurrentUser->ListIni;
         const QString section = QString::fromLatin1(TransBal::FirstMoneySection);

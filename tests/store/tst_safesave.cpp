@@ -5,10 +5,10 @@
 // limit, as a full disk gives ENOSPC.
 #include "TestMain.h"
 
-#include "mainwin/TUserFileSync.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/SafeSave.h"
+#include "store/TUserFileSync.h"
 #include "store/Tools.h"
 
 #include <QDir>

@@ -14,6 +14,7 @@
 #include "store/Tools.h"
 #include "store/uRecovery.h"
 #include "tests/mainwin/MainwinFixture.h"
+#include "tests/store/TPlanUserFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,29 +36,6 @@ void KillAtNthNamedPoint(const char *name)
         std::raise(SIGKILL);
 }
 
-// Makes `to` hold exactly what `from` holds (links copied as links).
-void CopyTreeOver(const QString &fromFolder, const QString &toFolder)
-{
-    const QString from = QDir::cleanPath(fromFolder);
-    const QString to = QDir::cleanPath(toFolder);
-    QDir(to).removeRecursively();
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isSymLink()) {
-            QFile::link(it.fileInfo().symLinkTarget(), target);
-        } else if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-        } else {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            QFile::copy(path, target);
-        }
-    }
-}
-
 // "name:hash" of every file of a folder (not its subfolders), the records of unfinished changes
 // and the records set aside by their kind alone.
 QStringList FolderState(const QString &folder)
@@ -73,12 +51,6 @@ QStringList FolderState(const QString &folder)
     return out;
 }
 
-QStringList SetAside(const QString &folder)
-{
-    return QDir(folder).entryList(QStringList{QStringLiteral(".mojue-intent-*") + TIntent::SetAsideMarker() + "*"},
-                                  QDir::Files | QDir::Hidden);
-}
-
 QString IntegrityOf(const QString &db)
 {
     TSqlConnection c;
@@ -88,10 +60,13 @@ QString IntegrityOf(const QString &db)
 
 } // namespace
 
+using Fixture::CopyTreeOver;
+using Fixture::SetAside;
+
 class TestUserFolders : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestEnv::ProgramFolder> m_folder;
+    std::unique_ptr<Fixture::TPlanUserFolder> m_fixture;
     QString T;
     QString U;
 
@@ -137,12 +112,7 @@ class TestUserFolders : public QObject {
             StepPoint::setHook(KillAtNthNamedPoint);
             TSqlConnection c;
             c.open(U + "zi.vudeva");
-            TPlanDeletion d;
-            d.Section = "plan1";
-            d.PlanName = "装修";
-            d.Table = "plan20240101000000";
-            d.Drop = true;
-            d.CopiesAction = TPlanDeletion::Copies::Delete;
+            TPlanDeletion d = Fixture::TPlanUserFolder::PlanDeletion();
             const TIntent intent = TIntent::Begin(U, "plan-delete", d.ToData());
             d.ApplyToDatabase(&c);
             d.ApplyToIni(U + "my.ini");
@@ -156,30 +126,18 @@ class TestUserFolders : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<TestEnv::ProgramFolder>();
-        T = m_folder->path();
-        U = T + "users/user1/";
-        Fixture::MakeUsers(T, {{"Alpha"}});
+        m_fixture = std::make_unique<Fixture::TPlanUserFolder>();
+        T = m_fixture->T;
+        U = m_fixture->U;
         {
             TSqlConnection c;
             c.open(U + "zi.vudeva");
-            c.execute("create table shouzhi (id integer primary key autoincrement, date varchar(10), kind "
-                      "varchar(10), subkind varchar(40), money float, paymode varchar(20), cartype varchar(20), note "
-                      "varchar(200), repeat varchar(10), currencymark varchar(10), exchangerate varchar(10), "
-                      "foreigncurrency varchar(10), applyto varchar(40), source varchar(40), mark1 varchar(10), "
-                      "mark2 varchar(10), mark3 varchar(10), mark4 varchar(10))");
-            c.execute("create table plan20240101000000 (id integer primary key autoincrement, sz_id integer)");
-            c.execute(
-                "insert into shouzhi (date, subkind, note, source) values ('2024-01-01', '餐饮', '午饭', '装修')");
             c.execute("insert into plan20240101000000 (sz_id) values (1)");
         }
         WriteIniString(U + "my.ini", "user", "NickName", "Alpha");
-        WriteIniInteger(U + "my.ini", "Plan", "Count", 1);
-        WriteIniString(U + "my.ini", "plan1", "PlanName", "装修");
-        WriteIniString(U + "my.ini", "plan1", "TableName", "plan20240101000000");
         Recovery::RegisterAll();
     }
-    void cleanup() { m_folder.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     // A restore killed after three of its six files were renamed into place, then one prepared
     // file lost, so that it can only be put back from its safety copy, and that copy lacking or

@@ -1,4 +1,4 @@
-#include "mainwin/TUserFileSync.h"
+#include "store/TUserFileSync.h"
 
 #include "platform/Errors.h"
 #include "platform/GbkCodec.h"
