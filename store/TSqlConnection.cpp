@@ -741,6 +741,73 @@ bool HeaderCounter(sqlite3 *db, quint32 *counter)
     return true;
 }
 
+// The rowids of rows read in the order of a value (column 0 the value, column 1 the rowid), rows
+// of equal values in rowid order: an index that leads with the value gives its rows in the order
+// of the columns after it, which are put in rowid order here.
+class RowidsByValue {
+public:
+    // False where the row holds no rowid, or a whole number a real could not be told apart from.
+    bool add(sqlite3_stmt *s)
+    {
+        const int t = sqlite3_column_type(s, 0);
+        bool same = false;
+        switch (t) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(s, 0);
+            if (v > (qint64(1) << 53) || v < -(qint64(1) << 53))
+                return false; // told apart from a real only by the column's own reading
+            same = (m_type == SQLITE_INTEGER && v == m_whole) || (m_type == SQLITE_FLOAT && double(v) == m_real);
+            m_whole = v;
+            m_real = double(v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(s, 0);
+            same = (m_type == SQLITE_INTEGER || m_type == SQLITE_FLOAT) && v == m_real;
+            m_real = v;
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(s, 0));
+            const int n = sqlite3_column_bytes(s, 0);
+            same = m_type == t && m_bytes.size() == n
+                && (n == 0 || std::memcmp(m_bytes.constData(), data, size_t(n)) == 0);
+            if (!same)
+                m_bytes = QByteArray(data, n);
+            break;
+        }
+        default:
+            same = m_type == SQLITE_NULL;
+        }
+        if (!same) {
+            endGroup();
+            m_groupStart = m_ids.size();
+        }
+        m_type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? (m_type == SQLITE_INTEGER && same ? SQLITE_INTEGER : t) : t;
+        if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+            return false;
+        m_ids.push_back(sqlite3_column_int64(s, 1));
+        return true;
+    }
+    std::vector<qint64> finish()
+    {
+        endGroup();
+        return std::move(m_ids);
+    }
+
+private:
+    void endGroup() { std::sort(m_ids.begin() + qsizetype(m_groupStart), m_ids.end()); }
+
+    std::vector<qint64> m_ids;
+    // The value of the rows of the group being read.
+    int m_type = -1;
+    qint64 m_whole = 0;
+    double m_real = 0;
+    QByteArray m_bytes;
+    size_t m_groupStart = 0;
+};
+
 } // namespace
 
 std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QString &column, bool descending)
@@ -765,57 +832,13 @@ std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QS
     Statement st(m_db, sql, {});
     TSqlConnectionWatch watch(this, st.handle(), sql);
     sqlite3_stmt *s = st.handle();
-    std::vector<qint64> ids;
-    // The value of the rows of the group being read: the rows of one value go in rowid order.
-    int type = -1;
-    qint64 whole = 0;
-    double real = 0;
-    QByteArray bytes;
-    size_t groupStart = 0;
-    auto endGroup = [&] { std::sort(ids.begin() + qsizetype(groupStart), ids.end()); };
+    RowidsByValue byValue;
     while (st.step()) {
-        const int t = sqlite3_column_type(s, 0);
-        bool same = false;
-        switch (t) {
-        case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(s, 0);
-            if (v > (qint64(1) << 53) || v < -(qint64(1) << 53))
-                return {}; // told apart from a real only by the column's own reading
-            same = (type == SQLITE_INTEGER && v == whole) || (type == SQLITE_FLOAT && double(v) == real);
-            whole = v;
-            real = double(v);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(s, 0);
-            same = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && v == real;
-            real = v;
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const char *data = static_cast<const char *>(sqlite3_column_blob(s, 0));
-            const int n = sqlite3_column_bytes(s, 0);
-            same = type == t && bytes.size() == n && (n == 0 || std::memcmp(bytes.constData(), data, size_t(n)) == 0);
-            if (!same)
-                bytes = QByteArray(data, n);
-            break;
-        }
-        default:
-            same = type == SQLITE_NULL;
-        }
-        if (!same) {
-            endGroup();
-            groupStart = ids.size();
-        }
-        type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? (type == SQLITE_INTEGER && same ? SQLITE_INTEGER : t) : t;
-        if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+        if (!byValue.add(s))
             return {};
-        ids.push_back(sqlite3_column_int64(s, 1));
     }
-    endGroup();
     watch.done();
-    return ids;
+    return byValue.finish();
 }
 
 std::vector<qint64> TSqlConnection::integersOf(const QString &sql)
@@ -1012,6 +1035,75 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
         }
         return rc == SQLITE_DONE && !stopped() ? rows : nullptr;
     }
+}
+
+bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                 const QString &totalsSql, const QString &orderSql, quint32 counter,
+                                 const std::atomic_bool &stop, std::shared_ptr<TRowSet> *totals,
+                                 std::vector<qint64> *rowids)
+{
+    if (!place)
+        return false;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    struct Done {
+        TReadingPlace &place;
+        sqlite3 *&db;
+        sqlite3_stmt *&st;
+        ~Done()
+        {
+            sqlite3_finalize(st);
+            if (db)
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            place.leave();
+        }
+    } done{*place, db, st};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return false;
+    place->watch(db, &stop);
+    while (TReadingPlace::ProgramBusy()) {
+        if (stopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    auto prepare = [&](const QString &sql) {
+        sqlite3_finalize(st);
+        st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == 0;
+    };
+    if (!prepare(totalsSql))
+        return false;
+    int rc = sqlite3_step(st);
+    // The first step holds the file's read lock until the end of the transaction: both statements
+    // read the file in this state.
+    quint32 now = 0;
+    if (!HeaderCounter(db, &now) || now != counter || rc != SQLITE_ROW)
+        return false;
+    RunInsideReading();
+    auto rows = std::make_shared<TRowSet>(ColumnNames(st));
+    AppendRow(st, rows->columnCount(), *rows);
+    if (sqlite3_step(st) != SQLITE_DONE || !prepare(orderSql))
+        return false;
+    RowidsByValue byValue;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!byValue.add(st))
+                return false;
+        }
+    } catch (...) {
+        return false; // too large for memory
+    }
+    if (rc != SQLITE_DONE || stopped())
+        return false;
+    *totals = std::move(rows);
+    *rowids = byValue.finish();
+    return true;
 }
 
 int TSqlConnection::execute(const QString &sql, const QVariantList &values)

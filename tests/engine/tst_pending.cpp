@@ -68,11 +68,8 @@ QList<int> Widths(TDBGrid &grid)
 QStringList Sums(TMoney &m)
 {
     QStringList sums;
-    for (int code : {scLedgerShouru, scLedgerZhichu}) {
-        m.StatCode = code;
-        m.ComputeStat();
-        sums << QString::number(m.StatValue, 'f', 6);
-    }
+    for (int code : {scLedgerShouru, scLedgerZhichu})
+        sums << QString::number(EngineFixture::statSum(m, code), 'f', 6);
     return sums;
 }
 
@@ -108,6 +105,8 @@ bool Write(EngineFixture &f, TMoney &m, const QString &then)
         m.SaveFormAndReopen();
         m.SetupGridColumns();
         m.DefaultSort();
+        // A ledger too large to hold not yet outlined shows its first rows until it is.
+        EngineFixture::waitForWholeTable(m);
         return true;
     }
     if (then == QLatin1String("delete")) {
@@ -253,7 +252,8 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
 
         // The reading waits until the test lets it begin (or a while).
-        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 0);
+        // (Until the sums are compared: they are counted on a thread, with the event loop.)
+        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 60000);
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
@@ -273,6 +273,8 @@ private Q_SLOTS:
         QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
         QCOMPARE(Sums(m), Sums(full));
         QVERIFY(!pending->hasArrived());
+        if (then != QLatin1String("other table"))
+            watched.begin.release(10);
         // Only the rows looked at were read.
         QVERIFY(pending->pagesRead() * TPendingRows::kPageRows < quint64(kRows));
 
