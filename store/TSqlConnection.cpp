@@ -636,10 +636,15 @@ QList<TSqlConnection *> TSqlConnection::OpenConnections()
 }
 
 // Notes the commits a statement makes (TSqlConnection::beforeStatement/afterStatement).
+// The test hook of the program's statements (the thread of the program's connections only).
+static std::function<void(const QString &)> g_statementHook;
+
 class TSqlConnectionWatch {
 public:
     TSqlConnectionWatch(TSqlConnection *c, sqlite3_stmt *stmt, const QString &sql) : m_c(c), m_sql(sql)
     {
+        if (g_statementHook)
+            g_statementHook(sql);
         Places().foreground.fetch_add(1);
         try {
             m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
@@ -942,6 +947,11 @@ void RunInsideReading()
         g_insideReading();
 }
 } // namespace
+
+void TSqlConnection::SetStatementHook(std::function<void(const QString &sql)> hook)
+{
+    g_statementHook = std::move(hook);
+}
 
 void TSqlConnection::SetInsideReadingHook(std::function<void()> hook)
 {

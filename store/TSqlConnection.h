@@ -172,6 +172,8 @@ public:
     // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
     // hook set anew or cleared is no longer running when the call returns).
     static void SetInsideReadingHook(std::function<void()> hook);
+    // Tests: runs before every statement of the program's own connections, on their thread.
+    static void SetStatementHook(std::function<void(const QString &sql)> hook);
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in
