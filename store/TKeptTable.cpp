@@ -619,30 +619,46 @@ bool TKeptTable::open(TSqlQuery &query, const Source &source, int readAbove, Ope
         return false; // every row, and no more than are read at once
     const QList<TSortKey> firstKeys{{opening.dateColumn, Qt::AscendingOrder}, {opening.idColumn, Qt::AscendingOrder}};
     std::vector<int> sorted = TSortProxy::sortedRows(*read, firstKeys);
+    // The first rows in the first order: the dates read whole, then the rows of the last date in
+    // id order (one date may hold many rows: those of the index's further columns may be others).
+    auto first = std::make_shared<TRowSet>(read->columnNames());
     if (read->rowCount() > kFirstRows) {
         const int last = sorted.back();
+        const QVariant lastDate = read->value(last, opening.dateColumn);
         while (!sorted.empty() && read->compare(sorted.back(), last, opening.dateColumn) == 0)
             sorted.pop_back();
-        if (sorted.empty())
+        for (int r : sorted)
+            first->appendRowOf(*read, r);
+        const auto ofDate = conn->select(source.sql + QStringLiteral(" where ") + date
+                                             + QStringLiteral(" is ? order by rowid limit ?"),
+                                         {lastDate, kFirstRows - int(sorted.size())});
+        if (ofDate->columnNames() != read->columnNames())
             return false;
+        for (int r = 0; r < ofDate->rowCount(); ++r)
+            first->appendRowOf(*ofDate, r);
+    } else {
+        for (int r : sorted)
+            first->appendRowOf(*read, r);
     }
-    const int n = int(sorted.size());
+    const int n = first->rowCount();
+    if (n < 1)
+        return false;
     std::vector<qint64> byDate(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
-        if (read->type(sorted[size_t(r)], opening.idColumn) != TRowSet::Integer)
+        if (first->type(r, opening.idColumn) != TRowSet::Integer)
             return false;
-        byDate[size_t(r)] = read->integer(sorted[size_t(r)], opening.idColumn);
+        byDate[size_t(r)] = first->integer(r, opening.idColumn);
     }
     std::vector<qint64> ids;
     std::vector<int> firstOrder = RowsOfIds(byDate, &ids);
     // The first rows in id order, as pending rows hold them; their pages are these rows.
-    auto byId = std::make_shared<TRowSet>(read->columnNames());
+    auto byId = std::make_shared<TRowSet>(first->columnNames());
     {
         std::vector<int> atRow(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r)
-            atRow[size_t(firstOrder[size_t(r)])] = sorted[size_t(r)];
+            atRow[size_t(firstOrder[size_t(r)])] = r;
         for (int k = 0; k < n; ++k)
-            byId->appendRowOf(*read, atRow[size_t(k)]);
+            byId->appendRowOf(*first, atRow[size_t(k)]);
     }
     std::vector<TPendingRows::NumberRange> ranges;
     for (int c : opening.rangeColumns)
