@@ -136,9 +136,11 @@ void TStatusTotals::ShowStatSum(TMoney *engine, int statCode, QLabel *pane, cons
     if (engine->StatPending) {
         // Counted on a thread: the pane says so until the sum is there, and the balance waits.
         SetPane(pane, prefix + kCounting, 0, false);
+        m_counting = true;
         QPointer<TStatusTotals> self = this;
         engine->StatSumsReady = [self] {
-            if (self && self->m_module != 0)
+            // Only while a pane still waits: a view shown since has its own sums.
+            if (self && self->m_counting && self->m_module != 0)
                 self->Refresh(self->m_module, self->m_pageDateLabel);
         };
         return;
@@ -172,6 +174,7 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
 {
     m_module = module;
     m_pageDateLabel = pageDateLabel;
+    m_counting = false;
     switch (module) {
     case mdShouZhi:
         ShowStatSum(MoneyShouZhi, scLedgerShouru, panShouru, kShouruPrefix);
@@ -223,6 +226,7 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
 void TStatusTotals::Clear()
 {
     m_module = 0;
+    m_counting = false;
     EmptyPane(panShouru);
     EmptyPane(panZhichu);
     panYuE->clear();

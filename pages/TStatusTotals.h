@@ -55,6 +55,8 @@ private:
     // again once it is there.
     int m_module = 0;
     QString m_pageDateLabel;
+    // A pane of the page last shown waits for a sum counted on a thread.
+    bool m_counting = false;
     void SetPane(QLabel *pane, const QString &caption, qint64 cents, bool hasValue);
     void EmptyPane(QLabel *pane);
     void RefreshBalance();

@@ -1140,9 +1140,11 @@ void TMoney::KeepSum(KeptSum kept)
 bool TMoney::SumOnThread(const QString &sql, const QVariantList &values, const QString &table, const TTableState &state,
                          const QByteArray &kindText)
 {
-    // Only a sum over the whole of a table too large to hold at once (its rows on show are still
-    // read a page at a time): the window does not wait for a pass over it.
-    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || table != CurrentTable() || !Conn)
+    // Only a sum over the whole of a table too large to hold at once (its rows on show are read a
+    // page at a time and never whole): the window does not wait for a pass over it. A table read
+    // whole on a thread keeps its sums from the start on, as the rows on show add them up.
+    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || Query->pendingRows()->readsOnThread()
+        || table != CurrentTable() || !Conn)
         return false;
     for (const SumReading &r : m_sumReadings) {
         if (r.sql == sql && r.state == state) {

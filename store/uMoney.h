@@ -228,8 +228,8 @@ public:
     // ---- statistics ----
     void BuildStatInsert();
     void RunStatInsert();
-    // Sets StatValue. A sum over the whole of a ledger whose rows on show are read a page at a time
-    // is read on a thread of its own: StatPending is then set (StatValue 0) and StatSumsReady runs
+    // Sets StatValue. A sum over the whole of a ledger too large to hold, whose rows on show are read
+    // a page at a time, is read on a thread of its own: StatPending is then set (StatValue 0) and StatSumsReady runs
     // once it is there (or failed), when ComputeStat gives it at once.
     void ComputeStat();
     bool StatPending = false;
