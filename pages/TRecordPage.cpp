@@ -1,5 +1,7 @@
 #include "pages/TRecordPage.h"
 
+#include <QPointer>
+
 #include "pages/TPageHost.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"
@@ -160,8 +162,17 @@ void TRecordPage::ShowRowOfId(qint64 id)
     };
     // Rows still being read are found by their ids, without waiting for the rest of them.
     if (const TPendingRows *pending = rows->pendingRows(); pending && pending->idColumn() == idColumn) {
-        if (const int row = pending->rowOfId(id); row >= 0)
+        if (const int row = pending->rowOfId(id); row >= 0) {
             show(row);
+        } else if (m->ShowsFirstRows()) {
+            // Only the first rows are on show, the rest read on a thread: the row is shown once
+            // the whole ledger takes their place.
+            QPointer<TRecordPage> page = this;
+            m->WholeTableShown = [page, id] {
+                if (page)
+                    page->ShowRowOfId(id);
+            };
+        }
         return;
     }
     const TRowSet *cells = rows->rowSet();

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 const QString kShouruPrefix = QStringLiteral("收入: ");
 const QString kZhichuPrefix = QStringLiteral("支出: ");
 const QString kYuEPrefix = QStringLiteral("余额: ");
+const QString kCounting = QStringLiteral("统计中…");
 const char *kCentsProperty = "cents";
 
 QLabel *makePane(QWidget *parent, const char *name, const QColor &color, const QString &hint)
@@ -131,6 +133,18 @@ void TStatusTotals::ShowStatSum(TMoney *engine, int statCode, QLabel *pane, cons
 {
     engine->StatCode = statCode;
     engine->ComputeStat();
+    if (engine->StatPending) {
+        // Counted on a thread: the pane says so until the sum is there, and the balance waits.
+        SetPane(pane, prefix + kCounting, 0, false);
+        m_counting = true;
+        QPointer<TStatusTotals> self = this;
+        engine->StatSumsReady = [self] {
+            // Only while a pane still waits: a view shown since has its own sums.
+            if (self && self->m_counting && self->m_module != 0)
+                self->Refresh(self->m_module, self->m_pageDateLabel);
+        };
+        return;
+    }
     SetPane(pane, prefix + FormatFloatPattern(engine->StatValue, QStringLiteral(",#0.00")), ToCents(engine->StatValue),
             true);
 }
@@ -158,6 +172,9 @@ QString TStatusTotals::YearLabel(int year)
 
 void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
 {
+    m_module = module;
+    m_pageDateLabel = pageDateLabel;
+    m_counting = false;
     switch (module) {
     case mdShouZhi:
         ShowStatSum(MoneyShouZhi, scLedgerShouru, panShouru, kShouruPrefix);
@@ -208,6 +225,8 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
 
 void TStatusTotals::Clear()
 {
+    m_module = 0;
+    m_counting = false;
     EmptyPane(panShouru);
     EmptyPane(panZhichu);
     panYuE->clear();

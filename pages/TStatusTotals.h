@@ -11,7 +11,9 @@
 //   5 plan          income 6017, expense 6016 on MoneyPlan; label unchanged
 //   6 goods prices  panes, balance and label emptied (the page has no totals)
 //   200 yearly      income 6013, expense 6012 on MoneyMAK; label "2010年" (the page's)
-// then the balance: income − expense when both panes show a value, else empty. The balance is
+// then the balance: income − expense when both panes show a value, else empty. A sum counted on
+// a thread (a ledger too large to add up on the window's thread) shows "统计中…" after its prefix
+// until it is there; the panes are then shown again for the page on show. The balance is
 // worked out from the two signed totals in whole cents, so a negative total keeps its sign.
 // The account-balance view and the news page never call it.
 #include <QFrame>
@@ -49,6 +51,12 @@ public:
     static qint64 ToCents(double amount);
 
 private:
+    // The page last shown (0: none) and its date label: a sum counted on a thread shows them
+    // again once it is there.
+    int m_module = 0;
+    QString m_pageDateLabel;
+    // A pane of the page last shown waits for a sum counted on a thread.
+    bool m_counting = false;
     void SetPane(QLabel *pane, const QString &caption, qint64 cents, bool hasValue);
     void EmptyPane(QLabel *pane);
     void RefreshBalance();

@@ -92,6 +92,10 @@ public:
     std::vector<int> order(const QList<TSortKey> &keys);
     // Keeps an order worked out with the ids (the first order shown).
     void keepOrder(const QList<TSortKey> &keys, std::vector<int> rows);
+    // The rows are only the first ones of a table in the first order, shown while the rest is read:
+    // they are shown in that order alone (another order waits for the whole table).
+    void markFirstRows() { m_firstRows = true; }
+    bool isFirstRows() const { return m_firstRows; }
     // Pages read so far (tests: the rows are read where they are looked at).
     quint64 pagesRead() const { return m_pagesRead; }
     static constexpr int kPageRows = 64;
@@ -168,6 +172,7 @@ private:
     std::atomic_bool m_stop{false};
     std::thread m_thread;
 
+    bool m_firstRows = false;
     bool m_arrived = false;
     bool m_arriving = false;
     Arrival m_arrival;

@@ -160,6 +160,15 @@ void TSortProxy::applySort()
         for (const TSortKey &k : m_keys)
             if (k.column >= 0 && k.column < m_model->columnCount())
                 keys << k;
+        // The first rows of a table shown while the rest is read keep the first order; the keys
+        // order the whole table once it takes their place.
+        if (m_model->pendingRows()->isFirstRows()) {
+            m_keys = keys;
+            std::vector<int> order = m_model->pendingRows()->order(keys);
+            if (m_toldCount < 0 && order.size() == m_toSource.size() && order != m_toSource)
+                showOrder(std::move(order));
+            return;
+        }
         // The rows not in memory are ordered by their key columns alone.
         std::vector<int> order = m_model->pendingRows()->order(keys);
         if (m_toldCount < 0 && order.size() == m_toSource.size()) {

@@ -5,8 +5,11 @@
 #include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
 #include "store/TKeywordFilter.h"
+#include "store/TReadingJob.h"
 #include "store/TSqlQuery.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <thread>
@@ -397,6 +400,13 @@ TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool 
     m_kept = KeptRows();
     if (!source.state.valid)
         return Read;
+    const Opening &o = m_opening;
+    if (o.first && !o.first->hasArrived() && o.state == source.state && o.table == source.table && o.sql == source.sql
+        && o.query == &query) {
+        // The first rows again, the rest still read on its thread.
+        query.setPendingRows(o.first);
+        return Pending;
+    }
     const Reading &r = m_reading;
     if (r.rows && r.state == source.state && r.table == source.table && r.sql == source.sql && restart()) {
         query.setPendingRows(r.rows);
@@ -487,6 +497,32 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
             rangeColumns << c;
         }
     }
+    // A table whose rowids span fewer than `readAbove` holds no more rows than that: it is read
+    // whole. The span comes from the two ends of the table's tree.
+    quint64 rowidSpan = 0;
+    {
+        const QString from = QStringLiteral(" from ") + QuoteIdent(source.table);
+        const auto span = conn->select(QStringLiteral("select (select min(rowid)") + from
+                                       + QStringLiteral("), (select max(rowid)") + from + QLatin1Char(')'));
+        if (span->rowCount() != 1 || span->type(0, 0) != TRowSet::Integer || span->type(0, 1) != TRowSet::Integer)
+            return false;
+        rowidSpan = quint64(span->integer(0, 1)) - quint64(span->integer(0, 0));
+        if (rowidSpan < quint64(qMax(0, readAbove)))
+            return false;
+    }
+    Opening opening;
+    opening.columns = columns;
+    opening.idColumn = idColumn;
+    opening.dateColumn = dateColumn;
+    opening.rangeColumns = rangeColumns;
+    opening.ranged = ranged;
+    opening.readWholeUpTo = readWholeUpTo;
+    // Up to `readWholeUpTo` rows the outline is read here (in parts at once where the table is
+    // large): its rows are read whole on a thread anyway. A larger table shows its first rows at
+    // once and reads the rest on a thread.
+    if (quint64(rowidSpan) > quint64(qMax(0, readWholeUpTo)) && open(query, source, readAbove, std::move(opening)))
+        return true;
+    // Without an index on the dates: the outline is read here.
     const std::optional<TableSpread> spread = ReadSpread(*conn, source.table, ranged, mark.counter);
     if (!spread || spread->rows <= readAbove || spread->rows > std::numeric_limits<int>::max())
         return false;
@@ -547,4 +583,212 @@ void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery 
         m_kept.rows = rows;
         m_engine.arrived(p, rows, whole.state);
     });
+}
+
+struct TKeptTable::Opening::Read {
+    bool ok = false;
+    std::shared_ptr<TRowSet> totals;
+    std::vector<qint64> ids;
+    std::vector<int> firstOrder;
+};
+
+bool TKeptTable::open(TSqlQuery &query, const Source &source, int readAbove, Opening opening)
+{
+    TSqlConnection *conn = source.conn;
+    const QString date = QuoteIdent(opening.columns.at(opening.dateColumn));
+    const QString from = QStringLiteral(" from ") + QuoteIdent(source.table);
+    // Only where an index leads with the dates: the first rows are read without a pass over the
+    // table, and the outline reads the rowids in that order from the index alone.
+    const auto plan = conn->select(QStringLiteral("explain query plan select ") + date + QStringLiteral(", rowid")
+                                   + from + QStringLiteral(" order by ") + date);
+    const int detail = plan->columnIndex(QStringLiteral("detail"));
+    bool indexed = false;
+    for (int r = 0; detail >= 0 && r < plan->rowCount(); ++r) {
+        const QString step = plan->text(r, detail);
+        if (step.contains(QLatin1String("TEMP B-TREE")))
+            return false;
+        indexed = indexed || step.contains(QLatin1String("INDEX"));
+    }
+    if (!indexed)
+        return false;
+    // The index orders the rows of one date by its further columns: the rows of the last date read
+    // may be only some of them, and go (read again later with the rest).
+    const auto read =
+        conn->select(source.sql + QStringLiteral(" order by ") + date + QStringLiteral(" limit ?"), {kFirstRows + 1});
+    if (read->rowCount() <= qMin(kFirstRows, readAbove))
+        return false; // every row, and no more than are read at once
+    const QList<TSortKey> firstKeys{{opening.dateColumn, Qt::AscendingOrder}, {opening.idColumn, Qt::AscendingOrder}};
+    std::vector<int> sorted = TSortProxy::sortedRows(*read, firstKeys);
+    // The first rows in the first order: the dates read whole, then the rows of the last date in
+    // id order (one date may hold many rows: those of the index's further columns may be others).
+    auto first = std::make_shared<TRowSet>(read->columnNames());
+    if (read->rowCount() > kFirstRows) {
+        const int last = sorted.back();
+        const QVariant lastDate = read->value(last, opening.dateColumn);
+        while (!sorted.empty() && read->compare(sorted.back(), last, opening.dateColumn) == 0)
+            sorted.pop_back();
+        for (int r : sorted)
+            first->appendRowOf(*read, r);
+        const auto ofDate = conn->select(source.sql + QStringLiteral(" where ") + date
+                                             + QStringLiteral(" is ? order by rowid limit ?"),
+                                         {lastDate, kFirstRows - int(sorted.size())});
+        if (ofDate->columnNames() != read->columnNames())
+            return false;
+        for (int r = 0; r < ofDate->rowCount(); ++r)
+            first->appendRowOf(*ofDate, r);
+    } else {
+        for (int r : sorted)
+            first->appendRowOf(*read, r);
+    }
+    const int n = first->rowCount();
+    if (n < 1)
+        return false;
+    std::vector<qint64> byDate(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        if (first->type(r, opening.idColumn) != TRowSet::Integer)
+            return false;
+        byDate[size_t(r)] = first->integer(r, opening.idColumn);
+    }
+    std::vector<qint64> ids;
+    std::vector<int> firstOrder = RowsOfIds(byDate, &ids);
+    // The first rows in id order, as pending rows hold them; their pages are these rows.
+    auto byId = std::make_shared<TRowSet>(first->columnNames());
+    {
+        std::vector<int> atRow(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            atRow[size_t(firstOrder[size_t(r)])] = r;
+        for (int k = 0; k < n; ++k)
+            byId->appendRowOf(*first, atRow[size_t(k)]);
+    }
+    std::vector<TPendingRows::NumberRange> ranges;
+    for (int c : opening.rangeColumns)
+        ranges.push_back(TPendingRows::NumberRange::Of(*byId, c));
+    const std::shared_ptr<const TRowSet> rows = byId;
+    const QPointer<TSqlConnection> connection = source.conn;
+    const QString sql = source.sql;
+    auto pending = std::make_shared<TPendingRows>(
+        opening.columns, opening.idColumn, std::move(ids), std::move(ranges), [rows](qint64, qint64) { return rows; },
+        TPendingRows::OrderReader(), TPendingRows::Reader(),
+        [connection, sql]() -> std::shared_ptr<const TRowSet> {
+            if (!connection)
+                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+            return connection->select(sql);
+        });
+    pending->keepOrder(firstKeys, std::move(firstOrder));
+    pending->markFirstRows();
+    opening.first = pending;
+    opening.query = &query;
+    opening.sql = source.sql;
+    opening.table = source.table;
+    opening.state = source.state;
+    m_opening = std::move(opening);
+    readOutline();
+    query.setPendingRows(std::move(pending));
+    return true;
+}
+
+void TKeptTable::readOutline()
+{
+    Opening &o = m_opening;
+    o.job.reset();
+    o.read.reset();
+    const Source now = m_engine.current();
+    if (!o.first || !now.conn || !now.conn->isOpen() || now.table != o.table || !now.state.valid) {
+        m_opening = Opening();
+        return;
+    }
+    const TDbFileMark mark = now.conn->fileMark();
+    auto place = mark.valid ? TReadingPlace::Take() : nullptr;
+    if (!place) {
+        readOutlineLater(); // a write is in progress
+        return;
+    }
+    o.outlineState = now.state;
+    QStringList totals{QStringLiteral("count(*)")};
+    for (const QString &name : o.ranged)
+        totals << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
+    const QString from = QStringLiteral(" from ") + QuoteIdent(o.table);
+    const QString totalsSql = QStringLiteral("select ") + totals.join(QLatin1Char(',')) + from;
+    const QString date = QuoteIdent(o.columns.at(o.dateColumn));
+    const QString orderSql =
+        QStringLiteral("select ") + date + QStringLiteral(", rowid") + from + QStringLiteral(" order by ") + date;
+    auto read = std::make_shared<Opening::Read>();
+    o.read = read;
+    o.job = TReadingJob::Start(
+        [read, place, path = now.path, totalsSql, orderSql, counter = mark.counter](const std::atomic_bool &stop) {
+            std::shared_ptr<TRowSet> totalsRow;
+            std::vector<qint64> byDate;
+            if (!TSqlConnection::ReadOutline(place, path, totalsSql, orderSql, counter, stop, &totalsRow, &byDate))
+                return;
+            read->firstOrder = RowsOfIds(byDate, &read->ids);
+            read->totals = std::move(totalsRow);
+            read->ok = true;
+        },
+        [this, life = std::weak_ptr<char>(m_life)] {
+            if (life.lock())
+                outlineRead();
+        });
+}
+
+void TKeptTable::readOutlineLater()
+{
+    QTimer::singleShot(TPendingRows::kRetryMs, QCoreApplication::instance(),
+                       [this, life = std::weak_ptr<char>(m_life)] {
+                           if (life.lock() && m_opening.first && !m_opening.job)
+                               readOutline();
+                       });
+}
+
+void TKeptTable::outlineRead()
+{
+    Opening &o = m_opening;
+    const std::shared_ptr<Opening::Read> read = o.read;
+    const std::shared_ptr<TReadingJob> job = std::move(o.job); // this call runs inside it
+    const Source now = m_engine.current();
+    TSqlQuery *query = o.query;
+    if (!o.first || !query || query->pendingRows() != o.first || !now.conn || !now.conn->isOpen()
+        || now.table != o.table) {
+        m_opening = Opening(); // the first rows are no longer on show
+        return;
+    }
+    if (!read || !read->ok || now.state != o.outlineState) {
+        // Stopped by a write, the file held by another program or changed since: read again.
+        if (now.state != o.outlineState)
+            readOutline();
+        else
+            readOutlineLater();
+        return;
+    }
+    const TableSpread spread = SpreadOf(*read->totals, int(o.ranged.size()));
+    const TDbFileMark mark = now.conn->fileMark();
+    if (spread.rows != qint64(read->ids.size()) || read->firstOrder.size() != read->ids.size() || !mark.valid) {
+        readOutlineLater();
+        return;
+    }
+    TPendingRows::Reader reader;
+    if (spread.rows <= o.readWholeUpTo) {
+        reader = SnapshotReader(now.path, o.sql, mark.counter);
+        if (!reader) {
+            readOutlineLater(); // a write is in progress
+            return;
+        }
+    }
+    std::vector<TPendingRows::NumberRange> ranges = NumberRanges(*now.conn, o.table, o.columns, o.rangeColumns, spread);
+    auto pending = PendingWholeTable(now.conn, o.sql, o.table, now.state, o.columns, o.idColumn, std::move(read->ids),
+                                     std::move(ranges), std::move(reader), o.readWholeUpTo);
+    pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
+                       std::move(read->firstOrder));
+    const Source source{now.conn, now.path, o.table, o.sql, now.state};
+    follow(pending, *query, source);
+    m_reading = Reading{pending, o.sql, o.table, now.state};
+    m_opening = Opening();
+    const QPointer<TSqlQuery> shownOn = query;
+    const auto swap = [shownOn, pending] {
+        if (shownOn)
+            shownOn->setPendingRows(pending);
+    };
+    if (m_engine.swapping)
+        m_engine.swapping(swap, now.state);
+    else
+        swap();
 }

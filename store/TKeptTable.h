@@ -5,15 +5,19 @@
 // and a write of the engine itself is put into it in place. A large table is read on a thread of
 // its own while the grid shows its first rows (TPendingRows); its rows become the kept table once
 // they are there.
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "store/TSqlConnection.h"
 
 class TPendingRows;
+class TReadingJob;
 class TRowSet;
 class TSqlQuery;
 
@@ -37,6 +41,9 @@ public:
         // The rows read on a thread are there and kept (at `state`).
         std::function<void(TPendingRows *pending, const std::shared_ptr<const TRowSet> &rows, const TTableState &state)>
             arrived;
+        // The first rows on show give way to the whole table: `swap` shows it (read at `state`);
+        // the engine sets the grid up around it as it was.
+        std::function<void(const std::function<void()> &swap, const TTableState &state)> swapping;
     };
     explicit TKeptTable(Engine engine);
     ~TKeptTable();
@@ -49,6 +56,14 @@ public:
     // more than `readAbove` rows. Up to `readWholeUpTo` rows the whole rows are also read on a
     // thread of their own and kept once they are there; a larger table is never held whole for
     // the grid. Read: nothing shown, the caller reads the rows and keeps them.
+    //
+    // Nothing here passes over the whole table. Where the table has an index on its dates, the
+    // first rows of the first order (by date, then id) are read through it and shown at once, as
+    // pending rows of their own (a sort orders those rows; rows() reads the whole table); the row
+    // count, the ranges of the amounts, the ids and the whole first order are read on a thread, in
+    // one read transaction, and shown in their place once there (Engine::swapping) where the
+    // first rows are still on show. A reading that failed or found the file changed is done
+    // again, at the state the file is in then; the first rows stay on show meanwhile.
     enum Shown { Read, Kept, Pending };
     Shown show(TSqlQuery &query, const Source &source, bool gridShowsQuery, int readAbove, int readWholeUpTo);
     void keep(const Source &source, std::shared_ptr<const TRowSet> rows);
@@ -66,6 +81,10 @@ public:
     std::optional<Carried> carry(const Source &source, const TTableState &before, qint64 id, bool added);
     // The kept rows (null when none).
     const std::shared_ptr<const TRowSet> &rows() const { return m_kept.rows; }
+    // How many rows of the first order are shown before the rest is there.
+    static constexpr int kFirstRows = 512;
+    // Whether the first rows of the whole table are on show while the rest is read on a thread.
+    bool showsFirstRows() const { return m_opening.first != nullptr; }
 
 private:
     struct KeptRows {
@@ -87,8 +106,36 @@ private:
     bool read(TSqlQuery &query, const Source &source, int readAbove, int readWholeUpTo);
     // The rows of a reading kept once they arrive, and the reading begun again when stopped.
     void follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery &query, const Source &source);
+    // The whole table's outline read on a thread while its first rows are shown.
+    struct Opening {
+        std::shared_ptr<TPendingRows> first; // the first rows, shown
+        QPointer<TSqlQuery> query;
+        QString sql;
+        QString table;
+        TTableState state; // the first rows' state
+        QStringList columns;
+        int idColumn = -1;
+        int dateColumn = -1;
+        QList<int> rangeColumns;
+        QStringList ranged;
+        int readWholeUpTo = 0;
+        // The outline being read, and the state it is read at.
+        std::shared_ptr<TReadingJob> job;
+        TTableState outlineState;
+        struct Read;
+        std::shared_ptr<Read> read;
+    };
+    bool open(TSqlQuery &query, const Source &source, int readAbove, Opening opening);
+    // Begins (again) to read the outline at the table's state now; later where a write is in
+    // progress or the file could not be read.
+    void readOutline();
+    void readOutlineLater();
+    void outlineRead();
 
     Engine m_engine;
     KeptRows m_kept;
     Reading m_reading;
+    Opening m_opening;
+    // Lets the retries after the object has gone do nothing.
+    std::shared_ptr<char> m_life = std::make_shared<char>();
 };

@@ -256,3 +256,8 @@ bool IsPlainIdentifier(const QString &name)
     }
     return true;
 }
+
+void TSqlConnection::SetStatementHook(std::function<void(const QString &sql)> hook)
+{
+    StatementHook() = std::move(hook);
+}

@@ -159,9 +159,22 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
+    // The outline of a whole table read on a read-only connection of its own (any thread may call
+    // it) at the place `place` took, in one read transaction at the file's state `counter`: the
+    // one row of `totalsSql` (aggregates over the table) and the rowids of `orderSql` (a value,
+    // then the rowid, in the order of the value, as rowidsByIndex reads them: rows of equal values
+    // in rowid order; one row at a time, a large result is never held as rows). False when the
+    // file is in another state, on any error, once the place is stopped or `stop` is set. The
+    // transaction begins only while no statement of the program runs.
+    static bool ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                            const QString &totalsSql, const QString &orderSql, quint32 counter,
+                            const std::atomic_bool &stop, std::shared_ptr<TRowSet> *totals,
+                            std::vector<qint64> *rowids);
     // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
     // hook set anew or cleared is no longer running when the call returns).
     static void SetInsideReadingHook(std::function<void()> hook);
+    // Tests: runs before every statement of the program's own connections, on their thread.
+    static void SetStatementHook(std::function<void(const QString &sql)> hook);
     // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
     // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
     // its own on a thread of its own, all at the file's state `counter`; null when the file is in

@@ -33,55 +33,11 @@ std::vector<qint64> TSqlConnection::rowidsByIndex(const QString &table, const QS
     TSqlStatement st(m_db, sql, {});
     TSqlConnectionWatch watch(this, st.handle(), sql);
     sqlite3_stmt *s = st.handle();
-    std::vector<qint64> ids;
-    // The value of the rows of the group being read: the rows of one value go in rowid order.
-    int type = -1;
-    qint64 whole = 0;
-    double real = 0;
-    QByteArray bytes;
-    size_t groupStart = 0;
-    auto endGroup = [&] { std::sort(ids.begin() + qsizetype(groupStart), ids.end()); };
+    RowidsByValue byValue;
     while (st.step()) {
-        const int t = sqlite3_column_type(s, 0);
-        bool same = false;
-        switch (t) {
-        case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(s, 0);
-            if (v > (qint64(1) << 53) || v < -(qint64(1) << 53))
-                return {}; // told apart from a real only by the column's own reading
-            same = (type == SQLITE_INTEGER && v == whole) || (type == SQLITE_FLOAT && double(v) == real);
-            whole = v;
-            real = double(v);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(s, 0);
-            same = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && v == real;
-            real = v;
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const char *data = static_cast<const char *>(sqlite3_column_blob(s, 0));
-            const int n = sqlite3_column_bytes(s, 0);
-            same = type == t && bytes.size() == n && (n == 0 || std::memcmp(bytes.constData(), data, size_t(n)) == 0);
-            if (!same)
-                bytes = QByteArray(data, n);
-            break;
-        }
-        default:
-            same = type == SQLITE_NULL;
-        }
-        if (!same) {
-            endGroup();
-            groupStart = ids.size();
-        }
-        type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? (type == SQLITE_INTEGER && same ? SQLITE_INTEGER : t) : t;
-        if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+        if (!byValue.add(s))
             return {};
-        ids.push_back(sqlite3_column_int64(s, 1));
     }
-    endGroup();
     watch.done();
-    return ids;
+    return byValue.finish();
 }

@@ -193,3 +193,72 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
         return rc == SQLITE_DONE && !stopped() ? rows : nullptr;
     }
 }
+
+bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                 const QString &totalsSql, const QString &orderSql, quint32 counter,
+                                 const std::atomic_bool &stop, std::shared_ptr<TRowSet> *totals,
+                                 std::vector<qint64> *rowids)
+{
+    if (!place)
+        return false;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    struct Done {
+        TReadingPlace &place;
+        sqlite3 *&db;
+        sqlite3_stmt *&st;
+        ~Done()
+        {
+            sqlite3_finalize(st);
+            if (db)
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            place.leave();
+        }
+    } done{*place, db, st};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return false;
+    place->watch(db, &stop);
+    while (TReadingPlace::ProgramBusy()) {
+        if (stopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    auto prepare = [&](const QString &sql) {
+        sqlite3_finalize(st);
+        st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
+            && sqlite3_bind_parameter_count(st) == 0;
+    };
+    if (!prepare(totalsSql))
+        return false;
+    int rc = sqlite3_step(st);
+    // The first step holds the file's read lock until the end of the transaction: both statements
+    // read the file in this state.
+    quint32 now = 0;
+    if (!HeaderCounter(db, &now) || now != counter || rc != SQLITE_ROW)
+        return false;
+    RunInsideReading();
+    auto rows = std::make_shared<TRowSet>(ColumnNames(st));
+    AppendRow(st, rows->columnCount(), *rows);
+    if (sqlite3_step(st) != SQLITE_DONE || !prepare(orderSql))
+        return false;
+    RowidsByValue byValue;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!byValue.add(st))
+                return false;
+        }
+    } catch (...) {
+        return false; // too large for memory
+    }
+    if (rc != SQLITE_DONE || stopped())
+        return false;
+    *totals = std::move(rows);
+    *rowids = byValue.finish();
+    return true;
+}

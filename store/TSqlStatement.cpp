@@ -116,6 +116,12 @@ QStringList ColumnNames(sqlite3_stmt *s)
     return names;
 }
 
+std::function<void(const QString &)> &StatementHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 } // namespace SqlDetail
 
 using namespace SqlDetail;
@@ -177,6 +183,8 @@ void TSqlStatement::finalize()
 
 TSqlConnectionWatch::TSqlConnectionWatch(TSqlConnection *c, sqlite3_stmt *stmt, const QString &sql) : m_c(c), m_sql(sql)
 {
+    if (const auto &hook = StatementHook())
+        hook(sql);
     m_foreground.emplace();
     m_c->beforeStatement(sql, sqlite3_stmt_readonly(stmt) != 0);
 }

@@ -3,10 +3,16 @@
 // one prepared statement, the failures a statement raises, a row read into a row set, the file's
 // header, and the watch around every statement of the program's connections. Not for use beyond
 // the connection's own files.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <sqlite3.h>
+#include <vector>
 
 #include "store/TReadingPlace.h"
 #include "store/TSqlConnection.h"
@@ -45,9 +51,80 @@ bool StartsWithWord(const QString &sql, const char *word);
 void AppendRow(sqlite3_stmt *s, int columns, TRowSet &rows);
 QStringList ColumnNames(sqlite3_stmt *s);
 
+// The test hook run before every statement of the program's own connections (TSqlConnection::
+// SetStatementHook).
+std::function<void(const QString &)> &StatementHook();
+
 // The connection's authorizer: notes the tables a statement writes (TSqlConnection::Writes) while
 // SQLite prepares it.
 int NoteWrites(void *data, int action, const char *a1, const char *a2, const char *database, const char *);
+
+// The rowids of rows read in the order of a value (column 0 the value, column 1 the rowid), rows
+// of equal values in rowid order: an index that leads with the value gives its rows in the order
+// of the columns after it, which are put in rowid order here.
+class RowidsByValue {
+public:
+    // False where the row holds no rowid, or a whole number a real could not be told apart from.
+    bool add(sqlite3_stmt *s)
+    {
+        const int t = sqlite3_column_type(s, 0);
+        bool same = false;
+        switch (t) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(s, 0);
+            if (v > (qint64(1) << 53) || v < -(qint64(1) << 53))
+                return false; // told apart from a real only by the column's own reading
+            same = (m_type == SQLITE_INTEGER && v == m_whole) || (m_type == SQLITE_FLOAT && double(v) == m_real);
+            m_whole = v;
+            m_real = double(v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(s, 0);
+            same = (m_type == SQLITE_INTEGER || m_type == SQLITE_FLOAT) && v == m_real;
+            m_real = v;
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char *data = static_cast<const char *>(sqlite3_column_blob(s, 0));
+            const int n = sqlite3_column_bytes(s, 0);
+            same = m_type == t && m_bytes.size() == n
+                && (n == 0 || std::memcmp(m_bytes.constData(), data, size_t(n)) == 0);
+            if (!same)
+                m_bytes = QByteArray(data, n);
+            break;
+        }
+        default:
+            same = m_type == SQLITE_NULL;
+        }
+        if (!same) {
+            endGroup();
+            m_groupStart = m_ids.size();
+        }
+        m_type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? (m_type == SQLITE_INTEGER && same ? SQLITE_INTEGER : t) : t;
+        if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+            return false;
+        m_ids.push_back(sqlite3_column_int64(s, 1));
+        return true;
+    }
+    std::vector<qint64> finish()
+    {
+        endGroup();
+        return std::move(m_ids);
+    }
+
+private:
+    void endGroup() { std::sort(m_ids.begin() + qsizetype(m_groupStart), m_ids.end()); }
+
+    std::vector<qint64> m_ids;
+    // The value of the rows of the group being read.
+    int m_type = -1;
+    qint64 m_whole = 0;
+    double m_real = 0;
+    QByteArray m_bytes;
+    size_t m_groupStart = 0;
+};
 
 } // namespace SqlDetail
 

@@ -10,6 +10,7 @@
 #include "platform/TSortProxy.h"
 #include "platform/ValueText.h"
 #include "store/TKeywordFilter.h"
+#include "store/TReadingJob.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
 #include "store/Tools.h"
@@ -17,6 +18,7 @@
 #include "store/uDbMain.h"
 
 #include <cmath>
+#include <utility>
 
 TMoney *MoneyShouZhi = nullptr;
 TMoney *MoneySZK = nullptr;
@@ -333,6 +335,33 @@ TMoney::TMoney()
             // The rows on show when the view is still the reading's.
             if (Query && Query->pendingRows().get() == pending)
                 m_loaded = LoadedRows{rows, CurrentTable(), state, m_selectWhere, m_selectValues};
+        },
+        [this](const std::function<void()> &swap, const TTableState &state) {
+            // The whole table in place of its first rows, in the order on show, the grid's columns
+            // set up again as a new result set needs.
+            QList<TSortKey> keys;
+            if (Grid) {
+                keys = Grid->sortProxy()->sortColumns();
+                Grid->setRepaintEnabled(false);
+            }
+            swap();
+            m_shownState = state;
+            m_loaded = LoadedRows();
+            if (Grid) {
+                SetupGridColumns();
+                TSortProxy *proxy = Grid->sortProxy();
+                proxy->clearSortColumns();
+                for (const TSortKey &k : keys)
+                    proxy->addSortColumn(k.column, k.order);
+                try {
+                    proxy->applySort();
+                } catch (...) {
+                    // The file held by another program: the rows stay in the order read.
+                }
+                Grid->setRepaintEnabled(true);
+            }
+            if (const std::function<void()> shown = std::exchange(WholeTableShown, nullptr))
+                shown();
         }})
 {}
 
@@ -792,6 +821,11 @@ QString TMoney::NoteSearchKeyword() const
     return pattern.mid(1, pattern.size() - 2);
 }
 
+bool TMoney::ShowsFirstRows() const
+{
+    return m_kept.showsFirstRows() && Query && Query->pendingRows();
+}
+
 int TMoney::PendingReadAbove = 20000;
 // A million rows held take about 240 MB; a ledger beyond that is shown from its pages and orders
 // alone (the 1.87 million rows a 100 MB import leaves took 440 MB held).
@@ -1064,6 +1098,7 @@ void TMoney::ComputeStat()
     const QString sql = QStringLiteral("select sum(") + QuoteIdent(QString::fromUtf8(sum->column))
         + QStringLiteral(") as \"stat\" from ") + table + where.clause();
     StatSql = sql;
+    StatPending = false;
     const QString tableName = sum->table ? QString::fromUtf8(sum->table) : AltTableName;
     const QByteArray kindText = sum->kind ? (sum->kind == 1 ? kZhichu : kShouru).toUtf8() : QByteArray();
     // The same sum of an unchanged table is the sum worked out before.
@@ -1074,24 +1109,79 @@ void TMoney::ComputeStat()
             return;
         }
     }
+    const QByteArray keptKind =
+        sum->kind && where.texts.size() == 1 && qstrcmp(sum->column, "money") == 0 && table == QuotedTable()
+        ? kindText
+        : QByteArray();
     // A sum over the rows on show comes from the rows already read, not from another pass.
     double value = 0;
     if (sum->kind && qstrcmp(sum->column, "money") == 0
         && SumFromShownRows(tableName, where.texts.mid(1), where.values, kindText, &value)) {
         StatValue = value;
+    } else if (SumOnThread(sql, where.values, tableName, state, keptKind)) {
+        return;
     } else {
         const auto rows = RunHelper(sql, where.values);
         StatValue = rows->rowCount() > 0 && !rows->isNull(0, 0) ? rows->value(0, 0).toDouble() : 0.0;
     }
-    if (!state.valid)
+    KeepSum(KeptSum{sql, where.values, tableName, state, StatValue, keptKind});
+}
+
+void TMoney::KeepSum(KeptSum kept)
+{
+    if (!kept.state.valid)
         return;
-    std::erase_if(m_keptSums, [&](const KeptSum &k) { return k.table == tableName && k.state != state; });
+    std::erase_if(m_keptSums, [&](const KeptSum &k) { return k.table == kept.table && k.state != kept.state; });
     if (m_keptSums.size() >= 8)
         m_keptSums.erase(m_keptSums.begin());
-    KeptSum kept{sql, where.values, tableName, state, StatValue, QByteArray()};
-    if (sum->kind && where.texts.size() == 1 && qstrcmp(sum->column, "money") == 0 && table == QuotedTable())
-        kept.kindText = kindText;
     m_keptSums.push_back(std::move(kept));
+}
+
+bool TMoney::SumOnThread(const QString &sql, const QVariantList &values, const QString &table, const TTableState &state,
+                         const QByteArray &kindText)
+{
+    // Only a sum over the whole of a table too large to hold at once (its rows on show are read a
+    // page at a time and never whole): the window does not wait for a pass over it. A table read
+    // whole on a thread keeps its sums from the start on, as the rows on show add them up.
+    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || Query->pendingRows()->readsOnThread()
+        || table != CurrentTable() || !Conn)
+        return false;
+    for (const SumReading &r : m_sumReadings) {
+        if (r.sql == sql && r.state == state) {
+            StatValue = 0;
+            StatPending = true;
+            return true;
+        }
+    }
+    const TDbFileMark mark = Conn->fileMark();
+    auto place = mark.valid ? TReadingPlace::Take() : nullptr;
+    if (!place)
+        return false; // a write is in progress: the sum is read here
+    std::erase_if(m_sumReadings, [&](const SumReading &r) { return r.state != state; });
+    auto result = std::make_shared<std::shared_ptr<TRowSet>>();
+    SumReading reading{sql, state, nullptr};
+    const TSqlConnection::TableReading statement{sql, QString(), -1};
+    KeptSum kept{sql, values, table, state, 0, kindText};
+    reading.job = TReadingJob::Start(
+        [place, path = DatabasePath(), statement, counter = mark.counter, result](const std::atomic_bool &stop) {
+            *result = TSqlConnection::ReadSnapshot(place, path, statement, counter, stop);
+        },
+        [this, result, kept]() mutable {
+            std::erase_if(m_sumReadings,
+                          [&](const SumReading &r) { return r.sql == kept.sql && r.state == kept.state; });
+            const auto &rows = *result;
+            if (rows && CurrentState() == kept.state) {
+                kept.value = rows->rowCount() > 0 && !rows->isNull(0, 0) ? rows->value(0, 0).toDouble() : 0.0;
+                KeepSum(kept);
+            }
+            // Shown where it is still asked for (a sum that failed is read again then).
+            if (StatSumsReady)
+                StatSumsReady();
+        });
+    m_sumReadings.push_back(std::move(reading));
+    StatValue = 0;
+    StatPending = true;
+    return true;
 }
 
 // ======================================================================================

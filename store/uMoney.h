@@ -48,6 +48,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "platform/TGridModel.h"
@@ -60,6 +61,7 @@
 
 class QObject;
 class TPendingRows;
+class TReadingJob;
 class TRowSet;
 
 // Most columns a table definition holds.
@@ -212,6 +214,11 @@ public:
     void OpenQuery();
     static int PendingReadAbove;
     static int ReadWholeUpTo;
+    // Runs once when the whole table next takes the place of its first rows on show (the rows
+    // read on a thread are there): a row to be shown that was not among them is shown then.
+    std::function<void()> WholeTableShown;
+    // Whether the first rows of the whole table are on show while the rest is read on a thread.
+    bool ShowsFirstRows() const;
     void SetDateRangeFilter();
     void SetYearMonthFilter(quint16 Year, quint16 Month);
     void HideColumns(const QString &Names);
@@ -221,7 +228,12 @@ public:
     // ---- statistics ----
     void BuildStatInsert();
     void RunStatInsert();
+    // Sets StatValue. A sum over the whole of a ledger too large to hold, whose rows on show are read
+    // a page at a time, is read on a thread of its own: StatPending is then set (StatValue 0) and StatSumsReady runs
+    // once it is there (or failed), when ComputeStat gives it at once.
     void ComputeStat();
+    bool StatPending = false;
+    std::function<void()> StatSumsReady;
 
     // ---- helper queries ----
     qint64 CountRows(const QString &Table);
@@ -295,6 +307,16 @@ private:
         QByteArray kindText;
     };
     std::vector<KeptSum> m_keptSums;
+    void KeepSum(KeptSum kept);
+    // Sums being read on a thread, by statement and table state.
+    struct SumReading {
+        QString sql;
+        TTableState state;
+        std::shared_ptr<TReadingJob> job;
+    };
+    std::vector<SumReading> m_sumReadings;
+    bool SumOnThread(const QString &sql, const QVariantList &values, const QString &table, const TTableState &state,
+                     const QByteArray &kindText);
     // The state of the engine's table now (not valid without a connection).
     TTableState CurrentState();
     // After one write of this engine to its table (`before` the state before it): the kept rows

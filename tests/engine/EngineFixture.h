@@ -11,7 +11,9 @@
 #include "store/Tools.h"
 #include "store/uMoney.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 class EngineFixture {
 public:
@@ -53,6 +55,33 @@ public:
         m.OpenQuery();
         m.SetupGridColumns();
         m.DefaultSort();
+        waitForWholeTable(m);
+    }
+    // Where the first rows of a large ledger are on show while the rest is read on a thread: until
+    // the whole ledger takes their place.
+    static void waitForWholeTable(TMoney &m)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (m.ShowsFirstRows() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (m.ShowsFirstRows())
+            qFatal("the whole ledger never took the place of its first rows");
+    }
+    // The status sum of `code`, waiting for one counted on a thread.
+    static double statSum(TMoney &m, int code)
+    {
+        m.StatCode = code;
+        m.ComputeStat();
+        QElapsedTimer waited;
+        waited.start();
+        while (m.StatPending && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            m.ComputeStat();
+        }
+        if (m.StatPending)
+            qFatal("a sum counted on a thread never came");
+        return m.StatValue;
     }
 
     // A connection of its own, for setting up and checking rows.

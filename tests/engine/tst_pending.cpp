@@ -6,14 +6,18 @@
 // written while the rows are read.
 #include "EngineFixture.h"
 
+#include "pages/TStatusTotals.h"
 #include "platform/TPendingRows.h"
 #include "store/TTransaction.h"
 #include "store/uConst.h"
 
+#include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <thread>
 
@@ -68,11 +72,8 @@ QList<int> Widths(TDBGrid &grid)
 QStringList Sums(TMoney &m)
 {
     QStringList sums;
-    for (int code : {scLedgerShouru, scLedgerZhichu}) {
-        m.StatCode = code;
-        m.ComputeStat();
-        sums << QString::number(m.StatValue, 'f', 6);
-    }
+    for (int code : {scLedgerShouru, scLedgerZhichu})
+        sums << QString::number(EngineFixture::statSum(m, code), 'f', 6);
     return sums;
 }
 
@@ -108,6 +109,8 @@ bool Write(EngineFixture &f, TMoney &m, const QString &then)
         m.SaveFormAndReopen();
         m.SetupGridColumns();
         m.DefaultSort();
+        // A ledger too large to hold not yet outlined shows its first rows until it is.
+        EngineFixture::waitForWholeTable(m);
         return true;
     }
     if (then == QLatin1String("delete")) {
@@ -253,7 +256,8 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
 
         // The reading waits until the test lets it begin (or a while).
-        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 0);
+        // (Until the sums are compared: they are counted on a thread, with the event loop.)
+        ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 60000);
         AllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
@@ -273,6 +277,8 @@ private Q_SLOTS:
         QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
         QCOMPARE(Sums(m), Sums(full));
         QVERIFY(!pending->hasArrived());
+        if (then != QLatin1String("other table"))
+            watched.begin.release(10);
         // Only the rows looked at were read.
         QVERIFY(pending->pagesRead() * TPendingRows::kPageRows < quint64(kRows));
 
@@ -530,6 +536,154 @@ private Q_SLOTS:
         }
         // What the view shows afterwards is a full reading's.
         AllRows(m);
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+    }
+
+    // The start of a ledger too large to hold passes over nothing on the window's thread: its first
+    // rows by date come through the date index and are what a full reading shows first; the row
+    // count, ranges, ids and first order are read on a thread and then shown whole; the status
+    // sums are counted on a thread, the panes saying so meanwhile, and are sqlite's own. A write,
+    // another program's write or lock, or a sort arriving meanwhile still ends in a full reading.
+    void theStartOfALedgerTooLargeToHoldPassesOverNothingOnTheWindowsThread_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("shown as it is") << "nothing";
+        QTest::newRow("sorted by 金额 before the whole ledger is there") << "sort";
+        QTest::newRow("an entry deleted before the whole ledger is there") << "delete";
+        QTest::newRow("another program writes before the whole ledger is there") << "program";
+        QTest::newRow("another program holds the ledger a while") << "lock";
+    }
+    void theStartOfALedgerTooLargeToHoldPassesOverNothingOnTheWindowsThread()
+    {
+        QFETCH(QString, then);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        TMoney *const ledger = MoneyShouZhi;
+        auto restore = qScopeGuard([whole, ledger] {
+            TMoney::ReadWholeUpTo = whole;
+            MoneyShouZhi = ledger;
+            TSqlConnection::SetStatementHook({});
+            TSqlConnection::SetInsideReadingHook({});
+        });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("create index if not exists ix_shouzhi_date on shouzhi (date, kind, money)"));
+        MoneyShouZhi = &m;
+        TStatusTotals totals;
+
+        // The statements of the window's thread, and the threads the readings held the file on.
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        std::mutex threadsMutex;
+        std::set<std::thread::id> readingThreads;
+        TSqlConnection::SetInsideReadingHook([&] {
+            const std::lock_guard<std::mutex> lock(threadsMutex);
+            readingThreads.insert(std::this_thread::get_id());
+        });
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        m.BuildSelect();
+        m.OpenQuery();
+        m.SetupGridColumns();
+        m.DefaultSort();
+        totals.Refresh(mdShouZhi);
+
+        // The first rows by date, and the sums being counted.
+        QVERIFY(m.ShowsFirstRows());
+        const int idColumn = grid.fieldColumn(QStringLiteral("id"));
+        QStringList firstIds;
+        for (int r = 0; r < 60; ++r)
+            firstIds << grid.model()->index(r, idColumn).data().toString();
+        QCOMPARE(firstIds, f.rows(QStringLiteral("select id from shouzhi order by date, id limit 60")));
+        QCOMPARE(totals.panShouru->text(), QStringLiteral("收入: 统计中…"));
+        QCOMPARE(totals.panZhichu->text(), QStringLiteral("支出: 统计中…"));
+        QVERIFY(totals.panYuE->text().isEmpty());
+
+        std::unique_ptr<AnotherProgramsLock> lock;
+        if (then == QLatin1String("sort")) {
+            grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+        } else if (then == QLatin1String("delete")) {
+            m.DeleteById(3);
+            m.BuildSelect();
+            m.OpenQuery();
+            m.SetupGridColumns();
+            m.DefaultSort();
+            totals.Refresh(mdShouZhi);
+        } else if (then == QLatin1String("program")) {
+            sqlite3 *other = nullptr;
+            if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+                qFatal("the ledger cannot be opened by another connection");
+            sqlite3_busy_timeout(other, 5000);
+            const int rc = sqlite3_exec(other, "update shouzhi set money = money + 1000 where id % 5 = 0", nullptr,
+                                        nullptr, nullptr);
+            sqlite3_close(other);
+            QCOMPARE(rc, SQLITE_OK);
+        } else if (then == QLatin1String("lock")) {
+            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
+            // The window goes on meanwhile (the rest is read once the lock is gone, or was read
+            // before it came).
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 300) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QVERIFY2(turn.elapsed() < 200, "the window waited for the file");
+            }
+            lock->letGo();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m.ShowsFirstRows(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!totals.panZhichu->text().contains(QStringLiteral("统计中")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!totals.panShouru->text().contains(QStringLiteral("统计中")), 20000);
+
+        // Nothing passed over the whole ledger on the window's thread.
+        for (const QString &sql : std::as_const(statements)) {
+            // (The sort asked for orders the whole ledger once it is there, as a heading click then.)
+            if (then == QLatin1String("sort") && sql.contains(QLatin1String("order by \"money\"")))
+                continue;
+            const bool explained = sql.startsWith(QLatin1String("explain"));
+            QVERIFY2(!sql.contains(QLatin1String("count(")) && !sql.contains(QLatin1String("sum("))
+                         && !sql.contains(QLatin1String("min(\""))
+                         && (explained || !sql.contains(QLatin1String("order by")) || sql.contains(QLatin1String("limit"))),
+                     qPrintable(sql));
+        }
+        {
+            const std::lock_guard<std::mutex> threadsLock(threadsMutex);
+            QVERIFY(!readingThreads.empty());
+            QVERIFY(!readingThreads.count(std::this_thread::get_id()));
+        }
+        TSqlConnection::SetStatementHook({});
+
+        // The sums shown are sqlite's, and the whole ledger what a full reading shows.
+        const auto sum = [&f](const char *kind) {
+            return f.rows(QStringLiteral("select printf('%.2f', sum(money)) from shouzhi where kind = ?"),
+                          {QString::fromUtf8(kind)})
+                .value(0);
+        };
+        const auto shown = [](QLabel *pane) {
+            return QString::number(pane->text().section(QLatin1Char(' '), 1).remove(QLatin1Char(',')).toDouble(),
+                                   'f', 2);
+        };
+        QCOMPARE(shown(totals.panShouru), sum("收入"));
+        QCOMPARE(shown(totals.panZhichu), sum("支出"));
+        QVERIFY(!totals.panYuE->text().isEmpty());
+        QCOMPARE(grid.model()->rowCount(), f.rows(QStringLiteral("select count(*) from shouzhi")).value(0).toInt());
+        if (then == QLatin1String("sort")) {
+            // The sort asked for is the one on show now, over the whole ledger.
+            TMoney full;
+            TDBGrid fullGrid;
+            f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+            TMoney::PendingReadAbove = 1 << 30;
+            AllRows(full);
+            TMoney::PendingReadAbove = 100;
+            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+            QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+            m.DefaultSort();
+        }
         QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 
