@@ -271,6 +271,17 @@ const TRowSet *TPendingRows::rowHolding(int row, int *local) const
     return nullptr;
 }
 
+const std::vector<int> *TPendingRows::heldOrder(const QList<TSortKey> &keys)
+{
+    for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {
+        if (it->keys == keys) {
+            std::rotate(m_orderMemo.begin(), it, it + 1);
+            return m_orderMemo.front().rows.size() == m_ids.size() ? &m_orderMemo.front().rows : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<int> TPendingRows::order(const QList<TSortKey> &keys)
 {
     for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {

@@ -94,6 +94,9 @@ public:
     std::vector<int> order(const QList<TSortKey> &keys);
     // Keeps an order worked out with the ids (the first order shown).
     void keepOrder(const QList<TSortKey> &keys, std::vector<int> rows);
+    // The order of `keys` where it has been worked out already (null otherwise), without a copy;
+    // valid until the next order is worked out or kept.
+    const std::vector<int> *heldOrder(const QList<TSortKey> &keys);
     // Pages read so far (tests: the rows are read where they are looked at).
     quint64 pagesRead() const { return m_pagesRead; }
     static constexpr int kPageRows = 64;

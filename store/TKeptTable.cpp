@@ -75,9 +75,15 @@ std::vector<std::pair<qint64, qint64>> RowidParts(TSqlConnection &conn, const QS
 // ascending order.
 std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint64> *ids)
 {
-    *ids = inOrder;
+    // With room for the rows a few writes add: they are carried into these without a copy.
+    const size_t room = inOrder.size() + inOrder.size() / 64 + 64;
+    ids->clear();
+    ids->reserve(room);
+    ids->assign(inOrder.begin(), inOrder.end());
     std::sort(ids->begin(), ids->end());
-    std::vector<int> rows(inOrder.size());
+    std::vector<int> rows;
+    rows.reserve(room);
+    rows.resize(inOrder.size());
     // Ids without a gap: each one's row is its distance from the least (on unsigned numbers: ids
     // of both signs may lie further apart than a qint64 holds).
     const bool dense = ids->empty() || quint64(ids->back()) - quint64(ids->front()) == quint64(ids->size() - 1);
