@@ -37,6 +37,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <time.h>
@@ -188,6 +189,8 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         qint64 first = 0;      // the grid's first paint with rows
         qint64 firstEmpty = 0; // its first paint (an empty ledger has no rows to show)
         qint64 last = 0;
+        qint64 tick = 0; // the last run of the timer below
+        qint64 held = 0; // the longest the window's thread went without running it
         bool told = false;
     };
     auto state = std::make_shared<State>();
@@ -211,7 +214,12 @@ void ReportLedgerPaint(TfrmMain *frmMain)
     });
     auto *timer = new QTimer(frmMain);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, frmMain, [state, timer, frmMain] {
+    // Only the first paint: the rows are not waited for (a ledger too large to hold).
+    const bool paintOnly = qgetenv(ReportPaintVariable) == "painted";
+    QObject::connect(timer, &QTimer::timeout, frmMain, [state, timer, frmMain, paintOnly] {
+        const qint64 tick = MonotonicNs();
+        state->held = std::max(state->held, tick - state->tick);
+        state->tick = tick;
         if (state->told || state->firstEmpty == 0 || MonotonicNs() - state->last < 150000000)
             return;
         state->told = true;
@@ -219,19 +227,22 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         TApplication::setPaintObserver({});
         TStatusTotals *totals = TStatusTotals::Of(frmMain);
         TDBGrid *grid = state->grid;
-        std::printf("painted first=%lld settled=%lld rows=%d income=%s expense=%s view=%s\n",
+        std::printf("painted first=%lld settled=%lld rows=%d income=%s expense=%s view=%s held=%lld\n",
                     static_cast<long long>(state->first != 0 ? state->first : state->firstEmpty),
                     static_cast<long long>(state->last), grid ? grid->model()->rowCount() : -1,
                     qPrintable(PaneCents(totals ? totals->panShouru : nullptr)),
                     qPrintable(PaneCents(totals ? totals->panZhichu : nullptr)),
-                    totals ? totals->lblDateRange->text().toUtf8().constData() : "-");
+                    totals ? totals->lblDateRange->text().toUtf8().constData() : "-",
+                    static_cast<long long>(state->held));
         std::fflush(stdout);
-        if (grid && grid->dataSource())
-            grid->dataSource()->waitForRows();
-        const qint64 all = MonotonicNs();
-        std::printf("rows at=%lld %s\n", static_cast<long long>(all),
-                    grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
-        std::fflush(stdout);
+        if (!paintOnly) {
+            if (grid && grid->dataSource())
+                grid->dataSource()->waitForRows();
+            const qint64 all = MonotonicNs();
+            std::printf("rows at=%lld %s\n", static_cast<long long>(all),
+                        grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
+            std::fflush(stdout);
+        }
         // Then the program ends when asked.
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frmMain);
         QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input] {
@@ -243,6 +254,7 @@ void ReportLedgerPaint(TfrmMain *frmMain)
             }
         });
     });
+    state->tick = MonotonicNs();
     timer->start();
 }
 
