@@ -64,11 +64,24 @@ public:
     QList<qint64> watchedPaints;
     // Every paint event of a widget printed (class, name, time it took, when it ended).
     bool tracePaints = false;
+    // While set: the longest event handled (its time, receiver and type).
+    bool timeEvents = false;
+    qint64 longestEventNs = 0;
+    QByteArray longestEvent;
     bool notify(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        const qint64 begin = tracePaints ? now() : 0;
+        const bool timing = timeEvents;
+        const qint64 begin = tracePaints || timing ? now() : 0;
+        // Named before: the receiver may be gone when its event was handled.
+        const QByteArray what = timing ? QByteArray(receiver->metaObject()->className()) + ' '
+                + receiver->objectName().toUtf8() + " event " + QByteArray::number(int(type))
+                                       : QByteArray();
         const bool ok = TApplication::notify(receiver, event);
+        if (timing && now() - begin > longestEventNs) {
+            longestEventNs = now() - begin;
+            longestEvent = what;
+        }
         if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
             lastPaintNs = now();
             ++paints;
