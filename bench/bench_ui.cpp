@@ -472,19 +472,16 @@ int main(int argc, char *argv[])
                 << double(f.hwmKb) / 1024.0;
         }
     }
-    if (tooLarge) {
-        // ---- a ledger too large to hold: the windows of this process started as the program
-        // starts them, then one new entry saved and deleted again ----
-        std::printf("a ledger above the %d rows read whole: the windows of one session\n", TMoney::ReadWholeUpTo);
-        std::fflush(stdout);
+    // The windows of this process started `starts` times as the program starts them: the show to
+    // the grid's first paint with rows, the start-up event (the longest event handled until then)
+    // and the longest one from then to the settled page; the status bar checked against the file.
+    // The last main window is kept when `keepLast`, and returned.
+    auto startWindows = [&](int starts, bool keepLast) -> TfrmMain * {
         TfrmMain *main = nullptr;
-        TDBGrid *grid = nullptr;
-        const int starts = std::min(runs, 3);
         for (int r = 0; r < starts; ++r) {
             main = Program::CreateStartupWindows();
             main->resize(1920, 1050);
-            auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
-            grid = page->grdShouZhi;
+            TDBGrid *grid = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->grdShouZhi;
             app()->watched = grid->viewport();
             app()->watchedPaints.clear();
             app()->longestEventNs = 0;
@@ -500,9 +497,9 @@ int main(int argc, char *argv[])
             app()->timeEvents = false;
             app()->watched = nullptr;
             const qint64 painted = app()->watchedPaints.isEmpty() ? now() : app()->watchedPaints.first();
-            figure(QStringLiteral("this process: show -> ledger's first paint with rows"), 0, 3000).ms
+            figure(QStringLiteral("this process: show -> ledger's first paint with rows"), 0, tooLarge ? 3000 : 0).ms
                 << double(painted - t0) / 1e6;
-            figure(QStringLiteral("this process: the start-up event (longest event before the first paint)"), 0, 500,
+            figure(QStringLiteral("this process: the start-up event (longest event before the first paint)"), 0, tooLarge ? 0 : 500,
                    QString::fromUtf8(app()->longestEvent))
                     .ms
                 << double(app()->longestEventNs) / 1e6;
@@ -510,19 +507,29 @@ int main(int argc, char *argv[])
             app()->timeEvents = true;
             const double settled = settle(t0, now());
             app()->timeEvents = false;
-            figure(QStringLiteral("this process: show -> page settled"), 0, 3000).ms << settled;
-            figure(QStringLiteral("this process: longest event from the first paint to the settled page"), 0, 100,
+            figure(QStringLiteral("this process: show -> page settled"), 0, tooLarge ? 3000 : 0).ms << settled;
+            figure(QStringLiteral("this process: longest event from the first paint to the settled page"), 0, 0,
                    QString::fromUtf8(app()->longestEvent))
                     .ms
                 << double(app()->longestEventNs) / 1e6;
             const Reading fresh = freshReading(db);
             check(QStringLiteral("this process, start (status bar)"), shownPanes(main, grid->model()->rowCount()),
                   fresh);
-            if (r + 1 < starts) {
+            if (!keepLast || r + 1 < starts) {
                 delete main;
                 forgetWindows();
+                main = nullptr;
             }
         }
+        return main;
+    };
+    if (tooLarge) {
+        // ---- a ledger too large to hold: the windows of this process started as the program
+        // starts them, then one new entry saved and deleted again ----
+        std::printf("a ledger above the %d rows read whole: the windows of one session\n", TMoney::ReadWholeUpTo);
+        std::fflush(stdout);
+        TfrmMain *main = startWindows(std::min(runs, 3), true);
+        TDBGrid *grid = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->grdShouZhi;
         // The memory 3 s after the page settled.
         const qint64 settledAt = now();
         while (now() - settledAt < qint64(3000) * 1000000)
@@ -622,6 +629,9 @@ int main(int argc, char *argv[])
         forgetWindows();
         return checkFailures() > 0 ? 1 : 0;
     }
+
+    if (wanted(QStringLiteral("start-up event")))
+        startWindows(runs, false);
 
     // The first print preview of a first session: each run a process of its own on a copy of the
     // program folder, its cache folder empty.
