@@ -12,6 +12,9 @@
 //    sets) and when every row was in memory;
 //  - right after the first paint: the windows started in this process as the program starts
 //    them, and the command given the moment the ledger's grid was first painted with rows;
+//  - the first print preview of a first session, each in a process of its own (bench_ui
+//    --first-preview): a copy of the program folder with the faces the build made, an empty
+//    cache folder;
 //  - then the windows of one session driving the real commands and dialogs.
 // For each interaction it prints the time from the command to the end of the last repaint the
 // command causes (the median of `runs` runs) and, at the end, the peak memory of the process
@@ -20,7 +23,10 @@
 // status bar): a difference is printed as "CHECK FAILED" and the benchmark ends with exit code 1.
 //
 // MOJUE_BENCH_LEDGER=<file> keeps the generated database in that file and takes it from there
-// on the next run (generating a million entries takes minutes). MOJUE_BENCH_TRACE_PAINTS=1
+// on the next run (17.7 million entries take about seven minutes); with MOJUE_BENCH_BUILD_ONLY=1
+// the run ends once the file is made. A ledger above TMoney::ReadWholeUpTo rows (too large to be
+// read whole) is timed in its own rows only: the real program's start, its memory 3 s after the
+// page settled, the start-up event in this process, one new entry saved and deleted again. MOJUE_BENCH_TRACE_PAINTS=1
 // prints every paint event during the timed commands (widget, time it took, when it ended).
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window of this
@@ -384,6 +390,17 @@ int main(int argc, char *argv[])
     }
     // On the disk, as a ledger long in use is: the first save then writes only its own pages.
     syncFile(db);
+    // MOJUE_BENCH_KEEP_PROGRAM=<folder>: the program folder with its user and ledger is copied
+    // there (for a walk through the real program by hand), and nothing is timed.
+    const QString keepProgram = qEnvironmentVariable("MOJUE_BENCH_KEEP_PROGRAM");
+    if (!keepProgram.isEmpty()) {
+        if (!copyTree(program.path(), keepProgram)) {
+            std::fprintf(stderr, "cannot copy the program folder to %s\n", qPrintable(keepProgram));
+            return 1;
+        }
+        std::printf("program folder with its user and a ledger of %d entries in %s\n", rows, qPrintable(keepProgram));
+        return 0;
+    }
     std::printf("ledger of %d entries built in %.0f ms (%s, main window 1920x1050)\n\n", rows, double(build.elapsed()),
                 qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
