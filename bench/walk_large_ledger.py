@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+# A walk through the real program by keyboard, under an X server with a window manager
+# (DISPLAY, :73 unless WALK_DISPLAY says otherwise): sign in (password 123456), add an entry
+# (Ctrl+A, amount, note, "增加后确认"), then delete it (Ctrl+D, "是"), with screenshots. Times come
+# from the screen: the status bar's sums polled until they change (about 0.3 s apart), and
+# between polls whether the window follows the mouse over the toolbar. Each step is checked
+# against a fresh reading of the ledger file.
+#
+#   bench/walk_large_ledger.py <program folder> <mojue> <tag> [screenshot folder]
+#
+# The program folder: one made by bench_ui with MOJUE_BENCH_KEEP_PROGRAM=<folder> (its ledger
+# may be replaced by a copy of a larger one), its users.ini set to sign in (skiplogin=0). The
+# program reports its first paint (MOJUE_REPORT_LEDGER_PAINT=painted). WALK_GDB=1 runs it under
+# gdb and prints the stack of a crash. The places polled are those of the maximized main window
+# on a 1920x1080 screen.
+import os, subprocess, sys, time, sqlite3, threading
+
+prog, binary, tag = sys.argv[1], sys.argv[2], sys.argv[3]
+shots = sys.argv[4] if len(sys.argv) > 4 else '.'
+display = os.environ.get('WALK_DISPLAY', ':73')
+env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM='xcb', MOJUE_APP_DIR=prog,
+           MOJUE_REPORT_LEDGER_PAINT='painted', MOJUE_INSTANCE_KEY='bench_walk')
+db = prog + '/users/user1/zi.vudeva'
+log = open(f'{shots}/walk-{tag}.log', 'w')
+t0 = time.monotonic()
+
+
+def say(*a):
+    line = f'{time.monotonic() - t0:8.2f}s ' + ' '.join(str(x) for x in a)
+    print(line, flush=True)
+    log.write(line + '\n')
+    log.flush()
+
+
+def shot(name):
+    path = f'{shots}/walk-{tag}-{name}.png'
+    subprocess.run(['import', '-display', display, '-window', 'root', path], env=env)
+    say('shot', path)
+
+
+def xdo(*a):
+    subprocess.run(['xdotool'] + list(a), env=env)
+
+
+def region(crop):
+    # A hash of one region of the screen.
+    r = subprocess.run(['import', '-display', display, '-window', 'root', '-crop', crop, 'rgb:-'], env=env,
+                       capture_output=True)
+    return hash(r.stdout)
+
+
+STATUS = '300x50+0+1035'   # the status bar's sums
+TOOLBAR = '700x40+150+18'  # the toolbar buttons (their hover highlight)
+hover_at = [0]
+
+
+def probe(limit=1.0):
+    # Whether the window follows the mouse: the pointer moved to the other of two toolbar buttons,
+    # the seconds until the toolbar shows it, None when not within `limit`.
+    before = region(TOOLBAR)
+    hover_at[0] ^= 1
+    xdo('mousemove', str(198 if hover_at[0] else 300), '38')
+    start = time.monotonic()
+    while time.monotonic() - start < limit:
+        if region(TOOLBAR) != before:
+            return time.monotonic() - start
+    return None
+
+
+def until_changed(start, baseline, name, cap=60.0):
+    # Polls the status bar until it differs from `baseline`; probes the window between polls.
+    probes = []
+    while time.monotonic() - start < cap:
+        if region(STATUS) != baseline:
+            t = time.monotonic() - start
+            say(f'{name}: status bar changed {t:.2f}s after the key (poll resolution ~0.3s)')
+            shot(name)
+            return t, probes
+        p = probe(0.5)
+        probes.append(p)
+    say(f'{name}: no change within {cap}s')
+    return None, probes
+
+
+def fresh(note=None):
+    c = sqlite3.connect(f'file:{db}?mode=ro', uri=True)
+    n, inc, exp = c.execute("select count(*), total(case when kind='收入' then money end),"
+                            " total(case when kind='支出' then money end) from shouzhi").fetchone()
+    m = c.execute('select count(*) from shouzhi where note = ?', (note,)).fetchone()[0] if note else None
+    c.close()
+    return n, round(inc, 2), round(exp, 2), m
+
+
+# The program, its stdin kept open (the report ends the program on "quit" or end of input).
+cmd = ['gdb', '-q', '-batch', '-ex', 'run', '-ex', 'bt', binary] if os.environ.get('WALK_GDB') else [binary]
+child = subprocess.Popen(cmd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT)
+out = []
+
+
+def reader():
+    for raw in child.stdout:
+        line = raw.decode('utf-8', 'replace').rstrip()
+        out.append((time.monotonic(), line))
+        if line.startswith('painted'):
+            say('program:', line)
+        elif os.environ.get('WALK_GDB') and (line.startswith('#') or 'signal' in line.lower()):
+            say('gdb:', line)
+
+
+threading.Thread(target=reader, daemon=True).start()
+say('launched', binary)
+time.sleep(4)
+shot('1-signin')
+xdo('type', '--delay', '60', '123456')
+t_enter = time.monotonic()
+xdo('key', 'Return')
+say('password typed, Return pressed')
+load_probes = []
+for i in range(1, 240):
+    if any(l.startswith('painted') for _, l in out):
+        break
+    if i in (2, 6):
+        shot(f'2-loading-{i}')
+    load_probes.append(probe(0.5))
+say('hover probes from the sign-in to the painted page:', [None if p is None else round(p, 2) for p in load_probes])
+painted = [t for t, l in out if l.startswith('painted')]
+for _, l in out:
+    if l.startswith('painted'):
+        f = dict(kv.split('=', 1) for kv in l.split()[1:])
+        say(f"first paint {int(f['first']) / 1e9 - t_enter:.2f}s after Return, settled "
+            f"{int(f['settled']) / 1e9 - t_enter:.2f}s, the window's thread held at most "
+            f"{int(f['held']) / 1e9:.2f}s at a stretch (from the show)")
+time.sleep(1)
+shot('3-ledger')
+say('file:', fresh())
+
+# Add an entry by keyboard: Ctrl+A, Tab to the amount, amount, Tab to the note, note, save.
+note = f'walk{tag}'
+xdo('key', 'ctrl+a')
+time.sleep(1.5)
+xdo('key', 'Tab', 'Tab', 'Tab')
+xdo('key', 'ctrl+a')
+xdo('type', '--delay', '60', '88.80')
+xdo('key', 'Tab', 'Tab')
+xdo('type', '--delay', '60', note)
+time.sleep(0.5)
+shot('4-add-window')
+for _ in range(6):
+    xdo('key', 'Tab')
+time.sleep(0.3)
+shot('5-on-save-button')
+xdo('mousemove', '300', '38')
+time.sleep(0.3)
+base = region(STATUS)
+t_save = time.monotonic()
+xdo('key', 'space')
+say('save pressed')
+t, probes = until_changed(t_save, base, '6-after-save')
+say('hover probes during the save (s to follow, None = not within 0.5 s):', [None if p is None else round(p, 2) for p in probes])
+say('file after save:', fresh(note))
+time.sleep(1)
+t_del = time.monotonic()
+xdo('key', 'ctrl+d')
+time.sleep(0.8)
+shot('7-delete-question')
+base = region(STATUS)
+xdo('key', 'alt+y')
+t_yes = time.monotonic()
+say('delete confirmed')
+t, probes = until_changed(t_yes, base, '8-after-delete')
+say('hover probes during the delete:', [None if p is None else round(p, 2) for p in probes])
+say('file after delete:', fresh(note))
+xdo('key', 'Return')
+time.sleep(1)
+shot('9-after-ok')
+child.stdin.write(b'quit\n')
+child.stdin.flush()
+try:
+    child.wait(30)
+except subprocess.TimeoutExpired:
+    child.kill()
+say('program ended', child.returncode)
