@@ -67,19 +67,41 @@ def probe(limit=1.0):
     return None
 
 
-def until_changed(start, baseline, name, cap=60.0):
-    # Polls the status bar until it differs from `baseline`; probes the window between polls.
-    probes = []
+def until_changed(start, baseline, name, cap=90.0):
+    # Polls the status bar's sums (the mouse away from the toolbar, whose status tips would hide
+    # them) until they differ from `baseline` and then stay the same for 2 s; returns the time of
+    # the first change and of the state they settled in.
+    seen = []  # (seconds, hash)
     while time.monotonic() - start < cap:
-        if region(STATUS) != baseline:
-            t = time.monotonic() - start
-            say(f'{name}: status bar changed {t:.2f}s after the key (poll resolution ~0.3s)')
-            shot(name)
-            return t, probes
-        p = probe(0.5)
-        probes.append(p)
-    say(f'{name}: no change within {cap}s')
-    return None, probes
+        h = region(STATUS)
+        t = time.monotonic() - start
+        if not seen or seen[-1][1] != h:
+            seen.append((t, h))
+        if len(seen) > 1 and t - seen[-1][0] >= 2.0:
+            break
+    if len(seen) < 2:
+        say(f'{name}: no change within {cap}s')
+        return None
+    final = seen[-1][1]
+    settled = next((t for t, h in seen if h == final and h != baseline), seen[-1][0])
+    say(f'{name}: status bar first changed {seen[1][0]:.2f}s after the key, showed its final sums '
+        f'{settled:.2f}s after it (poll resolution ~0.3s)')
+    shot(name)
+    return settled
+
+
+def held(what):
+    # The longest the window's thread was held since the last ask (the program's own report).
+    child.stdin.write(b'held\n')
+    child.stdin.flush()
+    for _ in range(100):
+        time.sleep(0.05)
+        for _, l in out:
+            if l.startswith('held '):
+                out.remove((_, l))
+                say(f"the window's thread was held at most {int(l.split()[1]) / 1e9:.3f}s at a stretch {what}")
+                return
+    say('the program told nothing when asked')
 
 
 def fresh(note=None):
@@ -123,6 +145,9 @@ for i in range(1, 240):
     if i in (2, 6):
         shot(f'2-loading-{i}')
     load_probes.append(probe(0.5))
+    # A pause, so that the page can settle between the repaints the probes cause (the program
+    # reports its paint once nothing was painted for 150 ms).
+    time.sleep(0.4)
 say('hover probes from the sign-in to the painted page:', [None if p is None else round(p, 2) for p in load_probes])
 painted = [t for t, l in out if l.startswith('painted')]
 for _, l in out:
@@ -135,6 +160,7 @@ time.sleep(1)
 shot('3-ledger')
 say('file:', fresh())
 
+xdo('mousemove', '1800', '600')
 # Add an entry by keyboard: Ctrl+A, Tab to the amount, amount, Tab to the note, note, save.
 note = f'walk{tag}'
 xdo('key', 'ctrl+a')
@@ -150,14 +176,15 @@ for _ in range(6):
     xdo('key', 'Tab')
 time.sleep(0.3)
 shot('5-on-save-button')
-xdo('mousemove', '300', '38')
-time.sleep(0.3)
+xdo('mousemove', '1800', '600')
+time.sleep(0.5)
 base = region(STATUS)
+held('before the save (since the page settled)')
 t_save = time.monotonic()
 xdo('key', 'space')
 say('save pressed')
-t, probes = until_changed(t_save, base, '6-after-save')
-say('hover probes during the save (s to follow, None = not within 0.5 s):', [None if p is None else round(p, 2) for p in probes])
+until_changed(t_save, base, '6-after-save')
+held('from the save to the settled sums')
 say('file after save:', fresh(note))
 time.sleep(1)
 t_del = time.monotonic()
@@ -165,11 +192,12 @@ xdo('key', 'ctrl+d')
 time.sleep(0.8)
 shot('7-delete-question')
 base = region(STATUS)
+held('before the delete')
 xdo('key', 'alt+y')
 t_yes = time.monotonic()
 say('delete confirmed')
-t, probes = until_changed(t_yes, base, '8-after-delete')
-say('hover probes during the delete:', [None if p is None else round(p, 2) for p in probes])
+until_changed(t_yes, base, '8-after-delete')
+held('from the delete to the settled sums')
 say('file after delete:', fresh(note))
 xdo('key', 'Return')
 time.sleep(1)

@@ -243,12 +243,23 @@ void ReportLedgerPaint(TfrmMain *frmMain)
                         grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
             std::fflush(stdout);
         }
+        // From then on the window's thread is watched the same way: asked "held", the program
+        // tells the longest it was held since the page settled or since it was last asked.
+        state->held = 0;
+        state->tick = MonotonicNs();
+        timer->start();
         // Then the program ends when asked.
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frmMain);
-        QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input] {
+        QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input, state] {
             char buffer[256];
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0 || QByteArray(buffer, int(got)).contains("quit")) {
+            const QByteArray said = got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+            if (said.contains("held")) {
+                std::printf("held %lld\n", static_cast<long long>(state->held));
+                std::fflush(stdout);
+                state->held = 0;
+            }
+            if (got <= 0 || said.contains("quit")) {
                 input->setEnabled(false);
                 frmMain->close();
             }

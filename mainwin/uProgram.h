@@ -45,7 +45,10 @@ inline constexpr const char *ReportPaintVariable = "MOJUE_REPORT_LEDGER_PAINT";
 // then, unless the variable says "painted", waits for every row of the ledger and prints when
 // they were all in memory and what they add up to:
 //   rows at=<ns> rows=<rows> income=<cents> expense=<cents>
-// (a sum not shown is "-"). The program then ends when its standard input says "quit" or ends.
+// (a sum not shown is "-"). From then on, when its standard input says "held", it prints
+//   held <ns>
+// the longest time the window's thread was held at a stretch since then (or since it last said
+// so). The program ends when its standard input says "quit" or ends.
 void ReportLedgerPaint(TfrmMain *frmMain);
 
 } // namespace Program
