@@ -131,9 +131,9 @@ void processMemoryKb(qint64 pid, long *rss, long *hwm)
 // from the launch. The program's memory is read 3 s after its page settled. False when it told
 // nothing.
 struct StartFigures {
-    qint64 first = 0, settled = 0, allRows = 0, held = 0;
+    qint64 first = 0, settled = 0, allRows = 0, held = 0, sums = 0;
     long rssKb = -1, hwmKb = -1; // 3 s after the page settled
-    QByteArray painted, rows;
+    QByteArray painted, rows, sumsLine;
 };
 bool startProgram(const QString &programDir, StartFigures &figures, bool paintOnly = false)
 {
@@ -170,7 +170,7 @@ bool startProgram(const QString &programDir, StartFigures &figures, bool paintOn
             processMemoryKb(child.processId(), &figures.rssKb, &figures.hwmKb);
             memoryRead = true;
         }
-        if (memoryRead && (paintOnly || told("rows at=")))
+        if (memoryRead && (paintOnly || told("rows at=")) && told("sums at="))
             break;
     }
     child.write("quit\n");
@@ -186,8 +186,10 @@ bool startProgram(const QString &programDir, StartFigures &figures, bool paintOn
             figures.painted = line;
         else if (line.startsWith("rows at="))
             figures.rows = line;
+        else if (line.startsWith("sums at="))
+            figures.sumsLine = line;
     }
-    if (figures.painted.isEmpty() || (!paintOnly && figures.rows.isEmpty())) {
+    if (figures.painted.isEmpty() || (!paintOnly && figures.rows.isEmpty()) || figures.sumsLine.isEmpty()) {
         std::fprintf(stderr, "the started program told nothing: %s\n", out.constData());
         return false;
     }
@@ -196,6 +198,7 @@ bool startProgram(const QString &programDir, StartFigures &figures, bool paintOn
     figures.held = field(figures.painted, "held").toLongLong();
     if (!paintOnly)
         figures.allRows = field(" " + figures.rows, "at").toLongLong() - t0;
+    figures.sums = field(" " + figures.sumsLine, "at").toLongLong() - t0;
     return true;
 }
 
@@ -210,9 +213,14 @@ void checkStart(const StartFigures &f, const QString &db)
                      view.constData());
     }
     auto cents = [](const QByteArray &v) { return v == "-" ? -1 : v.toLongLong(); };
+    // Sums not shown yet at the first paint (counted on a thread) are checked once shown.
+    const bool sumsPending = field(f.painted, "income") == "-" && field(f.painted, "expense") == "-";
     check(QStringLiteral("start, first paint (status bar)"),
-          Reading{field(f.painted, "rows").toLongLong(), cents(field(f.painted, "income")),
-                  cents(field(f.painted, "expense"))},
+          Reading{field(f.painted, "rows").toLongLong(), sumsPending ? fresh.income : cents(field(f.painted, "income")),
+                  sumsPending ? fresh.expense : cents(field(f.painted, "expense"))},
+          fresh);
+    check(QStringLiteral("start, status sums once shown"),
+          Reading{fresh.rows, cents(field(" " + f.sumsLine, "income")), cents(field(" " + f.sumsLine, "expense"))},
           fresh);
     if (!f.rows.isEmpty())
         check(QStringLiteral("start, every row in memory (rows)"),
@@ -263,6 +271,21 @@ bool addOtherTables(const QString &db)
     exec(ok ? "commit" : "rollback");
     sqlite3_close(h);
     return ok;
+}
+
+// Waits until the status bar shows both sums (a ledger too large to hold counts them on a
+// thread); the time from `start` to then in ms, or -1 when they were not shown within 10 minutes.
+double waitForSums(TfrmMain *main, qint64 start)
+{
+    QElapsedTimer cap;
+    cap.start();
+    while (cap.elapsed() < 600000) {
+        const Reading shown = shownPanes(main, 0);
+        if (shown.income >= 0 && shown.expense >= 0)
+            return double(now() - start) / 1e6;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return -1;
 }
 
 // The first print preview of a first session, in a process of its own (bench_ui --first-preview
@@ -472,6 +495,7 @@ int main(int argc, char *argv[])
                 << double(f.first) / 1e6;
             figure(QStringLiteral("start from launch -> ledger page painted (settled)"), 350, tooLarge ? 3000 : 1000).ms
                 << double(f.settled) / 1e6;
+            figure(QStringLiteral("start from launch -> status sums shown"), 0, 0).ms << double(f.sums) / 1e6;
             if (!tooLarge)
                 figure(QStringLiteral("start from launch -> every row in memory"), 0, 0).ms
                     << double(f.allRows) / 1e6;
@@ -529,6 +553,8 @@ int main(int argc, char *argv[])
                    QString::fromUtf8(app()->longestEvent))
                     .ms
                 << double(app()->longestEventNs) / 1e6;
+            const double sums = waitForSums(main, t0);
+            figure(QStringLiteral("this process: show -> status sums shown"), 0, 0).ms << sums;
             const Reading fresh = freshReading(db);
             check(QStringLiteral("this process, start (status bar)"), shownPanes(main, grid->model()->rowCount()),
                   fresh);
@@ -560,10 +586,11 @@ int main(int argc, char *argv[])
                 .ms
             << double(peakMemoryKb()) / 1024.0;
 
-        // One new entry, saved with "保存并退出" in the add window, then deleted ("删除", "是"),
-        // each timed from the command to the end of the last repaint it causes. Each is checked
-        // against a fresh reading of the file: the rows, both sums, and the entry there or gone;
-        // the grid's current row is the entry after the save and another after the delete.
+        // One new entry, saved with "增加后确认" in the add window, then deleted ("删除", "是"),
+        // each timed from the command to the end of the last repaint it causes, and to the status
+        // sums shown (at once, or counted on a thread). Each is checked against a fresh reading of
+        // the file: the rows, both sums, and the entry there or gone; the grid's current row is the
+        // entry after the save and another after the delete.
         const int noteColumn = grid->fieldColumn(QStringLiteral("note"));
         auto currentNote = [&] {
             const QModelIndex at = grid->currentIndex();
@@ -585,6 +612,16 @@ int main(int argc, char *argv[])
             sqlite3_close(h);
             return n;
         };
+        // The rows shown, as the repaint ends (the sums may still be counted on a thread).
+        auto checkRows = [&](const QString &name) {
+            const Reading fresh = freshReading(db);
+            if (grid->model()->rowCount() != fresh.rows) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s shows %d rows, a fresh reading finds %lld\n", qPrintable(name),
+                             grid->model()->rowCount(), static_cast<long long>(fresh.rows));
+            }
+        };
+        // The rows and the sums once shown.
         auto checkShown = [&](const QString &name) {
             const Reading fresh = freshReading(db);
             check(name + QStringLiteral(" (rows shown, status bar)"), shownPanes(main, grid->model()->rowCount()),
@@ -608,6 +645,9 @@ int main(int argc, char *argv[])
             main->RunAction(QStringLiteral("actInsertRecord"));
             const QString saved = QStringLiteral("save one new entry -> repainted");
             figure(saved, 0, 300).ms << settle(saveStart, now());
+            checkRows(saved);
+            figure(QStringLiteral("save one new entry -> status sums shown"), 0, 0).ms
+                << waitForSums(main, saveStart);
             checkShown(saved);
             if (countInFile(note) != 1) {
                 ++checkFailures();
@@ -626,6 +666,8 @@ int main(int argc, char *argv[])
             main->RunAction(QStringLiteral("actDeleteRecord"));
             const QString deleted = QStringLiteral("delete that entry -> repainted");
             figure(deleted, 0, 300).ms << settle(t0, now());
+            checkRows(deleted);
+            figure(QStringLiteral("delete that entry -> status sums shown"), 0, 0).ms << waitForSums(main, t0);
             checkShown(deleted);
             if (countInFile(note) != 0) {
                 ++checkFailures();

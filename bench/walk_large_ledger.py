@@ -67,27 +67,39 @@ def probe(limit=1.0):
     return None
 
 
-def until_changed(start, baseline, name, cap=90.0):
-    # Polls the status bar's sums (the mouse away from the toolbar, whose status tips would hide
-    # them) until they differ from `baseline` and then stay the same for 2 s; returns the time of
-    # the first change and of the state they settled in.
+def until_changed(start, baseline, name, want, cap=120.0):
+    # Polls the status bar's sums on the screen (the mouse away from the toolbar, whose status
+    # tips would hide them) until they differ from `baseline` and then stay the same for 3 s, and
+    # asks the program for the sums it shows until they are `want` (income and expense in cents,
+    # what the file holds after the write).
     seen = []  # (seconds, hash)
+    sums_at = None
     while time.monotonic() - start < cap:
+        child.stdin.write(b'sums\n')
+        child.stdin.flush()
         h = region(STATUS)
         t = time.monotonic() - start
         if not seen or seen[-1][1] != h:
             seen.append((t, h))
-        if len(seen) > 1 and t - seen[-1][0] >= 2.0:
+        for g in [(tt, l) for tt, l in out if l.startswith('sums now=')]:
+            out.remove(g)
+            f = dict(kv.split('=', 1) for kv in g[1].split()[1:])
+            if sums_at is None and (f['income'], f['expense']) == want:
+                sums_at = int(f['now']) / 1e9 - start
+        if len(seen) > 1 and t - seen[-1][0] >= 3.0 and sums_at is not None:
             break
     if len(seen) < 2:
-        say(f'{name}: no change within {cap}s')
-        return None
-    final = seen[-1][1]
-    settled = next((t for t, h in seen if h == final and h != baseline), seen[-1][0])
-    say(f'{name}: status bar first changed {seen[1][0]:.2f}s after the key, showed its final sums '
-        f'{settled:.2f}s after it (poll resolution ~0.3s)')
+        say(f'{name}: no change on the screen within {cap}s')
+    else:
+        final = seen[-1][1]
+        settled = next((t for t, h in seen if h == final and h != baseline), seen[-1][0])
+        say(f'{name}: status bar first changed on the screen {seen[1][0]:.2f}s after the key, showed its '
+            f'final state {settled:.2f}s after it (poll resolution ~0.3s)')
+    if sums_at is None:
+        say(f'{name}: CHECK FAILED: the status sums were never {want}')
+    else:
+        say(f'{name}: the status sums equal the file (program asked every ~0.3s) {sums_at:.2f}s after the key')
     shot(name)
-    return settled
 
 
 def held(what):
@@ -124,7 +136,7 @@ def reader():
     for raw in child.stdout:
         line = raw.decode('utf-8', 'replace').rstrip()
         out.append((time.monotonic(), line))
-        if line.startswith('painted'):
+        if line.startswith('painted') or line.startswith('sums at='):
             say('program:', line)
         elif os.environ.get('WALK_GDB') and (line.startswith('#') or 'signal' in line.lower()):
             say('gdb:', line)
@@ -158,7 +170,10 @@ for _, l in out:
             f"{int(f['held']) / 1e9:.2f}s at a stretch (from the show)")
 time.sleep(1)
 shot('3-ledger')
-say('file:', fresh())
+n0, inc0, exp0, _ = fresh()
+say('file:', (n0, inc0, exp0))
+want_before = (str(int(round(inc0 * 100))), str(int(round(exp0 * 100))))
+want_saved = (want_before[0], str(int(round(exp0 * 100)) + 8880))
 
 xdo('mousemove', '1800', '600')
 # Add an entry by keyboard: Ctrl+A, Tab to the amount, amount, Tab to the note, note, save.
@@ -183,7 +198,7 @@ held('before the save (since the page settled)')
 t_save = time.monotonic()
 xdo('key', 'space')
 say('save pressed')
-until_changed(t_save, base, '6-after-save')
+until_changed(t_save, base, '6-after-save', want_saved)
 held('from the save to the settled sums')
 say('file after save:', fresh(note))
 time.sleep(1)
@@ -196,7 +211,7 @@ held('before the delete')
 xdo('key', 'alt+y')
 t_yes = time.monotonic()
 say('delete confirmed')
-until_changed(t_yes, base, '8-after-delete')
+until_changed(t_yes, base, '8-after-delete', want_before)
 held('from the delete to the settled sums')
 say('file after delete:', fresh(note))
 xdo('key', 'Return')

@@ -192,6 +192,7 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         qint64 tick = 0; // the last run of the timer below
         qint64 held = 0; // the longest the window's thread went without running it
         bool told = false;
+        bool sumsTold = false;
     };
     auto state = std::make_shared<State>();
     state->main = frmMain;
@@ -220,6 +221,18 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         const qint64 tick = MonotonicNs();
         state->held = std::max(state->held, tick - state->tick);
         state->tick = tick;
+        if (state->told && !state->sumsTold) {
+            // The status sums, once shown (a ledger too large to hold counts them on a thread).
+            TStatusTotals *totals = TStatusTotals::Of(frmMain);
+            const QString income = PaneCents(totals ? totals->panShouru : nullptr);
+            const QString expense = PaneCents(totals ? totals->panZhichu : nullptr);
+            if (income != QStringLiteral("-") && expense != QStringLiteral("-")) {
+                state->sumsTold = true;
+                std::printf("sums at=%lld income=%s expense=%s\n", static_cast<long long>(tick), qPrintable(income),
+                            qPrintable(expense));
+                std::fflush(stdout);
+            }
+        }
         if (state->told || state->firstEmpty == 0 || MonotonicNs() - state->last < 150000000)
             return;
         state->told = true;
@@ -254,6 +267,13 @@ void ReportLedgerPaint(TfrmMain *frmMain)
             char buffer[256];
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
             const QByteArray said = got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+            if (said.contains("sums")) {
+                TStatusTotals *totals = TStatusTotals::Of(frmMain);
+                std::printf("sums now=%lld income=%s expense=%s\n", static_cast<long long>(MonotonicNs()),
+                            qPrintable(PaneCents(totals ? totals->panShouru : nullptr)),
+                            qPrintable(PaneCents(totals ? totals->panZhichu : nullptr)));
+                std::fflush(stdout);
+            }
             if (said.contains("held")) {
                 std::printf("held %lld\n", static_cast<long long>(state->held));
                 std::fflush(stdout);

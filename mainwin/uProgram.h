@@ -45,10 +45,15 @@ inline constexpr const char *ReportPaintVariable = "MOJUE_REPORT_LEDGER_PAINT";
 // then, unless the variable says "painted", waits for every row of the ledger and prints when
 // they were all in memory and what they add up to:
 //   rows at=<ns> rows=<rows> income=<cents> expense=<cents>
-// (a sum not shown is "-"). From then on, when its standard input says "held", it prints
+// (a sum not shown is "-"), and once both status sums are shown (at once where they were shown
+// at the paint):
+//   sums at=<ns> income=<cents> expense=<cents>
+// From then on, when its standard input says "held", it prints
 //   held <ns>
 // the longest time the window's thread was held at a stretch since then (or since it last said
-// so). The program ends when its standard input says "quit" or ends.
+// so); when it says "sums", the status sums it shows then:
+//   sums now=<ns> income=<cents> expense=<cents>
+// The program ends when its standard input says "quit" or ends.
 void ReportLedgerPaint(TfrmMain *frmMain);
 
 } // namespace Program
