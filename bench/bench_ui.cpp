@@ -213,11 +213,11 @@ void checkStart(const StartFigures &f, const QString &db)
                      view.constData());
     }
     auto cents = [](const QByteArray &v) { return v == "-" ? -1 : v.toLongLong(); };
-    // Sums not shown yet at the first paint (counted on a thread) are checked once shown.
-    const bool sumsPending = field(f.painted, "income") == "-" && field(f.painted, "expense") == "-";
+    // A sum not shown yet at the first paint (counted on a thread) is checked once shown.
+    const QByteArray income = field(f.painted, "income"), expense = field(f.painted, "expense");
     check(QStringLiteral("start, first paint (status bar)"),
-          Reading{field(f.painted, "rows").toLongLong(), sumsPending ? fresh.income : cents(field(f.painted, "income")),
-                  sumsPending ? fresh.expense : cents(field(f.painted, "expense"))},
+          Reading{field(f.painted, "rows").toLongLong(), income == "-" ? fresh.income : cents(income),
+                  expense == "-" ? fresh.expense : cents(expense)},
           fresh);
     check(QStringLiteral("start, status sums once shown"),
           Reading{fresh.rows, cents(field(" " + f.sumsLine, "income")), cents(field(" " + f.sumsLine, "expense"))},
@@ -271,21 +271,6 @@ bool addOtherTables(const QString &db)
     exec(ok ? "commit" : "rollback");
     sqlite3_close(h);
     return ok;
-}
-
-// Waits until the status bar shows both sums (a ledger too large to hold counts them on a
-// thread); the time from `start` to then in ms, or -1 when they were not shown within 10 minutes.
-double waitForSums(TfrmMain *main, qint64 start)
-{
-    QElapsedTimer cap;
-    cap.start();
-    while (cap.elapsed() < 600000) {
-        const Reading shown = shownPanes(main, 0);
-        if (shown.income >= 0 && shown.expense >= 0)
-            return double(now() - start) / 1e6;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return -1;
 }
 
 // The first print preview of a first session, in a process of its own (bench_ui --first-preview
