@@ -132,10 +132,11 @@ void processMemoryKb(qint64 pid, long *rss, long *hwm)
 // nothing.
 struct StartFigures {
     qint64 first = 0, settled = 0, allRows = 0, held = 0, sums = 0;
+    qint64 inPlace = 0, rowsInPlace = -1; // every row of the ledger in the grid (its row count)
     long rssKb = -1, hwmKb = -1; // 3 s after the page settled
     QByteArray painted, rows, sumsLine;
 };
-bool startProgram(const QString &programDir, StartFigures &figures, bool paintOnly = false)
+bool startProgram(const QString &programDir, StartFigures &figures, qint64 ledgerRows, bool paintOnly = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,7 +171,16 @@ bool startProgram(const QString &programDir, StartFigures &figures, bool paintOn
             processMemoryKb(child.processId(), &figures.rssKb, &figures.hwmKb);
             memoryRead = true;
         }
-        if (memoryRead && (paintOnly || told("rows at=")) && told("sums at="))
+        if (figures.inPlace == 0) {
+            const QList<QByteArray> lines = out.split('\n');
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                if (lines.at(i).startsWith("rows shown at=")
+                    && field(" " + lines.at(i), "rows").toLongLong() == ledgerRows) {
+                    figures.inPlace = field(" " + lines.at(i), "at").toLongLong() - t0;
+                    figures.rowsInPlace = ledgerRows;
+                }
+        }
+        if (memoryRead && (paintOnly || told("rows at=")) && told("sums at=") && figures.inPlace != 0)
             break;
     }
     child.write("quit\n");
@@ -215,8 +225,10 @@ void checkStart(const StartFigures &f, const QString &db)
     auto cents = [](const QByteArray &v) { return v == "-" ? -1 : v.toLongLong(); };
     // A sum not shown yet at the first paint (counted on a thread) is checked once shown.
     const QByteArray income = field(f.painted, "income"), expense = field(f.painted, "expense");
-    check(QStringLiteral("start, first paint (status bar)"),
-          Reading{field(f.painted, "rows").toLongLong(), income == "-" ? fresh.income : cents(income),
+    // The rows are checked once every row is in place (a ledger too large to hold shows its
+    // first rows at once).
+    check(QStringLiteral("start, first paint (status bar), rows once in place"),
+          Reading{f.rowsInPlace, income == "-" ? fresh.income : cents(income),
                   expense == "-" ? fresh.expense : cents(expense)},
           fresh);
     check(QStringLiteral("start, status sums once shown"),
@@ -471,7 +483,7 @@ int main(int argc, char *argv[])
     if (wanted(QStringLiteral("start from launch"))) {
         for (int r = 0; r < std::min(runs, tooLarge ? 3 : 5); ++r) {
             StartFigures f;
-            if (!startProgram(program.path(), f, tooLarge)) {
+            if (!startProgram(program.path(), f, freshReading(db).rows, tooLarge)) {
                 ++checkFailures();
                 break;
             }
@@ -481,6 +493,8 @@ int main(int argc, char *argv[])
             figure(QStringLiteral("start from launch -> ledger page painted (settled)"), 350, tooLarge ? 3000 : 1000).ms
                 << double(f.settled) / 1e6;
             figure(QStringLiteral("start from launch -> status sums shown"), 0, 0).ms << double(f.sums) / 1e6;
+            figure(QStringLiteral("start from launch -> every row in place in the grid (row count)"), 0, 0).ms
+                << double(f.inPlace) / 1e6;
             if (!tooLarge)
                 figure(QStringLiteral("start from launch -> every row in memory"), 0, 0).ms
                     << double(f.allRows) / 1e6;
@@ -541,6 +555,13 @@ int main(int argc, char *argv[])
             const double sums = waitForSums(main, t0);
             figure(QStringLiteral("this process: show -> status sums shown"), 0, 0).ms << sums;
             const Reading fresh = freshReading(db);
+            // A ledger too large to hold shows its first rows at once, the rest when they are there.
+            QElapsedTimer rowsCap;
+            rowsCap.start();
+            while (grid->model()->rowCount() != fresh.rows && rowsCap.elapsed() < 600000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            figure(QStringLiteral("this process: show -> every row in place in the grid (row count)"), 0, 0).ms
+                << double(now() - t0) / 1e6;
             check(QStringLiteral("this process, start (status bar)"), shownPanes(main, grid->model()->rowCount()),
                   fresh);
             if (!keepLast || r + 1 < starts) {

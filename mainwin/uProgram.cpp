@@ -193,6 +193,7 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         qint64 held = 0; // the longest the window's thread went without running it
         bool told = false;
         bool sumsTold = false;
+        int rowsShown = -1; // the grid's rows as last told
     };
     auto state = std::make_shared<State>();
     state->main = frmMain;
@@ -221,6 +222,13 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         const qint64 tick = MonotonicNs();
         state->held = std::max(state->held, tick - state->tick);
         state->tick = tick;
+        if (state->told && state->grid && state->grid->model()->rowCount() != state->rowsShown) {
+            // The rows shown after the paint (a ledger too large to hold shows its first rows at
+            // once and the rest when they are there).
+            state->rowsShown = state->grid->model()->rowCount();
+            std::printf("rows shown at=%lld rows=%d\n", static_cast<long long>(tick), state->rowsShown);
+            std::fflush(stdout);
+        }
         if (state->told && !state->sumsTold) {
             // The status sums, once shown (a ledger too large to hold counts them on a thread).
             TStatusTotals *totals = TStatusTotals::Of(frmMain);

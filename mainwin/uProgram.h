@@ -48,6 +48,8 @@ inline constexpr const char *ReportPaintVariable = "MOJUE_REPORT_LEDGER_PAINT";
 // (a sum not shown is "-"), and once both status sums are shown (at once where they were shown
 // at the paint):
 //   sums at=<ns> income=<cents> expense=<cents>
+// and whenever the number of rows the grid shows changes after the paint (and once at first):
+//   rows shown at=<ns> rows=<rows>
 // From then on, when its standard input says "held", it prints
 //   held <ns>
 // the longest time the window's thread was held at a stretch since then (or since it last said
