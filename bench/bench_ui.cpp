@@ -618,7 +618,7 @@ int main(int argc, char *argv[])
             sqlite3_close(h);
             return n;
         };
-        // The rows shown, as the repaint ends (the sums may still be counted on a thread).
+        // The rows shown (the sums may still be counted on a thread).
         auto checkRows = [&](const QString &name) {
             const Reading fresh = freshReading(db);
             if (grid->model()->rowCount() != fresh.rows) {
@@ -651,9 +651,10 @@ int main(int argc, char *argv[])
             main->RunAction(QStringLiteral("actInsertRecord"));
             const QString saved = QStringLiteral("save one new entry -> repainted");
             figure(saved, 0, 300).ms << settle(saveStart, now());
-            checkRows(saved);
+            // The sums are waited for before the checks read the file (which takes seconds).
             figure(QStringLiteral("save one new entry -> status sums shown"), 0, 0).ms
                 << waitForSums(main, saveStart);
+            checkRows(saved);
             checkShown(saved);
             if (countInFile(note) != 1) {
                 ++checkFailures();
@@ -672,8 +673,8 @@ int main(int argc, char *argv[])
             main->RunAction(QStringLiteral("actDeleteRecord"));
             const QString deleted = QStringLiteral("delete that entry -> repainted");
             figure(deleted, 0, 300).ms << settle(t0, now());
-            checkRows(deleted);
             figure(QStringLiteral("delete that entry -> status sums shown"), 0, 0).ms << waitForSums(main, t0);
+            checkRows(deleted);
             checkShown(deleted);
             if (countInFile(note) != 0) {
                 ++checkFailures();
