@@ -865,6 +865,7 @@ void TKeptTable::outlineRead()
                                      std::move(ranges), std::move(reader), o.readWholeUpTo);
     pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
                        std::move(read->firstOrder));
+    ++g_idReadings;
     const Source source{now.conn, now.path, o.table, o.sql, now.state};
     follow(pending, query, source);
     m_reading = Reading{pending, o.sql, o.table, now.state, o.readWholeUpTo, query};

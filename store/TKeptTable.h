@@ -91,7 +91,8 @@ public:
     bool carriesIds(const Source &source, const TTableState &before) const;
     // The row of `id` as the select of the whole table reads it now (null where it cannot be read).
     static std::shared_ptr<const TRowSet> rowOfId(const Source &source, qint64 id);
-    // Tests: how many times the ids of a table have been read whole (with the first order).
+    // Tests: how many times the ids of a table have been read whole (with the first order), on the
+    // window's thread or on a thread while the first rows are shown.
     static quint64 IdReadings();
     // The kept rows (null when none).
     const std::shared_ptr<const TRowSet> &rows() const { return m_kept.rows; }

@@ -196,6 +196,8 @@ private Q_SLOTS:
             m.SaveFormAndReopen();
             m.SetupGridColumns();
             m.DefaultSort();
+            // A view read afresh shows its first rows until the rest has been read on a thread.
+            EngineFixture::waitForWholeTable(m);
             QCOMPARE(TKeptTable::IdReadings() - idReadings, carried ? 0u : 1u);
             QCOMPARE(m.ReusedShownRows, carried);
         } else {
