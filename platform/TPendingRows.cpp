@@ -4,7 +4,9 @@
 #include "platform/TRowSet.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 TPendingRows::TPendingRows(QStringList columnNames, int idColumn, std::vector<qint64> ids,
                            std::vector<NumberRange> ranges, PageReader pages, OrderReader orders, Reader reader,
@@ -269,6 +271,17 @@ const TRowSet *TPendingRows::rowHolding(int row, int *local) const
     return nullptr;
 }
 
+const std::vector<int> *TPendingRows::heldOrder(const QList<TSortKey> &keys)
+{
+    for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {
+        if (it->keys == keys) {
+            std::rotate(m_orderMemo.begin(), it, it + 1);
+            return m_orderMemo.front().rows.size() == m_ids.size() ? &m_orderMemo.front().rows : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<int> TPendingRows::order(const QList<TSortKey> &keys)
 {
     for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {
@@ -314,4 +327,167 @@ void TPendingRows::keepOrder(const QList<TSortKey> &keys, std::vector<int> rows)
     m_orderMemo.insert(m_orderMemo.begin(), Order{keys, std::move(rows)});
     if (m_orderMemo.size() > kOrdersHeld)
         m_orderMemo.pop_back();
+}
+
+namespace {
+std::atomic<quint64> g_rowsReadToPlace{0};
+
+// The vector itself where nothing else holds what it belongs to (left empty), else a copy; with
+// room for more items, so that a few later writes do not copy it again.
+template <class T>
+std::vector<T> TakeOrCopy(std::vector<T> &from, bool take)
+{
+    const size_t room = from.size() + from.size() / 64 + 64;
+    std::vector<T> out;
+    if (take) {
+        out = std::move(from);
+        from.clear();
+        if (out.capacity() < out.size() + 1)
+            out.reserve(room);
+        return out;
+    }
+    out.reserve(room);
+    out.assign(from.begin(), from.end());
+    return out;
+}
+} // namespace
+
+quint64 TPendingRows::RowsReadToPlace()
+{
+    return g_rowsReadToPlace;
+}
+
+std::shared_ptr<TPendingRows> TPendingRows::WithWrite(std::shared_ptr<TPendingRows> from, const Write &write,
+                                                      const RowReader &rowOf, PageReader pages, OrderReader orders,
+                                                      Fallback fallback)
+{
+    // Only rows shown from their ids alone: rows read whole (or being read) are kept by their reader.
+    if (!from || from->m_reader || from->m_thread.joinable() || from->m_arrived || from->m_arriving || from->m_outdated)
+        return nullptr;
+    const int idColumn = from->m_idColumn;
+    const int columns = int(from->m_columnNames.size());
+    const bool removed = write.kind == Write::Removed;
+    const TRowSet *written = write.row.get();
+    if (idColumn < 0 || idColumn >= columns)
+        return nullptr;
+    if (!removed
+        && (!written || written->rowCount() != 1 || written->columnNames() != from->m_columnNames
+            || written->type(0, idColumn) != TRowSet::Integer || written->integer(0, idColumn) != write.id))
+        return nullptr;
+    for (const Order &o : from->m_orderMemo)
+        for (const TSortKey &k : o.keys)
+            if (k.column < 0 || k.column >= columns)
+                return nullptr;
+    const size_t n = from->m_ids.size();
+    // The written row's source row (the same before and after the write, but for a row added).
+    int row = -1;
+    if (write.kind == Write::Added) {
+        if ((n > 0 && from->m_ids.back() >= write.id) || n >= size_t(std::numeric_limits<int>::max()))
+            return nullptr; // a reading would not put it last
+        row = int(n);
+    } else {
+        row = from->rowOfId(write.id);
+        if (row < 0)
+            return nullptr;
+    }
+
+    // Nothing else holds the rows (the caller gave its only hold): their ids and orders are taken.
+    const bool take = from.use_count() == 1;
+    std::vector<qint64> ids = TakeOrCopy(from->m_ids, take);
+    if (write.kind == Write::Added)
+        ids.push_back(write.id);
+    else if (removed)
+        ids.erase(ids.begin() + row);
+
+    // Whether the row at source row `other` (an unwritten row, the same before and after) goes
+    // before the written row in the order of `keys`, as TSortProxy orders the whole rows: by the
+    // keys, then by the source row.
+    std::unordered_map<qint64, std::shared_ptr<const TRowSet>> read;
+    auto goesBefore = [&](int other, const QList<TSortKey> &keys) -> std::optional<bool> {
+        const qint64 id = ids[size_t(other)];
+        auto found = read.find(id);
+        if (found == read.end()) {
+            ++g_rowsReadToPlace;
+            std::shared_ptr<const TRowSet> r;
+            try {
+                r = rowOf(id);
+            } catch (...) {
+                r = nullptr;
+            }
+            if (!r || r->rowCount() != 1 || r->columnNames() != from->m_columnNames)
+                return std::nullopt;
+            found = read.emplace(id, std::move(r)).first;
+        }
+        // Both rows side by side in one row set, compared as a sort of the whole rows compares them.
+        TRowSet pair(from->m_columnNames);
+        pair.appendRowOf(*found->second, 0);
+        pair.appendRowOf(*written, 0);
+        for (const TSortKey &k : keys) {
+            const int c = pair.compare(0, 1, k.column);
+            if (c != 0)
+                return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+        }
+        return other < row;
+    };
+    std::vector<Order> memo;
+    for (Order &o : from->m_orderMemo) {
+        if (o.rows.size() != n)
+            return nullptr;
+        Order carried{o.keys, TakeOrCopy(o.rows, take)};
+        std::vector<int> &order = carried.rows;
+        if (write.kind != Write::Added) {
+            const auto at = std::find(order.begin(), order.end(), row);
+            if (at == order.end())
+                return nullptr;
+            order.erase(at);
+        }
+        if (removed) {
+            for (int &r : order)
+                r -= r > row;
+        } else {
+            // The first place whose row does not go before the written row.
+            size_t low = 0, high = order.size();
+            while (low < high) {
+                const size_t mid = low + (high - low) / 2;
+                const std::optional<bool> before = goesBefore(order[mid], carried.keys);
+                if (!before)
+                    return nullptr;
+                if (*before)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            order.insert(order.begin() + std::ptrdiff_t(low), row);
+        }
+        memo.push_back(std::move(carried));
+    }
+
+    // The ranges widened by the written row's numbers; where a row leaves an extreme they stay.
+    std::vector<NumberRange> ranges = from->m_ranges;
+    if (!removed) {
+        for (NumberRange &r : ranges) {
+            double number = 0;
+            if (r.column < 0 || r.column >= columns || !written->toNumber(0, r.column, &number))
+                continue;
+            r.least = r.any ? qMin(r.least, number) : number;
+            r.most = r.any ? qMax(r.most, number) : number;
+            r.any = true;
+        }
+    }
+
+    auto carried = std::make_shared<TPendingRows>(from->m_columnNames, idColumn, std::move(ids), std::move(ranges),
+                                                  std::move(pages), std::move(orders), Reader(), std::move(fallback));
+    carried->m_orderMemo = std::move(memo);
+    // The pages the write did not touch hold what the table holds now: those before the row
+    // removed, or all but the row's own.
+    const int writtenPage = row / kPageRows;
+    for (auto &[number, page] : from->m_held) {
+        if (number == writtenPage || (removed && number > writtenPage))
+            continue;
+        carried->m_held.emplace(number, take ? std::move(page) : page);
+    }
+    carried->m_uses = from->m_uses;
+    if (take)
+        from->m_held.clear();
+    return carried;
 }

@@ -68,6 +68,8 @@ public:
     // The column holding the ids, and the source row of an id (-1 when no row holds it).
     int idColumn() const { return m_idColumn; }
     int rowOfId(qint64 id) const;
+    // The id of source row `row` (0 when there is none).
+    qint64 idOfRow(int row) const { return row >= 0 && size_t(row) < m_ids.size() ? m_ids[size_t(row)] : 0; }
     const QStringList &columnNames() const { return m_columnNames; }
     // The range of a number column as known before the rows arrive; false when not known.
     bool numberRange(int column, bool *any, double *least, double *most) const;
@@ -92,6 +94,9 @@ public:
     std::vector<int> order(const QList<TSortKey> &keys);
     // Keeps an order worked out with the ids (the first order shown).
     void keepOrder(const QList<TSortKey> &keys, std::vector<int> rows);
+    // The order of `keys` where it has been worked out already (null otherwise), without a copy;
+    // valid until the next order is worked out or kept.
+    const std::vector<int> *heldOrder(const QList<TSortKey> &keys);
     // Pages read so far (tests: the rows are read where they are looked at).
     quint64 pagesRead() const { return m_pagesRead; }
     static constexpr int kPageRows = 64;
@@ -112,6 +117,33 @@ public:
     void restart(Reader reader);
     // The rows: waits for the reading (or reads them again) the first time.
     const Arrival &arrival();
+
+    // One write of the program, the only change of the table since the ids were read: a row added
+    // (its id larger than every id before it), a row modified, or a row removed.
+    struct Write {
+        enum Kind { Added, Modified, Removed };
+        Kind kind = Added;
+        qint64 id = 0;
+        // Added, Modified: the row as the table holds it now, with the columns of these rows.
+        std::shared_ptr<const TRowSet> row;
+    };
+    // A row of the table as it stands now, by its id, with the columns of these rows (null where
+    // it cannot be read).
+    using RowReader = std::function<std::shared_ptr<const TRowSet>(qint64 id)>;
+    // Rows not yet in memory after the write, without reading the table again: the ids with the
+    // row's id appended, kept or taken out; each order kept with the row put in its place, found
+    // by comparing its keys with those of a few rows read by id (`rowOf`); the ranges widened by
+    // the row's numbers (a row removed leaves them as they were: they only size the columns, and
+    // a range a little wider than the rows' changes no text); every page held that the write did
+    // not touch. `pages` and `orders` read at the state after the write. Null where `from` cannot
+    // take it: its whole rows are read or being read, it is outdated, the id is not where the
+    // write says, or a row cannot be read. Where nothing else holds `from` its ids and orders are
+    // taken rather than copied, and `from` is left without rows.
+    static std::shared_ptr<TPendingRows> WithWrite(std::shared_ptr<TPendingRows> from, const Write &write,
+                                                   const RowReader &rowOf, PageReader pages, OrderReader orders,
+                                                   Fallback fallback);
+    // Tests: the rows read by id to put written rows in their place in the orders.
+    static quint64 RowsReadToPlace();
 
 Q_SIGNALS:
     void rowsArrived(TPendingRows *pending);

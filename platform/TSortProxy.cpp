@@ -55,14 +55,30 @@ void TSortProxy::setGridModel(TGridModel *model)
     endResetModel();
 }
 
+namespace {
+// Room in `v` for `n` items (what it holds is dropped where it has to grow): a mapping of millions
+// of rows shown again with a few rows more keeps its storage rather than taking new memory each
+// time.
+void RoomFor(std::vector<int> &v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.clear();
+    v.shrink_to_fit();
+    v.reserve(n + n / 64 + 64);
+}
+} // namespace
+
 void TSortProxy::resetMapping()
 {
     m_pending = m_model && m_model->pendingRows();
     m_toldCount = -1;
-    const int n = m_model ? m_model->rowCount() : 0;
-    m_toSource.resize(size_t(n));
+    const size_t n = size_t(m_model ? m_model->rowCount() : 0);
+    RoomFor(m_toSource, n);
+    m_toSource.resize(n);
     std::iota(m_toSource.begin(), m_toSource.end(), 0);
-    m_fromSource = m_toSource;
+    RoomFor(m_fromSource, n);
+    m_fromSource.assign(m_toSource.begin(), m_toSource.end());
 }
 
 void TSortProxy::waitForRows() const
@@ -160,7 +176,15 @@ void TSortProxy::applySort()
         for (const TSortKey &k : m_keys)
             if (k.column >= 0 && k.column < m_model->columnCount())
                 keys << k;
-        // The rows not in memory are ordered by their key columns alone.
+        // The rows not in memory are ordered by their key columns alone; an order worked out
+        // already is taken as it is held.
+        if (const std::vector<int> *held = m_model->pendingRows()->heldOrder(keys);
+            held && m_toldCount < 0 && held->size() == m_toSource.size()) {
+            m_keys = keys;
+            if (*held != m_toSource)
+                showOrderOf(*held);
+            return;
+        }
         std::vector<int> order = m_model->pendingRows()->order(keys);
         if (m_toldCount < 0 && order.size() == m_toSource.size()) {
             m_keys = keys;
@@ -192,6 +216,19 @@ void TSortProxy::applySort()
 
 void TSortProxy::showOrder(std::vector<int> order)
 {
+    changeOrder([&] { m_toSource = std::move(order); });
+}
+
+void TSortProxy::showOrderOf(const std::vector<int> &order)
+{
+    changeOrder([&] {
+        RoomFor(m_toSource, order.size());
+        m_toSource.assign(order.begin(), order.end());
+    });
+}
+
+void TSortProxy::changeOrder(const std::function<void()> &setOrder)
+{
     Q_EMIT layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     QList<QPair<int, int>> persistentSource; // source row, column
@@ -199,7 +236,8 @@ void TSortProxy::showOrder(std::vector<int> order)
     for (const QModelIndex &i : persistent)
         persistentSource.append({sourceRow(i.row()), i.column()});
 
-    m_toSource = std::move(order);
+    setOrder();
+    RoomFor(m_fromSource, m_toSource.size());
     m_fromSource.assign(m_toSource.size(), -1);
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);

@@ -71,6 +71,9 @@ private:
     void resetMapping();
     // Shows the rows in `order` (source rows), keeping the current and selected cells on their rows.
     void showOrder(std::vector<int> order);
+    // The same with an order held elsewhere, copied into the mapping's own storage.
+    void showOrderOf(const std::vector<int> &order);
+    void changeOrder(const std::function<void()> &setOrder);
     void waitForRows() const;
     void takeArrivedRows(TPendingRows *pending);
     void sourceAboutToBeReset();

@@ -8,6 +8,7 @@
 #include "store/TSqlQuery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <thread>
 
@@ -74,9 +75,15 @@ std::vector<std::pair<qint64, qint64>> RowidParts(TSqlConnection &conn, const QS
 // ascending order.
 std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint64> *ids)
 {
-    *ids = inOrder;
+    // With room for the rows a few writes add: they are carried into these without a copy.
+    const size_t room = inOrder.size() + inOrder.size() / 64 + 64;
+    ids->clear();
+    ids->reserve(room);
+    ids->assign(inOrder.begin(), inOrder.end());
     std::sort(ids->begin(), ids->end());
-    std::vector<int> rows(inOrder.size());
+    std::vector<int> rows;
+    rows.reserve(room);
+    rows.resize(inOrder.size());
     // Ids without a gap: each one's row is its distance from the least (on unsigned numbers: ids
     // of both signs may lie further apart than a qint64 holds).
     const bool dense = ids->empty() || quint64(ids->back()) - quint64(ids->front()) == quint64(ids->size() - 1);
@@ -285,17 +292,19 @@ std::vector<TPendingRows::NumberRange> NumberRanges(TSqlConnection &conn, const 
     return ranges;
 }
 
-// Rows not yet in memory over the whole table of `sql` (columns `columns`, the ids in column
-// `idColumn`): a page read by its rowids where it is looked at, an order by the key columns alone,
-// the whole rows by `reader` (on a thread, when given) or else read on the connection.
-std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &conn, const QString &sql,
-                                                const QString &table, const TTableState &state,
-                                                const QStringList &columns, int idColumn, std::vector<qint64> ids,
-                                                std::vector<TPendingRows::NumberRange> ranges,
-                                                TPendingRows::Reader reader, int readWholeUpTo)
+// What rows not yet in memory over the whole table of `sql` (columns `columns`, the ids in column
+// `idColumn`) read at the table's `state`: a page by its rowids where it is looked at, an order by
+// the key columns alone, and the whole rows on the connection where they are needed at once.
+struct PendingReaders {
+    TPendingRows::PageReader pages;
+    TPendingRows::OrderReader orders;
+    TPendingRows::Fallback fallback;
+};
+
+PendingReaders ReadersOf(const QPointer<TSqlConnection> &conn, const QString &sql, const QString &table,
+                         const TTableState &state, const QStringList &columns, int idColumn, int readWholeUpTo)
 {
-    return std::make_shared<TPendingRows>(
-        columns, idColumn, std::move(ids), std::move(ranges),
+    return PendingReaders{
         [conn, sql, table, state](qint64 first, qint64 last) -> std::shared_ptr<const TRowSet> {
             if (!conn || !conn->isOpen())
                 return nullptr;
@@ -325,12 +334,25 @@ std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &
                 throw TPendingRows::Outdated(); // the table holds other rows now
             return order;
         },
-        std::move(reader),
         [conn, sql]() -> std::shared_ptr<const TRowSet> {
             if (!conn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return conn->select(sql);
-        });
+        }};
+}
+
+// Rows not yet in memory over the whole table of `sql`: the readers above, and the whole rows by
+// `reader` on a thread, when given.
+std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &conn, const QString &sql,
+                                                const QString &table, const TTableState &state,
+                                                const QStringList &columns, int idColumn, std::vector<qint64> ids,
+                                                std::vector<TPendingRows::NumberRange> ranges,
+                                                TPendingRows::Reader reader, int readWholeUpTo)
+{
+    PendingReaders readers = ReadersOf(conn, sql, table, state, columns, idColumn, readWholeUpTo);
+    return std::make_shared<TPendingRows>(columns, idColumn, std::move(ids), std::move(ranges),
+                                          std::move(readers.pages), std::move(readers.orders), std::move(reader),
+                                          std::move(readers.fallback));
 }
 
 // The rows with the written row put in place: appended (a new id is larger than every id before
@@ -418,19 +440,83 @@ std::shared_ptr<const TRowSet> TKeptTable::search(const Source &source, const QS
     return TKeywordFilter(keyword).Filter(*m_kept.rows, m_kept.rows->columnIndex(QStringLiteral("note")));
 }
 
+namespace {
+std::atomic<quint64> g_idReadings{0};
+}
+
+quint64 TKeptTable::IdReadings()
+{
+    return g_idReadings;
+}
+
+std::shared_ptr<const TRowSet> TKeptTable::rowOfId(const Source &source, qint64 id)
+{
+    if (!source.conn || !source.conn->isOpen())
+        return nullptr;
+    // The select of the whole table reads the rowid as its id.
+    return source.conn->select(source.sql + QStringLiteral(" where rowid = ?"), {id});
+}
+
+bool TKeptTable::carriesIds(const Source &source, const TTableState &before) const
+{
+    const Reading &r = m_reading;
+    return before.valid && !m_kept.rows && r.rows && r.state == before && r.table == source.table && r.sql == source.sql
+        && !r.rows->readsOnThread() && !r.rows->hasArrived() && !r.rows->isOutdated();
+}
+
 std::optional<TKeptTable::Carried> TKeptTable::carry(const Source &source, const TTableState &before, qint64 id,
-                                                     bool added)
+                                                     Written written, std::shared_ptr<const TRowSet> rowBefore)
 {
     // One commit, this write, between the two states: the table holds the rows before with this
     // row written, and nothing else.
+    const bool oneWrite = before.isOneWriteBefore(source.state) && source.conn;
+    if (carriesIds(source, before)) {
+        // Rows shown from their ids alone: the write is carried into the ids, the orders and the
+        // pages; the reading is dropped where it cannot be (the table is read anew when shown).
+        std::shared_ptr<TPendingRows> from = std::move(m_reading.rows);
+        const int readWholeUpTo = m_reading.readWholeUpTo;
+        const QPointer<TSqlQuery> shownOn = m_reading.shownOn;
+        m_reading = Reading();
+        if (!oneWrite)
+            return std::nullopt;
+        Carried c;
+        TPendingRows::Write write;
+        write.kind = written == Added ? TPendingRows::Write::Added
+            : written == Modified     ? TPendingRows::Write::Modified
+                                      : TPendingRows::Write::Removed;
+        write.id = id;
+        if (written != Removed) {
+            write.row = rowOfId(source, id);
+            if (!write.row || write.row->rowCount() != 1)
+                return std::nullopt;
+            c.written = write.row;
+        }
+        if (rowBefore && rowBefore->rowCount() == 1) {
+            c.before = rowBefore;
+            c.replacedRow = 0;
+        } else if (written != Added) {
+            c.before = nullptr; // no sum follows without the row as it was
+        }
+        const QStringList columns = from->columnNames();
+        const int idColumn = from->idColumn();
+        PendingReaders readers =
+            ReadersOf(source.conn, source.sql, source.table, source.state, columns, idColumn, readWholeUpTo);
+        auto carried = TPendingRows::WithWrite(
+            std::move(from), write, [source](qint64 rowId) { return rowOfId(source, rowId); }, std::move(readers.pages),
+            std::move(readers.orders), std::move(readers.fallback));
+        if (!carried)
+            return std::nullopt;
+        follow(carried, shownOn, source);
+        m_reading = Reading{carried, source.sql, source.table, source.state, readWholeUpTo, shownOn};
+        return c;
+    }
     Carried c;
     std::shared_ptr<const TRowSet> rows;
-    if (before.isOneWriteBefore(source.state) && m_kept.rows && m_kept.state == before && m_kept.table == source.table
-        && source.conn) {
+    if (written != Removed && oneWrite && m_kept.rows && m_kept.state == before && m_kept.table == source.table) {
         c.before = m_kept.rows;
         c.written = source.conn->select(m_kept.sql + QStringLiteral(" where \"id\" = ?"), {id});
         if (c.written->rowCount() == 1)
-            rows = WithWritten(*c.before, *c.written, id, added, &c.replacedRow);
+            rows = WithWritten(*c.before, *c.written, id, written == Added, &c.replacedRow);
     }
     if (!rows) {
         m_kept = KeptRows();
@@ -509,13 +595,15 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     auto pending = PendingWholeTable(conn, sql, source.table, source.state, columns, idColumn, std::move(ids), std::move(ranges),
                                      std::move(reader), readWholeUpTo);
     pending->keepOrder(firstKeys, std::move(firstOrder));
-    follow(pending, query, source);
-    m_reading = Reading{pending, sql, source.table, source.state};
+    ++g_idReadings;
+    follow(pending, &query, source);
+    m_reading = Reading{pending, sql, source.table, source.state, readWholeUpTo, &query};
     query.setPendingRows(std::move(pending));
     return true;
 }
 
-void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery &query, const Source &source)
+void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, const QPointer<TSqlQuery> &shownOn,
+                        const Source &source)
 {
     TSqlConnection *conn = source.conn;
     // A reading stopped by a write of the program is begun again where the table itself has not
@@ -527,7 +615,6 @@ void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery 
     // Once the rows are here they are the kept whole table, tagged with the state they were read
     // in (a reading that found the file changed was done again: its rows are then the newer).
     const KeptRows whole{source.sql, source.table, source.state, nullptr};
-    QPointer<TSqlQuery> shownOn = &query;
     QObject::connect(pending.get(), &TPendingRows::rowsArrived, conn, [this, whole, shownOn](TPendingRows *p) {
         if (m_reading.rows.get() == p && shownOn) {
             // Let go of it once everything showing it has taken the rows.

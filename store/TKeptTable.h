@@ -58,14 +58,30 @@ public:
     // After one write of the engine, the only commit since `before` (the row `id` added or
     // modified): the kept rows with the written row put in place, tagged with the state after it
     // (source.state). Nothing, with the kept rows dropped, where that cannot be done.
+    // Rows shown from their ids alone (a table too large to hold whole, TPendingRows) take the
+    // write too: the ids, the orders and the pages held are carried to the state after it, and the
+    // table is not read again; a row removed is taken out of them.
+    enum Written { Added, Modified, Removed };
     struct Carried {
-        std::shared_ptr<const TRowSet> before;  // the kept rows before the write
-        int replacedRow = -1;                   // the row of `before` the written row replaced
-        std::shared_ptr<const TRowSet> written; // the written row as read
+        std::shared_ptr<const TRowSet> before;  // the kept rows before the write (or the one row replaced)
+        int replacedRow = -1;                   // the row of `before` the written row replaced or removed
+        std::shared_ptr<const TRowSet> written; // the written row as read (null for a row removed)
     };
-    std::optional<Carried> carry(const Source &source, const TTableState &before, qint64 id, bool added);
+    // `rowBefore`: the row as it was before the write (Modified, Removed), read by rowOfId; without
+    // it the rows shown from their ids are carried but no sum follows.
+    std::optional<Carried> carry(const Source &source, const TTableState &before, qint64 id, Written written,
+                                 std::shared_ptr<const TRowSet> rowBefore = nullptr);
+    // Whether a write at `before` would be carried into rows shown from their ids alone (the row it
+    // replaces or removes is then worth reading before the write, for the sums).
+    bool carriesIds(const Source &source, const TTableState &before) const;
+    // The row of `id` as the select of the whole table reads it now (null where it cannot be read).
+    static std::shared_ptr<const TRowSet> rowOfId(const Source &source, qint64 id);
+    // Tests: how many times the ids of a table have been read whole (with the first order).
+    static quint64 IdReadings();
     // The kept rows (null when none).
     const std::shared_ptr<const TRowSet> &rows() const { return m_kept.rows; }
+    // The rows of the whole table shown from their ids alone or being read (null when none).
+    const std::shared_ptr<TPendingRows> &pendingRows() const { return m_reading.rows; }
 
 private:
     struct KeptRows {
@@ -81,12 +97,14 @@ private:
         QString sql;
         QString table;
         TTableState state;
+        int readWholeUpTo = 0;
+        QPointer<TSqlQuery> shownOn; // the query it was shown on first
     };
     bool matches(const Source &source) const;
     bool restart();
     bool read(TSqlQuery &query, const Source &source, int readAbove, int readWholeUpTo);
     // The rows of a reading kept once they arrive, and the reading begun again when stopped.
-    void follow(const std::shared_ptr<TPendingRows> &pending, TSqlQuery &query, const Source &source);
+    void follow(const std::shared_ptr<TPendingRows> &pending, const QPointer<TSqlQuery> &shownOn, const Source &source);
 
     Engine m_engine;
     KeptRows m_kept;

@@ -645,7 +645,18 @@ void TMoney::ShowRowInForm()
 
 void TMoney::DeleteById(qint64 Id)
 {
-    RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id});
+    const TTableState before = CurrentState();
+    const std::shared_ptr<const TRowSet> rowBefore = RowBeforeWrite(before, Id);
+    if (RunOnQuery(QStringLiteral("delete from ") + QuotedTable() + QStringLiteral(" where \"id\" = ?"), {Id}) == 1)
+        CarryWrite(before, Id, TKeptTable::Removed, rowBefore);
+}
+
+std::shared_ptr<const TRowSet> TMoney::RowBeforeWrite(const TTableState &before, qint64 id)
+{
+    if (m_wholeTableSql.isEmpty())
+        return nullptr;
+    const TKeptTable::Source whole = WholeTable(before);
+    return m_kept.carriesIds(whole, before) ? TKeptTable::rowOfId(whole, id) : nullptr;
 }
 
 bool TMoney::HasRowOfId(qint64 Id)
@@ -803,11 +814,16 @@ void TMoney::SaveFormAndReopen()
     ReusedShownRows = false;
     const TTableState before = CurrentState();
     qint64 id = -1;
+    // The row as it was, where the write is carried into rows shown from their ids alone (the
+    // sums follow it).
+    std::shared_ptr<const TRowSet> rowBefore;
     try {
         if (EditMode == emAdd) {
             InsertFromForm();
             id = Conn->lastInsertId();
         } else if (EditMode == emModify) {
+            if (FieldCount >= 1 && IsNumberValue(FieldDefs[1].CurrentValue))
+                rowBefore = RowBeforeWrite(before, FieldDefs[1].CurrentValue.toLongLong());
             UpdateFromForm();
             id = IntegerText(FieldDefs[1].CurrentValue).toLongLong();
         }
@@ -824,24 +840,35 @@ void TMoney::SaveFormAndReopen()
         throw;
     }
     if (id >= 0)
-        CarryWrite(before, id, EditMode == emAdd);
+        CarryWrite(before, id, EditMode == emAdd ? TKeptTable::Added : TKeptTable::Modified, rowBefore);
     BuildSelect();
     const auto kept = m_kept.rows();
+    const auto carried = m_kept.pendingRows();
     OpenQuery();
-    ReusedShownRows = kept && Query->rows() == kept;
+    ReusedShownRows = (kept && Query->rows() == kept) || (carried && Query->pendingRows() == carried);
 }
 
-void TMoney::CarryWrite(const TTableState &before, qint64 id, bool added)
+void TMoney::CarryWrite(const TTableState &before, qint64 id, TKeptTable::Written kind,
+                        const std::shared_ptr<const TRowSet> &rowBefore)
 {
     const TTableState after = CurrentState();
-    const auto carried = m_kept.carry(WholeTable(after), before, id, added);
-    if (!carried)
+    const auto carried = m_kept.carry(WholeTable(after), before, id, kind, rowBefore);
+    if (!carried) {
+        // The sums of the table at the state before go with the rows (a sum of the state after is
+        // worked out anew).
         return;
+    }
+    if (!carried->before && kind != TKeptTable::Added) {
+        std::erase_if(m_keptSums, [&](const KeptSum &k) { return k.table == CurrentTable(); });
+        return;
+    }
     // The whole-table sums of a kind, by the amounts of the row replaced and of the row written.
     const QString table = CurrentTable();
     const int replacedRow = carried->replacedRow;
-    const TRowSet &shown = *carried->before;
-    const TRowSet *written = carried->written.get();
+    // No row replaced for a row added; no row written for a row removed.
+    static const TRowSet none{QStringList{QStringLiteral("kind"), QStringLiteral("money")}};
+    const TRowSet &shown = carried->before ? *carried->before : none;
+    const TRowSet *written = carried->written ? carried->written.get() : &none;
     const int kindShown = shown.columnIndex(QStringLiteral("kind"));
     const int moneyShown = shown.columnIndex(QStringLiteral("money"));
     const int kindWritten = written->columnIndex(QStringLiteral("kind"));
@@ -865,7 +892,7 @@ void TMoney::CarryWrite(const TTableState &before, qint64 id, bool added)
             ok = AmountUnits(shown, replacedRow, moneyShown, &amount);
             units = SaturatingSub(units, amount);
         }
-        if (ok && isKind(*written, 0, kindWritten)) {
+        if (ok && written->rowCount() == 1 && isKind(*written, 0, kindWritten)) {
             ok = AmountUnits(*written, 0, moneyWritten, &amount);
             units = SaturatingAdd(units, amount);
         }

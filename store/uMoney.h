@@ -299,7 +299,12 @@ private:
     TTableState CurrentState();
     // After one write of this engine to its table (`before` the state before it): the kept rows
     // and whole-table sums carried to the state after it, or dropped.
-    void CarryWrite(const TTableState &before, qint64 id, bool added);
+    // `rowBefore`: the row replaced or removed as it was (where the kept rows do not hold it).
+    void CarryWrite(const TTableState &before, qint64 id, TKeptTable::Written kind,
+                    const std::shared_ptr<const TRowSet> &rowBefore = nullptr);
+    // The row of `id` as the whole table's select reads it, read before a write only where the
+    // write will be carried into rows shown from their ids alone (null otherwise).
+    std::shared_ptr<const TRowSet> RowBeforeWrite(const TTableState &before, qint64 id);
     // A sum of "money" for one kind over the rows on show, where they are what its statement
     // would add up (the same condition, read at the table's present state).
     bool SumFromShownRows(const QString &table, const QStringList &conditions, const QVariantList &values,

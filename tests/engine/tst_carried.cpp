@@ -1,0 +1,250 @@
+// A ledger too large to hold whole is shown from its ids, its orders and its pages; a write of the
+// program's own (an entry added, modified or deleted) is carried into them rather than the ids and
+// the first order being read again: the written row is put in its place by comparing it with a few
+// rows read by id, the sums follow it, and only the rows in view are read. Every view afterwards
+// shows what a fresh reading shows; a write of another program in between is read afresh.
+#include "EngineFixture.h"
+
+#include "platform/FormatFloat.h"
+#include "platform/TPendingRows.h"
+#include "store/TKeptTable.h"
+#include "store/uConst.h"
+
+#include <QScopeGuard>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 3000;
+
+void AllRows(TMoney &m)
+{
+    m.QueryCode = qcAll;
+    m.SetDateRangeFilter();
+    EngineFixture::show(m);
+}
+
+QStringList Sums(TMoney &m)
+{
+    QStringList sums;
+    for (int code : {scLedgerShouru, scLedgerZhichu}) {
+        m.StatCode = code;
+        m.ComputeStat();
+        // As the status bar shows it.
+        sums << FormatFloatPattern(m.StatValue, QStringLiteral(",#0.00"));
+    }
+    return sums;
+}
+
+// The ids in the order shown, the rows in sight as painted, and the sums.
+struct View {
+    QStringList ids;
+    QStringList inSight;
+    QStringList sums;
+    QList<int> widths;
+};
+
+View ViewOf(TMoney &m, TDBGrid &grid, bool withWidths = true)
+{
+    View v;
+    QAbstractItemModel *model = grid.model();
+    const TPendingRows *pending = m.QuerySource->pendingRows();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const int source = grid.sortProxy()->sourceRow(r);
+        v.ids << QString::number(pending ? pending->idOfRow(source) : m.QuerySource->value(source, 0).toLongLong());
+    }
+    const QStringList shown = grid.shownRows();
+    v.inSight = shown.mid(0, 40) + shown.mid(qMax(0, int(shown.size()) - 40));
+    v.sums = Sums(m);
+    if (withWidths)
+        for (int c = 0; c < grid.fieldCount(); ++c)
+            v.widths << grid.columnWidth(c);
+    return v;
+}
+
+// What a fresh reading shows: an engine and a grid of their own, the ledger shown from its ids
+// as the engine under test shows it.
+View FreshView(EngineFixture &f, bool withWidths)
+{
+    TMoney fresh;
+    TDBGrid grid;
+    grid.resize(900, 600);
+    f.open(fresh, QStringLiteral("shouzhi"), &grid);
+    AllRows(fresh);
+    return ViewOf(fresh, grid, withWidths);
+}
+
+void AnotherProgramRuns(EngineFixture &f, const char *sql)
+{
+    sqlite3 *other = nullptr;
+    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+        qFatal("the ledger cannot be opened by another connection");
+    sqlite3_busy_timeout(other, 5000);
+    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    if (rc != SQLITE_OK)
+        qFatal("another program's write failed");
+}
+
+} // namespace
+
+class TestCarried : public QObject {
+    Q_OBJECT
+
+    int m_readAbove = 0;
+    int m_wholeUpTo = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_readAbove = TMoney::PendingReadAbove;
+        m_wholeUpTo = TMoney::ReadWholeUpTo;
+        TMoney::PendingReadAbove = 100;
+        TMoney::ReadWholeUpTo = 1000; // the ledger below counts as too large to hold
+    }
+    void cleanup()
+    {
+        TMoney::PendingReadAbove = m_readAbove;
+        TMoney::ReadWholeUpTo = m_wholeUpTo;
+    }
+
+    // After each write the view (ids in order, rows in sight, sums, column widths) equals a fresh
+    // reading; the program's own write reads neither the ids nor the first order again, another
+    // program's write in between makes them read afresh.
+    void aWriteIsCarriedIntoTheRowsShownFromTheirIds_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<bool>("carried");
+        // A row leaving an extreme leaves the ranges wider than a fresh reading finds them.
+        QTest::addColumn<bool>("sameWidths");
+        QTest::newRow("an entry added") << "add" << qint64(0) << "2010-06-15" << 12.5 << true << true;
+        QTest::newRow("an entry added, the earliest and the largest")
+            << "add" << qint64(0) << "2001-01-01" << 123456789.25 << true << true;
+        QTest::newRow("an entry added on a date many rows share")
+            << "add" << qint64(0) << "2010-03-14" << 1.0 << true << true;
+        QTest::newRow("an entry modified, its date changed")
+            << "modify" << qint64(1234) << "2010-11-02" << -1.0 << true << true;
+        QTest::newRow("an entry modified, its date made the latest")
+            << "modify" << qint64(7) << "2099-12-31" << -1.0 << true << true;
+        QTest::newRow("an entry modified, its amount changed")
+            << "modify" << qint64(2000) << "" << 55555555.55 << true << true;
+        QTest::newRow("the first entry deleted, of the least amount")
+            << "delete" << qint64(1) << "" << 0.0 << true << false;
+        QTest::newRow("an entry in the middle deleted") << "delete" << qint64(1501) << "" << 0.0 << true << true;
+        QTest::newRow("the last entry deleted") << "delete" << qint64(kRows) << "" << 0.0 << true << true;
+        QTest::newRow("the entry of the largest amount deleted")
+            << "delete" << qint64(660) << "" << 0.0 << true << false;
+        QTest::newRow("another program writes first, then an entry added")
+            << "program, add" << qint64(0) << "2010-06-15" << 12.5 << false << true;
+        QTest::newRow("another program writes first, then an entry deleted")
+            << "program, delete" << qint64(1501) << "" << 0.0 << false << true;
+    }
+    void aWriteIsCarriedIntoTheRowsShownFromTheirIds()
+    {
+        QFETCH(QString, write);
+        QFETCH(qint64, id);
+        QFETCH(QString, date);
+        QFETCH(double, money);
+        QFETCH(bool, carried);
+        QFETCH(bool, sameWidths);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
+        AllRows(m);
+        const std::shared_ptr<TPendingRows> before = m.Query->pendingRows();
+        QVERIFY(before);
+        QVERIFY(!before->readsOnThread());
+        Sums(m); // the sums on show, kept
+        grid.shownRows();
+
+        if (write.startsWith(QLatin1String("program")))
+            AnotherProgramRuns(f, "update shouzhi set note = '别的程序', money = 0.02 where id = 9");
+        const quint64 idReadings = TKeptTable::IdReadings();
+        const quint64 rowsRead = TPendingRows::RowsReadToPlace();
+        if (write.endsWith(QLatin1String("add")) || write.endsWith(QLatin1String("modify"))) {
+            const bool add = write.endsWith(QLatin1String("add"));
+            m.EditMode = add ? emAdd : emModify;
+            if (add) {
+                for (int i = 1; i <= m.FieldCount; ++i)
+                    m.FieldDefs[i].CurrentValue = QVariant();
+                m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
+                m.FieldDefs[m.ColumnOf("note")].CurrentValue = QStringLiteral("新的一笔");
+            } else {
+                // The row as the entry window has it.
+                const QStringList columns =
+                    f.rows(QStringLiteral("select * from shouzhi where id = ?"), {id}).value(0).split(QLatin1Char('|'));
+                const auto names = f.db().select(QStringLiteral("select * from shouzhi limit 0"))->columnNames();
+                for (int i = 1; i <= m.FieldCount; ++i) {
+                    const int at = int(names.indexOf(m.FieldDefs[i].ColumnName));
+                    m.FieldDefs[i].CurrentValue = at >= 0 ? QVariant(columns.value(at)) : QVariant();
+                }
+                m.FieldDefs[1].CurrentValue = id;
+            }
+            if (!date.isEmpty())
+                m.FieldDefs[m.ColumnOf("date")].CurrentValue = date;
+            if (money >= 0)
+                m.FieldDefs[m.ColumnOf("money")].CurrentValue = money;
+            else if (add)
+                m.FieldDefs[m.ColumnOf("money")].CurrentValue = 1.0;
+            m.SaveFormAndReopen();
+            m.SetupGridColumns();
+            m.DefaultSort();
+            QCOMPARE(TKeptTable::IdReadings() - idReadings, carried ? 0u : 1u);
+            QCOMPARE(m.ReusedShownRows, carried);
+        } else {
+            QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("1"));
+            m.DeleteById(id);
+            QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("0"));
+            AllRows(m); // the page shows its rows again
+        }
+        const std::shared_ptr<TPendingRows> after = m.Query->pendingRows();
+        QVERIFY(after);
+        QVERIFY(after != before);
+        // The ids and the first order read again only after another program's write.
+        QCOMPARE(TKeptTable::IdReadings() - idReadings, carried ? 0u : 1u);
+        if (carried)
+            QVERIFY(TPendingRows::RowsReadToPlace() - rowsRead <= 2 * 16);
+        const View shown = ViewOf(m, grid, sameWidths);
+        const View fresh = FreshView(f, sameWidths);
+        QCOMPARE(shown.ids.size(), fresh.ids.size());
+        QCOMPARE(shown.ids, fresh.ids);
+        QCOMPARE(shown.inSight, fresh.inSight);
+        QCOMPARE(shown.sums, fresh.sums);
+        QCOMPARE(shown.widths, fresh.widths);
+        // The ranges hold every number a fresh reading finds (wider only where a row left an
+        // extreme).
+        TMoney freshEngine;
+        TDBGrid freshGrid;
+        f.open(freshEngine, QStringLiteral("shouzhi"), &freshGrid);
+        AllRows(freshEngine);
+        const TPendingRows *freshRows = freshEngine.Query->pendingRows().get();
+        QVERIFY(freshRows);
+        for (const char *name : {"money", "foreigncurrency", "exchangerate"}) {
+            const int c = m.QuerySource->fieldColumn(QString::fromLatin1(name));
+            bool any = false, freshAny = false;
+            double least = 0, most = 0, freshLeast = 0, freshMost = 0;
+            QCOMPARE(after->numberRange(c, &any, &least, &most),
+                     freshRows->numberRange(c, &freshAny, &freshLeast, &freshMost));
+            QCOMPARE(any, freshAny);
+            QVERIFY(least <= freshLeast && most >= freshMost);
+            if (sameWidths) {
+                QCOMPARE(least, freshLeast);
+                QCOMPARE(most, freshMost);
+            }
+        }
+        // Sorted by a heading, the carried rows and a fresh reading agree too.
+        grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+        freshGrid.sortByColumn(freshGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+        QCOMPARE(grid.shownRows().mid(0, 30), freshGrid.shownRows().mid(0, 30));
+    }
+};
+
+QTEST_MAIN(TestCarried)
+#include "tst_carried.moc"
