@@ -64,11 +64,24 @@ public:
     QList<qint64> watchedPaints;
     // Every paint event of a widget printed (class, name, time it took, when it ended).
     bool tracePaints = false;
+    // While set: the longest event handled (its time, receiver and type).
+    bool timeEvents = false;
+    qint64 longestEventNs = 0;
+    QByteArray longestEvent;
     bool notify(QObject *receiver, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        const qint64 begin = tracePaints ? now() : 0;
+        const bool timing = timeEvents;
+        const qint64 begin = tracePaints || timing ? now() : 0;
+        // Named before: the receiver may be gone when its event was handled.
+        const QByteArray what = timing ? QByteArray(receiver->metaObject()->className()) + ' '
+                + receiver->objectName().toUtf8() + " event " + QByteArray::number(int(type))
+                                       : QByteArray();
         const bool ok = TApplication::notify(receiver, event);
+        if (timing && now() - begin > longestEventNs) {
+            longestEventNs = now() - begin;
+            longestEvent = what;
+        }
         if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
             lastPaintNs = now();
             ++paints;
@@ -314,6 +327,22 @@ inline Reading shownPanes(TfrmMain *main, qint64 rows)
     return r;
 }
 
+// Waits until the status bar shows both sums (they may be counted on a thread, the panes saying
+// so meanwhile); the time from `start` to then in ms, or -1 when they were not shown within 10
+// minutes.
+inline double waitForSums(TfrmMain *main, qint64 start)
+{
+    QElapsedTimer cap;
+    cap.start();
+    while (cap.elapsed() < 600000) {
+        const Reading shown = shownPanes(main, 0);
+        if (shown.income >= 0 && shown.expense >= 0)
+            return double(now() - start) / 1e6;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return -1;
+}
+
 inline int &checkFailures()
 {
     static int failures = 0;
@@ -330,13 +359,16 @@ inline void check(const QString &what, const Reading &shown, const Reading &fres
                  qPrintable(shown.text()), qPrintable(fresh.text()));
 }
 
-// The ledger page: its rows and its status bar against a fresh reading of `where`.
+// The ledger page: its rows and its status bar (once both sums are shown) against a fresh reading
+// of `where`.
 inline void checkLedger(const QString &what, TfrmMain *main, const QString &db, const QString &where = QString())
 {
     auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
     const Reading fresh = freshReading(db, where);
     const Reading rows = shownRows(page->grdShouZhi);
     check(what + QStringLiteral(" (rows)"), rows, fresh);
+    // Sums still counted on a thread are checked once shown.
+    waitForSums(main, now());
     check(what + QStringLiteral(" (status bar)"), shownPanes(main, rows.rows), fresh);
 }
 

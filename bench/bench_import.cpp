@@ -121,6 +121,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
                 std::fprintf(stderr, "cannot copy %s\n", qPrintable(ledger));
                 return 1;
             }
+            QFile(db).setPermissions(QFile(db).permissions() | QFileDevice::WriteOwner);
         } else {
             buildLedger(db, ledgerRows);
             QFile::copy(db, ledger);

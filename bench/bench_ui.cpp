@@ -12,6 +12,9 @@
 //    sets) and when every row was in memory;
 //  - right after the first paint: the windows started in this process as the program starts
 //    them, and the command given the moment the ledger's grid was first painted with rows;
+//  - the first print preview of a first session, each in a process of its own (bench_ui
+//    --first-preview): a copy of the program folder with the faces the build made, an empty
+//    cache folder;
 //  - then the windows of one session driving the real commands and dialogs.
 // For each interaction it prints the time from the command to the end of the last repaint the
 // command causes (the median of `runs` runs) and, at the end, the peak memory of the process
@@ -20,7 +23,10 @@
 // status bar): a difference is printed as "CHECK FAILED" and the benchmark ends with exit code 1.
 //
 // MOJUE_BENCH_LEDGER=<file> keeps the generated database in that file and takes it from there
-// on the next run (generating a million entries takes minutes). MOJUE_BENCH_TRACE_PAINTS=1
+// on the next run (17.7 million entries take about seven minutes); with MOJUE_BENCH_BUILD_ONLY=1
+// the run ends once the file is made. A ledger above TMoney::ReadWholeUpTo rows (too large to be
+// read whole) is timed in its own rows only: the real program's start, its memory 3 s after the
+// page settled, the start-up event in this process, one new entry saved and deleted again. MOJUE_BENCH_TRACE_PAINTS=1
 // prints every paint event during the timed commands (widget, time it took, when it ended).
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window of this
@@ -90,6 +96,7 @@ struct Figure {
     double goal100k; // 0: none
     double goal1M;
     QString note;
+    QString unit = QStringLiteral("ms");
 };
 
 // The value of `key=` in a line the program printed.
@@ -104,34 +111,81 @@ QByteArray field(const QByteArray &line, const char *key)
     return line.mid(from, to < 0 ? -1 : to - from).trimmed();
 }
 
-// One start of the program itself on the program folder, to the painted ledger and to every row
-// in memory; the figures are nanoseconds from the launch. False when it told nothing.
+// The memory a process holds now (VmRSS) and at most (VmHWM), in kB; -1 where not known.
+void processMemoryKb(qint64 pid, long *rss, long *hwm)
+{
+    *rss = *hwm = -1;
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            *rss = line.mid(6).trimmed().split(' ').value(0).toLong();
+        else if (line.startsWith("VmHWM:"))
+            *hwm = line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+}
+
+// One start of the program itself on the program folder, to the painted ledger and (unless
+// `paintOnly`: a ledger too large to hold) to every row in memory; the times are nanoseconds
+// from the launch. The program's memory is read 3 s after its page settled. False when it told
+// nothing.
 struct StartFigures {
-    qint64 first = 0, settled = 0, allRows = 0;
-    QByteArray painted, rows;
+    qint64 first = 0, settled = 0, allRows = 0, held = 0, sums = 0;
+    qint64 inPlace = 0, rowsInPlace = -1; // every row of the ledger in the grid (its row count)
+    long rssKb = -1, hwmKb = -1; // 3 s after the page settled
+    QByteArray painted, rows, sumsLine;
 };
-bool startProgram(const QString &programDir, StartFigures &figures)
+bool startProgram(const QString &programDir, StartFigures &figures, qint64 ledgerRows, bool paintOnly = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MOJUE_APP_DIR"), programDir);
     env.insert(QStringLiteral("MOJUE_INSTANCE_KEY"),
                QStringLiteral("bench_ui_%1").arg(QCoreApplication::applicationPid()));
-    env.insert(QString::fromLatin1(Program::ReportPaintVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(Program::ReportPaintVariable),
+               paintOnly ? QStringLiteral("painted") : QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const qint64 t0 = now();
     child.start(QStringLiteral(MOJUE_LAYOUT_DIR "/mojue"), {});
     QByteArray out;
+    // A whole line (ended) starting with `start`.
+    auto told = [&](const char *start) {
+        const QList<QByteArray> lines = out.split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            if (lines.at(i).startsWith(start))
+                return true;
+        return false;
+    };
     QElapsedTimer cap;
     cap.start();
-    while (!out.contains("\nrows at=") && cap.elapsed() < 600000 && child.state() != QProcess::NotRunning) {
-        child.waitForReadyRead(100);
+    qint64 paintedSeen = 0;
+    bool memoryRead = false;
+    while (cap.elapsed() < 600000 && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(50);
         out += child.readAllStandardOutput();
+        if (paintedSeen == 0 && told("painted "))
+            paintedSeen = now();
+        if (paintedSeen != 0 && !memoryRead && now() - paintedSeen >= qint64(3000) * 1000000) {
+            processMemoryKb(child.processId(), &figures.rssKb, &figures.hwmKb);
+            memoryRead = true;
+        }
+        if (figures.inPlace == 0) {
+            const QList<QByteArray> lines = out.split('\n');
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                if (lines.at(i).startsWith("rows shown at=")
+                    && field(" " + lines.at(i), "rows").toLongLong() == ledgerRows) {
+                    figures.inPlace = field(" " + lines.at(i), "at").toLongLong() - t0;
+                    figures.rowsInPlace = ledgerRows;
+                }
+        }
+        if (memoryRead && (paintOnly || told("rows at=")) && told("sums at=") && figures.inPlace != 0)
+            break;
     }
     child.write("quit\n");
     child.closeWriteChannel();
-    if (!child.waitForFinished(30000)) {
+    if (!child.waitForFinished(60000)) {
         std::fprintf(stderr, "the program did not end when asked\n");
         child.kill();
         child.waitForFinished();
@@ -142,14 +196,19 @@ bool startProgram(const QString &programDir, StartFigures &figures)
             figures.painted = line;
         else if (line.startsWith("rows at="))
             figures.rows = line;
+        else if (line.startsWith("sums at="))
+            figures.sumsLine = line;
     }
-    if (figures.painted.isEmpty() || figures.rows.isEmpty()) {
+    if (figures.painted.isEmpty() || (!paintOnly && figures.rows.isEmpty()) || figures.sumsLine.isEmpty()) {
         std::fprintf(stderr, "the started program told nothing: %s\n", out.constData());
         return false;
     }
     figures.first = field(figures.painted, "first").toLongLong() - t0;
     figures.settled = field(figures.painted, "settled").toLongLong() - t0;
-    figures.allRows = field(" " + figures.rows, "at").toLongLong() - t0;
+    figures.held = field(figures.painted, "held").toLongLong();
+    if (!paintOnly)
+        figures.allRows = field(" " + figures.rows, "at").toLongLong() - t0;
+    figures.sums = field(" " + figures.sumsLine, "at").toLongLong() - t0;
     return true;
 }
 
@@ -164,19 +223,125 @@ void checkStart(const StartFigures &f, const QString &db)
                      view.constData());
     }
     auto cents = [](const QByteArray &v) { return v == "-" ? -1 : v.toLongLong(); };
-    check(QStringLiteral("start, first paint (status bar)"),
-          Reading{field(f.painted, "rows").toLongLong(), cents(field(f.painted, "income")),
-                  cents(field(f.painted, "expense"))},
+    // A sum not shown yet at the first paint (counted on a thread) is checked once shown.
+    const QByteArray income = field(f.painted, "income"), expense = field(f.painted, "expense");
+    // The rows are checked once every row is in place (a ledger too large to hold shows its
+    // first rows at once).
+    check(QStringLiteral("start, first paint (status bar), rows once in place"),
+          Reading{f.rowsInPlace, income == "-" ? fresh.income : cents(income),
+                  expense == "-" ? fresh.expense : cents(expense)},
           fresh);
-    check(QStringLiteral("start, every row in memory (rows)"),
-          Reading{field(f.rows, "rows").toLongLong(), cents(field(f.rows, "income")), cents(field(f.rows, "expense"))},
+    check(QStringLiteral("start, status sums once shown"),
+          Reading{fresh.rows, cents(field(" " + f.sumsLine, "income")), cents(field(" " + f.sumsLine, "expense"))},
           fresh);
+    if (!f.rows.isEmpty())
+        check(QStringLiteral("start, every row in memory (rows)"),
+              Reading{field(f.rows, "rows").toLongLong(), cents(field(f.rows, "income")),
+                      cents(field(f.rows, "expense"))},
+              fresh);
+}
+
+// The other tables of a household's ledger beside the entries: a few budgets, transfers and
+// goods prices. False when a statement failed.
+bool addOtherTables(const QString &db)
+{
+    sqlite3 *h = nullptr;
+    if (sqlite3_open(db.toUtf8().constData(), &h) != SQLITE_OK) {
+        sqlite3_close(h);
+        return false;
+    }
+    bool ok = true;
+    auto exec = [&](const QByteArray &sql) {
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql.constData(), sqlite3_errmsg(h));
+            ok = false;
+        }
+    };
+    exec("begin");
+    const char *subkinds[12] = {"早餐", "午餐", "晚餐", "水果", "零食", "交通",
+                                "房租", "水电", "通讯", "服装", "医疗", "教育"};
+    for (const char *s : subkinds)
+        exec(QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
+                            "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
+                            "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
+                 .arg(QString::fromUtf8(s))
+                 .toUtf8());
+    for (int i = 0; i < 40; ++i) {
+        exec(QStringLiteral("insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
+                            "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
+                            "'全家', '', 0, 0, '', '', '')")
+                 .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
+                 .arg(100 + i)
+                 .toUtf8());
+        exec(QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
+                            "('2024-%1-12', '大米%2', '斤', %3, '')")
+                 .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
+                 .arg(i % 10)
+                 .arg(2.5 + i * 0.1)
+                 .toUtf8());
+    }
+    exec(ok ? "commit" : "rollback");
+    sqlite3_close(h);
+    return ok;
+}
+
+// The first print preview of a first session, in a process of its own (bench_ui --first-preview
+// <program folder> <ms>): the program folder as a household's first start finds it (the printing
+// faces the build made, laid in as run.sh does), an empty cache folder, nothing shown before in
+// the process. The windows start as the program starts them, the faces are prepared after the
+// start as the program does, and the preview command is given `ms` after the show (once the page
+// has settled). Prints "preview <ms to the first page painted> <rows laid out>".
+int firstPreviewChild(const QString &programDir, int waitMs, int argc, char *argv[])
+{
+    QTemporaryDir home;
+    prepareEnvironment(home);
+    BenchApp application(argc, argv);
+    prepareApplication(application);
+    qputenv("MOJUE_APP_DIR", programDir.toLocal8Bit());
+    Clock::setFixed(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+    TfrmMain *main = Program::CreateStartupWindows();
+    main->resize(1920, 1050);
+    auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+    std::unique_ptr<PrintFaces::TPreparation> printFaces;
+    QTimer::singleShot(PrintFaces::PrepareAfterStartMs, &application,
+                       [&printFaces] { printFaces = std::make_unique<PrintFaces::TPreparation>(); });
+    const qint64 shown = now();
+    main->show();
+    QElapsedTimer cap;
+    cap.start();
+    while (page->grdShouZhi->model()->rowCount() == 0 && cap.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle(now(), now(), 150);
+    while (now() - shown < qint64(waitMs) * 1000000)
+        settle(now(), now(), 20);
+    qint64 shownAt = 0;
+    int previewRows = -1;
+    Modal::SetTestRunner([&](QDialog &dialog) {
+        dialog.resize(1000, 800);
+        const qint64 opened = now();
+        settle(opened, opened, 300);
+        shownAt = app()->lastPaintNs;
+        if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+            previewRows = preview->layout().rows;
+        return int(QDialog::Rejected);
+    });
+    const qint64 t0 = now();
+    main->RunAction(QStringLiteral("actFuncPrintPreview"));
+    Modal::SetTestRunner(nullptr);
+    std::printf("preview %.1f %d\n", double(shownAt - t0) / 1e6, previewRows);
+    std::fflush(stdout);
+    printFaces.reset();
+    delete main;
+    forgetWindows();
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 3 && qstrcmp(argv[1], "--first-preview") == 0)
+        return firstPreviewChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), argc, argv);
     QTemporaryDir home;
     prepareEnvironment(home);
     BenchApp application(argc, argv);
@@ -209,60 +374,64 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(kept));
             return 1;
         }
+        QFile(db).setPermissions(QFile(db).permissions() | QFileDevice::WriteOwner);
     } else {
-        buildLedger(db, rows);
-        {
-            sqlite3 *h = nullptr;
-            sqlite3_open(db.toUtf8().constData(), &h);
-            sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
-            const char *subkinds[12] = {"早餐", "午餐", "晚餐", "水果", "零食", "交通",
-                                        "房租", "水电", "通讯", "服装", "医疗", "教育"};
-            for (const char *s : subkinds) {
-                const QByteArray sql =
-                    QStringLiteral("insert into budget (year, month, subkind, money_budget, money_real, "
-                                   "percent, note, kind, applyto, source, mark1, mark2, mark3) values "
-                                   "('2024', '6', '%1', 800, 0, 0, '', '支出', '全家', '', '', '', '')")
-                        .arg(QString::fromUtf8(s))
-                        .toUtf8();
-                sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+        // A ledger kept for later runs is made beside its name and takes the name only when
+        // whole (a run cut short leaves no ledger that looks made).
+        const QString made = kept.isEmpty() ? db : kept + QStringLiteral(".part");
+        if (made != db) {
+            QFile::remove(made);
+            if (!QFile::copy(db, made)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(made));
+                return 1;
             }
-            for (int i = 0; i < 40; ++i) {
-                const QByteArray sql =
-                    QStringLiteral(
-                        "insert into trans (date, fromkind, tokind, money, note, applyto, source, sz_id, "
-                        "saving_id, mark1, mark2, mark3) values ('2024-%1-10', '现金', '招商银行', %2, '转账', "
-                        "'全家', '', 0, 0, '', '', '')")
-                        .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
-                        .arg(100 + i)
-                        .toUtf8();
-                sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
-                const QByteArray price =
-                    QStringLiteral("insert into price (date, goodsname, unitname, price, note) values "
-                                   "('2024-%1-12', '大米%2', '斤', %3, '')")
-                        .arg(1 + i % 6, 2, 10, QLatin1Char('0'))
-                        .arg(i % 10)
-                        .arg(2.5 + i * 0.1)
-                        .toUtf8();
-                sqlite3_exec(h, price.constData(), nullptr, nullptr, nullptr);
-            }
-            sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-            sqlite3_close(h);
         }
-        if (!kept.isEmpty())
-            QFile::copy(db, kept);
+        if (!buildLedger(made, rows) || !addOtherTables(made))
+            return 1;
+        if (made != db) {
+            syncFile(made);
+            if (!QFile::rename(made, kept)) {
+                std::fprintf(stderr, "cannot rename %s\n", qPrintable(made));
+                return 1;
+            }
+            syncFile(kept);
+            // MOJUE_BENCH_BUILD_ONLY=1: the kept ledger is made, and nothing is timed.
+            if (qEnvironmentVariableIsSet("MOJUE_BENCH_BUILD_ONLY")) {
+                std::printf("ledger of %d entries made in %s in %.0f s (%.1f MB)\n", rows, qPrintable(kept),
+                            double(build.elapsed()) / 1000.0, double(QFileInfo(kept).size()) / (1024.0 * 1024.0));
+                return 0;
+            }
+            QFile::remove(db);
+            if (!QFile::copy(kept, db)) {
+                std::fprintf(stderr, "cannot copy %s\n", qPrintable(kept));
+                return 1;
+            }
+        }
     }
     // On the disk, as a ledger long in use is: the first save then writes only its own pages.
     syncFile(db);
+    // MOJUE_BENCH_KEEP_PROGRAM=<folder>: the program folder with its user and ledger is copied
+    // there (for a walk through the real program by hand), and nothing is timed.
+    const QString keepProgram = qEnvironmentVariable("MOJUE_BENCH_KEEP_PROGRAM");
+    if (!keepProgram.isEmpty()) {
+        if (!copyTree(program.path(), keepProgram)) {
+            std::fprintf(stderr, "cannot copy the program folder to %s\n", qPrintable(keepProgram));
+            return 1;
+        }
+        std::printf("program folder with its user and a ledger of %d entries in %s\n", rows, qPrintable(keepProgram));
+        return 0;
+    }
     std::printf("ledger of %d entries built in %.0f ms (%s, main window 1920x1050)\n\n", rows, double(build.elapsed()),
                 qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
 
     QList<Figure> figures;
-    auto figure = [&](const QString &name, double g100k, double g1M, const QString &note = QString()) -> Figure & {
+    auto figure = [&](const QString &name, double g100k, double g1M, const QString &note = QString(),
+                      const QString &unit = QStringLiteral("ms")) -> Figure & {
         for (Figure &f : figures)
             if (f.name == name)
                 return f;
-        figures.append(Figure{name, {}, g100k, g1M, note});
+        figures.append(Figure{name, {}, g100k, g1M, note, unit});
         return figures.last();
     };
 
@@ -277,22 +446,292 @@ int main(int argc, char *argv[])
                 return true;
         return false;
     };
+    const bool tooLarge = rows > TMoney::ReadWholeUpTo;
+    // The figures, the memory of this process (kB; -1: not told) and the checks, at the end.
+    auto report = [&](long startPeak, long beforePreview, long peak) {
+        std::printf("%-72s %9s %9s %9s %9s %s\n", "interaction", "median", "min", "max", "goal", "");
+        bool allMet = true;
+        for (const Figure &f : figures) {
+            if (f.ms.isEmpty())
+                continue;
+            const double goal = big ? f.goal1M : f.goal100k;
+            const double m = median(f.ms);
+            const bool met = goal <= 0 || m <= goal;
+            allMet = allMet && met;
+            std::printf("%-72s %7.1f %s %6.1f %6.1f %9s %s%s\n", qPrintable(f.name), m, qPrintable(f.unit),
+                        *std::min_element(f.ms.begin(), f.ms.end()), *std::max_element(f.ms.begin(), f.ms.end()),
+                        goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ",
+                        qPrintable(f.note));
+        }
+        if (startPeak >= 0)
+            std::printf("\npeak memory of this process (VmHWM): after start %.0f MB, before the preview %.0f MB, at the end %.0f MB "
+                    "(now %.0f MB)%s\n",
+                    double(startPeak) / 1024.0, double(beforePreview) / 1024.0, double(peak) / 1024.0,
+                    double(currentMemoryKb()) / 1024.0, big ? " (goal at 1M <= 600 MB)" : "");
+        std::printf("database file: %.1f MB\n", double(QFileInfo(db).size()) / (1024.0 * 1024.0));
+        std::printf("%s\n", allMet && (!big || tooLarge || peak <= 600 * 1024) ? "all goals met" : "some goals missed");
+        std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+        if (checkFailures() > 0)
+            std::printf("CHECK FAILED: %d times a list showed other rows or sums than a fresh reading\n", checkFailures());
+        else
+            std::printf("every list shown equals a fresh reading\n");
+        std::fflush(stdout);
+    };
     std::printf("load average at the start: %s\n\n", qPrintable(loadAverage()));
     std::fflush(stdout);
     // ---- the program's start, from the launch of the process to the painted ledger page ----
     if (wanted(QStringLiteral("start from launch"))) {
-        for (int r = 0; r < std::min(runs, 5); ++r) {
+        for (int r = 0; r < std::min(runs, tooLarge ? 3 : 5); ++r) {
             StartFigures f;
-            if (!startProgram(program.path(), f)) {
+            if (!startProgram(program.path(), f, freshReading(db).rows, tooLarge)) {
                 ++checkFailures();
                 break;
             }
             checkStart(f, db);
-            figure(QStringLiteral("start from launch -> ledger's first paint with rows"), 0, 0).ms
+            figure(QStringLiteral("start from launch -> ledger's first paint with rows"), 0, tooLarge ? 3000 : 0).ms
                 << double(f.first) / 1e6;
-            figure(QStringLiteral("start from launch -> ledger page painted (settled)"), 350, 1000).ms
+            figure(QStringLiteral("start from launch -> ledger page painted (settled)"), 350, tooLarge ? 3000 : 1000).ms
                 << double(f.settled) / 1e6;
-            figure(QStringLiteral("start from launch -> every row in memory"), 0, 0).ms << double(f.allRows) / 1e6;
+            figure(QStringLiteral("start from launch -> status sums shown"), 0, 0).ms << double(f.sums) / 1e6;
+            figure(QStringLiteral("start from launch -> every row in place in the grid (row count)"), 0, 0).ms
+                << double(f.inPlace) / 1e6;
+            if (!tooLarge)
+                figure(QStringLiteral("start from launch -> every row in memory"), 0, 0).ms
+                    << double(f.allRows) / 1e6;
+            figure(QStringLiteral("start: longest hold of the window's thread, show -> page settled"), 0, 0,
+                   QStringLiteral("the program's 10 ms timer"))
+                    .ms
+                << double(f.held) / 1e6;
+            figure(QStringLiteral("start: the program's memory 3 s after the page settled (VmRSS)"), 160,
+                   tooLarge ? 1024 : 0, QString(), QStringLiteral("MB"))
+                    .ms
+                << double(f.rssKb) / 1024.0;
+            figure(QStringLiteral("start: the program's peak memory 3 s after the page settled (VmHWM)"), 0,
+                   tooLarge ? 1024 : 0, QString(), QStringLiteral("MB"))
+                    .ms
+                << double(f.hwmKb) / 1024.0;
+        }
+    }
+    // The windows of this process started `starts` times as the program starts them: the show to
+    // the grid's first paint with rows, the start-up event (the longest event handled until then)
+    // and the longest one from then to the settled page; the status bar checked against the file.
+    // The last main window is kept when `keepLast`, and returned.
+    auto startWindows = [&](int starts, bool keepLast) -> TfrmMain * {
+        TfrmMain *main = nullptr;
+        for (int r = 0; r < starts; ++r) {
+            main = Program::CreateStartupWindows();
+            main->resize(1920, 1050);
+            TDBGrid *grid = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->grdShouZhi;
+            app()->watched = grid->viewport();
+            app()->watchedPaints.clear();
+            app()->longestEventNs = 0;
+            app()->timeEvents = true;
+            const qint64 t0 = now();
+            main->show();
+            QElapsedTimer cap;
+            cap.start();
+            while ((app()->watchedPaints.isEmpty() || grid->model()->rowCount() == 0) && cap.elapsed() < 600000) {
+                app()->watchedPaints.clear();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            app()->timeEvents = false;
+            app()->watched = nullptr;
+            const qint64 painted = app()->watchedPaints.isEmpty() ? now() : app()->watchedPaints.first();
+            figure(QStringLiteral("this process: show -> ledger's first paint with rows"), 0, tooLarge ? 3000 : 0).ms
+                << double(painted - t0) / 1e6;
+            figure(QStringLiteral("this process: the start-up event (longest event before the first paint)"), 0, tooLarge ? 0 : 500,
+                   QString::fromUtf8(app()->longestEvent))
+                    .ms
+                << double(app()->longestEventNs) / 1e6;
+            app()->longestEventNs = 0;
+            app()->timeEvents = true;
+            const double settled = settle(t0, now());
+            app()->timeEvents = false;
+            figure(QStringLiteral("this process: show -> page settled"), 0, tooLarge ? 3000 : 0).ms << settled;
+            figure(QStringLiteral("this process: longest event from the first paint to the settled page"), 0, 0,
+                   QString::fromUtf8(app()->longestEvent))
+                    .ms
+                << double(app()->longestEventNs) / 1e6;
+            const double sums = waitForSums(main, t0);
+            figure(QStringLiteral("this process: show -> status sums shown"), 0, 0).ms << sums;
+            const Reading fresh = freshReading(db);
+            // A ledger too large to hold shows its first rows at once, the rest when they are there.
+            QElapsedTimer rowsCap;
+            rowsCap.start();
+            while (grid->model()->rowCount() != fresh.rows && rowsCap.elapsed() < 600000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            figure(QStringLiteral("this process: show -> every row in place in the grid (row count)"), 0, 0).ms
+                << double(now() - t0) / 1e6;
+            check(QStringLiteral("this process, start (status bar)"), shownPanes(main, grid->model()->rowCount()),
+                  fresh);
+            if (!keepLast || r + 1 < starts) {
+                delete main;
+                forgetWindows();
+                main = nullptr;
+            }
+        }
+        return main;
+    };
+    if (tooLarge) {
+        // ---- a ledger too large to hold: the windows of this process started as the program
+        // starts them, then one new entry saved and deleted again ----
+        std::printf("a ledger above the %d rows read whole: the windows of one session\n", TMoney::ReadWholeUpTo);
+        std::fflush(stdout);
+        TfrmMain *main = startWindows(std::min(runs, 3), true);
+        TDBGrid *grid = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->grdShouZhi;
+        // The memory 3 s after the page settled.
+        const qint64 settledAt = now();
+        while (now() - settledAt < qint64(3000) * 1000000)
+            settle(now(), now(), 50);
+        figure(QStringLiteral("this process: memory 3 s after the page settled (VmRSS)"), 0, 1024, QString(),
+               QStringLiteral("MB"))
+                .ms
+            << double(currentMemoryKb()) / 1024.0;
+        figure(QStringLiteral("this process: peak memory 3 s after the page settled (VmHWM)"), 0, 1024, QString(),
+               QStringLiteral("MB"))
+                .ms
+            << double(peakMemoryKb()) / 1024.0;
+
+        // One new entry, saved with "增加后确认" in the add window, then deleted ("删除", "是"),
+        // each timed from the command to the end of the last repaint it causes, and to the status
+        // sums shown (at once, or counted on a thread). Each is checked against a fresh reading of
+        // the file: the rows, both sums, and the entry there or gone; the grid's current row is the
+        // entry after the save and another after the delete.
+        const int noteColumn = grid->fieldColumn(QStringLiteral("note"));
+        auto currentNote = [&] {
+            const QModelIndex at = grid->currentIndex();
+            return at.isValid() ? grid->model()->index(at.row(), noteColumn).data().toString() : QString();
+        };
+        auto countInFile = [&](const QString &note) {
+            sqlite3 *h = nullptr;
+            qint64 n = -1;
+            if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                sqlite3_stmt *st = nullptr;
+                const QByteArray text = note.toUtf8();
+                if (sqlite3_prepare_v2(h, "select count(*) from shouzhi where note = ?", -1, &st, nullptr) == SQLITE_OK) {
+                    sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                    if (sqlite3_step(st) == SQLITE_ROW)
+                        n = sqlite3_column_int64(st, 0);
+                }
+                sqlite3_finalize(st);
+            }
+            sqlite3_close(h);
+            return n;
+        };
+        // The rows shown (the sums may still be counted on a thread).
+        auto checkRows = [&](const QString &name) {
+            const Reading fresh = freshReading(db);
+            if (grid->model()->rowCount() != fresh.rows) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s shows %d rows, a fresh reading finds %lld\n", qPrintable(name),
+                             grid->model()->rowCount(), static_cast<long long>(fresh.rows));
+            }
+        };
+        // The rows and the sums once shown.
+        auto checkShown = [&](const QString &name) {
+            const Reading fresh = freshReading(db);
+            check(name + QStringLiteral(" (rows shown, status bar)"), shownPanes(main, grid->model()->rowCount()),
+                  fresh);
+        };
+        qint64 saveStart = 0;
+        QString note;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            if (&dialog != frmShouZhiInput)
+                return int(QDialog::Rejected);
+            frmShouZhiInput->txtMoney->setValue(123.45);
+            frmShouZhiInput->txtNote->setText(note);
+            saveStart = now();
+            frmShouZhiInput->btnSaveQuit->click();
+            return int(QDialog::Accepted);
+        });
+        for (int r = 0; r < runs && wanted(QStringLiteral("save")); ++r) {
+            note = QStringLiteral("基准新增%1-%2").arg(QCoreApplication::applicationPid()).arg(r);
+            grid->setCurrentShownRow(grid->model()->rowCount() / 2 + r);
+            settle(now(), now(), 30);
+            main->RunAction(QStringLiteral("actInsertRecord"));
+            const QString saved = QStringLiteral("save one new entry -> repainted");
+            figure(saved, 0, 300).ms << settle(saveStart, now());
+            // The sums are waited for before the checks read the file (which takes seconds).
+            figure(QStringLiteral("save one new entry -> status sums shown"), 0, 0).ms
+                << waitForSums(main, saveStart);
+            checkRows(saved);
+            checkShown(saved);
+            if (countInFile(note) != 1) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s: the file holds %lld entries \"%s\"\n", qPrintable(saved),
+                             static_cast<long long>(countInFile(note)), qPrintable(note));
+            }
+            if (currentNote() != note) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s: the current row shows \"%s\", not the entry saved\n",
+                             qPrintable(saved), qPrintable(currentNote()));
+                continue;
+            }
+            settle(now(), now(), 30);
+            Msg::queueAnswer(Msg::Yes);
+            const qint64 t0 = now();
+            main->RunAction(QStringLiteral("actDeleteRecord"));
+            const QString deleted = QStringLiteral("delete that entry -> repainted");
+            figure(deleted, 0, 300).ms << settle(t0, now());
+            figure(QStringLiteral("delete that entry -> status sums shown"), 0, 0).ms << waitForSums(main, t0);
+            checkRows(deleted);
+            checkShown(deleted);
+            if (countInFile(note) != 0) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s: the file still holds \"%s\"\n", qPrintable(deleted),
+                             qPrintable(note));
+            }
+            if (currentNote() == note) {
+                ++checkFailures();
+                std::fprintf(stderr, "CHECK FAILED: %s: the current row still shows the entry deleted\n",
+                             qPrintable(deleted));
+            }
+        }
+        Modal::SetTestRunner(nullptr);
+        const long peak = peakMemoryKb();
+        report(-1, -1, -1);
+        std::printf("peak memory of this process at the end (VmHWM): %.0f MB\n", double(peak) / 1024.0);
+        delete main;
+        forgetWindows();
+        return checkFailures() > 0 ? 1 : 0;
+    }
+
+    if (wanted(QStringLiteral("start-up event")))
+        startWindows(runs, false);
+
+    // The first print preview of a first session: each run a process of its own on a copy of the
+    // program folder, its cache folder empty.
+    if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("first session"))) {
+        for (const int waitMs : {0, 3000}) {
+            const QString name = waitMs == 0
+                ? QStringLiteral("print preview, first of a first session, as the page settled, 1st page")
+                : QStringLiteral("print preview, first of a first session, 3 s after the start, 1st page");
+            for (int r = 0; r < std::min(runs, 3); ++r) {
+                QTemporaryDir fresh;
+                if (!copyTree(program.path(), fresh.path())) {
+                    std::fprintf(stderr, "cannot copy the program folder\n");
+                    ++checkFailures();
+                    break;
+                }
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--first-preview"), fresh.path(), QString::number(waitMs)});
+                child.waitForFinished(600000);
+                const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+                if (child.exitCode() != 0 || words.size() != 3 || words.at(0) != "preview") {
+                    std::fprintf(stderr, "CHECK FAILED: %s: the preview process told nothing\n", qPrintable(name));
+                    ++checkFailures();
+                    break;
+                }
+                figure(name, 200, 250).ms << words.at(1).toDouble();
+                const Reading freshRows = freshReading(db);
+                if (words.at(2).toLongLong() != freshRows.rows) {
+                    ++checkFailures();
+                    std::fprintf(stderr, "CHECK FAILED: %s lays out %s rows, a fresh reading finds %lld\n",
+                                 qPrintable(name), words.at(2).constData(), static_cast<long long>(freshRows.rows));
+                }
+            }
         }
     }
 
@@ -661,8 +1100,8 @@ int main(int argc, char *argv[])
 
     // Print preview of the ledger (all rows): the command to the end of the first page's paint
     // (the wait for the screen to settle inside the window is not counted). The first preview of
-    // the session is a row of its own: the session is a first run (the user's cache folder is
-    // empty), the program folder holds the printing faces the build made, as run.sh lays it out.
+    // this session is a row of its own: it comes after every row above (the faces long prepared);
+    // the first preview of a first session is timed in a process of its own, further up.
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
         int previewRows = -1;
@@ -679,9 +1118,10 @@ int main(int argc, char *argv[])
             settle(now(), now(), 30);
             const qint64 t0 = now();
             main->RunAction(QStringLiteral("actFuncPrintPreview"));
-            const QString name = r == 0 ? QStringLiteral("print preview, first of a first run (empty cache), 1st page")
-                                        : QStringLiteral("print preview again, first page");
-            figure(name, r == 0 ? 200 : 0, r == 0 ? 250 : 0).ms << double(shownAt - t0) / 1e6;
+            const QString name = r == 0
+                ? QStringLiteral("print preview, first of this session (after the rows above), 1st page")
+                : QStringLiteral("print preview again, first page");
+            figure(name, 0, 0).ms << double(shownAt - t0) / 1e6;
             const Reading fresh = freshReading(db);
             if (previewRows != fresh.rows) {
                 ++checkFailures();
@@ -695,29 +1135,7 @@ int main(int argc, char *argv[])
     printFaces.reset();
     const long peak = peakMemoryKb();
 
-    std::printf("%-60s %9s %9s %9s %9s %s\n", "interaction", "median", "min", "max", "goal", "");
-    bool allMet = true;
-    for (const Figure &f : figures) {
-        const double goal = big ? f.goal1M : f.goal100k;
-        const double m = median(f.ms);
-        const bool met = goal <= 0 || m <= goal;
-        allMet = allMet && met;
-        std::printf("%-60s %7.1f ms %6.1f ms %6.1f ms %9s %s%s\n", qPrintable(f.name), m,
-                    *std::min_element(f.ms.begin(), f.ms.end()), *std::max_element(f.ms.begin(), f.ms.end()),
-                    goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "", met ? "" : "MISSED ",
-                    qPrintable(f.note));
-    }
-    std::printf("\npeak memory (VmHWM): after start %.0f MB, before the preview %.0f MB, at the end %.0f MB "
-                "(now %.0f MB)%s\n",
-                double(startPeak) / 1024.0, double(beforePreview) / 1024.0, double(peak) / 1024.0,
-                double(currentMemoryKb()) / 1024.0, big ? " (goal at 1M <= 600 MB)" : "");
-    std::printf("database file: %.1f MB\n", double(QFileInfo(db).size()) / (1024.0 * 1024.0));
-    std::printf("%s\n", allMet && (!big || peak <= 600 * 1024) ? "all goals met" : "some goals missed");
-    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
-    if (checkFailures() > 0)
-        std::printf("CHECK FAILED: %d times a list showed other rows or sums than a fresh reading\n", checkFailures());
-    else
-        std::printf("every list shown equals a fresh reading\n");
+    report(startPeak, beforePreview, peak);
     std::fflush(stdout);
     delete main;
     forgetWindows();

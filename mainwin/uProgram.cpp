@@ -37,6 +37,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <time.h>
@@ -188,7 +189,11 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         qint64 first = 0;      // the grid's first paint with rows
         qint64 firstEmpty = 0; // its first paint (an empty ledger has no rows to show)
         qint64 last = 0;
+        qint64 tick = 0; // the last run of the timer below
+        qint64 held = 0; // the longest the window's thread went without running it
         bool told = false;
+        bool sumsTold = false;
+        int rowsShown = -1; // the grid's rows as last told
     };
     auto state = std::make_shared<State>();
     state->main = frmMain;
@@ -211,7 +216,31 @@ void ReportLedgerPaint(TfrmMain *frmMain)
     });
     auto *timer = new QTimer(frmMain);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, frmMain, [state, timer, frmMain] {
+    // Only the first paint: the rows are not waited for (a ledger too large to hold).
+    const bool paintOnly = qgetenv(ReportPaintVariable) == "painted";
+    QObject::connect(timer, &QTimer::timeout, frmMain, [state, timer, frmMain, paintOnly] {
+        const qint64 tick = MonotonicNs();
+        state->held = std::max(state->held, tick - state->tick);
+        state->tick = tick;
+        if (state->told && state->grid && state->grid->model()->rowCount() != state->rowsShown) {
+            // The rows shown after the paint (a ledger too large to hold shows its first rows at
+            // once and the rest when they are there).
+            state->rowsShown = state->grid->model()->rowCount();
+            std::printf("rows shown at=%lld rows=%d\n", static_cast<long long>(tick), state->rowsShown);
+            std::fflush(stdout);
+        }
+        if (state->told && !state->sumsTold) {
+            // The status sums, once shown (a ledger too large to hold counts them on a thread).
+            TStatusTotals *totals = TStatusTotals::Of(frmMain);
+            const QString income = PaneCents(totals ? totals->panShouru : nullptr);
+            const QString expense = PaneCents(totals ? totals->panZhichu : nullptr);
+            if (income != QStringLiteral("-") && expense != QStringLiteral("-")) {
+                state->sumsTold = true;
+                std::printf("sums at=%lld income=%s expense=%s\n", static_cast<long long>(tick), qPrintable(income),
+                            qPrintable(expense));
+                std::fflush(stdout);
+            }
+        }
         if (state->told || state->firstEmpty == 0 || MonotonicNs() - state->last < 150000000)
             return;
         state->told = true;
@@ -219,30 +248,52 @@ void ReportLedgerPaint(TfrmMain *frmMain)
         TApplication::setPaintObserver({});
         TStatusTotals *totals = TStatusTotals::Of(frmMain);
         TDBGrid *grid = state->grid;
-        std::printf("painted first=%lld settled=%lld rows=%d income=%s expense=%s view=%s\n",
+        std::printf("painted first=%lld settled=%lld rows=%d income=%s expense=%s view=%s held=%lld\n",
                     static_cast<long long>(state->first != 0 ? state->first : state->firstEmpty),
                     static_cast<long long>(state->last), grid ? grid->model()->rowCount() : -1,
                     qPrintable(PaneCents(totals ? totals->panShouru : nullptr)),
                     qPrintable(PaneCents(totals ? totals->panZhichu : nullptr)),
-                    totals ? totals->lblDateRange->text().toUtf8().constData() : "-");
+                    totals ? totals->lblDateRange->text().toUtf8().constData() : "-",
+                    static_cast<long long>(state->held));
         std::fflush(stdout);
-        if (grid && grid->dataSource())
-            grid->dataSource()->waitForRows();
-        const qint64 all = MonotonicNs();
-        std::printf("rows at=%lld %s\n", static_cast<long long>(all),
-                    grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
-        std::fflush(stdout);
+        if (!paintOnly) {
+            if (grid && grid->dataSource())
+                grid->dataSource()->waitForRows();
+            const qint64 all = MonotonicNs();
+            std::printf("rows at=%lld %s\n", static_cast<long long>(all),
+                        grid ? qPrintable(RowsAddedUp(grid)) : "rows=-1 income=- expense=-");
+            std::fflush(stdout);
+        }
+        // From then on the window's thread is watched the same way: asked "held", the program
+        // tells the longest it was held since the page settled or since it was last asked.
+        state->held = 0;
+        state->tick = MonotonicNs();
+        timer->start();
         // Then the program ends when asked.
         auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, frmMain);
-        QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input] {
+        QObject::connect(input, &QSocketNotifier::activated, frmMain, [frmMain, input, state] {
             char buffer[256];
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0 || QByteArray(buffer, int(got)).contains("quit")) {
+            const QByteArray said = got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
+            if (said.contains("sums")) {
+                TStatusTotals *totals = TStatusTotals::Of(frmMain);
+                std::printf("sums now=%lld income=%s expense=%s\n", static_cast<long long>(MonotonicNs()),
+                            qPrintable(PaneCents(totals ? totals->panShouru : nullptr)),
+                            qPrintable(PaneCents(totals ? totals->panZhichu : nullptr)));
+                std::fflush(stdout);
+            }
+            if (said.contains("held")) {
+                std::printf("held %lld\n", static_cast<long long>(state->held));
+                std::fflush(stdout);
+                state->held = 0;
+            }
+            if (got <= 0 || said.contains("quit")) {
                 input->setEnabled(false);
                 frmMain->close();
             }
         });
     });
+    state->tick = MonotonicNs();
     timer->start();
 }
 

@@ -38,12 +38,24 @@ void AttachCommandWindows(TfrmMain *frmMain);
 inline constexpr const char *ReportPaintVariable = "MOJUE_REPORT_LEDGER_PAINT";
 // For the window benchmark: prints on the standard output, on the monotonic clock in
 // nanoseconds, when the ledger page's grid was first painted and when the screen then settled
-// (nothing painted for 150 ms), with what the page shows:
+// (nothing painted for 150 ms), with what the page shows and the longest time the window's thread
+// was held at a stretch from the show until then (measured by a 10 ms timer):
 //   painted first=<ns> settled=<ns> rows=<rows shown> income=<cents> expense=<cents> view=<label>
-// then waits for every row of the ledger and prints when they were all in memory and what they
-// add up to:
+//           held=<ns>
+// then, unless the variable says "painted", waits for every row of the ledger and prints when
+// they were all in memory and what they add up to:
 //   rows at=<ns> rows=<rows> income=<cents> expense=<cents>
-// (a sum not shown is "-"). The program then ends when its standard input says "quit" or ends.
+// (a sum not shown is "-"), and once both status sums are shown (at once where they were shown
+// at the paint):
+//   sums at=<ns> income=<cents> expense=<cents>
+// and whenever the number of rows the grid shows changes after the paint (and once at first):
+//   rows shown at=<ns> rows=<rows>
+// From then on, when its standard input says "held", it prints
+//   held <ns>
+// the longest time the window's thread was held at a stretch since then (or since it last said
+// so); when it says "sums", the status sums it shows then:
+//   sums now=<ns> income=<cents> expense=<cents>
+// The program ends when its standard input says "quit" or ends.
 void ReportLedgerPaint(TfrmMain *frmMain);
 
 } // namespace Program
