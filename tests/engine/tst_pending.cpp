@@ -619,7 +619,9 @@ private Q_SLOTS:
         again.letGo();
         QCOMPARE(f.value("select count(*) from shouzhi where id = 5"), QStringLiteral("1"));
         AllRows(m);
-        QCOMPARE(Shown(m, grid), FullyRead(f));
+        // A page the grid tried while the file was held is tried again a moment later: the rows
+        // shown then are the file's.
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(m, grid), FullyRead(f), 10000);
     }
 
     // A change of another program while the rows of a large ledger are read a page at a time is
