@@ -12,6 +12,7 @@
 #include "store/uMoney.h"
 
 #include <QDir>
+#include <sqlite3.h>
 
 class EngineFixture {
 public:
@@ -24,6 +25,18 @@ public:
     }
 
     QString userDir() const { return m_userDir; }
+    // One statement run on the ledger by another program (a connection of its own).
+    void anotherProgramRuns(const char *sql) const
+    {
+        sqlite3 *other = nullptr;
+        if (sqlite3_open((m_userDir + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+            qFatal("the ledger cannot be opened by another connection");
+        sqlite3_busy_timeout(other, 5000);
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        if (rc != SQLITE_OK)
+            qFatal("another program's write failed");
+    }
     QString dbIni() const { return m_userDir + QStringLiteral("db.ini"); }
 
     // The page-opening steps up to the created table (the grid is bound when one is given).

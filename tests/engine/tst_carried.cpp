@@ -74,18 +74,6 @@ View FreshView(EngineFixture &f, bool withWidths)
     return ViewOf(fresh, grid, withWidths);
 }
 
-void AnotherProgramRuns(EngineFixture &f, const char *sql)
-{
-    sqlite3 *other = nullptr;
-    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
-        qFatal("the ledger cannot be opened by another connection");
-    sqlite3_busy_timeout(other, 5000);
-    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    if (rc != SQLITE_OK)
-        qFatal("another program's write failed");
-}
-
 } // namespace
 
 class TestCarried : public QObject {
@@ -165,7 +153,7 @@ private Q_SLOTS:
         grid.shownRows();
 
         if (write.startsWith(QLatin1String("program")))
-            AnotherProgramRuns(f, "update shouzhi set note = '别的程序', money = 0.02 where id = 9");
+            f.anotherProgramRuns("update shouzhi set note = '别的程序', money = 0.02 where id = 9");
         const quint64 idReadings = TKeptTable::IdReadings();
         const quint64 rowsRead = TPendingRows::RowsReadToPlace();
         if (write.endsWith(QLatin1String("add")) || write.endsWith(QLatin1String("modify"))) {

@@ -198,19 +198,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// One statement run by another program on the ledger.
-void AnotherProgramRuns(EngineFixture &f, const char *sql)
-{
-    sqlite3 *other = nullptr;
-    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
-        qFatal("the ledger cannot be opened by another connection");
-    sqlite3_busy_timeout(other, 5000);
-    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    if (rc != SQLITE_OK)
-        qFatal("another program's write failed");
-}
-
 } // namespace
 
 class TestPending : public QObject {
@@ -657,7 +644,7 @@ private Q_SLOTS:
         QVERIFY(!before.isEmpty());
         QVERIFY(!m.ShownRowsOutdated());
 
-        AnotherProgramRuns(f, change.toUtf8().constData());
+        f.anotherProgramRuns(change.toUtf8().constData());
         QVERIFY(m.ShownRowsOutdated());
         // The rows of pages not read before the change are not shown with the older ones.
         QCOMPARE(source->displayText(pending->rowOfId(4999), note), QString());
