@@ -59,6 +59,13 @@ public:
             grid->setDataSource(m.QuerySource);
         }
     }
+    // The whole ledger, without a date range, shown as the page shows it.
+    static void showAllRows(TMoney &m)
+    {
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        show(m);
+    }
     // Select, open, columns, default sort.
     static void show(TMoney &m)
     {

@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kRows = 3000;
 
-void AllRows(TMoney &m)
-{
-    m.QueryCode = qcAll;
-    m.SetDateRangeFilter();
-    EngineFixture::show(m);
-}
-
 QStringList Sums(TMoney &m)
 {
     QStringList sums;
@@ -70,7 +63,7 @@ View FreshView(EngineFixture &f, bool withWidths)
     TDBGrid grid;
     grid.resize(900, 600);
     f.open(fresh, QStringLiteral("shouzhi"), &grid);
-    AllRows(fresh);
+    EngineFixture::showAllRows(fresh);
     return ViewOf(fresh, grid, withWidths);
 }
 
@@ -145,7 +138,7 @@ private Q_SLOTS:
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(kRows);
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         const std::shared_ptr<TPendingRows> before = m.Query->pendingRows();
         QVERIFY(before);
         QVERIFY(!before->readsOnThread());
@@ -190,7 +183,7 @@ private Q_SLOTS:
             QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("1"));
             m.DeleteById(id);
             QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("0"));
-            AllRows(m); // the page shows its rows again
+            EngineFixture::showAllRows(m); // the page shows its rows again
         }
         const std::shared_ptr<TPendingRows> after = m.Query->pendingRows();
         QVERIFY(after);
@@ -211,7 +204,7 @@ private Q_SLOTS:
         TMoney freshEngine;
         TDBGrid freshGrid;
         f.open(freshEngine, QStringLiteral("shouzhi"), &freshGrid);
-        AllRows(freshEngine);
+        EngineFixture::showAllRows(freshEngine);
         const TPendingRows *freshRows = freshEngine.Query->pendingRows().get();
         QVERIFY(freshRows);
         for (const char *name : {"money", "foreigncurrency", "exchangerate"}) {
