@@ -291,6 +291,21 @@ bool addOtherTables(const QString &db)
 // the process. The windows start as the program starts them, the faces are prepared after the
 // start as the program does, and the preview command is given `ms` after the show (once the page
 // has settled). Prints "preview <ms to the first page painted> <rows laid out>".
+// Answers the print preview when it opens: sized, left to settle, then closed; the end of its
+// first paint and the rows it laid out are noted.
+auto previewRunner(qint64 &shownAt, int &previewRows)
+{
+    return [&shownAt, &previewRows](QDialog &dialog) {
+        dialog.resize(1000, 800);
+        const qint64 opened = now();
+        settle(opened, opened, 300);
+        shownAt = app()->lastPaintNs;
+        if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
+            previewRows = preview->layout().rows;
+        return int(QDialog::Rejected);
+    };
+}
+
 int firstPreviewChild(const QString &programDir, int waitMs, int argc, char *argv[])
 {
     QTemporaryDir home;
@@ -316,15 +331,7 @@ int firstPreviewChild(const QString &programDir, int waitMs, int argc, char *arg
         settle(now(), now(), 20);
     qint64 shownAt = 0;
     int previewRows = -1;
-    Modal::SetTestRunner([&](QDialog &dialog) {
-        dialog.resize(1000, 800);
-        const qint64 opened = now();
-        settle(opened, opened, 300);
-        shownAt = app()->lastPaintNs;
-        if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
-            previewRows = preview->layout().rows;
-        return int(QDialog::Rejected);
-    });
+    Modal::SetTestRunner(previewRunner(shownAt, previewRows));
     const qint64 t0 = now();
     main->RunAction(QStringLiteral("actFuncPrintPreview"));
     Modal::SetTestRunner(nullptr);
@@ -1105,15 +1112,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("print preview"))) {
         qint64 shownAt = 0;
         int previewRows = -1;
-        Modal::SetTestRunner([&](QDialog &dialog) {
-            dialog.resize(1000, 800);
-            const qint64 opened = now();
-            settle(opened, opened, 300);
-            shownAt = app()->lastPaintNs;
-            if (auto *preview = qobject_cast<TPrintPreview *>(&dialog))
-                previewRows = preview->layout().rows;
-            return int(QDialog::Rejected);
-        });
+        Modal::SetTestRunner(previewRunner(shownAt, previewRows));
         for (int r = 0; r < std::min(runs, 3) + 1; ++r) {
             settle(now(), now(), 30);
             const qint64 t0 = now();

@@ -81,7 +81,7 @@ void TPendingRows::read()
         read.rows = m_reader(m_stop);
         RunAfterReading(read.rows && read.rows->rowCount() == rowCount());
         if (read.rows && read.rows->rowCount() == rowCount() && !m_stop) {
-            read.asShown = true;
+            read.sameReadingAsIds = true;
             for (const NumberRange &known : m_ranges)
                 read.ranges.push_back(NumberRange::Of(*read.rows, known.column));
         } else {
@@ -184,7 +184,7 @@ const TPendingRows::Arrival &TPendingRows::arrival()
             m_arriving = false;
             throw;
         }
-        m_arrival.asShown = false;
+        m_arrival.sameReadingAsIds = false;
     }
     m_arrived = true;
     m_arriving = false;
@@ -198,7 +198,7 @@ const TRowSet *TPendingRows::rowHolding(int row, int *local) const
     if (row < 0 || size_t(row) >= m_ids.size())
         return nullptr;
     if (m_arrived && m_arrival.rows) {
-        if (!m_arrival.asShown || row >= m_arrival.rows->rowCount())
+        if (!m_arrival.sameReadingAsIds || row >= m_arrival.rows->rowCount())
             return nullptr;
         *local = row;
         return m_arrival.rows.get();

@@ -8,8 +8,10 @@
 // Where a reader is given, the whole rows are also read on a thread of its own; without one they
 // are read only where something needs every row at once (arrival()). Either way, once there,
 // rowsArrived() is sent at once, on the thread the object lives on, to everything showing the
-// rows, which takes the rows in their place. A reading that fails or finds the file changed is
-// done again by the fallback, on the calling thread.
+// rows, which takes the rows in their place. A reading on the thread that fails, is stopped by a
+// write or finds the file changed ends without rows (readingStopped()); its owner may begin it
+// again on a thread (restart()). The fallback reads the rows on the calling thread only where
+// something needs every row at once (arrival()).
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -38,7 +40,7 @@ public:
         // The rows were read at the state of the file the ids and the orders were read in: their
         // row numbers are the source rows shown so far, in every order worked out (the fallback's
         // reading may be newer).
-        bool asShown = false;
+        bool sameReadingAsIds = false;
         // The number columns' ranges over the rows read, with how many rows hold each extreme
         // (empty where the rows were read again on the object's thread).
         std::vector<NumberRange> ranges;

@@ -72,7 +72,7 @@ void RoomFor(std::vector<int> &v, size_t n)
 void TSortProxy::resetMapping()
 {
     m_pending = m_model && m_model->pendingRows();
-    m_toldCount = -1;
+    m_rowCountUntilReset = -1;
     const size_t n = size_t(m_model ? m_model->rowCount() : 0);
     RoomFor(m_toSource, n);
     m_toSource.resize(n);
@@ -101,7 +101,7 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
         if (rows && k.column >= 0 && k.column < rows->columnCount())
             keys << k;
     // Rows read at the state the order shown was worked out in are the same rows: the order holds.
-    if (!(arrival.asShown && keys == m_keys && m_toSource.size() == size_t(n))) {
+    if (!(arrival.sameReadingAsIds && keys == m_keys && m_toSource.size() == size_t(n))) {
         m_toSource = rows ? sortedRows(*rows, keys) : std::vector<int>();
         if (rows)
             ++m_sortsDone;
@@ -113,14 +113,14 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
         m_fromSource[size_t(m_toSource[i])] = int(i);
     // Nothing on show changes, unless the file changed meanwhile and the rows read now are others:
     // the grid is told of them at the event loop's next turn (this may run inside a paint).
-    if (arrival.asShown && size_t(told) == m_toSource.size())
+    if (arrival.sameReadingAsIds && size_t(told) == m_toSource.size())
         return;
-    m_toldCount = told;
+    m_rowCountUntilReset = told;
     QMetaObject::invokeMethod(
         this,
         [this] {
             beginResetModel();
-            m_toldCount = -1;
+            m_rowCountUntilReset = -1;
             endResetModel();
         },
         Qt::QueuedConnection);
@@ -188,14 +188,14 @@ void TSortProxy::applySort()
         // The rows not in memory are ordered by their key columns alone; an order worked out
         // already is taken as it is held.
         if (const std::vector<int> *held = m_model->pendingRows()->heldOrder(keys);
-            held && m_toldCount < 0 && held->size() == m_toSource.size()) {
+            held && held->size() == m_toSource.size()) {
             m_keys = keys;
             if (*held != m_toSource)
                 showOrderOf(*held);
             return;
         }
         std::vector<int> order = m_model->pendingRows()->order(keys);
-        if (m_toldCount < 0 && order.size() == m_toSource.size()) {
+        if (order.size() == m_toSource.size()) {
             m_keys = keys;
             if (order != m_toSource)
                 showOrder(std::move(order));
@@ -578,7 +578,7 @@ int TSortProxy::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_toldCount >= 0 ? m_toldCount : int(m_toSource.size());
+    return m_rowCountUntilReset >= 0 ? m_rowCountUntilReset : int(m_toSource.size());
 }
 
 int TSortProxy::columnCount(const QModelIndex &parent) const

@@ -103,7 +103,7 @@ private:
     bool m_pending = false; // the model's rows are not yet in memory
     // The rows the grid was told of while the rows were not in memory, until the grid is told of
     // another number (-1: the mapping's own).
-    int m_toldCount = -1;
+    int m_rowCountUntilReset = -1;
     std::vector<int> m_toSource;
     std::vector<int> m_fromSource;
     TCellColorFunc m_color;

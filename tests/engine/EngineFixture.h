@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <sqlite3.h>
 
 class EngineFixture {
 public:
@@ -26,6 +27,18 @@ public:
     }
 
     QString userDir() const { return m_userDir; }
+    // One statement run on the ledger by another program (a connection of its own).
+    void anotherProgramRuns(const char *sql) const
+    {
+        sqlite3 *other = nullptr;
+        if (sqlite3_open((m_userDir + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+            qFatal("the ledger cannot be opened by another connection");
+        sqlite3_busy_timeout(other, 5000);
+        const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        if (rc != SQLITE_OK)
+            qFatal("another program's write failed");
+    }
     QString dbIni() const { return m_userDir + QStringLiteral("db.ini"); }
 
     // The page-opening steps up to the created table (the grid is bound when one is given).
@@ -47,6 +60,13 @@ public:
             m.Grid = grid;
             grid->setDataSource(m.QuerySource);
         }
+    }
+    // The whole ledger, without a date range, shown as the page shows it.
+    static void showAllRows(TMoney &m)
+    {
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        show(m);
     }
     // Select, open, columns, default sort.
     static void show(TMoney &m)

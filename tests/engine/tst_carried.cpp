@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kRows = 3000;
 
-void AllRows(TMoney &m)
-{
-    m.QueryCode = qcAll;
-    m.SetDateRangeFilter();
-    EngineFixture::show(m);
-}
-
 QStringList Sums(TMoney &m)
 {
     QStringList sums;
@@ -70,20 +63,8 @@ View FreshView(EngineFixture &f, bool withWidths)
     TDBGrid grid;
     grid.resize(900, 600);
     f.open(fresh, QStringLiteral("shouzhi"), &grid);
-    AllRows(fresh);
+    EngineFixture::showAllRows(fresh);
     return ViewOf(fresh, grid, withWidths);
-}
-
-void AnotherProgramRuns(EngineFixture &f, const char *sql)
-{
-    sqlite3 *other = nullptr;
-    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
-        qFatal("the ledger cannot be opened by another connection");
-    sqlite3_busy_timeout(other, 5000);
-    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    if (rc != SQLITE_OK)
-        qFatal("another program's write failed");
 }
 
 } // namespace
@@ -157,7 +138,7 @@ private Q_SLOTS:
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(kRows);
         f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         const std::shared_ptr<TPendingRows> before = m.Query->pendingRows();
         QVERIFY(before);
         QVERIFY(!before->readsOnThread());
@@ -165,7 +146,7 @@ private Q_SLOTS:
         grid.shownRows();
 
         if (write.startsWith(QLatin1String("program")))
-            AnotherProgramRuns(f, "update shouzhi set note = '别的程序', money = 0.02 where id = 9");
+            f.anotherProgramRuns("update shouzhi set note = '别的程序', money = 0.02 where id = 9");
         const quint64 idReadings = TKeptTable::IdReadings();
         const quint64 rowsRead = TPendingRows::RowsReadToPlace();
         if (write.endsWith(QLatin1String("add")) || write.endsWith(QLatin1String("modify"))) {
@@ -204,7 +185,7 @@ private Q_SLOTS:
             QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("1"));
             m.DeleteById(id);
             QCOMPARE(f.value(QStringLiteral("select count(*) from shouzhi where id = ?"), {id}), QStringLiteral("0"));
-            AllRows(m); // the page shows its rows again
+            EngineFixture::showAllRows(m); // the page shows its rows again
         }
         const std::shared_ptr<TPendingRows> after = m.Query->pendingRows();
         QVERIFY(after);
@@ -225,7 +206,7 @@ private Q_SLOTS:
         TMoney freshEngine;
         TDBGrid freshGrid;
         f.open(freshEngine, QStringLiteral("shouzhi"), &freshGrid);
-        AllRows(freshEngine);
+        EngineFixture::showAllRows(freshEngine);
         const TPendingRows *freshRows = freshEngine.Query->pendingRows().get();
         QVERIFY(freshRows);
         for (const char *name : {"money", "foreigncurrency", "exchangerate"}) {

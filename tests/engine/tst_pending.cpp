@@ -27,13 +27,6 @@ namespace {
 // two looks at whether it is stopped or the program's statements run (4,096).
 constexpr int kRows = 10000;
 
-void AllRows(TMoney &m)
-{
-    m.QueryCode = qcAll;
-    m.SetDateRangeFilter();
-    EngineFixture::show(m);
-}
-
 void Month(TMoney &m)
 {
     m.QueryCode = qcDateRange;
@@ -128,7 +121,7 @@ bool Write(EngineFixture &f, TMoney &m, const QString &then)
     } else {
         return false;
     }
-    AllRows(m);
+    EngineFixture::showAllRows(m);
     return true;
 }
 
@@ -140,7 +133,7 @@ QStringList FullyRead(EngineFixture &f)
     f.open(full, QStringLiteral("shouzhi"), &grid);
     const int threshold = TMoney::PendingReadAbove;
     TMoney::PendingReadAbove = 1 << 30;
-    AllRows(full);
+    EngineFixture::showAllRows(full);
     TMoney::PendingReadAbove = threshold;
     return Shown(full, grid);
 }
@@ -201,19 +194,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// One statement run by another program on the ledger.
-void AnotherProgramRuns(EngineFixture &f, const char *sql)
-{
-    sqlite3 *other = nullptr;
-    if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
-        qFatal("the ledger cannot be opened by another connection");
-    sqlite3_busy_timeout(other, 5000);
-    const int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    if (rc != SQLITE_OK)
-        qFatal("another program's write failed");
-}
-
 } // namespace
 
 class TestPending : public QObject {
@@ -258,7 +238,7 @@ private Q_SLOTS:
         // The reading waits until the test lets it begin (or a while).
         // (Until the sums are compared: they are counted on a thread, with the event loop.)
         ReadingsWatched watched(then == QLatin1String("other table") ? 50 : 60000);
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QVERIFY(m.Query->pendingRows());
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
 
@@ -268,7 +248,7 @@ private Q_SLOTS:
         fullGrid.resize(900, 600);
         f.open(full, QStringLiteral("shouzhi"), &fullGrid);
         TMoney::PendingReadAbove = 1 << 30;
-        AllRows(full);
+        EngineFixture::showAllRows(full);
         QVERIFY(!full.Query->pendingRows());
 
         // What the grid paints first, before the rest is read.
@@ -299,7 +279,7 @@ private Q_SLOTS:
             QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
         } else if (Write(f, m, then)) {
-            AllRows(full);
+            EngineFixture::showAllRows(full);
         } else if (then == QLatin1String("other table")) {
             // A write of the program to another table before the reading has begun: the write stops
             // it; the ledger is as it was, so the reading is begun again.
@@ -308,7 +288,7 @@ private Q_SLOTS:
             QTRY_VERIFY(pending->hasArrived());
             QVERIFY(!m.Query->pendingRows());
             const auto rows = m.Query->rows();
-            AllRows(m);
+            EngineFixture::showAllRows(m);
             QCOMPARE(m.Query->rows(), rows);
         } else {
             Month(m);
@@ -317,7 +297,7 @@ private Q_SLOTS:
                                                                      "'2010-03-01' and date <= '2010-03-31'"))
                                                       ->value(0, 0)
                                                       .toInt());
-            AllRows(m);
+            EngineFixture::showAllRows(m);
             // The reading begun before goes on and is shown again.
             QCOMPARE(m.Query->pendingRows(), pending);
         }
@@ -326,7 +306,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m.Query->pendingRows());
         // What the engine keeps afterwards is the rows it shows: showing them again reads nothing.
         const auto rows = m.Query->rows();
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QCOMPARE(m.Query->rows(), rows);
         QCOMPARE(Shown(m, grid), Shown(full, fullGrid));
     }
@@ -398,7 +378,7 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("commit"));
         const bool large = ids.size() > 100;
 
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QCOMPARE(m.Query->pendingRows() != nullptr, large);
         // The ids in the order shown first (by date, then by id), as a plain select orders them.
         QStringList shownIds;
@@ -456,7 +436,7 @@ private Q_SLOTS:
             f.db().execute(QStringLiteral("update shouzhi set money = 1234567890.5 where id = 999900"));
         }
         ReadingsWatched watched(0);
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending);
         QVERIFY(!pending->readsOnThread());
@@ -466,7 +446,7 @@ private Q_SLOTS:
             TDBGrid fullGrid;
             f.open(full, QStringLiteral("shouzhi"), &fullGrid);
             TMoney::PendingReadAbove = 1 << 30;
-            AllRows(full);
+            EngineFixture::showAllRows(full);
             TMoney::PendingReadAbove = 100;
             const QList<QPair<QString, Qt::SortOrder>> sorts = then == QLatin1String("heading")
                 ? QList<QPair<QString, Qt::SortOrder>>{{QStringLiteral("note"), Qt::DescendingOrder}}
@@ -482,7 +462,7 @@ private Q_SLOTS:
         } else if (Write(f, m, then)) {
         } else if (then == QLatin1String("month")) {
             Month(m);
-            AllRows(m);
+            EngineFixture::showAllRows(m);
             QCOMPARE(m.Query->pendingRows(), pending);
         }
         QCOMPARE(Shown(m, grid), FullyRead(f));
@@ -513,7 +493,7 @@ private Q_SLOTS:
         ReadingsWatched watched(late ? 20 : 0);
         sqlite3_busy_timeout(f.db().handle(), 0);
         for (int i = 0; i < 50; ++i) {
-            AllRows(m);
+            EngineFixture::showAllRows(m);
             QVERIFY(m.Query->pendingRows());
             const QString error = ErrorOf([&] {
                 TTransaction write(&f.db());
@@ -535,7 +515,7 @@ private Q_SLOTS:
             QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("write %1: ").arg(i) + error));
         }
         // What the view shows afterwards is a full reading's.
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QCOMPARE(Shown(m, grid), FullyRead(f));
     }
 
@@ -678,7 +658,7 @@ private Q_SLOTS:
             TDBGrid fullGrid;
             f.open(full, QStringLiteral("shouzhi"), &fullGrid);
             TMoney::PendingReadAbove = 1 << 30;
-            AllRows(full);
+            EngineFixture::showAllRows(full);
             TMoney::PendingReadAbove = 100;
             fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
@@ -715,7 +695,7 @@ private Q_SLOTS:
         f.addLedgerRows(kRows);
         // A reading on a thread begins only once the lock is taken.
         ReadingsWatched watched(60000);
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         grid.show();
         QCoreApplication::processEvents();
         const bool pages = m.Query->pendingRows() != nullptr;
@@ -772,8 +752,10 @@ private Q_SLOTS:
         QVERIFY2(write.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(write.elapsed())));
         again.letGo();
         QCOMPARE(f.value("select count(*) from shouzhi where id = 5"), QStringLiteral("1"));
-        AllRows(m);
-        QCOMPARE(Shown(m, grid), FullyRead(f));
+        EngineFixture::showAllRows(m);
+        // A page the grid tried while the file was held is tried again a moment later: the rows
+        // shown then are the file's.
+        QTRY_COMPARE_WITH_TIMEOUT(Shown(m, grid), FullyRead(f), 10000);
     }
 
     // A change of another program while the rows of a large ledger are read a page at a time is
@@ -799,7 +781,7 @@ private Q_SLOTS:
         grid.resize(900, 600);
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(kRows);
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending);
         QSignalSpy outdated(m.QuerySource.data(), &TGridModel::rowsOutdated);
@@ -809,14 +791,14 @@ private Q_SLOTS:
         QVERIFY(!before.isEmpty());
         QVERIFY(!m.ShownRowsOutdated());
 
-        AnotherProgramRuns(f, change.toUtf8().constData());
+        f.anotherProgramRuns(change.toUtf8().constData());
         QVERIFY(m.ShownRowsOutdated());
         // The rows of pages not read before the change are not shown with the older ones.
         QCOMPARE(source->displayText(pending->rowOfId(4999), note), QString());
         QCOMPARE(source->displayText(0, note), before);
         QTRY_COMPARE(outdated.count(), 1);
         // Read anew, the view is a full reading again.
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QVERIFY(!m.ShownRowsOutdated());
         QCOMPARE(Shown(m, grid), FullyRead(f));
     }
@@ -830,7 +812,7 @@ private Q_SLOTS:
         f.open(m, QStringLiteral("shouzhi"), &grid);
         for (int i = 0; i < 20; ++i)
             f.addLedgerRow("2010-03-04", "支出", "餐饮", i, "现金", "", "a");
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         QVERIFY(!m.Query->pendingRows());
         QCOMPARE(grid.model()->rowCount(), 20);
     }
@@ -845,7 +827,7 @@ private Q_SLOTS:
         f.open(*m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(100000);
         ReadingsWatched watched(5000);
-        AllRows(*m);
+        EngineFixture::showAllRows(*m);
         QVERIFY(m->Query->pendingRows());
         watched.begin.release(); // the reading begins, and the engine is closed at once
         m.reset();
@@ -868,7 +850,7 @@ private Q_SLOTS:
         f.open(m, QStringLiteral("shouzhi"), &grid);
         f.addLedgerRows(50000);
         ReadingsWatched watched(5000);
-        AllRows(m);
+        EngineFixture::showAllRows(m);
         const std::shared_ptr<TPendingRows> pending = m.Query->pendingRows();
         QVERIFY(pending);
         watched.begin.release();
