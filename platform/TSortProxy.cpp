@@ -181,7 +181,7 @@ void TSortProxy::applySort()
         if (m_model->pendingRows()->isFirstRows()) {
             m_keys = keys;
             std::vector<int> order = m_model->pendingRows()->order(keys);
-            if (m_toldCount < 0 && order.size() == m_toSource.size() && order != m_toSource)
+            if (m_rowCountUntilReset < 0 && order.size() == m_toSource.size() && order != m_toSource)
                 showOrder(std::move(order));
             return;
         }
