@@ -191,12 +191,30 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    event->accept();
+    if (m_endPending)
+        return;
+    if (!m_closed && Modal::UnderWayCount() > 0) {
+        // Closed while a message box, a modal window or a long work is up (the desktop's session
+        // ending, say): the command that opened it goes on to its end with the pages, the
+        // engines and the ledger it works on; the session and the program end after it.
+        m_endPending = true;
+        Modal::WhenNoneUnderWay(this, [this] {
+            m_endPending = false;
+            EndProgram();
+        });
+        return;
+    }
+    EndProgram();
+}
+
+void TfrmMain::EndProgram()
+{
     if (!m_closed) {
         RunCommand([this] { FormClose(); });
         if (acTrayIcon1)
             acTrayIcon1->hide();
     }
-    event->accept();
     Q_EMIT ProgramEnd();
 }
 
@@ -617,6 +635,7 @@ void TfrmMain::ExportGrid(TDBGrid *grid, const QString &proposedName, const QStr
         return;
     try {
         // A large list takes a while: a progress window with a cancel button shows after a moment.
+        const Modal::UnderWay working;
         QProgressDialog progress(QStringLiteral("正在导出") + what + QStringLiteral("……"), QStringLiteral("取消"), 0,
                                  grid->model() ? grid->model()->rowCount() : 0, this);
         progress.setObjectName(QStringLiteral("dlgExportProgress"));

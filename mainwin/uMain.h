@@ -167,6 +167,10 @@ private:
     bool m_showQueued = false;
     bool m_inFormShow = false;
     bool m_closed = false;
+    // The window was closed while a command was under way: the session ends after it.
+    bool m_endPending = false;
+    // Ends the session (once) and the program.
+    void EndProgram();
     // A user was registered from the menu: the signed-in user works on, and the next showing of
     // the window signs in again.
     bool m_signInAgain = false;

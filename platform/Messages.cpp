@@ -1,4 +1,5 @@
 #include "platform/Messages.h"
+#include "platform/Modal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,7 @@ namespace {
 
 bool g_testMode = false;
 QQueue<Msg::Button> g_answers;
+std::function<Msg::Button(const Msg::Shown &)> g_answerer;
 QList<Msg::Shown> g_shown;
 
 Msg::Button closeAnswer(int buttons)
@@ -47,8 +49,12 @@ Button show(Icon icon, const QString &text, int buttons, Button defaultButton, Q
     if (buttons == None)
         buttons = Ok;
     Shown shown{icon, boxCaption, text, buttons, defaultButton, None, (flags & KeepOnTop) != 0};
+    // The command that shows the box goes on once it is answered.
+    const Modal::UnderWay up;
     if (g_testMode) {
-        Button answer = g_answers.isEmpty() ? defaultButton : g_answers.dequeue();
+        Button answer = g_answerer ? g_answerer(shown) : None;
+        if (answer == None)
+            answer = g_answers.isEmpty() ? defaultButton : g_answers.dequeue();
         if (answer == None)
             answer = closeAnswer(buttons);
         shown.answer = answer;
@@ -124,6 +130,7 @@ void installTestResponder(bool on)
 {
     g_testMode = on;
     g_answers.clear();
+    g_answerer = nullptr;
     g_shown.clear();
 }
 
@@ -135,6 +142,11 @@ bool testResponderInstalled()
 void queueAnswer(Button answer)
 {
     g_answers.enqueue(answer);
+}
+
+void setTestAnswerer(std::function<Button(const Shown &box)> answerer)
+{
+    g_answerer = std::move(answerer);
 }
 
 QList<Shown> shownMessages()

@@ -6,6 +6,7 @@
 // A box can be kept on top of every other window (flag KeepOnTop); the responder records it.
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -62,6 +63,10 @@ void installTestResponder(bool on = true);
 bool testResponderInstalled();
 // Answers for the next boxes, first queued first used.
 void queueAnswer(Button answer);
+// Asks `answerer` (when set) for the answer to each box while the box is up, before the queue: a
+// test acts meanwhile as the user or the desktop may (closes a window, say). None leaves the
+// answer to the queue or the default button. An empty function takes it away.
+void setTestAnswerer(std::function<Button(const Shown &box)> answerer);
 // Every box shown since the last clear, oldest first.
 QList<Shown> shownMessages();
 QStringList shownTexts();

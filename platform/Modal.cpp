@@ -1,21 +1,68 @@
 #include "platform/Modal.h"
 #include "platform/ModalGuard.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QPair>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace {
 Modal::Runner g_runner;
 Modal::StuckHandler g_stuck;
 int g_guardMs = 0;
 QStringList g_run;
+
+int g_underWay = 0;
+QList<QPair<QPointer<QObject>, std::function<void()>>> g_whenNone;
+bool g_checkQueued = false;
+
+// At the event loop's next turn: what waited for nothing to be under way runs, where that holds.
+void CheckWhenNone()
+{
+    if (g_checkQueued || g_whenNone.isEmpty() || !QCoreApplication::instance())
+        return;
+    g_checkQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        g_checkQueued = false;
+        if (g_underWay > 0)
+            return; // the end of the last one checks again
+        const auto waiting = std::exchange(g_whenNone, {});
+        for (const auto &[context, then] : waiting)
+            if (context)
+                then();
+    });
+}
 } // namespace
 
 namespace Modal {
 
+UnderWay::UnderWay()
+{
+    ++g_underWay;
+}
+
+UnderWay::~UnderWay()
+{
+    if (--g_underWay == 0)
+        CheckWhenNone();
+}
+
+int UnderWayCount()
+{
+    return g_underWay;
+}
+
+void WhenNoneUnderWay(QObject *context, std::function<void()> then)
+{
+    g_whenNone.append({QPointer<QObject>(context), std::move(then)});
+    CheckWhenNone();
+}
+
 int Exec(QDialog &dialog)
 {
+    const UnderWay up;
     g_run.append(dialog.objectName());
     if (!g_runner) {
         if (!g_stuck || g_guardMs <= 0)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -654,6 +655,85 @@ private Q_SLOTS:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, empty);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, empty);
         QCOMPARE(MoneyShouZhi->EditMode, 0);
+    }
+
+    // The main window closed while a box of a delete or a save is up (the desktop's session ends,
+    // or the program is told to end): the command under the box goes on to its end with the window
+    // and the ledger it works on, what it wrote stays written, and only then does the session end
+    // and the program end.
+    void closingWhileABoxIsUp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("stored");
+        const QString ask = QStringLiteral("请确认是否要删除该记录？");
+        QTest::newRow("delete, at its question, the box closed with the window")
+            << "delete" << ask << int(Msg::No) << QStringList{"早饭", "午饭"};
+        QTest::newRow("delete, at its question, answered yes")
+            << "delete" << ask << int(Msg::Yes) << QStringList{"早饭"};
+        QTest::newRow("delete, as it tells the row is gone")
+            << "delete" << QStringLiteral("记录已经删除") << int(Msg::Ok) << QStringList{"早饭"};
+        QTest::newRow("save of a zero amount, at its question, answered yes")
+            << "save" << QStringLiteral("请确认是否要输入一条金额为零的记录？") << int(Msg::Yes)
+            << QStringList{"早饭", "午饭", "零"};
+    }
+    void closingWhileABoxIsUp()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, box);
+        QFETCH(int, answer);
+        QFETCH(QStringList, stored);
+        auto noAnswerer = qScopeGuard([] { Msg::setTestAnswerer({}); });
+        TLedgerFixture f;
+        f.Today(QDate(2010, 3, 5));
+        f.AddRow("2010-03-01", "支出", 10, "早饭");
+        f.AddRow("2010-03-02", "支出", 20, "午饭");
+        f.Open();
+        f.ShowMain();
+        f.page->grdShouZhi->setCurrentShownRow(1);
+        const QString file = CurrentUser->UserDir + QStringLiteral("zi.vudeva");
+        bool inCommand = false, endedInCommand = false;
+        int ended = 0;
+        connect(f.main.get(), &TfrmMain::ProgramEnd, this, [&] {
+            ++ended;
+            endedInCommand = endedInCommand || inCommand;
+        });
+        bool closed = false;
+        Msg::setTestAnswerer([&](const Msg::Shown &shown) {
+            if (shown.text != box || closed)
+                return Msg::None;
+            closed = true;
+            f.main->close();
+            return Msg::Button(answer);
+        });
+        Msg::queueAnswer(Msg::Yes);
+        inCommand = true;
+        if (command == QLatin1String("delete")) {
+            f.main->RunAction("actDeleteRecord");
+        } else {
+            TLedgerFixture::WhileModal([&] { f.main->RunAction("actInsertRecord"); },
+                                       [&] {
+                                           frmShouZhiInput->txtMoney->setText(QStringLiteral("0"));
+                                           frmShouZhiInput->txtNote->setText(QStringLiteral("零"));
+                                           frmShouZhiInput->btnSaveQuit->click();
+                                       });
+        }
+        inCommand = false;
+        QVERIFY(closed);
+        QVERIFY(!f.main->isVisible());
+        // The program ends once the command has come to its end, and once only.
+        QTRY_COMPARE(ended, 1);
+        QVERIFY(!endedInCommand);
+        QCoreApplication::processEvents();
+        QCOMPARE(ended, 1);
+        TSqlConnection ledger;
+        ledger.open(file);
+        QStringList notes;
+        const auto rows = ledger.select(QStringLiteral("select note from shouzhi order by id"));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            notes << rows->text(r, 0);
+        QCOMPARE(notes, stored);
     }
 
     void reopeningKeepsTheView()
