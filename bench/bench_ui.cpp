@@ -14,7 +14,8 @@
 //    them, and the command given the moment the ledger's grid was first painted with rows;
 //  - the first print preview of a first session, each in a process of its own (bench_ui
 //    --first-preview): a copy of the program folder with the faces the build made, an empty
-//    cache folder;
+//    cache folder; given as soon as the ledger's rows are painted (the rest still arriving), as
+//    the page settled, and 3 s after the start;
 //  - then the windows of one session driving the real commands and dialogs.
 // For each interaction it prints the time from the command to the end of the last repaint the
 // command causes (the median of `runs` runs) and, at the end, the peak memory of the process
@@ -50,6 +51,7 @@
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TSortProxy.h"
@@ -290,7 +292,9 @@ bool addOtherTables(const QString &db)
 // faces the build made, laid in as run.sh does), an empty cache folder, nothing shown before in
 // the process. The windows start as the program starts them, the faces are prepared after the
 // start as the program does, and the preview command is given `ms` after the show (once the page
-// has settled). Prints "preview <ms to the first page painted> <rows laid out>".
+// has settled; a negative `ms`: as soon as the ledger's rows are there to paint, while the rest
+// may still be arriving). Prints "preview <ms to the first page painted> <rows laid out> <1 where
+// the ledger's rows were still being read when the command was given, else 0>".
 // Answers the print preview when it opens: sized, left to settle, then closed; the end of its
 // first paint and the rows it laid out are noted.
 auto previewRunner(qint64 &shownAt, int &previewRows)
@@ -326,16 +330,20 @@ int firstPreviewChild(const QString &programDir, int waitMs, int argc, char *arg
     cap.start();
     while (page->grdShouZhi->model()->rowCount() == 0 && cap.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    settle(now(), now(), 150);
+    if (waitMs >= 0)
+        settle(now(), now(), 150);
     while (now() - shown < qint64(waitMs) * 1000000)
         settle(now(), now(), 20);
     qint64 shownAt = 0;
     int previewRows = -1;
+    // Whether the ledger's rows were still being read when the command was given.
+    const TGridModel *rows = page->grdShouZhi->dataSource();
+    const bool arriving = rows && rows->pendingRows() && !rows->pendingRows()->hasArrived();
     Modal::SetTestRunner(previewRunner(shownAt, previewRows));
     const qint64 t0 = now();
     main->RunAction(QStringLiteral("actFuncPrintPreview"));
     Modal::SetTestRunner(nullptr);
-    std::printf("preview %.1f %d\n", double(shownAt - t0) / 1e6, previewRows);
+    std::printf("preview %.1f %d %d\n", double(shownAt - t0) / 1e6, previewRows, arriving ? 1 : 0);
     std::fflush(stdout);
     printFaces.reset();
     delete main;
@@ -709,10 +717,13 @@ int main(int argc, char *argv[])
     // The first print preview of a first session: each run a process of its own on a copy of the
     // program folder, its cache folder empty.
     if (qEnvironmentVariableIsEmpty("MOJUE_BENCH_NO_PREVIEW") && wanted(QStringLiteral("first session"))) {
-        for (const int waitMs : {0, 3000}) {
-            const QString name = waitMs == 0
+        for (const int waitMs : {-1, 0, 3000}) {
+            const QString name = waitMs < 0
+                ? QStringLiteral("print preview, first of a first session, rows still arriving, 1st page")
+                : waitMs == 0
                 ? QStringLiteral("print preview, first of a first session, as the page settled, 1st page")
                 : QStringLiteral("print preview, first of a first session, 3 s after the start, 1st page");
+            int arriving = 0, given = 0;
             for (int r = 0; r < std::min(runs, 3); ++r) {
                 QTemporaryDir fresh;
                 if (!copyTree(program.path(), fresh.path())) {
@@ -726,12 +737,16 @@ int main(int argc, char *argv[])
                             {QStringLiteral("--first-preview"), fresh.path(), QString::number(waitMs)});
                 child.waitForFinished(600000);
                 const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-                if (child.exitCode() != 0 || words.size() != 3 || words.at(0) != "preview") {
+                if (child.exitCode() != 0 || words.size() != 4 || words.at(0) != "preview") {
                     std::fprintf(stderr, "CHECK FAILED: %s: the preview process told nothing\n", qPrintable(name));
                     ++checkFailures();
                     break;
                 }
+                ++given;
+                arriving += words.at(3) == "1";
                 figure(name, 200, 250).ms << words.at(1).toDouble();
+                figure(name, 200, 250).note =
+                    QStringLiteral("(rows still arriving in %1 of %2 runs)").arg(arriving).arg(given);
                 const Reading freshRows = freshReading(db);
                 if (words.at(2).toLongLong() != freshRows.rows) {
                     ++checkFailures();

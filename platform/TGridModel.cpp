@@ -99,6 +99,11 @@ const TRowSet *TGridModel::rowHolding(int row, int *local) const
     return m_rows.get();
 }
 
+std::shared_ptr<const TRowSet> TGridModel::pendingRowsAt(const std::vector<int> &rows) const
+{
+    return m_pending ? m_pending->rowsAt(rows) : nullptr;
+}
+
 void TGridModel::replaceRows(std::shared_ptr<const TRowSet> rows)
 {
     if (m_pending || !m_rows || !rows || rows->columnNames() != m_rows->columnNames()

@@ -38,6 +38,12 @@ public:
     // The rows that hold row `row` and its row number among them, without waiting for the whole
     // rows (null when there is no such row or it cannot be read).
     const TRowSet *rowHolding(int row, int *local) const;
+    // The source rows `rows` in that order as one row set, where the rows are not all in memory:
+    // read by their ids in a few statements (TPendingRows::rowsAt), not a page for each. Null where
+    // the rows on show are in memory (read them through data()) or cannot be given so.
+    std::shared_ptr<const TRowSet> pendingRowsAt(const std::vector<int> &rows) const;
+    // The text a cell of such rows shows (as data() shows it).
+    QString textOf(const TRowSet &rows, int row, int column) const { return cellText(rows, row, column); }
     // Shows rows of the same columns and row count in place of the ones on show (values worked
     // out into an open list), keeping headings and display formats; any other rows are a new
     // result set (setRows).

@@ -271,6 +271,60 @@ const TRowSet *TPendingRows::rowHolding(int row, int *local) const
     return nullptr;
 }
 
+std::shared_ptr<const TRowSet> TPendingRows::rowsAt(const std::vector<int> &rows) const
+{
+    for (int r : rows)
+        if (r < 0 || size_t(r) >= m_ids.size())
+            return nullptr;
+    auto out = std::make_shared<TRowSet>(m_columnNames);
+    if (m_arrived && m_arrival.rows) {
+        if (!m_arrival.sameReadingAsIds || m_arrival.rows->rowCount() != rowCount())
+            return nullptr;
+        for (int r : rows)
+            out->appendRowOf(*m_arrival.rows, r);
+        return out;
+    }
+    if (!m_rowsReader || m_outdated || m_idColumn < 0 || m_idColumn >= int(m_columnNames.size()))
+        return nullptr;
+    std::vector<qint64> ids;
+    ids.reserve(rows.size());
+    for (int r : rows)
+        ids.push_back(m_ids[size_t(r)]);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Each id's row: the row set read with it and its row there.
+    std::unordered_map<qint64, std::pair<const TRowSet *, int>> found;
+    std::vector<std::shared_ptr<const TRowSet>> parts;
+    for (size_t from = 0; from < ids.size(); from += kRowsByIdAtOnce) {
+        const std::vector<qint64> some(ids.begin() + std::ptrdiff_t(from),
+                                       ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kRowsByIdAtOnce)));
+        std::shared_ptr<const TRowSet> part;
+        try {
+            part = m_rowsReader(some);
+        } catch (const EFileInUse &) {
+            throw;
+        } catch (const Outdated &) {
+            const_cast<TPendingRows *>(this)->markOutdated();
+            return nullptr;
+        } catch (...) {
+            return nullptr;
+        }
+        if (!part || part->columnNames() != m_columnNames)
+            return nullptr;
+        for (int r = 0; r < part->rowCount(); ++r)
+            if (part->type(r, m_idColumn) == TRowSet::Integer)
+                found.emplace(part->integer(r, m_idColumn), std::make_pair(part.get(), r));
+        parts.push_back(std::move(part));
+    }
+    for (int r : rows) {
+        const auto at = found.find(m_ids[size_t(r)]);
+        if (at == found.end())
+            return nullptr; // gone since the ids were read
+        out->appendRowOf(*at->second.first, at->second.second);
+    }
+    return out;
+}
+
 const std::vector<int> *TPendingRows::heldOrder(const QList<TSortKey> &keys)
 {
     for (auto it = m_orderMemo.begin(); it != m_orderMemo.end(); ++it) {

@@ -56,6 +56,9 @@ public:
     // were read: a page read now would show rows of another reading beside them.
     using PageReader = std::function<std::shared_ptr<const TRowSet>(qint64 first, qint64 last)>;
     struct Outdated {};
+    // The rows of `ids` (ascending, each once), in id order, read in one go (not a page each); it
+    // raises EFileInUse and Outdated as PageReader does.
+    using RowsReader = std::function<std::shared_ptr<const TRowSet>(const std::vector<qint64> &ids)>;
     // The source rows (0-based, in the ids' order) in the order of the keys, as TSortProxy orders
     // the whole rows; empty when the order cannot be worked out (the rows are then read).
     // `ids` are the ids shown: an order read where the table holds other rows now is none.
@@ -81,6 +84,17 @@ public:
     // pages may be read again; meanwhile no page is tried, so a paint never waits for the file), or
     // when the table has changed since the ids were read (outdated() has been sent).
     const TRowSet *rowHolding(int row, int *local) const;
+    // Where rows scattered over the table are needed at once (a sample of them), they are read by
+    // their ids with `reader`, a few hundred in each statement, rather than a page for each.
+    void setRowsReader(RowsReader reader) { m_rowsReader = std::move(reader); }
+    // The rows at source rows `rows` (in any order, a row more than once too), in that order, as
+    // one row set: taken from the whole rows once they are here, otherwise read by their ids
+    // (setRowsReader) whatever pages are held. Null where they cannot be given so: no reader, a
+    // row that has gone, or the table changed since the ids were read (outdated() follows). Raises
+    // EFileInUse where another program holds the file.
+    std::shared_ptr<const TRowSet> rowsAt(const std::vector<int> &rows) const;
+    // How many rows are read by their ids in one statement at most.
+    static constexpr int kRowsByIdAtOnce = 500;
     // Whether a page could not be read because the file was held, and is tried again soon.
     bool readsHeldBack() const { return m_heldBack; }
     // Whether a row was asked for and not given because the file was held (what showed it empty
@@ -171,6 +185,7 @@ private:
     std::vector<qint64> m_ids;
     std::vector<NumberRange> m_ranges;
     PageReader m_pages;
+    RowsReader m_rowsReader;
     OrderReader m_orders;
     Fallback m_fallback;
     Reader m_reader;

@@ -6,6 +6,8 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TRowSet.h"
+#include "platform/TSortProxy.h"
 #include "reports/TPrintFaces.h"
 #include "reports/TPrintPreview.h"
 
@@ -24,6 +26,28 @@ namespace {
 
 // The report is laid out in screen pixels (96 per inch) and scaled to the printer.
 constexpr double kLayoutDpi = 96.0;
+
+// The rows of the grid shown at `shown` (its rows in the order shown), in that order, where they
+// are not yet all in memory: read by their ids at once, rather than a page for each row (a sample
+// spread over a large ledger meets nearly every page). Null where the rows are in memory or cannot
+// be given so (each is then read as the grid reads it).
+std::shared_ptr<const TRowSet> SampledRows(const TDBGrid *grid, const QList<int> &shown)
+{
+    const TGridModel *source = grid->dataSource();
+    const TSortProxy *proxy = grid->sortProxy();
+    if (!source || !source->pendingRows() || !proxy || grid->model() != proxy || proxy->gridModel() != source)
+        return nullptr;
+    std::vector<int> rows;
+    rows.reserve(size_t(shown.size()));
+    for (int r : shown) {
+        const int row = proxy->sourceRow(r);
+        if (row < 0)
+            return nullptr;
+        rows.push_back(row);
+    }
+    const std::shared_ptr<const TRowSet> read = source->pendingRowsAt(rows);
+    return read && read->rowCount() == int(rows.size()) ? read : nullptr;
+}
 
 } // namespace
 
@@ -124,6 +148,7 @@ void TGridReport::Print(TDBGrid *grid, const QString &title, QWidget *parent)
 int TGridReport::PrintWithProgress(QPrinter *printer, const TDBGrid *grid, const QString &title, QWidget *parent) const
 {
     // A long report shows how far it is after a moment, with a button that stops it.
+    const Modal::UnderWay working;
     QProgressDialog progress(QStringLiteral("正在打印……"), QStringLiteral("取消"), 0, 1, parent);
     progress.setObjectName(QStringLiteral("dlgPrintProgress"));
     progress.setWindowTitle(QStringLiteral("墨蕨账簿"));
@@ -179,13 +204,19 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
     for (int logical : grid->displayOrder())
         if (model && !header->isSectionHidden(logical))
             shown << logical;
+    // Rows not yet all in memory (a large ledger whose rows are still arriving) give the sample's
+    // rows at once, read by their ids; otherwise each text is the cell's.
+    const std::shared_ptr<const TRowSet> sampled = SampledRows(grid, sample);
+    auto text = [&](int i, int logical) {
+        return sampled ? source->textOf(*sampled, i, logical) : model->index(sample.at(i), logical).data().toString();
+    };
     const QFontMetricsF totalsMetrics(l.headingFont);
     QList<bool> isAmount;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const int logical = shown.at(i);
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
-        for (int r : std::as_const(sample))
-            width = qMax(width, bodyMetrics.horizontalAdvance(model->index(r, logical).data().toString()));
+        for (int r = 0; r < int(sample.size()); ++r)
+            width = qMax(width, bodyMetrics.horizontalAdvance(text(r, logical)));
         width = qMin(width + 8, 240.0);
         const double amount = source ? source->widestNumberWidth(logical, bodyMetrics) : 0;
         if (amount > 0)

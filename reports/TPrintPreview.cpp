@@ -2,7 +2,9 @@
 
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
+#include "platform/TDBGrid.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QLabel>
 #include <QPageLayout>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -91,6 +94,11 @@ void TPreviewPages::updateScrollBars()
 void TPreviewPages::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    refit();
+}
+
+void TPreviewPages::refit()
+{
     if (m_fitWidth)
         fitWidth();
     else
@@ -202,6 +210,24 @@ TPrintPreview::TPrintPreview(const TGridReport *report, const TDBGrid *grid, con
     connect(this, &TPrintPreview::paintRequested, this,
             [this](QPrinter *target) { m_report->print(target, m_grid, m_title); });
 
+    // The rows on show changed: laid out again once the change is whole; cells read since: drawn.
+    m_relayout = new QTimer(this);
+    m_relayout->setSingleShot(true);
+    m_relayout->setInterval(0);
+    connect(m_relayout, &QTimer::timeout, this, &TPrintPreview::layOutAgain);
+    if (const QAbstractItemModel *model = grid->model()) {
+        const auto relayout = [this] { m_relayout->start(); };
+        connect(model, &QAbstractItemModel::modelReset, this, relayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
+        connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
+        connect(model, &QAbstractItemModel::columnsInserted, this, relayout);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, relayout);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, relayout);
+        connect(model, &QAbstractItemModel::dataChanged, m_pages->viewport(),
+                [this] { m_pages->viewport()->update(); });
+    }
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -213,6 +239,25 @@ TPrintPreview::TPrintPreview(const TGridReport *report, const TDBGrid *grid, con
 void TPrintPreview::drawPage(QPainter &painter, int page) const
 {
     m_report->DrawPage(painter, m_layout, m_grid, m_title, page);
+}
+
+void TPrintPreview::layOutAgain()
+{
+    const int page = m_pages->currentPage();
+    m_layout = m_report->Layout(m_printer, m_grid);
+    const QPageLayout paper = m_printer->pageLayout();
+    m_paper = QRectF(paper.fullRectPixels(int(kLayoutDpi)));
+    m_printable = QRectF(paper.paintRectPixels(int(kLayoutDpi)));
+    {
+        const QSignalBlocker quiet(m_pageNumber);
+        m_pageNumber->setRange(1, pageCount());
+    }
+    m_pageTotal->setText(QStringLiteral(" / %1 ").arg(pageCount()));
+    // Fitted to the new pages, at the page shown before where it is still there.
+    m_pages->refit();
+    m_pages->showPage(page);
+    pageChanged(m_pages->currentPage());
+    m_pages->viewport()->update();
 }
 
 void TPrintPreview::pageChanged(int page)

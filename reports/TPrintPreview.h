@@ -5,6 +5,11 @@
 //
 // paintRequested(printer) prints every page of the report on the printer, as the preview shows
 // them (the tests print it into a PDF file).
+//
+// The rows on show may change while the preview is up (the rest of a large ledger arriving as
+// another reading, say): the report is then laid out again, its page count following, and cells
+// read only later (a page of rows held back while another program held the file) are drawn once
+// they are there.
 #include <QAbstractScrollArea>
 #include <QDialog>
 
@@ -13,6 +18,7 @@
 class QLabel;
 class QPrinter;
 class QSpinBox;
+class QTimer;
 class QToolBar;
 class TDBGrid;
 class TPrintPreview;
@@ -27,6 +33,8 @@ public:
     void setZoom(double zoom);
     void fitWidth();
     void fitPage();
+    // Fits again as last asked (the width or the whole page), as a new size of the view does.
+    void refit();
     // The page at the top of the view (0-based), and scrolling a page to the top.
     int currentPage() const;
     void showPage(int page);
@@ -70,6 +78,7 @@ Q_SIGNALS:
 private:
     void printClicked();
     void pageChanged(int page);
+    void layOutAgain();
 
     const TGridReport *m_report;
     const TDBGrid *m_grid;
@@ -81,4 +90,5 @@ private:
     QToolBar *m_toolbar;
     QSpinBox *m_pageNumber;
     QLabel *m_pageTotal;
+    QTimer *m_relayout;
 };

@@ -302,7 +302,31 @@ struct PendingReaders {
     TPendingRows::PageReader pages;
     TPendingRows::OrderReader orders;
     TPendingRows::Fallback fallback;
+    TPendingRows::RowsReader rows;
 };
+
+// The rows of some ids, read at once by rowid (the ids bound as values), checked as a page is.
+TPendingRows::RowsReader RowsByIdReader(const QPointer<TSqlConnection> &conn, const QString &sql, const QString &table,
+                                        const TTableState &state)
+{
+    return [conn, sql, table, state](const std::vector<qint64> &ids) -> std::shared_ptr<const TRowSet> {
+        if (!conn || !conn->isOpen() || ids.empty())
+            return nullptr;
+        QVariantList values;
+        values.reserve(qsizetype(ids.size()));
+        for (qint64 id : ids)
+            values << id;
+        QString marks = QStringLiteral("?");
+        for (size_t i = 1; i < ids.size(); ++i)
+            marks += QStringLiteral(",?");
+        const auto rows = conn->select(
+            sql + QStringLiteral(" where rowid in (") + marks + QStringLiteral(") order by rowid"), values);
+        const TTableState now = conn->tableState(table);
+        if (now.valid && now != state)
+            throw TPendingRows::Outdated();
+        return rows;
+    };
+}
 
 PendingReaders ReadersOf(const QPointer<TSqlConnection> &conn, const QString &sql, const QString &table,
                          const TTableState &state, const QStringList &columns, int idColumn, int readWholeUpTo)
@@ -341,7 +365,8 @@ PendingReaders ReadersOf(const QPointer<TSqlConnection> &conn, const QString &sq
             if (!conn)
                 throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
             return conn->select(sql);
-        }};
+        },
+        RowsByIdReader(conn, sql, table, state)};
 }
 
 // Rows not yet in memory over the whole table of `sql`: the readers above, and the whole rows by
@@ -353,9 +378,11 @@ std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &
                                                 TPendingRows::Reader reader, int readWholeUpTo)
 {
     PendingReaders readers = ReadersOf(conn, sql, table, state, columns, idColumn, readWholeUpTo);
-    return std::make_shared<TPendingRows>(columns, idColumn, std::move(ids), std::move(ranges),
-                                          std::move(readers.pages), std::move(readers.orders), std::move(reader),
-                                          std::move(readers.fallback));
+    auto pending =
+        std::make_shared<TPendingRows>(columns, idColumn, std::move(ids), std::move(ranges), std::move(readers.pages),
+                                       std::move(readers.orders), std::move(reader), std::move(readers.fallback));
+    pending->setRowsReader(std::move(readers.rows));
+    return pending;
 }
 
 // The rows with the written row put in place: appended (a new id is larger than every id before
@@ -516,6 +543,7 @@ std::optional<TKeptTable::Carried> TKeptTable::carry(const Source &source, const
             std::move(readers.orders), std::move(readers.fallback));
         if (!carried)
             return std::nullopt;
+        carried->setRowsReader(std::move(readers.rows));
         follow(carried, shownOn, source);
         m_reading = Reading{carried, source.sql, source.table, source.state, readWholeUpTo, shownOn};
         return c;

@@ -10,12 +10,14 @@
 #include "platform/Modal.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
 #include "reports/TCsvExport.h"
 #include "reports/TGridReport.h"
 #include "reports/TPrintFaces.h"
 #include "reports/TPrintPreview.h"
+#include "store/TSqlConnection.h"
 #include "store/TTransaction.h"
 #include "store/Tools.h"
 
@@ -26,9 +28,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QStyle>
 
@@ -358,6 +363,136 @@ private Q_SLOTS:
         QVERIFY2(drawnAfter > drawnAtFirst && drawnAfter <= drawnAtFirst + 3, qPrintable(QString::number(drawnAfter)));
         QCOMPARE(lastPage, QString::number(pages));
         QCOMPARE(printed, pages);
+    }
+
+    // A large ledger previewed while its rows are still being read: the report is laid out at
+    // once, nothing on the window's thread passes over the whole ledger (no statement reads the
+    // table whole, and its pages are not read one after another there), and every page is drawn
+    // as the preview of a fresh full reading draws it: the same rows in the same order, the same
+    // widths, the same page count.
+    void previewWhileTheRowsAreStillArriving()
+    {
+        const int readAbove = TMoney::PendingReadAbove;
+        TMoney::PendingReadAbove = 500;
+        QSemaphore begin; // the reading of the whole rows begins once the test lets it
+        TPendingRows::SetBeforeReadingHook([&begin] { begin.tryAcquire(1, 30000); });
+        auto restore = qScopeGuard([&] {
+            begin.release(100);
+            TPendingRows::SetBeforeReadingHook({});
+            TSqlConnection::SetStatementHook({});
+            TMoney::PendingReadAbove = readAbove;
+        });
+        TLedgerFixture f;
+        const auto letGo = qScopeGuard([&begin] { begin.release(100); }); // before the ledger closes
+        TLedgerFixture::Today(QDate(2010, 12, 13));
+        constexpr int kRows = 3000;
+        // Column widths from a sample spread over the whole ledger (one row in ten).
+        f.main->gridReport->SampleRows = kRows / 10;
+        {
+            const QStringList kinds{QStringLiteral("餐饮"), QStringLiteral("交通"), QStringLiteral("书报"),
+                                    QStringLiteral("工资")};
+            TTransaction tx(MoneyShouZhi->Conn);
+            for (int i = 0; i < kRows; ++i)
+                f.AddRow(QDate(2009, 1, 1).addDays(i / 20).toString(Qt::ISODate),
+                         i % 7 == 0 ? QStringLiteral("收入") : QStringLiteral("支出"), (i * 7919 % 1000003) / 100.0,
+                         QStringLiteral("说明").repeated(1 + i * 31 % 9) + QString::number(i), kinds.at(i % 4));
+            tx.commit();
+        }
+
+        struct Seen {
+            TReportLayout layout;
+            QList<QByteArray> pages; // the first, a middle and the last page as drawn, recorded
+            QStringList rows;        // the texts of every row in the order shown
+        };
+        auto preview = [&f](Seen &seen, const std::function<void(TPrintPreview &)> &first) {
+            RunnerReset reset;
+            Modal::SetTestRunner([&](QDialog &dialog) {
+                auto *p = qobject_cast<TPrintPreview *>(&dialog);
+                if (!p)
+                    return int(QDialog::Rejected);
+                dialog.resize(900, 700);
+                QCoreApplication::processEvents();
+                p->pages()->viewport()->repaint();
+                if (first)
+                    first(*p);
+                seen.layout = p->layout();
+                for (int page : {0, p->pageCount() / 2, p->pageCount() - 1}) {
+                    QPicture picture;
+                    QPainter painter(&picture);
+                    p->drawPage(painter, page);
+                    painter.end();
+                    seen.pages << QByteArray(picture.data(), int(picture.size()));
+                }
+                const QAbstractItemModel *shown = f.page->grdShouZhi->model();
+                for (int r = 0; r < shown->rowCount(); ++r) {
+                    QStringList cells;
+                    for (const TReportLayout::Column &c : std::as_const(seen.layout.columns))
+                        cells << shown->index(r, c.logical).data().toString();
+                    seen.rows << cells.join(QLatin1Char('|'));
+                }
+                return int(QDialog::Rejected);
+            });
+            QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrintPreview")));
+        };
+
+        // The ledger on show, its rows still being read.
+        f.Open();
+        TGridModel *model = f.page->grdShouZhi->dataSource();
+        TPendingRows *pending = model->pendingRows();
+        QVERIFY(pending);
+        QVERIFY(pending->readsOnThread());
+        QCOMPARE(model->rowCount(), kRows);
+        const quint64 pagesBefore = pending->pagesRead();
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        Seen arriving;
+        bool stillArriving = false;
+        int drawn = 0, rowsPerPage = 0;
+        quint64 pagesRead = 0;
+        QStringList ran;
+        preview(arriving, [&](TPrintPreview &p) {
+            // What it took to lay the report out and show its first pages.
+            stillArriving = model->pendingRows() == pending && !pending->hasArrived();
+            ran = statements;
+            pagesRead = pending->pagesRead() - pagesBefore;
+            drawn = p.pages()->pagesDrawn();
+            rowsPerPage = p.layout().rowsPerPage;
+        });
+        TSqlConnection::SetStatementHook({});
+        QVERIFY(stillArriving);
+        QVERIFY(drawn >= 1);
+        for (const QString &sql : std::as_const(ran))
+            QVERIFY2(!sql.contains(QLatin1String("shouzhi")) || sql.contains(QLatin1String(" where rowid")),
+                     qPrintable(sql));
+        // The pages read: no more than those of the rows drawn (which follow one another here).
+        QVERIFY2(pagesRead <= quint64(drawn * (rowsPerPage / TPendingRows::kPageRows + 2)),
+                 qPrintable(QStringLiteral("%1 pages read, %2 drawn").arg(pagesRead).arg(drawn)));
+        QCOMPARE(arriving.layout.rows, kRows);
+        QVERIFY(arriving.layout.pages > 50);
+
+        // The rows arrive; then the preview of a fresh full reading.
+        begin.release(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->pendingRows(), 30000);
+        TMoney::PendingReadAbove = 1 << 30;
+        f.Restart();
+        f.main->gridReport->SampleRows = kRows / 10;
+        QVERIFY(!f.page->grdShouZhi->dataSource()->pendingRows());
+        Seen full;
+        preview(full, {});
+        QCOMPARE(arriving.layout.rows, full.layout.rows);
+        QCOMPARE(arriving.layout.rowsPerPage, full.layout.rowsPerPage);
+        QCOMPARE(arriving.layout.pages, full.layout.pages);
+        QCOMPARE(arriving.layout.totals, full.layout.totals);
+        QCOMPARE(arriving.layout.columns.size(), full.layout.columns.size());
+        for (qsizetype i = 0; i < full.layout.columns.size(); ++i) {
+            QCOMPARE(arriving.layout.columns.at(i).logical, full.layout.columns.at(i).logical);
+            QCOMPARE(arriving.layout.columns.at(i).width, full.layout.columns.at(i).width);
+        }
+        QCOMPARE(arriving.rows, full.rows);
+        QCOMPARE(arriving.pages.size(), full.pages.size());
+        for (qsizetype page = 0; page < full.pages.size(); ++page)
+            QVERIFY2(arriving.pages.at(page) == full.pages.at(page),
+                     qPrintable(QStringLiteral("page %1").arg(page + 1)));
     }
 
     // The preview paints on a dark viewport, whose painter comes with a light pen: the title is
