@@ -25,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -493,6 +494,49 @@ private Q_SLOTS:
         for (qsizetype page = 0; page < full.pages.size(); ++page)
             QVERIFY2(arriving.pages.at(page) == full.pages.at(page),
                      qPrintable(QStringLiteral("page %1").arg(page + 1)));
+    }
+
+    // The rows on show change while the preview is up (another view of the ledger, a fresh
+    // reading): the report is laid out again, the page count following, on the page shown where
+    // it is still there.
+    void previewFollowsTheRowsOnShow()
+    {
+        TLedgerFixture f;
+        TLedgerFixture::Today(QDate(2010, 12, 13));
+        {
+            TTransaction tx(MoneyShouZhi->Conn);
+            for (int i = 0; i < 600; ++i)
+                f.AddRow(QStringLiteral("2010-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), "支出", i,
+                         QStringLiteral("说明%1").arg(i));
+            f.AddRow(QStringLiteral("2010-12-01"), QStringLiteral("支出"), 12.5, QStringLiteral("本月"));
+            tx.commit();
+        }
+        f.Open();
+        RunnerReset reset;
+        int pagesBefore = 0, pagesAfter = 0, rowsAfter = 0;
+        QString total, spin;
+        Modal::SetTestRunner([&](QDialog &dialog) {
+            auto *preview = qobject_cast<TPrintPreview *>(&dialog);
+            if (!preview)
+                return int(QDialog::Rejected);
+            dialog.resize(900, 700);
+            QCoreApplication::processEvents();
+            pagesBefore = preview->pageCount();
+            preview->findChild<QAction *>(QStringLiteral("actPreviewLast"))->trigger();
+            f.main->RunAction(QStringLiteral("actShouZhiQueryThisMonth"));
+            QCoreApplication::processEvents();
+            pagesAfter = preview->pageCount();
+            rowsAfter = preview->layout().rows;
+            total = preview->findChild<QLabel *>(QStringLiteral("lblPreviewPages"))->text();
+            spin = preview->findChild<QSpinBox *>(QStringLiteral("spinPreviewPage"))->text();
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(f.main->RunAction(QStringLiteral("actFuncPrintPreview")));
+        QVERIFY2(pagesBefore > 10, qPrintable(QString::number(pagesBefore)));
+        QCOMPARE(rowsAfter, 1);
+        QCOMPARE(pagesAfter, 1);
+        QCOMPARE(total, QStringLiteral(" / 1 "));
+        QCOMPARE(spin, QStringLiteral("1"));
     }
 
     // The preview paints on a dark viewport, whose painter comes with a light pen: the title is
