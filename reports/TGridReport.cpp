@@ -21,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSet>
 
 namespace {
 
@@ -215,8 +216,12 @@ TReportLayout TGridReport::Layout(QPrinter *printer, const TDBGrid *grid) const
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const int logical = shown.at(i);
         double width = headingMetrics.horizontalAdvance(model->headerData(logical, Qt::Horizontal).toString());
+        // Each text once (a column holds the same few kinds, dates and names again and again).
+        QSet<QString> texts;
         for (int r = 0; r < int(sample.size()); ++r)
-            width = qMax(width, bodyMetrics.horizontalAdvance(text(r, logical)));
+            texts.insert(text(r, logical));
+        for (const QString &t : std::as_const(texts))
+            width = qMax(width, bodyMetrics.horizontalAdvance(t));
         width = qMin(width + 8, 240.0);
         const double amount = source ? source->widestNumberWidth(logical, bodyMetrics) : 0;
         if (amount > 0)
