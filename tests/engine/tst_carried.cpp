@@ -292,6 +292,13 @@ private Q_SLOTS:
         m.SetupGridColumns();
         m.DefaultSort();
         QVERIFY(m.ShowsFirstRows());
+        // The first rows are not read again after a write (they are read through the date index, a
+        // few at a time).
+        int firstRowsRead = 0;
+        TSqlConnection::SetStatementHook([&firstRowsRead](const QString &sql) {
+            firstRowsRead += sql.contains(QLatin1String(" limit ?")) && sql.contains(QLatin1String("\"date\""));
+        });
+        auto noHook = qScopeGuard([] { TSqlConnection::SetStatementHook({}); });
         for (const QString &write : std::as_const(writes)) {
             const QStringList words = write.split(QLatin1Char(' '));
             if (words.first() == QLatin1String("delete")) {
@@ -333,6 +340,8 @@ private Q_SLOTS:
             QCOMPARE(first.ids,
                      f.rows(QStringLiteral("select id from shouzhi order by date, id limit ?"), {first.ids.size()}));
         }
+        QCOMPARE(firstRowsRead, 0);
+        TSqlConnection::SetStatementHook({});
         const std::shared_ptr<TPendingRows> shownFirst = m.Query->pendingRows();
         QVERIFY(shownFirst);
         QCOMPARE(shownFirst->rowOfId(watched) >= 0, amongFirst);
