@@ -131,11 +131,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("date");
         QTest::addColumn<bool>("amongFirst");
         QTest::newRow("add, among the first rows") << "actInsertRecord"
-                                                   << "2009-12-31" << true;
+                                                   << "2010-02-15" << true;
         QTest::newRow("add, after the first rows") << "actInsertRecord"
                                                    << "2011-06-01" << false;
         QTest::newRow("modify, kept among the first rows") << "actEditRecord"
-                                                           << "2009-12-30" << true;
+                                                           << "2010-02-16" << true;
         QTest::newRow("modify, moved after the first rows") << "actEditRecord"
                                                             << "2011-06-01" << false;
     }
