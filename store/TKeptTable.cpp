@@ -1155,7 +1155,7 @@ bool TKeptTable::carryIntoFirstRows(const Source &source, const TTableState &bef
     o.writes.push_back(Opening::OwnWrite{written, id});
     if (o.readsAt == before)
         o.readsAt = source.state;
-    else if (o.read)
-        o.read->broken = true;
+    else
+        o.read.reset(); // (a reading still running keeps its own hold of what it reads)
     return true;
 }

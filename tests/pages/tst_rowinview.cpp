@@ -184,8 +184,9 @@ private Q_SLOTS:
                                        QTest::mouseClick(w->btnSaveQuit, Qt::LeftButton);
                                    });
         const int expected = modify ? before : f.Stored(QStringLiteral("max(id)")).first().toInt();
-        QCOMPARE(TLedgerFixture::RowTexts(MoneyShouZhi, QStringLiteral("select date, money from shouzhi where id = ") +
-                                                            QString::number(expected)),
+        QCOMPARE(TLedgerFixture::RowTexts(MoneyShouZhi,
+                                          QStringLiteral("select date, money from shouzhi where id = ")
+                                              + QString::number(expected)),
                  QStringList{date + QStringLiteral("|7")});
         // The rest is still being read.
         QVERIFY(MoneyShouZhi->ShowsFirstRows());
