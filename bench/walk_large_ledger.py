@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # A walk through the real program by keyboard, under an X server with a window manager
 # (DISPLAY, :73 unless WALK_DISPLAY says otherwise): sign in (password 123456), add an entry
-# (Ctrl+A, amount, note, "增加后确认"), then delete it (Ctrl+D, "是"), with screenshots. Times come
+# (Ctrl+A, amount, note, "增加后确认"), then delete it (Ctrl+D, "是"), with screenshots: once at
+# once after the first paint (on a ledger too large to hold, while the rest of it is still read;
+# the saved record is highlighted once it is there), then again once the whole ledger is shown. Times come
 # from the screen: the status bar's sums polled until they change (about 0.3 s apart), and
 # between polls whether the window follows the mouse over the toolbar. Each step is checked
 # against a fresh reading of the ledger file.
@@ -72,7 +74,7 @@ def until_changed(start, baseline, name, want, cap=120.0):
     # tips would hide them) until they differ from `baseline` and then stay the same for 3 s, and
     # asks the program for the sums it shows until they are `want` (income and expense in cents,
     # what the file holds after the write).
-    seen = []  # (seconds, hash)
+    seen = [(0.0, baseline)]  # (seconds, hash), from the screen before the key
     sums_at = None
     while time.monotonic() - start < cap:
         child.stdin.write(b'sums\n')
@@ -168,55 +170,87 @@ for _, l in out:
         say(f"first paint {int(f['first']) / 1e9 - t_enter:.2f}s after Return, settled "
             f"{int(f['settled']) / 1e9 - t_enter:.2f}s, the window's thread held at most "
             f"{int(f['held']) / 1e9:.2f}s at a stretch (from the show)")
-time.sleep(1)
 shot('3-ledger')
-n0, inc0, exp0, _ = fresh()
-say('file:', (n0, inc0, exp0))
-want_before = (str(int(round(inc0 * 100))), str(int(round(exp0 * 100))))
-want_saved = (want_before[0], str(int(round(exp0 * 100)) + 8880))
 
-xdo('mousemove', '1800', '600')
-# Add an entry by keyboard: Ctrl+A, Tab to the amount, amount, Tab to the note, note, save.
-note = f'walk{tag}'
-xdo('key', 'ctrl+a')
-time.sleep(1.5)
-xdo('key', 'Tab', 'Tab', 'Tab')
-xdo('key', 'ctrl+a')
-xdo('type', '--delay', '60', '88.80')
-xdo('key', 'Tab', 'Tab')
-xdo('type', '--delay', '60', note)
-time.sleep(0.5)
-shot('4-add-window')
-for _ in range(6):
-    xdo('key', 'Tab')
-time.sleep(0.3)
-shot('5-on-save-button')
-xdo('mousemove', '1800', '600')
-time.sleep(0.5)
-base = region(STATUS)
-held('before the save (since the page settled)')
-t_save = time.monotonic()
-xdo('key', 'space')
-say('save pressed')
-until_changed(t_save, base, '6-after-save', want_saved)
-held('from the save to the settled sums')
-say('file after save:', fresh(note))
-time.sleep(1)
-t_del = time.monotonic()
-xdo('key', 'ctrl+d')
-time.sleep(0.8)
-shot('7-delete-question')
-base = region(STATUS)
-held('before the delete')
-xdo('key', 'alt+y')
-t_yes = time.monotonic()
-say('delete confirmed')
-until_changed(t_yes, base, '8-after-delete', want_before)
-held('from the delete to the settled sums')
-say('file after delete:', fresh(note))
-xdo('key', 'Return')
-time.sleep(1)
-shot('9-after-ok')
+def rest_arrived():
+    # Whether the whole ledger has taken the place of its first rows on show (the program tells
+    # the rows shown whenever their number changes after the first paint).
+    return any(l.startswith('rows shown') and int(l.split('rows=')[1]) > 1000 for _, l in out)
+
+
+def walk_round(label, note, delay):
+    # Adds an entry by keyboard (Ctrl+A, Tab to the amount, amount, Tab to the note, note, save)
+    # and deletes it again (Ctrl+D, "是"), checking the file after each; `delay` is the pause after
+    # keys that open a window.
+    n0, inc0, exp0, _ = fresh()
+    say(f'[{label}] file:', (n0, inc0, exp0))
+    want_before = (str(int(round(inc0 * 100))), str(int(round(exp0 * 100))))
+    want_saved = (want_before[0], str(int(round(exp0 * 100)) + 8880))
+    xdo('mousemove', '1800', '600')
+    xdo('key', 'ctrl+a')
+    time.sleep(delay)
+    xdo('key', 'Tab', 'Tab', 'Tab')
+    xdo('key', 'ctrl+a')
+    xdo('type', '--delay', '30', '88.80')
+    xdo('key', 'Tab', 'Tab')
+    xdo('type', '--delay', '30', note)
+    shot(f'{label}-4-add-window')
+    for _ in range(6):
+        xdo('key', 'Tab')
+    shot(f'{label}-5-on-save-button')
+    xdo('mousemove', '1800', '600')
+    base = region(STATUS)
+    held(f'[{label}] before the save')
+    arrived = rest_arrived()
+    t_save = time.monotonic()
+    xdo('key', 'space')
+    say(f'[{label}] save pressed; the whole ledger had {"" if arrived else "not yet "}taken the place of its '
+        'first rows')
+    if not arrived:
+        # Saved while the rest is read: the first rows, the saved record highlighted among them
+        # or none highlighted, the status bar saying the rest is being read.
+        time.sleep(1.5)
+        shot(f'{label}-6a-saved-before-the-whole-ledger')
+    until_changed(t_save, base, f'{label}-6-after-save', want_saved)
+    held(f'[{label}] from the save to the settled sums')
+    say(f'[{label}] file after save:', fresh(note))
+    if not arrived:
+        # The saved record is highlighted once the whole ledger is there (until then none is, or
+        # it is among the first rows).
+        while not rest_arrived() and time.monotonic() - t_save < 120:
+            p = probe(0.5)
+            if p is None:
+                say(f'[{label}] the window did not follow the mouse within 0.5s')
+            time.sleep(0.3)
+        say(f'[{label}] the whole ledger took the place of the first rows '
+            f'{[t for t, l in out if l.startswith("rows shown")][-1] - t_save:.2f}s after the save')
+        xdo('mousemove', '1800', '600')
+        time.sleep(1)
+        held(f'[{label}] until the whole ledger was there')
+        shot(f'{label}-6b-whole-ledger')
+    time.sleep(1)
+    xdo('key', 'ctrl+d')
+    time.sleep(delay)
+    shot(f'{label}-7-delete-question')
+    base = region(STATUS)
+    held(f'[{label}] before the delete')
+    xdo('key', 'alt+y')
+    t_yes = time.monotonic()
+    say(f'[{label}] delete confirmed')
+    until_changed(t_yes, base, f'{label}-8-after-delete', want_before)
+    held(f'[{label}] from the delete to the settled sums')
+    say(f'[{label}] file after delete:', fresh(note))
+    xdo('key', 'Return')
+    time.sleep(1)
+    shot(f'{label}-9-after-ok')
+
+
+# First while the rest of the ledger is still being read (at once after the first paint), then
+# once it is there.
+walk_round('a', f'walk{tag}a', 0.8)
+while not rest_arrived() and time.monotonic() - t0 < 600:
+    time.sleep(0.5)
+walk_round('b', f'walk{tag}b', 1.5)
 child.stdin.write(b'quit\n')
 child.stdin.flush()
 try:

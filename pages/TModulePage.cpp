@@ -6,10 +6,13 @@
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
+#include "platform/TSortProxy.h"
 #include "store/uMoney.h"
 #include "store/uUser.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -46,6 +49,19 @@ void TModulePage::OpenEngine(TMoney *m, const QString &table, TEntryForm *inputF
     m->Grid = grid;
     grid->setDataSource(m->QuerySource);
     connect(m->QuerySource, &TGridModel::rowsOutdated, this, &TModulePage::RowsOutdated, Qt::UniqueConnection);
+    // The whole of a large table taking the place of its first rows keeps the cursor on its record.
+    const QPointer<TDBGrid> shownIn = grid;
+    m->CurrentRowKept = [m, shownIn](qint64 id) {
+        const TGridModel *rows = m->QuerySource;
+        if (!shownIn || !rows || shownIn->dataSource() != rows || !rows->pendingRows())
+            return;
+        const int row = rows->pendingRows()->rowOfId(id);
+        const QModelIndex shown = row >= 0 ? shownIn->sortProxy()->mapFromSource(rows->index(row, 0)) : QModelIndex();
+        if (!shown.isValid())
+            return;
+        shownIn->setCurrentShownRow(shown.row());
+        shownIn->scrollTo(shownIn->model()->index(shown.row(), 0));
+    };
 }
 
 std::optional<qint64> TModulePage::CurrentRowId(const TMoney *m, const TDBGrid *grid)

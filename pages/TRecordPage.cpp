@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "pages/TPageHost.h"
+#include "pages/TStatusTotals.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/TApplication.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -141,6 +144,11 @@ void TRecordPage::InsertRecord(int module, bool modify)
     if (shownId && (modify || !largestBefore || *shownId > *largestBefore))
         ShowRowOfId(*shownId);
     FinishView();
+    if (m_awaitedRow && m->ShowsFirstRows()) {
+        if (TStatusTotals *totals = Main()->StatusTotals())
+            totals->lblDateRange->setText(totals->lblDateRange->text()
+                                          + QStringLiteral("　其余记录读取中，读完后选中刚保存的记录"));
+    }
 }
 
 void TRecordPage::ShowRowOfId(qint64 id)
@@ -162,15 +170,27 @@ void TRecordPage::ShowRowOfId(qint64 id)
     };
     // Rows still being read are found by their ids, without waiting for the rest of them.
     if (const TPendingRows *pending = rows->pendingRows(); pending && pending->idColumn() == idColumn) {
-        if (const int row = pending->rowOfId(id); row >= 0) {
+        const int row = pending->rowOfId(id);
+        m_awaitedRow.reset();
+        if (row >= 0)
             show(row);
-        } else if (m->ShowsFirstRows()) {
-            // Only the first rows are on show, the rest read on a thread: the row is shown once
-            // the whole ledger takes their place.
+        if (m->ShowsFirstRows()) {
+            // Only the first rows are on show, the rest read on a thread: the row stays under the
+            // cursor, or is put there, once the whole ledger takes their place. Meanwhile a row
+            // not among them leaves none under the cursor, so that no command acts on another.
+            if (row < 0) {
+                m_awaitedRow = id;
+                grid->selectionModel()->clearSelection();
+                grid->setCurrentIndex(QModelIndex());
+            }
             QPointer<TRecordPage> page = this;
             m->WholeTableShown = [page, id] {
-                if (page)
-                    page->ShowRowOfId(id);
+                if (!page)
+                    return;
+                const bool awaited = page->m_awaitedRow == id;
+                page->ShowRowOfId(id);
+                if (awaited)
+                    page->FinishView();
             };
         }
         return;
@@ -245,5 +265,5 @@ void TRecordPage::DeleteRecord(int module)
 
 bool TRecordPage::HasRows(int module) const
 {
-    return module == m_recordModule && GridHasRows(RecordGrid());
+    return module == m_recordModule && GridHasRows(RecordGrid()) && !(m_awaitedRow && RecordEngine()->ShowsFirstRows());
 }

@@ -36,6 +36,8 @@
 // nothing; the rows on show stay one reading and are read anew once the file can be read.
 #include "pages/TModulePage.h"
 
+#include <optional>
+
 class QDialog;
 class QTimer;
 class TDBGrid;
@@ -80,4 +82,8 @@ private:
 
     int m_recordModule;
     QTimer *m_freshRetry = nullptr;
+    // A record written while only the first rows of a large table are on show, and not among
+    // them: no row is under the cursor and modify and delete wait until the whole table is there
+    // and it is shown.
+    std::optional<qint64> m_awaitedRow;
 };

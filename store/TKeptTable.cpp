@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <map>
 #include <thread>
 
 namespace {
@@ -94,6 +95,110 @@ std::vector<int> RowsOfIds(const std::vector<qint64> &inOrder, std::vector<qint6
         rows[i] = dense ? int(quint64(inOrder[i]) - quint64(ids->front()))
                         : int(std::lower_bound(ids->begin(), ids->end(), inOrder[i]) - ids->begin());
     return rows;
+}
+
+// As RowsOfIds, for rowids that must be unique (an outline): false where one is there twice.
+bool RowsOfUniqueIds(const std::vector<qint64> &inOrder, std::vector<qint64> *ids, std::vector<int> *rows)
+{
+    const size_t n = inOrder.size();
+    ids->clear();
+    rows->clear();
+    if (n == 0)
+        return true;
+    if (n >= size_t(std::numeric_limits<int>::max()))
+        return false;
+    const auto [least, most] = std::minmax_element(inOrder.begin(), inOrder.end());
+    const qint64 first = *least;
+    // Ids without a gap (a ledger's usual case): each one's row is its distance from the least, and
+    // no sort is needed; a row met twice shows as a place taken twice.
+    if (quint64(*most) - quint64(first) == quint64(n - 1)) {
+        const size_t room = n + n / 64 + 64;
+        rows->reserve(room);
+        rows->resize(n);
+        std::vector<bool> taken(n, false);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t r = size_t(quint64(inOrder[i]) - quint64(first));
+            if (taken[r])
+                return false;
+            taken[r] = true;
+            (*rows)[i] = int(r);
+        }
+        ids->reserve(room);
+        ids->resize(n);
+        for (size_t r = 0; r < n; ++r)
+            (*ids)[r] = qint64(quint64(first) + r);
+        return true;
+    }
+    *rows = RowsOfIds(inOrder, ids);
+    return std::adjacent_find(ids->begin(), ids->end()) == ids->end();
+}
+
+// Whether row `a` of `ra` goes before row `b` of `rb` (rows of the same columns) in the first order:
+// by date, then by id (as TSortProxy orders the whole rows, which are in id order).
+bool GoesBeforeByDate(const TRowSet &ra, int a, const TRowSet &rb, int b, int dateColumn, int idColumn)
+{
+    TRowSet pair(ra.columnNames());
+    pair.appendRowOf(ra, a);
+    pair.appendRowOf(rb, b);
+    const int c = pair.compare(0, 1, dateColumn);
+    if (c != 0)
+        return c < 0;
+    return pair.compare(0, 1, idColumn) < 0;
+}
+
+// The rowids in the first order (by date, then id) read before the program's writes of the ids
+// `touched` (sorted), or partly before and partly after them, put right at the state after them:
+// every written row taken out (wherever it was read, once, twice or not at all), then each one the
+// table holds now put in its place by comparing it with rows read by id (`rowOf`). `written` gets
+// the written rows as the table holds them now (none for a row gone). False where a row cannot be
+// read.
+bool CarryWritesIntoOrder(std::vector<qint64> &byDate, const std::vector<qint64> &touched, int dateColumn, int idColumn,
+                          const TSqlConnection::RowOfId &rowOf,
+                          std::map<qint64, std::shared_ptr<const TRowSet>> *written)
+{
+    if (touched.empty())
+        return true;
+    const qint64 least = touched.front();
+    const qint64 most = touched.back();
+    std::erase_if(byDate, [&](qint64 id) {
+        return id >= least && id <= most && std::binary_search(touched.begin(), touched.end(), id);
+    });
+    std::map<qint64, std::shared_ptr<const TRowSet>> read;
+    auto rowAt = [&](qint64 id) -> std::shared_ptr<const TRowSet> {
+        if (auto found = read.find(id); found != read.end())
+            return found->second;
+        std::shared_ptr<const TRowSet> r = rowOf(id);
+        if (!r || r->rowCount() != 1)
+            return nullptr;
+        read.emplace(id, r);
+        return r;
+    };
+    for (qint64 id : touched) {
+        const std::shared_ptr<const TRowSet> row = rowOf(id);
+        if (!row || row->rowCount() > 1)
+            return false;
+        written->erase(id);
+        if (row->rowCount() == 0)
+            continue; // gone
+        if (dateColumn >= row->columnCount() || idColumn >= row->columnCount())
+            return false;
+        (*written)[id] = row;
+        // The first place whose row does not go before the written row.
+        size_t low = 0, high = byDate.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            const std::shared_ptr<const TRowSet> other = rowAt(byDate[mid]);
+            if (!other || other->columnNames() != row->columnNames())
+                return false;
+            if (GoesBeforeByDate(*other, 0, *row, 0, dateColumn, idColumn))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        byDate.insert(byDate.begin() + std::ptrdiff_t(low), id);
+        read[id] = row;
+    }
+    return true;
 }
 
 // The rows of a table (in rowid order, as the select of the whole table reads them) in the order of
@@ -507,6 +612,26 @@ std::optional<TKeptTable::Carried> TKeptTable::carry(const Source &source, const
     // One commit, this write, between the two states: the table holds the rows before with this
     // row written, and nothing else.
     const bool oneWrite = before.isOneWriteBefore(source.state) && source.conn;
+    if (carriesFirstRows(source, before)) {
+        // The first rows on show while the outline is read: the write is put into them, and into
+        // the outline once it is there.
+        m_kept = KeptRows();
+        if (!carryIntoFirstRows(source, before, id, written)) {
+            m_opening = Opening();
+            return std::nullopt;
+        }
+        Carried c;
+        if (written != Removed) {
+            c.written = rowOfId(source, id);
+            if (!c.written || c.written->rowCount() != 1)
+                return std::nullopt;
+        }
+        if (rowBefore && rowBefore->rowCount() == 1) {
+            c.before = rowBefore;
+            c.replacedRow = 0;
+        }
+        return c;
+    }
     if (carriesIds(source, before)) {
         // Rows shown from their ids alone: the write is carried into the ids, the orders and the
         // pages; the reading is dropped where it cannot be (the table is read anew when shown).
@@ -701,11 +826,64 @@ void TKeptTable::follow(const std::shared_ptr<TPendingRows> &pending, const QPoi
 }
 
 struct TKeptTable::Opening::Read {
+    // What has been read (kept when a write stops the reading, gone on with after it).
+    TSqlConnection::Outline outline;
+    // The program's writes put into the order read (the first of Opening::writes), and the rows
+    // they wrote as the table holds them after the last.
+    size_t carried = 0;
+    std::map<qint64, std::shared_ptr<const TRowSet>> written;
+    // The state the last reading began at.
+    TTableState jobState;
+    // Everything read and the writes put in: the ids and the first order; `broken` where the
+    // order read cannot be put right (it is read anew).
     bool ok = false;
-    std::shared_ptr<TRowSet> totals;
+    bool broken = false;
     std::vector<qint64> ids;
     std::vector<int> firstOrder;
 };
+
+std::shared_ptr<TPendingRows> TKeptTable::FirstRowsShown(const TRowSet &first, const Opening &opening,
+                                                         const QPointer<TSqlConnection> &connection, const QString &sql,
+                                                         std::shared_ptr<const TRowSet> *byIdOut)
+{
+    const int n = first.rowCount();
+    if (n < 1)
+        return nullptr;
+    std::vector<qint64> byDate(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        if (first.type(r, opening.idColumn) != TRowSet::Integer)
+            return nullptr;
+        byDate[size_t(r)] = first.integer(r, opening.idColumn);
+    }
+    std::vector<qint64> ids;
+    std::vector<int> firstOrder = RowsOfIds(byDate, &ids);
+    // The first rows in id order, as pending rows hold them; their pages are these rows.
+    auto byId = std::make_shared<TRowSet>(first.columnNames());
+    {
+        std::vector<int> atRow(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            atRow[size_t(firstOrder[size_t(r)])] = r;
+        for (int k = 0; k < n; ++k)
+            byId->appendRowOf(first, atRow[size_t(k)]);
+    }
+    std::vector<TPendingRows::NumberRange> ranges;
+    for (int c : opening.rangeColumns)
+        ranges.push_back(TPendingRows::NumberRange::Of(*byId, c));
+    const std::shared_ptr<const TRowSet> rows = byId;
+    auto pending = std::make_shared<TPendingRows>(
+        opening.columns, opening.idColumn, std::move(ids), std::move(ranges), [rows](qint64, qint64) { return rows; },
+        TPendingRows::OrderReader(), TPendingRows::Reader(),
+        [connection, sql]() -> std::shared_ptr<const TRowSet> {
+            if (!connection)
+                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
+            return connection->select(sql);
+        });
+    pending->keepOrder({{opening.dateColumn, Qt::AscendingOrder}, {opening.idColumn, Qt::AscendingOrder}},
+                       std::move(firstOrder));
+    pending->markFirstRows();
+    *byIdOut = rows;
+    return pending;
+}
 
 bool TKeptTable::open(TSqlQuery &query, const Source &source, int readAbove, Opening opening)
 {
@@ -755,48 +933,23 @@ bool TKeptTable::open(TSqlQuery &query, const Source &source, int readAbove, Ope
         for (int r : sorted)
             first->appendRowOf(*read, r);
     }
-    const int n = first->rowCount();
-    if (n < 1)
+    std::shared_ptr<const TRowSet> byId;
+    auto pending = FirstRowsShown(*first, opening, source.conn, source.sql, &byId);
+    if (!pending)
         return false;
-    std::vector<qint64> byDate(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        if (first->type(r, opening.idColumn) != TRowSet::Integer)
-            return false;
-        byDate[size_t(r)] = first->integer(r, opening.idColumn);
-    }
-    std::vector<qint64> ids;
-    std::vector<int> firstOrder = RowsOfIds(byDate, &ids);
-    // The first rows in id order, as pending rows hold them; their pages are these rows.
-    auto byId = std::make_shared<TRowSet>(first->columnNames());
+    opening.firstRows = byId;
     {
-        std::vector<int> atRow(static_cast<size_t>(n));
-        for (int r = 0; r < n; ++r)
-            atRow[size_t(firstOrder[size_t(r)])] = r;
-        for (int k = 0; k < n; ++k)
-            byId->appendRowOf(*first, atRow[size_t(k)]);
+        auto last = std::make_shared<TRowSet>(first->columnNames());
+        last->appendRowOf(*first, first->rowCount() - 1);
+        opening.lastFirstRow = last;
     }
-    std::vector<TPendingRows::NumberRange> ranges;
-    for (int c : opening.rangeColumns)
-        ranges.push_back(TPendingRows::NumberRange::Of(*byId, c));
-    const std::shared_ptr<const TRowSet> rows = byId;
-    const QPointer<TSqlConnection> connection = source.conn;
-    const QString sql = source.sql;
-    auto pending = std::make_shared<TPendingRows>(
-        opening.columns, opening.idColumn, std::move(ids), std::move(ranges), [rows](qint64, qint64) { return rows; },
-        TPendingRows::OrderReader(), TPendingRows::Reader(),
-        [connection, sql]() -> std::shared_ptr<const TRowSet> {
-            if (!connection)
-                throw EDatabaseError(QStringLiteral("数据库没有连接。\r\n语句：") + sql);
-            return connection->select(sql);
-        });
-    pending->keepOrder(firstKeys, std::move(firstOrder));
-    pending->markFirstRows();
     opening.first = pending;
     opening.query = &query;
     opening.sql = source.sql;
     opening.table = source.table;
     opening.state = source.state;
     m_opening = std::move(opening);
+    m_opening.readsAt = source.state;
     readOutline();
     query.setPendingRows(std::move(pending));
     return true;
@@ -806,7 +959,6 @@ void TKeptTable::readOutline()
 {
     Opening &o = m_opening;
     o.job.reset();
-    o.read.reset();
     const Source now = m_engine.current();
     if (!o.first || !now.conn || !now.conn->isOpen() || now.table != o.table || !now.state.valid) {
         m_opening = Opening();
@@ -818,25 +970,70 @@ void TKeptTable::readOutline()
         readOutlineLater(); // a write is in progress
         return;
     }
-    o.outlineState = now.state;
+    // What was read so far goes on where only the program's own writes came since it began (they
+    // are put right once the order is read); anything else reads it anew.
+    if (!o.read || o.read->broken || now.state != o.readsAt) {
+        o.read = std::make_shared<Opening::Read>();
+        o.writes.clear();
+        o.outlineState = now.state;
+        o.readsAt = now.state;
+        // The totals by rowid ranges, each on a thread of its own, beside the order.
+        o.read->outline.parts = RowidParts(*now.conn, o.table);
+    }
     QStringList totals{QStringLiteral("count(*)")};
     for (const QString &name : o.ranged)
         totals << QStringLiteral("min(%1), max(%1)").arg(QuoteIdent(name));
     const QString from = QStringLiteral(" from ") + QuoteIdent(o.table);
-    const QString totalsSql = QStringLiteral("select ") + totals.join(QLatin1Char(',')) + from;
+    QString totalsSql = QStringLiteral("select ") + totals.join(QLatin1Char(',')) + from;
+    if (!o.read->outline.parts.empty())
+        totalsSql += QStringLiteral(" where rowid >= ? and rowid <= ?");
     const QString date = QuoteIdent(o.columns.at(o.dateColumn));
-    const QString orderSql =
-        QStringLiteral("select ") + date + QStringLiteral(", rowid") + from + QStringLiteral(" order by ") + date;
-    auto read = std::make_shared<Opening::Read>();
-    o.read = read;
+    const QString select = QStringLiteral("select ") + date + QStringLiteral(", rowid") + from;
+    const QString order = QStringLiteral(" order by ") + date;
+    const QString orderSql = select + order;
+    const QString continuedSql = select + QStringLiteral(" where ") + date + QStringLiteral(" > ?") + order;
+    const QString rowSql = o.sql + QStringLiteral(" where rowid = ?");
+    // The ids the writes not yet put into the order wrote.
+    std::vector<qint64> touched;
+    for (size_t i = o.read->carried; i < o.writes.size(); ++i)
+        touched.push_back(o.writes[i].id);
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const std::shared_ptr<Opening::Read> read = o.read;
+    read->ok = false;
+    read->jobState = now.state;
+    const size_t writeCount = o.writes.size();
+    const int dateColumn = o.dateColumn;
+    const int idColumn = o.idColumn;
     o.job = TReadingJob::Start(
-        [read, place, path = now.path, totalsSql, orderSql, counter = mark.counter](const std::atomic_bool &stop) {
-            std::shared_ptr<TRowSet> totalsRow;
-            std::vector<qint64> byDate;
-            if (!TSqlConnection::ReadOutline(place, path, totalsSql, orderSql, counter, stop, &totalsRow, &byDate))
+        [read, place, path = now.path, totalsSql, orderSql, continuedSql, rowSql, counter = mark.counter, touched,
+         writeCount, dateColumn, idColumn](const std::atomic_bool &stop) {
+            {
+                // The place is let go of before the ids are put in order: a write waits for none of it.
+                struct Leave {
+                    TReadingPlace &place;
+                    ~Leave() { place.leave(); }
+                } leave{*place};
+                if (!TSqlConnection::ReadOutline(place, path, totalsSql, orderSql, continuedSql, counter, stop,
+                                                 &read->outline))
+                    return;
+                if (read->carried < writeCount) {
+                    // The order holds rows read before the writes: put right by the rows as they are now.
+                    // A reading stopped half way leaves it to the next, which takes the same rows out
+                    // and puts them in again.
+                    if (!TSqlConnection::ReadRowsAtPlace(
+                            place, path, rowSql, counter, stop, [&](const TSqlConnection::RowOfId &rowOf) {
+                                return CarryWritesIntoOrder(read->outline.rowids, touched, dateColumn, idColumn, rowOf,
+                                                            &read->written);
+                            }))
+                        return;
+                    read->carried = writeCount;
+                }
+            }
+            if (!RowsOfUniqueIds(read->outline.rowids, &read->ids, &read->firstOrder)) {
+                read->broken = true;
                 return;
-            read->firstOrder = RowsOfIds(byDate, &read->ids);
-            read->totals = std::move(totalsRow);
+            }
             read->ok = true;
         },
         [this, life = std::weak_ptr<char>(m_life)] {
@@ -866,22 +1063,40 @@ void TKeptTable::outlineRead()
         m_opening = Opening(); // the first rows are no longer on show
         return;
     }
-    if (!read || !read->ok || now.state != o.outlineState) {
-        // Stopped by a write, the file held by another program or changed since: read again.
-        if (now.state != o.outlineState)
+    if (!read || !read->ok || read->carried != o.writes.size() || now.state != read->jobState) {
+        // Stopped by a write (gone on with after it where it was the program's own, put right
+        // once read), the file held by another program or changed since: read again.
+        if (!read || read->broken || now.state != read->jobState || read->carried != o.writes.size())
             readOutline();
         else
             readOutlineLater();
         return;
     }
-    const TableSpread spread = SpreadOf(*read->totals, int(o.ranged.size()));
     const TDbFileMark mark = now.conn->fileMark();
-    if (spread.rows != qint64(read->ids.size()) || read->firstOrder.size() != read->ids.size() || !mark.valid) {
+    const qint64 rowCount = qint64(read->ids.size());
+    if (!mark.valid || rowCount != qint64(read->firstOrder.size()) || read->outline.totals.empty()) {
+        readOutlineLater();
+        return;
+    }
+    auto totals = std::make_shared<TRowSet>(read->outline.totals.front()->columnNames());
+    for (const auto &part : read->outline.totals) {
+        if (!part || part->columnNames() != totals->columnNames() || part->rowCount() != 1) {
+            read->broken = true;
+            readOutline();
+            return;
+        }
+        totals->appendRowOf(*part, 0);
+    }
+    const TableSpread spread = SpreadOf(*totals, int(o.ranged.size()));
+    // The totals count the rows the order holds where nothing was written meanwhile (with writes,
+    // their parts may be of states before or after them).
+    if (o.writes.empty() && spread.rows != rowCount) {
+        read->broken = true;
         readOutlineLater();
         return;
     }
     TPendingRows::Reader reader;
-    if (spread.rows <= o.readWholeUpTo) {
+    if (rowCount <= o.readWholeUpTo) {
         reader = SnapshotReader(now.path, o.sql, mark.counter);
         if (!reader) {
             readOutlineLater(); // a write is in progress
@@ -889,6 +1104,18 @@ void TKeptTable::outlineRead()
         }
     }
     std::vector<TPendingRows::NumberRange> ranges = NumberRanges(*now.conn, o.table, o.columns, o.rangeColumns, spread);
+    // The ranges widened by the rows the program wrote meanwhile (a row that left an extreme leaves
+    // them as they were: they only size the columns).
+    for (const auto &[id, row] : read->written) {
+        for (TPendingRows::NumberRange &r : ranges) {
+            double number = 0;
+            if (!row || r.column < 0 || r.column >= row->columnCount() || !row->toNumber(0, r.column, &number))
+                continue;
+            r.least = r.any ? qMin(r.least, number) : number;
+            r.most = r.any ? qMax(r.most, number) : number;
+            r.any = true;
+        }
+    }
     auto pending = PendingWholeTable(now.conn, o.sql, o.table, now.state, o.columns, o.idColumn, std::move(read->ids),
                                      std::move(ranges), std::move(reader), o.readWholeUpTo);
     pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
@@ -907,4 +1134,56 @@ void TKeptTable::outlineRead()
         m_engine.swapping(swap, now.state);
     else
         swap();
+}
+
+bool TKeptTable::carriesFirstRows(const Source &source, const TTableState &before) const
+{
+    const Opening &o = m_opening;
+    return before.valid && o.first && !o.first->hasArrived() && o.firstRows && o.lastFirstRow && o.state == before
+        && o.table == source.table && o.sql == source.sql && o.query;
+}
+
+bool TKeptTable::carryIntoFirstRows(const Source &source, const TTableState &before, qint64 id, Written written)
+{
+    Opening &o = m_opening;
+    if (!before.isOneWriteBefore(source.state) || !source.conn)
+        return false;
+    const TRowSet &shown = *o.firstRows;
+    std::shared_ptr<const TRowSet> row;
+    if (written != Removed) {
+        row = rowOfId(source, id);
+        if (!row || row->rowCount() != 1 || row->columnNames() != shown.columnNames()
+            || row->type(0, o.idColumn) != TRowSet::Integer || row->integer(0, o.idColumn) != id)
+            return false;
+    }
+    // Every row that goes before the last of the first rows (or is it) is among them: the written
+    // row is there where it goes before it now, and nowhere else.
+    auto rows = std::make_shared<TRowSet>(shown.columnNames());
+    for (int r = 0; r < shown.rowCount(); ++r)
+        if (shown.type(r, o.idColumn) != TRowSet::Integer || shown.integer(r, o.idColumn) != id)
+            rows->appendRowOf(shown, r);
+    if (row && GoesBeforeByDate(*row, 0, *o.lastFirstRow, 0, o.dateColumn, o.idColumn))
+        rows->appendRowOf(*row, 0);
+    if (rows->rowCount() < 1)
+        return false;
+    const std::vector<int> sorted =
+        TSortProxy::sortedRows(*rows, {{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}});
+    TRowSet inOrder(rows->columnNames());
+    for (int r : sorted)
+        inOrder.appendRowOf(*rows, r);
+    std::shared_ptr<const TRowSet> byId;
+    auto first = FirstRowsShown(inOrder, o, source.conn, source.sql, &byId);
+    if (!first)
+        return false;
+    o.first = std::move(first);
+    o.firstRows = std::move(byId);
+    o.state = source.state;
+    // The outline takes the write in once it is there; where something else came between, it is
+    // read anew.
+    o.writes.push_back(Opening::OwnWrite{written, id});
+    if (o.readsAt == before)
+        o.readsAt = source.state;
+    else
+        o.read.reset(); // (a reading still running keeps its own hold of what it reads)
+    return true;
 }

@@ -100,6 +100,11 @@ public:
     static constexpr int kFirstRows = 512;
     // Whether the first rows of the whole table are on show while the rest is read on a thread.
     bool showsFirstRows() const { return m_opening.first != nullptr; }
+    // The first rows on show while the rest is read (null when none).
+    const std::shared_ptr<TPendingRows> &firstRows() const { return m_opening.first; }
+    // Whether a write at `before` would be carried into the first rows on show (the row it
+    // replaces or removes is then worth reading before the write, for the sums).
+    bool carriesFirstRows(const Source &source, const TTableState &before) const;
     // The rows of the whole table shown from their ids alone or being read (null when none).
     const std::shared_ptr<TPendingRows> &pendingRows() const { return m_reading.rows; }
 
@@ -138,12 +143,35 @@ private:
         QList<int> rangeColumns;
         QStringList ranged;
         int readWholeUpTo = 0;
-        // The outline being read, and the state it is read at.
+        // The first rows as shown (in id order), and the last of them in the first order: every
+        // row that goes before it (or is it) is among them.
+        std::shared_ptr<const TRowSet> firstRows;
+        std::shared_ptr<const TRowSet> lastFirstRow;
+        // The outline being read, and the state it began at.
         std::shared_ptr<TReadingJob> job;
         TTableState outlineState;
         struct Read;
         std::shared_ptr<Read> read;
+        // The program's own writes since the outline began, in order (`state` is the state after
+        // the last): the outline goes on after them where they stopped it, and takes them in once
+        // it is there, rather than being read anew.
+        struct OwnWrite {
+            Written kind;
+            qint64 id;
+        };
+        std::vector<OwnWrite> writes;
+        // The state the outline read so far goes on at: the state it began at with the program's
+        // own writes since (another change makes it begin anew).
+        TTableState readsAt;
     };
+    // The first rows (`first`, in the first order) shown as pending rows of their own; `byId` gets
+    // them in id order. Null where they cannot be.
+    static std::shared_ptr<TPendingRows> FirstRowsShown(const TRowSet &first, const Opening &opening,
+                                                        const QPointer<TSqlConnection> &connection, const QString &sql,
+                                                        std::shared_ptr<const TRowSet> *byId);
+    // A write of the engine while the first rows are on show: put into them in place, and noted
+    // for the outline. False where the first rows cannot take it (they are dropped).
+    bool carryIntoFirstRows(const Source &source, const TTableState &before, qint64 id, Written written);
     bool open(TSqlQuery &query, const Source &source, int readAbove, Opening opening);
     // Begins (again) to read the outline at the table's state now; later where a write is in
     // progress or the file could not be read.

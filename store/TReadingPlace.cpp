@@ -55,7 +55,7 @@ void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
         db,
         [](void *data, int tries) {
             const auto *place = static_cast<const TReadingPlace *>(data);
-            if (place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) || tries >= 1000)
+            if (place->stopped() || (place->m_alsoStop.load() && place->m_alsoStop.load()->load()) || tries >= 1000)
                 return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return 1;
@@ -65,7 +65,7 @@ void TReadingPlace::watch(sqlite3 *db, const std::atomic_bool *stop)
         db, 1000,
         [](void *data) {
             const auto *place = static_cast<const TReadingPlace *>(data);
-            return place->stopped() || (place->m_alsoStop && place->m_alsoStop->load()) ? 1 : 0;
+            return place->stopped() || (place->m_alsoStop.load() && place->m_alsoStop.load()->load()) ? 1 : 0;
         },
         this);
 }
@@ -106,6 +106,13 @@ void TReadingPlace::Hold()
     for (TReadingPlace *p : r.places)
         p->m_stopped = true;
     r.left.wait(lock, [&r] { return r.places.empty(); });
+}
+
+bool TReadingPlace::Held()
+{
+    ReadingPlaces &r = Places();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.holds > 0;
 }
 
 void TReadingPlace::Release()

@@ -43,12 +43,15 @@ public:
     // stopped, and waited for until they have let go of their files) and ends.
     static void Hold();
     static void Release();
+    // Whether a write of the program or a release of a file lasts now (tests).
+    static bool Held();
     // Stops the readings holding a place and waits until they have let go of their files.
     static void StopAll();
 
 private:
     TReadingPlace() = default;
     std::atomic_bool m_stopped{false};
-    const std::atomic_bool *m_alsoStop = nullptr;
+    // Set by watch(), which the connections of one reading may call from several threads.
+    std::atomic<const std::atomic_bool *> m_alsoStop{nullptr};
     bool m_left = false; // under the registry's lock
 };

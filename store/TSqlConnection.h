@@ -159,17 +159,43 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
-    // The outline of a whole table read on a read-only connection of its own (any thread may call
-    // it) at the place `place` took, in one read transaction at the file's state `counter`: the
-    // one row of `totalsSql` (aggregates over the table) and the rowids of `orderSql` (a value,
-    // then the rowid, in the order of the value, as rowidsByIndex reads them: rows of equal values
-    // in rowid order; one row at a time, a large result is never held as rows). False when the
-    // file is in another state, on any error, once the place is stopped or `stop` is set. The
-    // transaction begins only while no statement of the program runs.
+    // The outline of a whole table as read so far: the rows of `totalsSql` (aggregates over the
+    // table, one row for each rowid range of `parts`, or one row for the whole table where there
+    // are no parts) and the rowids of `orderSql` (a value, then the rowid, in the order of the
+    // value, as rowidsByIndex reads them: rows of equal values in rowid order; one row at a time,
+    // a large result is never held as rows).
+    struct Outline {
+        std::vector<std::pair<qint64, qint64>> parts;
+        // The row of each part once read (null: not yet); each part is read in one state.
+        std::vector<std::shared_ptr<TRowSet>> totals;
+        // The rowids in the order of every value read whole, up to the text `after` where
+        // `goesOn` (the rest follows after it); the whole order once `whole`.
+        std::vector<qint64> rowids;
+        QByteArray after;
+        bool goesOn = false;
+        bool whole = false;
+    };
+    // Reads the outline of a whole table on a read-only connection of its own (any thread may
+    // call it) at the place `place` took, at the file's state `counter`: the totals still to read,
+    // each part on a thread and a connection of its own, beside the order; the order in one read
+    // transaction, from its beginning or, where `outline` goes on, after the value read last (by
+    // `continuedSql`, one "?" bound to that value). True once everything is read; false when the
+    // file is in another state, on any error, once the place is stopped or `stop` is set:
+    // `outline` then keeps what was read whole, to go on with at another state (the caller puts
+    // right what changed meanwhile). Each transaction begins only while no statement of the
+    // program runs.
     static bool ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
-                            const QString &totalsSql, const QString &orderSql, quint32 counter,
-                            const std::atomic_bool &stop, std::shared_ptr<TRowSet> *totals,
-                            std::vector<qint64> *rowids);
+                            const QString &totalsSql, const QString &orderSql, const QString &continuedSql,
+                            quint32 counter, const std::atomic_bool &stop, Outline *outline);
+    // Runs `work` (on the calling thread, any thread) with `rowOf`, which reads the rows of `sql`
+    // (one "?" bound to an id) on a read-only connection of its own at the place `place` took, in
+    // one read transaction at the file's state `counter`; false where `work` fails, the file is in
+    // another state, on any error, once the place is stopped or `stop` is set. Neither this nor
+    // ReadOutline lets go of the place: the caller does (TReadingPlace::leave) once it has done.
+    using RowOfId = std::function<std::shared_ptr<TRowSet>(qint64 id)>;
+    static bool ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                const QString &sql, quint32 counter, const std::atomic_bool &stop,
+                                const std::function<bool(const RowOfId &rowOf)> &work);
     // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
     // hook set anew or cleared is no longer running when the call returns).
     static void SetInsideReadingHook(std::function<void()> hook);

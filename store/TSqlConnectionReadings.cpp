@@ -194,17 +194,20 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
     }
 }
 
-bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
-                                 const QString &totalsSql, const QString &orderSql, quint32 counter,
-                                 const std::atomic_bool &stop, std::shared_ptr<TRowSet> *totals,
-                                 std::vector<qint64> *rowids)
+namespace {
+
+// One statement of a reading at `place` on a connection of its own, in one read transaction at the
+// file's state `counter`, begun only while no statement of the program runs; false where it is
+// stopped, the file is in another state or on any error. `bind` binds its values, `row` takes each
+// row (false ends the reading as failed).
+bool ReadAtPlace(TReadingPlace &place, const QString &filePath, const QString &sql, quint32 counter,
+                 const std::atomic_bool &stop, const std::function<bool(sqlite3_stmt *)> &bind,
+                 const std::function<bool(sqlite3_stmt *)> &row)
 {
-    if (!place)
-        return false;
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place.stopped(); };
     sqlite3 *db = nullptr;
     sqlite3_stmt *st = nullptr;
     struct Done {
-        TReadingPlace &place;
         sqlite3 *&db;
         sqlite3_stmt *&st;
         ~Done()
@@ -213,9 +216,134 @@ bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, co
             if (db)
                 sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db);
-            place.leave();
         }
-    } done{*place, db, st};
+    } done{db, st};
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return false;
+    place.watch(db, &stop);
+    while (TReadingPlace::ProgramBusy()) {
+        if (stopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st || !bind(st))
+        return false;
+    int rc = sqlite3_step(st);
+    // The first step holds the file's read lock until the end of the transaction: everything the
+    // statement reads is of this state.
+    quint32 now = 0;
+    if (!HeaderCounter(db, &now) || now != counter)
+        return false;
+    RunInsideReading();
+    try {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st))
+            if (!row(st))
+                return false;
+    } catch (...) {
+        return false; // too large for memory
+    }
+    return rc == SQLITE_DONE && !stopped();
+}
+
+} // namespace
+
+bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                 const QString &totalsSql, const QString &orderSql, const QString &continuedSql,
+                                 quint32 counter, const std::atomic_bool &stop, Outline *outline)
+{
+    if (!place || !outline)
+        return false;
+    const size_t partCount = outline->parts.empty() ? 1 : outline->parts.size();
+    outline->totals.resize(partCount);
+    // The totals still to read, each part on a thread of its own beside the order: a pass over the
+    // whole table, which would otherwise come before the order.
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < partCount; ++i) {
+        if (outline->totals[i])
+            continue;
+        threads.emplace_back([&, i] {
+            std::shared_ptr<TRowSet> rows;
+            const bool read = ReadAtPlace(
+                *place, filePath, totalsSql, counter, stop,
+                [&](sqlite3_stmt *st) {
+                    if (outline->parts.empty())
+                        return sqlite3_bind_parameter_count(st) == 0;
+                    return sqlite3_bind_parameter_count(st) == 2
+                        && sqlite3_bind_int64(st, 1, outline->parts[i].first) == SQLITE_OK
+                        && sqlite3_bind_int64(st, 2, outline->parts[i].second) == SQLITE_OK;
+                },
+                [&](sqlite3_stmt *st) {
+                    if (!rows)
+                        rows = std::make_shared<TRowSet>(ColumnNames(st));
+                    AppendRow(st, rows->columnCount(), *rows);
+                    return rows->rowCount() == 1;
+                });
+            if (read && rows)
+                outline->totals[i] = std::move(rows);
+        });
+    }
+    bool ordered = outline->whole;
+    if (!ordered) {
+        RowidsByValue byValue;
+        const bool goesOn = outline->goesOn;
+        if (goesOn)
+            byValue.continueAfter(std::move(outline->rowids), outline->after);
+        outline->rowids.clear();
+        outline->goesOn = false;
+        const QByteArray after = outline->after;
+        ordered = ReadAtPlace(
+            *place, filePath, goesOn ? continuedSql : orderSql, counter, stop,
+            [&](sqlite3_stmt *st) {
+                if (!goesOn)
+                    return sqlite3_bind_parameter_count(st) == 0;
+                return sqlite3_bind_parameter_count(st) == 1
+                    && sqlite3_bind_text(st, 1, after.constData(), int(after.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+            },
+            [&](sqlite3_stmt *st) { return byValue.add(st); });
+        if (ordered) {
+            outline->rowids = byValue.finish();
+            outline->whole = true;
+        } else {
+            // What was read whole is kept: the order goes on after its last value.
+            outline->goesOn = byValue.takeWholeValues(&outline->rowids, &outline->after);
+            if (!outline->goesOn)
+                outline->rowids.clear();
+        }
+    }
+    for (std::thread &t : threads)
+        t.join();
+    if (!ordered)
+        return false;
+    for (const auto &t : outline->totals)
+        if (!t)
+            return false;
+    return !stop.load() && !place->stopped();
+}
+
+bool TSqlConnection::ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                     const QString &sql, quint32 counter, const std::atomic_bool &stop,
+                                     const std::function<bool(const RowOfId &rowOf)> &work)
+{
+    if (!place)
+        return false;
+    bool ok = true;
+    bool checked = false;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    struct Done {
+        sqlite3 *&db;
+        sqlite3_stmt *&st;
+        ~Done()
+        {
+            sqlite3_finalize(st);
+            if (db)
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        }
+    } done{db, st};
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
     if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
         return false;
@@ -225,40 +353,39 @@ bool TSqlConnection::ReadOutline(const std::shared_ptr<TReadingPlace> &place, co
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
+        || sqlite3_bind_parameter_count(st) != 1)
         return false;
-    auto prepare = [&](const QString &sql) {
-        sqlite3_finalize(st);
-        st = nullptr;
-        const QByteArray utf8 = sql.toUtf8();
-        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
-            && sqlite3_bind_parameter_count(st) == 0;
-    };
-    if (!prepare(totalsSql))
-        return false;
-    int rc = sqlite3_step(st);
-    // The first step holds the file's read lock until the end of the transaction: both statements
-    // read the file in this state.
-    quint32 now = 0;
-    if (!HeaderCounter(db, &now) || now != counter || rc != SQLITE_ROW)
-        return false;
-    RunInsideReading();
-    auto rows = std::make_shared<TRowSet>(ColumnNames(st));
-    AppendRow(st, rows->columnCount(), *rows);
-    if (sqlite3_step(st) != SQLITE_DONE || !prepare(orderSql))
-        return false;
-    RowidsByValue byValue;
-    try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!byValue.add(st))
-                return false;
+    const RowOfId rowOf = [&](qint64 id) -> std::shared_ptr<TRowSet> {
+        if (!ok || stopped()) {
+            ok = false;
+            return nullptr;
         }
-    } catch (...) {
-        return false; // too large for memory
-    }
-    if (rc != SQLITE_DONE || stopped())
-        return false;
-    *totals = std::move(rows);
-    *rowids = byValue.finish();
-    return true;
+        sqlite3_reset(st);
+        if (sqlite3_bind_int64(st, 1, id) != SQLITE_OK) {
+            ok = false;
+            return nullptr;
+        }
+        int rc = sqlite3_step(st);
+        if (!checked) {
+            // The first step holds the file's read lock until the end of the transaction: every
+            // row read is of this state.
+            quint32 now = 0;
+            ok = HeaderCounter(db, &now) && now == counter;
+            checked = true;
+            if (!ok)
+                return nullptr;
+        }
+        auto rows = std::make_shared<TRowSet>(ColumnNames(st));
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st))
+            AppendRow(st, rows->columnCount(), *rows);
+        if (rc != SQLITE_DONE) {
+            ok = false;
+            return nullptr;
+        }
+        return rows;
+    };
+    return work(rowOf) && ok && !stopped();
 }

@@ -100,8 +100,14 @@ public:
         }
         if (!same) {
             endGroup();
+            // The value whose rows are all read now, when a text (the rows may go on after it).
+            m_doneText = m_type == SQLITE_TEXT;
+            if (m_doneText)
+                m_doneBytes = m_previous;
             m_groupStart = m_ids.size();
         }
+        if (t == SQLITE_TEXT && !same)
+            m_previous = m_bytes;
         m_type = t == SQLITE_INTEGER || t == SQLITE_FLOAT ? (m_type == SQLITE_INTEGER && same ? SQLITE_INTEGER : t) : t;
         if (sqlite3_column_type(s, 1) != SQLITE_INTEGER)
             return false;
@@ -112,6 +118,26 @@ public:
     {
         endGroup();
         return std::move(m_ids);
+    }
+    // Goes on after rows read before: `ids`, every row of the values up to the text `lastText`.
+    void continueAfter(std::vector<qint64> ids, const QByteArray &lastText)
+    {
+        m_ids = std::move(ids);
+        m_groupStart = m_ids.size();
+        m_doneText = true;
+        m_doneBytes = lastText;
+    }
+    // The rows of every value read whole so far (the rows of the last value read may go on), in
+    // order, and the last of those values: false where there is none or it is not a text (the
+    // order cannot go on after it by comparing with it).
+    bool takeWholeValues(std::vector<qint64> *ids, QByteArray *lastText)
+    {
+        if (!m_doneText || m_groupStart == 0)
+            return false;
+        m_ids.resize(m_groupStart);
+        *ids = std::move(m_ids);
+        *lastText = m_doneBytes;
+        return true;
     }
 
 private:
@@ -124,6 +150,11 @@ private:
     double m_real = 0;
     QByteArray m_bytes;
     size_t m_groupStart = 0;
+    // The text of the group being read (m_bytes follows it only while it lasts), and of the last
+    // group read whole.
+    QByteArray m_previous;
+    bool m_doneText = false;
+    QByteArray m_doneBytes;
 };
 
 } // namespace SqlDetail

@@ -340,6 +340,10 @@ TMoney::TMoney()
             // The whole table in place of its first rows, in the order on show, the grid's columns
             // set up again as a new result set needs.
             QList<TSortKey> keys;
+            // The record under the cursor among the first rows.
+            qint64 currentId = 0;
+            if (Grid && Query && Query->pendingRows() && Grid->currentSourceRow() >= 0)
+                currentId = Query->pendingRows()->idOfRow(Grid->currentSourceRow());
             if (Grid) {
                 keys = Grid->sortProxy()->sortColumns();
                 Grid->setRepaintEnabled(false);
@@ -362,6 +366,8 @@ TMoney::TMoney()
             }
             if (const std::function<void()> shown = std::exchange(WholeTableShown, nullptr))
                 shown();
+            else if (currentId != 0 && CurrentRowKept)
+                CurrentRowKept(currentId);
         }})
 {}
 
@@ -685,7 +691,8 @@ std::shared_ptr<const TRowSet> TMoney::RowBeforeWrite(const TTableState &before,
     if (m_wholeTableSql.isEmpty())
         return nullptr;
     const TKeptTable::Source whole = WholeTable(before);
-    return m_kept.carriesIds(whole, before) ? TKeptTable::rowOfId(whole, id) : nullptr;
+    return m_kept.carriesIds(whole, before) || m_kept.carriesFirstRows(whole, before) ? TKeptTable::rowOfId(whole, id)
+                                                                                      : nullptr;
 }
 
 bool TMoney::HasRowOfId(qint64 Id)
@@ -878,8 +885,10 @@ void TMoney::SaveFormAndReopen()
     BuildSelect();
     const auto kept = m_kept.rows();
     const auto carried = m_kept.pendingRows();
+    const auto first = m_kept.firstRows();
     OpenQuery();
-    ReusedShownRows = (kept && Query->rows() == kept) || (carried && Query->pendingRows() == carried);
+    ReusedShownRows = (kept && Query->rows() == kept) || (carried && Query->pendingRows() == carried)
+        || (first && Query->pendingRows() == first);
 }
 
 void TMoney::CarryWrite(const TTableState &before, qint64 id, TKeptTable::Written kind,

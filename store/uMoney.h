@@ -217,6 +217,10 @@ public:
     // Runs once when the whole table next takes the place of its first rows on show (the rows
     // read on a thread are there): a row to be shown that was not among them is shown then.
     std::function<void()> WholeTableShown;
+    // Where WholeTableShown is not set: runs with the id of the row under the cursor among the
+    // first rows (when one was) once the whole table has taken their place, to keep the cursor on
+    // that record.
+    std::function<void(qint64 id)> CurrentRowKept;
     // Whether the first rows of the whole table are on show while the rest is read on a thread.
     bool ShowsFirstRows() const;
     void SetDateRangeFilter();

@@ -8,10 +8,14 @@
 #include "platform/FormatFloat.h"
 #include "platform/TPendingRows.h"
 #include "store/TKeptTable.h"
+#include "store/TReadingPlace.h"
 #include "store/uConst.h"
 
 #include <QScopeGuard>
+#include <atomic>
+#include <chrono>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -226,6 +230,144 @@ private Q_SLOTS:
         grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
         freshGrid.sortByColumn(freshGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
         QCOMPARE(grid.shownRows().mid(0, 30), freshGrid.shownRows().mid(0, 30));
+    }
+
+    // A write of the program's own made while only the first rows of a ledger too large to hold are
+    // on show (the rest still being read on a thread) neither waits for the rest nor reads it anew:
+    // the first rows take the written row in place where it goes among them (and only there), the
+    // reading of the rest goes on after the write and takes it in once it is there. Every view
+    // then equals a fresh reading, and the ids were read once.
+    void aWriteBeforeTheWholeLedgerIsThereIsCarriedIntoIt_data()
+    {
+        QTest::addColumn<QStringList>("writes"); // "add <date>", "modify <id> <date>", "delete <id>"
+        QTest::addColumn<qint64>("watched");     // the id whose place among the first rows is checked
+        QTest::addColumn<bool>("amongFirst");    // ... and whether it is among them after the writes
+        // Id 13 is dated 2010-01-17, among the first rows; id 2 is dated 2010-08-14, after them.
+        QTest::newRow("an entry added among the first rows")
+            << QStringList{"add 2010-01-05"} << qint64(kRows + 1) << true;
+        QTest::newRow("an entry added after the first rows")
+            << QStringList{"add 2010-11-20"} << qint64(kRows + 1) << false;
+        QTest::newRow("an entry modified into the first rows")
+            << QStringList{"modify 2 2009-12-31"} << qint64(2) << true;
+        QTest::newRow("an entry modified, staying after the first rows")
+            << QStringList{"modify 2 2010-10-10"} << qint64(2) << false;
+        QTest::newRow("an entry of the first rows modified to after them")
+            << QStringList{"modify 13 2010-12-30"} << qint64(13) << false;
+        QTest::newRow("an entry of the first rows modified in place")
+            << QStringList{"modify 13 2010-01-17"} << qint64(13) << true;
+        QTest::newRow("an entry of the first rows deleted") << QStringList{"delete 13"} << qint64(13) << false;
+        QTest::newRow("an entry after the first rows deleted") << QStringList{"delete 2"} << qint64(2) << false;
+        QTest::newRow("two entries added, one modified, one deleted")
+            << QStringList{"add 2010-01-05", "add 2010-09-09", "modify 2 2010-01-02", "delete 3001"}
+            << qint64(kRows + 2) << false;
+    }
+    void aWriteBeforeTheWholeLedgerIsThereIsCarriedIntoIt()
+    {
+        QFETCH(QStringList, writes);
+        QFETCH(qint64, watched);
+        QFETCH(bool, amongFirst);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("create index if not exists ix_shouzhi_date on shouzhi (date, kind, money)"));
+        // The readings on threads wait, once they hold the file, until a write of the program begins:
+        // each write surely comes while the rest of the ledger is still being read.
+        std::atomic_bool released{false};
+        TSqlConnection::SetInsideReadingHook([&released] {
+            while (!released.load() && !TReadingPlace::Held())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto letGo = qScopeGuard([&released] {
+            released = true;
+            TSqlConnection::SetInsideReadingHook({});
+        });
+        const quint64 idReadings = TKeptTable::IdReadings();
+        m.QueryCode = qcAll;
+        m.SetDateRangeFilter();
+        m.BuildSelect();
+        m.OpenQuery();
+        m.SetupGridColumns();
+        m.DefaultSort();
+        QVERIFY(m.ShowsFirstRows());
+        // The first rows are not read again after a write (they are read through the date index, a
+        // few at a time).
+        int firstRowsRead = 0;
+        TSqlConnection::SetStatementHook([&firstRowsRead](const QString &sql) {
+            firstRowsRead += sql.contains(QLatin1String(" limit ?")) && sql.contains(QLatin1String("\"date\""));
+        });
+        auto noHook = qScopeGuard([] { TSqlConnection::SetStatementHook({}); });
+        for (const QString &write : std::as_const(writes)) {
+            const QStringList words = write.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("delete")) {
+                m.DeleteById(words.at(1).toLongLong());
+                m.BuildSelect();
+                m.OpenQuery();
+                m.SetupGridColumns();
+                m.DefaultSort();
+            } else {
+                const bool add = words.first() == QLatin1String("add");
+                m.EditMode = add ? emAdd : emModify;
+                const qint64 id = add ? 0 : words.at(1).toLongLong();
+                if (add) {
+                    for (int i = 1; i <= m.FieldCount; ++i)
+                        m.FieldDefs[i].CurrentValue = QVariant();
+                    m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
+                    m.FieldDefs[m.ColumnOf("note")].CurrentValue = QStringLiteral("新的一笔");
+                    m.FieldDefs[m.ColumnOf("money")].CurrentValue = 12.5;
+                } else {
+                    const QStringList columns = f.rows(QStringLiteral("select * from shouzhi where id = ?"), {id})
+                                                    .value(0)
+                                                    .split(QLatin1Char('|'));
+                    const auto names = f.db().select(QStringLiteral("select * from shouzhi limit 0"))->columnNames();
+                    for (int i = 1; i <= m.FieldCount; ++i) {
+                        const int at = int(names.indexOf(m.FieldDefs[i].ColumnName));
+                        m.FieldDefs[i].CurrentValue = at >= 0 ? QVariant(columns.value(at)) : QVariant();
+                    }
+                    m.FieldDefs[1].CurrentValue = id;
+                }
+                m.FieldDefs[m.ColumnOf("date")].CurrentValue = words.last();
+                m.SaveFormAndReopen();
+                QVERIFY(m.ReusedShownRows);
+                m.SetupGridColumns();
+                m.DefaultSort();
+            }
+            // Still the first rows, the rest being read: the first rows of a fresh reading.
+            QVERIFY(m.ShowsFirstRows());
+            const View first = ViewOf(m, grid, false);
+            QCOMPARE(first.ids,
+                     f.rows(QStringLiteral("select id from shouzhi order by date, id limit ?"), {first.ids.size()}));
+        }
+        QCOMPARE(firstRowsRead, 0);
+        TSqlConnection::SetStatementHook({});
+        const std::shared_ptr<TPendingRows> shownFirst = m.Query->pendingRows();
+        QVERIFY(shownFirst);
+        QCOMPARE(shownFirst->rowOfId(watched) >= 0, amongFirst);
+
+        released = true;
+        EngineFixture::waitForWholeTable(m);
+        // The ids were read once, by the reading begun before the writes.
+        QCOMPARE(TKeptTable::IdReadings() - idReadings, 1u);
+        const View shown = ViewOf(m, grid, true);
+        const View fresh = FreshView(f, true);
+        QCOMPARE(shown.ids.size(), fresh.ids.size());
+        QCOMPARE(shown.ids, fresh.ids);
+        QCOMPARE(shown.inSight, fresh.inSight);
+        QCOMPARE(shown.widths, fresh.widths);
+        QStringList sums, freshSums;
+        TMoney freshEngine;
+        TDBGrid freshGrid;
+        f.open(freshEngine, QStringLiteral("shouzhi"), &freshGrid);
+        EngineFixture::showAllRows(freshEngine);
+        for (int code : {scLedgerShouru, scLedgerZhichu}) {
+            sums << QString::number(EngineFixture::statSum(m, code), 'f', 4);
+            freshSums << QString::number(EngineFixture::statSum(freshEngine, code), 'f', 4);
+        }
+        QCOMPARE(sums, freshSums);
+        QCOMPARE(sums.value(1),
+                 f.value(QStringLiteral("select printf('%.4f', sum(money)) from shouzhi where kind = '支出'")));
     }
 };
 

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -377,9 +379,21 @@ private Q_SLOTS:
                             0.5 * i + 0.01, QStringLiteral("说明%1").arg(i)});
         f.db().execute(QStringLiteral("commit"));
         const bool large = ids.size() > 100;
+        // The whole rows read on a thread wait until the rows shown from their ids have been looked
+        // at (else they may be there before the first look).
+        std::atomic_bool lookedAt{false};
+        TPendingRows::SetBeforeReadingHook([&lookedAt] {
+            while (!lookedAt.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto unhook = qScopeGuard([&lookedAt] {
+            lookedAt = true;
+            TPendingRows::SetBeforeReadingHook({});
+        });
 
         EngineFixture::showAllRows(m);
         QCOMPARE(m.Query->pendingRows() != nullptr, large);
+        lookedAt = true;
         // The ids in the order shown first (by date, then by id), as a plain select orders them.
         QStringList shownIds;
         const int idColumn = grid.fieldColumn(QStringLiteral("id"));

@@ -8,11 +8,16 @@
 #include "platform/TGridModel.h"
 #include "platform/TNumericEdit.h"
 #include "platform/TPendingRows.h"
+#include "store/TReadingPlace.h"
+#include "store/TSqlConnection.h"
 #include "store/uMoney.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace EntryInput;
 
@@ -113,6 +118,103 @@ private Q_SLOTS:
             QVERIFY(pending);
             QVERIFY(!pending->hasArrived());
         }
+    }
+
+    // A record saved while only the first rows of a ledger too large to hold are on show (the rest
+    // still being read on a thread): where it goes among them it is highlighted there at once;
+    // otherwise no row is highlighted and modify and delete wait, the status bar saying that the
+    // rest is being read, until the whole ledger is there and the record is highlighted in view.
+    // No command meanwhile acts on another row than the one saved.
+    void savedBeforeTheWholeLedgerIsThere_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("amongFirst");
+        QTest::newRow("add, among the first rows") << "actInsertRecord"
+                                                   << "2010-02-15" << true;
+        QTest::newRow("add, after the first rows") << "actInsertRecord"
+                                                   << "2011-06-01" << false;
+        QTest::newRow("modify, kept among the first rows") << "actEditRecord"
+                                                           << "2010-02-16" << true;
+        QTest::newRow("modify, moved after the first rows") << "actEditRecord"
+                                                            << "2011-06-01" << false;
+    }
+    void savedBeforeTheWholeLedgerIsThere()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, date);
+        QFETCH(bool, amongFirst);
+        const int pendingAbove = TMoney::PendingReadAbove;
+        const int wholeUpTo = TMoney::ReadWholeUpTo;
+        TMoney::PendingReadAbove = 20;
+        TMoney::ReadWholeUpTo = 20;
+        // The readings on threads wait, once they hold the file, until a write of the program begins
+        // or the test lets them go: the rest of the ledger surely comes after the save.
+        std::atomic_bool released{false};
+        TSqlConnection::SetInsideReadingHook([&released] {
+            while (!released.load() && !TReadingPlace::Held())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto restore = qScopeGuard([&] {
+            released = true;
+            TSqlConnection::SetInsideReadingHook({});
+            TMoney::PendingReadAbove = pendingAbove;
+            TMoney::ReadWholeUpTo = wholeUpTo;
+        });
+        TLedgerFixture f;
+        // 700 rows, about two a day through 2010: more than the first rows shown.
+        ExecSql(MoneyShouZhi,
+                QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 699) "
+                               "insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, "
+                               "currencymark, exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, "
+                               "mark4) select date('2010-01-01', '+' || (i * 7 % 365) || ' days'), '支出', '餐饮', "
+                               "10 + i, '现金', '', '', '', '', 0, 0, '本人', '', '', '', '', '' from n"));
+        f.Open();
+        f.ShowMain();
+        QVERIFY(MoneyShouZhi->ShowsFirstRows());
+        TDBGrid *grid = f.page->grdShouZhi;
+        grid->setCurrentShownRow(2);
+        const int before = HighlightedId(grid);
+        const bool modify = command == QLatin1String("actEditRecord");
+        TLedgerFixture::WhileModal([&] { f.main->RunAction(command); },
+                                   [&] {
+                                       TfrmShouZhiInput *w = frmShouZhiInput;
+                                       Type(w->datDate, date);
+                                       Type(w->txtMoney, QStringLiteral("7"));
+                                       QTest::mouseClick(w->btnSaveQuit, Qt::LeftButton);
+                                   });
+        const int expected = modify ? before : f.Stored(QStringLiteral("max(id)")).first().toInt();
+        QCOMPARE(TLedgerFixture::RowTexts(MoneyShouZhi,
+                                          QStringLiteral("select date, money from shouzhi where id = ")
+                                              + QString::number(expected)),
+                 QStringList{date + QStringLiteral("|7")});
+        // The rest is still being read.
+        QVERIFY(MoneyShouZhi->ShowsFirstRows());
+        if (amongFirst) {
+            QCOMPARE(HighlightedId(grid), expected);
+            QVERIFY(HighlightedInView(grid));
+            QVERIFY(f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
+            QVERIFY(f.main->Action(QStringLiteral("actDeleteRecord"))->isEnabled());
+        } else {
+            QCOMPARE(grid->currentSourceRow(), -1);
+            QVERIFY(!f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
+            QVERIFY(!f.main->Action(QStringLiteral("actDeleteRecord"))->isEnabled());
+            QVERIFY(f.Caption("lblDateRange").contains(QStringLiteral("读取中")));
+            // A delete asked for by its key meanwhile deletes nothing.
+            const int count = f.Count();
+            QTest::keyClick(f.main.get(), Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(f.Count(), count);
+        }
+        released = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!MoneyShouZhi->ShowsFirstRows(), 20000);
+        QCOMPARE(HighlightedId(grid), expected);
+        QVERIFY(HighlightedInView(grid));
+        QVERIFY(f.main->Action(QStringLiteral("actEditRecord"))->isEnabled());
+        QVERIFY(f.main->Action(QStringLiteral("actDeleteRecord"))->isEnabled());
+        QVERIFY(!f.Caption("lblDateRange").contains(QStringLiteral("读取中")));
+        // The whole ledger in the order a full reading gives.
+        QCOMPARE(TLedgerFixture::ShownColumn(grid, QStringLiteral("id")),
+                 TLedgerFixture::RowTexts(MoneyShouZhi, QStringLiteral("select id from shouzhi order by date, id")));
     }
 
     // The same on another page of the record commands: a transfer added at the end of a long list.
