@@ -1083,6 +1083,11 @@ void TfrmSetup::btnImportClick()
                 const double done = run->Fraction();
                 prgImport->setValue(int(done * 1000));
                 return done;
+            },
+            [&run] {
+                // The indexes made again take a while after the last row: said, so that the
+                // window is not taken for one that hangs.
+                return run->MakingIndexes() ? QStringLiteral("正在重建索引……") : QStringLiteral("正在导入数据……");
             });
         if (outcome == ProgressRun::Done) {
             AppMain->NeedReload = true; // the rows may be in even when a later step fails

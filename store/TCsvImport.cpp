@@ -24,7 +24,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
 
 namespace CsvImport {
 
@@ -41,9 +45,9 @@ std::pair<QByteArray, QByteArray> EndRowDigests(TSqlConnection *conn, qint64 las
 }
 
 constexpr qsizetype ReadBlock = 1 << 20;
-// Fewer bytes than a record of the old export takes: an estimate of the records a file holds
-// that is never too low.
-constexpr qint64 BytesPerRecord = 40;
+// The bytes a record of the old export takes, about: a date, two kinds, a sub-kind, an amount,
+// a payment mode, a person and a short note.
+constexpr double TypicalBytesPerRecord = 56;
 
 QString CannotRead(const QString &path, const QString &why)
 {
@@ -578,6 +582,17 @@ struct TCsvImportRun::Impl {
     bool read = false;   // the whole file has been read
     QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
     int indexesMade = 0;
+    qint64 rowsBefore = 0; // the ledger's rows when the import began
+    // The index being made, on a thread of its own: the window's thread waits for it in slices and
+    // leaves the connection alone meanwhile. `vmSteps` counts SQLite's progress calls, from which
+    // the part of the index made is estimated.
+    std::thread indexThread;
+    std::mutex indexMutex;
+    std::condition_variable indexEnded;
+    bool indexDone = false;        // under indexMutex
+    std::exception_ptr indexError; // under indexMutex
+    std::atomic<qint64> vmSteps{0};
+    double shownFraction = 0; // never less than before
     // The line's fields (SplitCsvFields) and the values of its row in UTF-8 (TSqlRepeated).
     QByteArray fieldBytes;
     QList<qsizetype> fieldEnds;
@@ -616,6 +631,10 @@ struct TCsvImportRun::Impl {
     void insertQueued();
     void noteItem(int list, const char *from, const char *to);
     void setIndexBuilding(bool building);
+    void startIndex(const QString &sql);
+    bool waitForIndex(int ms);
+    void stopIndex();
+    double indexFraction(qint64 rows) const;
 };
 
 // The row in rowBytes and rowEnds joins those to insert; a full batch is inserted.
@@ -762,6 +781,92 @@ void TCsvImportRun::Impl::setIndexBuilding(bool building)
     }
 }
 
+namespace {
+
+// SQLite's progress call while an index is made: counts the calls (every IndexProgressSteps
+// steps of its program).
+constexpr int IndexProgressSteps = 1000;
+int CountIndexSteps(void *steps)
+{
+    static_cast<std::atomic<qint64> *>(steps)->fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+// The steps of SQLite's program that making one index takes for each row of the ledger (reading
+// the row and handing its key to the sorter, then writing the sorted key), about.
+constexpr double IndexStepsPerRow = 13;
+
+} // namespace
+
+// Makes one index on a thread of its own. The connection is the thread's until waitForIndex has
+// seen it end (or stopIndex has stopped it): the window's thread runs nothing on it meanwhile.
+void TCsvImportRun::Impl::startIndex(const QString &sql)
+{
+    {
+        const std::lock_guard<std::mutex> lock(indexMutex);
+        indexDone = false;
+        indexError = nullptr;
+    }
+    vmSteps.store(0);
+    indexThread = std::thread([this, sql] {
+        std::exception_ptr error;
+        sqlite3_progress_handler(conn->handle(), IndexProgressSteps, CountIndexSteps, &vmSteps);
+        try {
+            conn->execute(sql);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        sqlite3_progress_handler(conn->handle(), 0, nullptr, nullptr);
+        const std::lock_guard<std::mutex> lock(indexMutex);
+        indexDone = true;
+        indexError = error;
+        indexEnded.notify_all();
+    });
+}
+
+// Waits up to `ms` for the index being made; true once it is made (its failure is raised).
+bool TCsvImportRun::Impl::waitForIndex(int ms)
+{
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(indexMutex);
+        if (!indexEnded.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return indexDone; }))
+            return false;
+        error = indexError;
+    }
+    indexThread.join();
+    if (error)
+        std::rethrow_exception(error);
+    return true;
+}
+
+// Stops the index being made, if any (its statement ends at once with an error, undone), and
+// waits for its thread.
+void TCsvImportRun::Impl::stopIndex()
+{
+    if (!indexThread.joinable())
+        return;
+    sqlite3_interrupt(conn->handle());
+    indexThread.join();
+}
+
+// The part of the index being made that is done, 0 to 1, estimated from SQLite's steps (the
+// sort itself is one step: the estimate stands still meanwhile).
+double TCsvImportRun::Impl::indexFraction(qint64 rows) const
+{
+    const double steps = double(vmSteps.load(std::memory_order_relaxed)) * IndexProgressSteps;
+    const double expected = std::max(1.0, double(rowsBefore + rows) * IndexStepsPerRow);
+    return std::min(0.95, steps / expected);
+}
+
+bool RebuildsIndexes(qint64 ledgerRows, qint64 fileBytes)
+{
+    const double records = double(std::max<qint64>(fileBytes, 0)) / TypicalBytesPerRecord;
+    const double rows = double(std::max<qint64>(ledgerRows, 0));
+    const double keepPerRecord = 25.0 + 75.0 * std::clamp((rows - 100000.0) / 300000.0, 0.0, 1.0);
+    constexpr double RebuildPerRow = 7.0;
+    return records * keepPerRecord > RebuildPerRow * (rows + records);
+}
+
 TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
                              bool bindBigkindToNotes)
 try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
@@ -771,11 +876,11 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
     d->transaction = std::make_unique<TTransaction>(conn);
     const auto last = conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"));
     d->lastIdBefore = last->value(0, 0).toLongLong();
-    // Keeping six indexes up to date row by row costs several times what making them once at
-    // the end costs over the whole ledger: when the file brings many rows for the ledger's size,
-    // the indexes are dropped for the insert and made again, all inside the transaction.
+    // When the file brings many rows for the ledger's size, the indexes are dropped for the insert
+    // and made again, all inside the transaction (RebuildsIndexes).
     const qint64 existing = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
-    if (d->lines.Size() / BytesPerRecord * 2 > existing) {
+    d->rowsBefore = existing;
+    if (RebuildsIndexes(existing, d->lines.Size())) {
         const auto indexes = conn->select(QStringLiteral(
             "select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql is not null "
             "order by name"));
@@ -800,6 +905,7 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
 
 TCsvImportRun::~TCsvImportRun()
 {
+    d->stopIndex();
     d->insert.reset(); // finalized before the transaction rolls back
     d->insertBatch.reset();
     d->transaction.reset();
@@ -828,14 +934,19 @@ bool TCsvImportRun::StepRows(int budgetMs)
     int sinceCheck = 0;
     bool tooLong = false;
     if (d->read) {
-        // One index made again a slice: the window is not held up by all of them at once.
+        // The indexes are made one after the other on a thread of their own; a slice waits for
+        // the one being made up to its budget, so the window is not held up by any of them.
         if (d->indexesMade < d->indexes.size()) {
-            if (d->indexesMade == 0)
-                d->setIndexBuilding(true);
-            d->conn->execute(d->indexes.at(d->indexesMade++));
-            if (d->indexesMade == d->indexes.size())
-                d->setIndexBuilding(false);
-            StepPoint::reach("import index made");
+            if (!d->indexThread.joinable()) {
+                if (d->indexesMade == 0)
+                    d->setIndexBuilding(true);
+                d->startIndex(d->indexes.at(d->indexesMade));
+            }
+            if (d->waitForIndex(budgetMs)) {
+                if (++d->indexesMade == d->indexes.size())
+                    d->setIndexBuilding(false);
+                StepPoint::reach("import index made");
+            }
         }
         return d->indexesMade < d->indexes.size();
     }
@@ -871,11 +982,28 @@ bool TCsvImportRun::StepRows(int budgetMs)
 
 double TCsvImportRun::Fraction() const
 {
-    // Reading the file is most of the work; making the indexes again the rest.
     const double read = d->lines.Size() > 0 ? double(d->lines.Position()) / double(d->lines.Size()) : 1.0;
     if (d->indexes.isEmpty())
         return read;
-    return 0.75 * read + 0.25 * double(d->indexesMade) / double(d->indexes.size());
+    // Each part weighed by what it takes, as measured: reading and inserting a record about twice
+    // what making one index takes for a row of the ledger. The records still to be read are
+    // estimated from those read so far.
+    const double records = d->read || read <= 0.0 ? double(m_rows) : double(m_rows) / read;
+    const double rowsWeight = 2.0 * records;
+    const double indexWeight = double(d->rowsBefore) + records;
+    double indexesDone = double(d->indexesMade);
+    if (d->indexThread.joinable())
+        indexesDone += d->indexFraction(m_rows);
+    const double done = (rowsWeight * read + indexWeight * indexesDone)
+        / std::max(1.0, rowsWeight + indexWeight * double(d->indexes.size()));
+    // Never back: the estimate of the records may fall as the reading goes on.
+    d->shownFraction = std::max(d->shownFraction, std::min(done, 1.0));
+    return d->shownFraction;
+}
+
+bool TCsvImportRun::MakingIndexes() const
+{
+    return d->read && d->indexesMade < d->indexes.size();
 }
 
 TImportResult TCsvImportRun::Finish()
