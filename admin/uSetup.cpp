@@ -1091,7 +1091,9 @@ void TfrmSetup::btnImportClick()
             });
         if (outcome == ProgressRun::Done) {
             AppMain->NeedReload = true; // the rows may be in even when a later step fails
-            result = run->Finish();
+            // The window is painted while the rows are committed (what is typed or clicked meanwhile
+            // waits: nothing stops the commit).
+            result = run->Finish([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); });
         }
     } catch (const std::bad_alloc &) {
         const QString why = QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath);

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -583,16 +584,22 @@ struct TCsvImportRun::Impl {
     QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
     int indexesMade = 0;
     qint64 rowsBefore = 0; // the ledger's rows when the import began
-    // The index being made, on a thread of its own: the window's thread waits for it in slices and
-    // leaves the connection alone meanwhile. `vmSteps` counts SQLite's progress calls, from which
-    // the part of the index made is estimated.
-    std::thread indexThread;
-    std::mutex indexMutex;
-    std::condition_variable indexEnded;
-    bool indexDone = false;        // under indexMutex
-    std::exception_ptr indexError; // under indexMutex
+    // The statements that take long whatever the slice (counting the ledger's rows and dropping
+    // its indexes, making each index again, the commit) run on a thread of their own: the
+    // window's thread waits for them in slices and leaves the connection alone meanwhile.
+    // `vmSteps` counts SQLite's progress calls while an index is made, from which the part of it
+    // made is estimated.
+    std::thread work;
+    std::mutex workMutex;
+    std::condition_variable workEnded;
+    bool workDone = false;        // under workMutex
+    std::exception_ptr workError; // under workMutex
+    bool workInterruptible = true;
     std::atomic<qint64> vmSteps{0};
-    double shownFraction = 0; // never less than before
+    bool prepared = false;      // the ledger counted and its indexes dropped where they are made again
+    qint64 countedRows = 0;     // by the thread, taken over once it has ended
+    QStringList droppedIndexes; // by the thread, taken over once it has ended
+    double shownFraction = 0;   // never less than before
     // The line's fields (SplitCsvFields) and the values of its row in UTF-8 (TSqlRepeated).
     QByteArray fieldBytes;
     QList<qsizetype> fieldEnds;
@@ -631,9 +638,11 @@ struct TCsvImportRun::Impl {
     void insertQueued();
     void noteItem(int list, const char *from, const char *to);
     void setIndexBuilding(bool building);
-    void startIndex(const QString &sql);
-    bool waitForIndex(int ms);
-    void stopIndex();
+    void startWork(std::function<void()> statements, bool interruptible = true);
+    bool waitForWork(int ms);
+    void stopWork();
+    void prepare();
+    void prepareInserts();
     double indexFraction(qint64 rows) const;
 };
 
@@ -797,56 +806,86 @@ constexpr double IndexStepsPerRow = 13;
 
 } // namespace
 
-// Makes one index on a thread of its own. The connection is the thread's until waitForIndex has
-// seen it end (or stopIndex has stopped it): the window's thread runs nothing on it meanwhile.
-void TCsvImportRun::Impl::startIndex(const QString &sql)
+// Runs statements on a thread of their own. The connection is the thread's until waitForWork has
+// seen them end (or stopWork has stopped them): the window's thread runs nothing on it meanwhile.
+void TCsvImportRun::Impl::startWork(std::function<void()> statements, bool interruptible)
 {
     {
-        const std::lock_guard<std::mutex> lock(indexMutex);
-        indexDone = false;
-        indexError = nullptr;
+        const std::lock_guard<std::mutex> lock(workMutex);
+        workDone = false;
+        workError = nullptr;
     }
-    vmSteps.store(0);
-    indexThread = std::thread([this, sql] {
+    workInterruptible = interruptible;
+    work = std::thread([this, statements = std::move(statements)] {
         std::exception_ptr error;
-        sqlite3_progress_handler(conn->handle(), IndexProgressSteps, CountIndexSteps, &vmSteps);
         try {
-            conn->execute(sql);
+            statements();
         } catch (...) {
             error = std::current_exception();
         }
-        sqlite3_progress_handler(conn->handle(), 0, nullptr, nullptr);
-        const std::lock_guard<std::mutex> lock(indexMutex);
-        indexDone = true;
-        indexError = error;
-        indexEnded.notify_all();
+        const std::lock_guard<std::mutex> lock(workMutex);
+        workDone = true;
+        workError = error;
+        workEnded.notify_all();
     });
 }
 
-// Waits up to `ms` for the index being made; true once it is made (its failure is raised).
-bool TCsvImportRun::Impl::waitForIndex(int ms)
+// Waits up to `ms` for the statements on the thread; true once they have ended (their failure is
+// raised then).
+bool TCsvImportRun::Impl::waitForWork(int ms)
 {
     std::exception_ptr error;
     {
-        std::unique_lock<std::mutex> lock(indexMutex);
-        if (!indexEnded.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return indexDone; }))
+        std::unique_lock<std::mutex> lock(workMutex);
+        if (!workEnded.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return workDone; }))
             return false;
-        error = indexError;
+        error = workError;
     }
-    indexThread.join();
+    work.join();
     if (error)
         std::rethrow_exception(error);
     return true;
 }
 
-// Stops the index being made, if any (its statement ends at once with an error, undone), and
-// waits for its thread.
-void TCsvImportRun::Impl::stopIndex()
+// Stops the statements on the thread, if any (the one running ends at once with an error, undone
+// with the transaction; a commit is waited for), and waits for the thread.
+void TCsvImportRun::Impl::stopWork()
 {
-    if (!indexThread.joinable())
+    if (!work.joinable())
         return;
-    sqlite3_interrupt(conn->handle());
-    indexThread.join();
+    if (workInterruptible)
+        sqlite3_interrupt(conn->handle());
+    work.join();
+}
+
+// On the thread: counts the ledger's rows and, when the file brings many for the ledger's size,
+// drops its indexes for the insert, to be made again at the end, all inside the transaction
+// (RebuildsIndexes).
+void TCsvImportRun::Impl::prepare()
+{
+    countedRows = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
+    if (!RebuildsIndexes(countedRows, lines.Size()))
+        return;
+    const auto found = conn->select(
+        QStringLiteral("select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql "
+                       "is not null order by name"));
+    for (int r = 0; r < found->rowCount(); ++r) {
+        conn->execute(QStringLiteral("drop index ") + QuoteIdent(found->text(r, 0)));
+        droppedIndexes << found->text(r, 1);
+    }
+}
+
+void TCsvImportRun::Impl::prepareInserts()
+{
+    const QString into =
+        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) values ");
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert = std::make_unique<TSqlRepeated>(conn, into + row);
+    QStringList rows;
+    for (int r = 0; r < BatchRows; ++r)
+        rows << row;
+    insertBatch = std::make_unique<TSqlRepeated>(conn, into + rows.join(QStringLiteral(", ")));
 }
 
 // The part of the index being made that is done, 0 to 1, estimated from SQLite's steps (the
@@ -876,28 +915,7 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
     d->transaction = std::make_unique<TTransaction>(conn);
     const auto last = conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"));
     d->lastIdBefore = last->value(0, 0).toLongLong();
-    // When the file brings many rows for the ledger's size, the indexes are dropped for the insert
-    // and made again, all inside the transaction (RebuildsIndexes).
-    const qint64 existing = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
-    d->rowsBefore = existing;
-    if (RebuildsIndexes(existing, d->lines.Size())) {
-        const auto indexes = conn->select(QStringLiteral(
-            "select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql is not null "
-            "order by name"));
-        for (int r = 0; r < indexes->rowCount(); ++r) {
-            conn->execute(QStringLiteral("drop index ") + QuoteIdent(indexes->text(r, 0)));
-            d->indexes << indexes->text(r, 1);
-        }
-    }
-    const QString insert =
-        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
-                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) values ");
-    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    d->insert = std::make_unique<TSqlRepeated>(conn, insert + row);
-    QStringList rows;
-    for (int r = 0; r < Impl::BatchRows; ++r)
-        rows << row;
-    d->insertBatch = std::make_unique<TSqlRepeated>(conn, insert + rows.join(QStringLiteral(", ")));
+    // The ledger is counted and its indexes dropped by the first slices (prepare).
 } catch (const EDatabaseError &e) {
     // The transaction has been rolled back with what held it.
     throw EDatabaseError(NothingImported(path, e.message()));
@@ -905,7 +923,7 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
 
 TCsvImportRun::~TCsvImportRun()
 {
-    d->stopIndex();
+    d->stopWork();
     d->insert.reset(); // finalized before the transaction rolls back
     d->insertBatch.reset();
     d->transaction.reset();
@@ -933,16 +951,40 @@ bool TCsvImportRun::StepRows(int budgetMs)
     elapsed.start();
     int sinceCheck = 0;
     bool tooLong = false;
+    if (!d->prepared) {
+        // Counting a large ledger and dropping its indexes take a while: on the thread, waited
+        // for up to the slice's budget.
+        if (!d->work.joinable())
+            d->startWork([this] { d->prepare(); });
+        if (!d->waitForWork(budgetMs))
+            return true;
+        d->prepared = true;
+        d->rowsBefore = d->countedRows;
+        d->indexes = d->droppedIndexes;
+        d->prepareInserts();
+        return true;
+    }
     if (d->read) {
         // The indexes are made one after the other on a thread of their own; a slice waits for
         // the one being made up to its budget, so the window is not held up by any of them.
         if (d->indexesMade < d->indexes.size()) {
-            if (!d->indexThread.joinable()) {
+            if (!d->work.joinable()) {
                 if (d->indexesMade == 0)
                     d->setIndexBuilding(true);
-                d->startIndex(d->indexes.at(d->indexesMade));
+                d->vmSteps.store(0);
+                d->startWork([this, sql = d->indexes.at(d->indexesMade)] {
+                    sqlite3 *db = d->conn->handle();
+                    sqlite3_progress_handler(db, IndexProgressSteps, CountIndexSteps, &d->vmSteps);
+                    try {
+                        d->conn->execute(sql);
+                    } catch (...) {
+                        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                        throw;
+                    }
+                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                });
             }
-            if (d->waitForIndex(budgetMs)) {
+            if (d->waitForWork(budgetMs)) {
                 if (++d->indexesMade == d->indexes.size())
                     d->setIndexBuilding(false);
                 StepPoint::reach("import index made");
@@ -992,7 +1034,7 @@ double TCsvImportRun::Fraction() const
     const double rowsWeight = 2.0 * records;
     const double indexWeight = double(d->rowsBefore) + records;
     double indexesDone = double(d->indexesMade);
-    if (d->indexThread.joinable())
+    if (d->work.joinable())
         indexesDone += d->indexFraction(m_rows);
     const double done = (rowsWeight * read + indexWeight * indexesDone)
         / std::max(1.0, rowsWeight + indexWeight * double(d->indexes.size()));
@@ -1006,7 +1048,7 @@ bool TCsvImportRun::MakingIndexes() const
     return d->read && d->indexesMade < d->indexes.size();
 }
 
-TImportResult TCsvImportRun::Finish()
+TImportResult TCsvImportRun::Finish(const std::function<void()> &whileCommitting)
 {
     while (Step(1000)) {
     }
@@ -1038,7 +1080,18 @@ TImportResult TCsvImportRun::Finish()
     }
     m_mayBeIn = true;
     try {
-        d->transaction->commit();
+        // The commit writes the whole ledger's new pages to the disk: on the thread, the caller
+        // doing its own work meanwhile. Nothing stops it once begun.
+        d->startWork([this] { d->transaction->commit(); }, false);
+        try {
+            while (!d->waitForWork(whileCommitting ? 20 : 1000)) {
+                if (whileCommitting)
+                    whileCommitting();
+            }
+        } catch (...) {
+            d->stopWork(); // the connection is the window's thread's again
+            throw;
+        }
     } catch (const EMojueError &e) {
         // Rolled back: the record goes with it, unless the rows are there after all (the next
         // start then finishes the import).

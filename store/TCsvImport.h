@@ -17,7 +17,9 @@
 //
 // An import (TCsvImportRun) reads the file once, in slices, inserting each record as it is
 // read, all inside one transaction: memory stays the same whatever the file's size, and
-// cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
+// cancelling or failing leaves the ledger as it was. The statements that take long whatever the
+// slice (counting the ledger and dropping its indexes, making them again, the commit) run on a
+// thread of the import, the window's thread waiting for them in slices. At the end, in one piece that a kill
 // cannot split: the pick-list items the new rows bring are worked out, an intent record
 // holding the ledger's last id before and after the import (with digests of the first and the
 // last row, and list.ini's checksum) is written, the rows are committed, the items are merged
@@ -33,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -179,8 +182,9 @@ public:
     // in a way that leaves it unknown. False before, and after a commit known to have failed.
     bool RowsMayBeIn() const { return m_mayBeIn; }
     // The rows and their pick-list items made permanent together (work still left is done
-    // first).
-    TImportResult Finish();
+    // first). The commit runs on a thread of its own, the connection that thread's meanwhile;
+    // `whileCommitting` is called again and again until it has ended.
+    TImportResult Finish(const std::function<void()> &whileCommitting = {});
 
 private:
     bool StepRows(int budgetMs);

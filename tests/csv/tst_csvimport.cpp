@@ -589,7 +589,9 @@ private Q_SLOTS:
             TSqlConnection db;
             db.open(u.Database());
             CsvImport::TCsvImportRun run(path, &db, u.folder, true);
-            QVERIFY(run.Step(0));
+            // The first slices count the ledger (and drop its indexes) on a thread.
+            while (run.Rows() == 0)
+                QVERIFY(run.Step(0));
             QVERIFY(run.Rows() > 0 && run.Rows() < 200);
             QVERIFY(run.Fraction() > 0 && run.Fraction() < 1);
         }

@@ -602,8 +602,7 @@ private Q_SLOTS:
         });
         f.Import();
         ProgressRun::SetTestHook(nullptr);
-        // The rows of a file this small are read in the first slice already.
-        QCOMPARE(labels, QStringList{QStringLiteral("正在重建索引……")});
+        QCOMPARE(labels, (QStringList{QStringLiteral("正在导入数据……"), QStringLiteral("正在重建索引……")}));
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入已取消，没有导入任何数据。")});
         QCOMPARE(f.Stored(), before);
         QCOMPARE(TImportFixture::RowTexts(MoneyShouZhi, indexSql), indexes);
