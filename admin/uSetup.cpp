@@ -1083,10 +1083,17 @@ void TfrmSetup::btnImportClick()
                 const double done = run->Fraction();
                 prgImport->setValue(int(done * 1000));
                 return done;
+            },
+            [&run] {
+                // The indexes made again take a while after the last row: said, so that the
+                // window is not taken for one that hangs.
+                return run->MakingIndexes() ? QStringLiteral("正在重建索引……") : QStringLiteral("正在导入数据……");
             });
         if (outcome == ProgressRun::Done) {
             AppMain->NeedReload = true; // the rows may be in even when a later step fails
-            result = run->Finish();
+            // The window is painted while the rows are committed (what is typed or clicked meanwhile
+            // waits: nothing stops the commit).
+            result = run->Finish([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); });
         }
     } catch (const std::bad_alloc &) {
         const QString why = QStringLiteral("内存不足，无法导入文件“%1”。\r\n没有导入任何数据。").arg(shownPath);

@@ -1,7 +1,9 @@
 // The version 2.0 CSV import as its user runs it: in a program started on a fresh program folder
 // whose ledger already holds generated entries (100,000 by default, shown on the ledger page as
 // the program shows them after its start), the settings window's "打开文件" and "开始导入" on a
-// generated export of a given size, then the window closed and the ledger page shown again.
+// generated export of a given size, then the window closed and the ledger page shown again: its
+// first paint, and the time until it shows the whole ledger with both status-bar sums (a ledger
+// too large to hold first shows its first rows, then its outline read on a thread).
 // Each run is a process of its own (the peak memory, VmHWM, is the process's), and each figure
 // is the median of the runs. The ledger page after the import is checked against a fresh
 // reading of the ledger file (the number of rows, and the income and expense sums in the rows
@@ -23,12 +25,15 @@
 #include "platform/GbkCodec.h"
 #include "platform/Modal.h"
 #include "platform/StepPoint.h"
+#include "platform/TPendingRows.h"
+#include "store/TCsvImport.h"
 
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -51,6 +56,34 @@ void NoteStep(const char *name)
     } else if (qstrcmp(name, "import committed") == 0) {
         g_committed = now();
     }
+}
+
+// Lets the program run until the ledger page shows the whole ledger: the grid holds its `rows`
+// rows (not only the first rows of a ledger too large to hold, shown while its outline is on its
+// way) and the status bar shows both sums. The time from `start` to then in ms; -1 after 10 minutes.
+// The times until the rows, and until the sums, were first there in *rowsMs and *sumsMs.
+double waitForWholePage(TfrmMain *main, qint64 start, qint64 rows, double *rowsMs, double *sumsMs)
+{
+    *rowsMs = *sumsMs = -1;
+    auto *page = main->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
+    QElapsedTimer cap;
+    cap.start();
+    while (cap.elapsed() < 600000) {
+        const TGridModel *model = page->grdShouZhi->dataSource();
+        const TPendingRows *pending = model ? model->pendingRows() : nullptr;
+        const TSortProxy *proxy = page->grdShouZhi->sortProxy();
+        const Reading sums = shownPanes(main, 0);
+        const bool allRows = model && !(pending && pending->isFirstRows()) && proxy && proxy->rowCount() == rows;
+        const bool bothSums = sums.income >= 0 && sums.expense >= 0;
+        if (allRows && *rowsMs < 0)
+            *rowsMs = double(now() - start) / 1e6;
+        if (bothSums && *sumsMs < 0)
+            *sumsMs = double(now() - start) / 1e6;
+        if (allRows && bothSums)
+            return double(now() - start) / 1e6;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return -1;
 }
 
 // Writes an export of about `megabytes` MB; returns the number of records.
@@ -103,7 +136,10 @@ qint64 WriteExport(const QString &path, int megabytes)
 // `ledgerRows` generated entries when it does not exist yet; none when ledgerRows is 0): prints
 // "result <open ms> <import ms> <reload ms> <VmHWM kB after the import> <VmHWM kB with the page
 // shown, before the checks read every row> <rows> <checks failed> <VmRSS kB of the page shown>
-// <ms reading and inserting rows> <ms making the indexes again> <ms of the rest of the import>".
+// <ms reading and inserting rows> <ms making the indexes again> <ms of the rest of the import>
+// <ms from the window's closing until the ledger page shows the whole ledger with its sums> <ms until
+// it shows every row> <ms until it shows both sums> <the longest ms the window waited for its events
+// during the import>".
 int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, char *argv[])
 {
     QTemporaryDir home, program;
@@ -128,6 +164,16 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
         }
         syncFile(db);
     }
+    // The rows the ledger holds after the import: those before and the file's records.
+    const qint64 rowsBefore = std::max<qint64>(freshReading(db).rows, 0);
+    qint64 records = -1; // the heading is no record
+    {
+        CsvImport::TCsvLines lines(csv);
+        QByteArray line;
+        qint64 number = 0;
+        while (lines.Next(line, number))
+            ++records;
+    }
     TfrmMain *main = Program::CreateStartupWindows();
     main->resize(1280, 800);
     main->show();
@@ -142,6 +188,7 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
     double openMs = 0, importMs = 0;
     qint64 closedAt = 0, importStart = 0;
     long importPeak = 0;
+    qint64 longestWaitMs = 0;
     QStringList shown;
     Modal::SetTestRunner([&](QDialog &dialog) {
         TfrmSetup *w = frmSetup;
@@ -157,7 +204,20 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
         start = now();
         importStart = start;
         StepPoint::setHook(NoteStep);
+        // How long the window waits at most for its events while the import runs: a timer of
+        // 10 ms notes the longest time between two of its turns.
+        QTimer beat;
+        beat.setInterval(10);
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 gap = sinceBeat.restart();
+            longestWaitMs = std::max(longestWaitMs, gap);
+        });
+        beat.start();
         QTest::mouseClick(w->btnImport, Qt::LeftButton);
+        beat.stop();
+        longestWaitMs = std::max(longestWaitMs, sinceBeat.elapsed()); // the last stretch, to the import's end
         StepPoint::setHook(nullptr);
         importMs = double(now() - start) / 1e6;
         importPeak = peakMemoryKb();
@@ -168,6 +228,10 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
     main->RunAction(QStringLiteral("actFuncSetup"));
     const double reloadMs = settle(closedAt, now());
     Modal::SetTestRunner(nullptr);
+    // The page whole: every row of the ledger in the grid (no longer only the first rows of a
+    // ledger too large to hold, shown while its outline is read) and both sums in the status bar.
+    double wholeRowsMs = -1, sumsMs = -1;
+    const double wholeMs = waitForWholePage(main, closedAt, rowsBefore + records, &wholeRowsMs, &sumsMs);
     if (shown.isEmpty() || !shown.last().contains(QStringLiteral("数据导入完成"))) {
         std::fprintf(stderr, "the import ended with: %s\n", qPrintable(shown.join(QStringLiteral(" / "))));
         return 1;
@@ -189,8 +253,9 @@ int Child(const QString &csv, const QString &ledger, int ledgerRows, int argc, c
     const double rowsMs = double(g_rowsEnd - importStart) / 1e6;
     const double indexesMs = g_indexesMade > 0 ? double(g_indexesEnd - g_rowsEnd) / 1e6 : 0.0;
     const double restMs = importMs - rowsMs - indexesMs;
-    std::printf("result %.1f %.1f %.1f %ld %ld %lld %d %ld %.1f %.1f %.1f\n", openMs, importMs, reloadMs, importPeak,
-                pagePeak, static_cast<long long>(fresh.rows), checkFailures(), pageNow, rowsMs, indexesMs, restMs);
+    std::printf("result %.1f %.1f %.1f %ld %ld %lld %d %ld %.1f %.1f %.1f %.1f %.1f %.1f %lld\n", openMs, importMs,
+                reloadMs, importPeak, pagePeak, static_cast<long long>(fresh.rows), checkFailures(), pageNow, rowsMs,
+                indexesMs, restMs, wholeMs, wholeRowsMs, sumsMs, static_cast<long long>(longestWaitMs));
     std::fflush(stdout);
     // The windows go with the process; the folders (the ledger of several hundred MB among
     // them) are removed first.
@@ -244,7 +309,8 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        QList<double> open, import, reload, hwm, hwmEnd, pageMb, rowsMs, indexesMs, restMs;
+        QList<double> open, import, reload, hwm, hwmEnd, pageMb, rowsMs, indexesMs, restMs, wholeMs, wholeRowsMs,
+            sumsMs, waitMs;
         QStringList loads;
         qint64 rows = 0;
         for (int run = 0; run < runs; ++run) {
@@ -258,7 +324,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
             const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-            if (words.size() != 12 || words.at(0) != "result") {
+            if (words.size() != 16 || words.at(0) != "result") {
                 std::fprintf(stderr, "run %d of %d MB printed no result\n", run + 1, mb);
                 return 1;
             }
@@ -273,6 +339,15 @@ int main(int argc, char *argv[])
             rowsMs << words.at(9).toDouble();
             indexesMs << words.at(10).toDouble();
             restMs << words.at(11).toDouble();
+            wholeMs << words.at(12).toDouble();
+            wholeRowsMs << words.at(13).toDouble();
+            sumsMs << words.at(14).toDouble();
+            waitMs << words.at(15).toDouble();
+            if (words.at(12).toDouble() < 0) {
+                std::fprintf(stderr, "CHECK FAILED: run %d of %d MB: the ledger page never showed the whole ledger\n",
+                             run + 1, mb);
+                ++failures;
+            }
         }
         if (records > 0 && rows != records + ledgerRows) {
             std::fprintf(stderr, "CHECK FAILED: %lld rows in the ledger after importing %lld records into %d\n",
@@ -285,8 +360,12 @@ int main(int argc, char *argv[])
                     ms > 0 ? double(rows - ledgerRows) / ms * 1000.0 : 0.0, median(reload), median(hwm), median(hwmEnd),
                     median(pageMb), qPrintable(loads.join(QStringLiteral(", "))));
         std::printf("%8s the import's steps: rows read and inserted %.0f ms, indexes made again %.0f ms, "
-                    "pick lists, record and commit %.0f ms\n",
-                    "", median(rowsMs), median(indexesMs), median(restMs));
+                    "pick lists, record and commit %.0f ms; the longest the window waited for its events %.0f ms\n",
+                    "", median(rowsMs), median(indexesMs), median(restMs), median(waitMs));
+        std::printf("%8s the ledger page after the window closed: first paint %.0f ms, every row %.0f ms, both sums "
+                    "%.0f ms, the whole ledger with its sums %.0f ms; the import and the whole page %.0f ms\n",
+                    "", median(reload), median(wholeRowsMs), median(sumsMs), median(wholeMs),
+                    median(import) + median(wholeMs));
         std::fflush(stdout);
     }
     if (failures > 0) {

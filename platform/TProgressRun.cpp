@@ -30,7 +30,7 @@ public:
     {
         setWindowTitle(QStringLiteral("墨蕨账簿"));
         setWindowModality(Qt::WindowModal);
-        auto *text = new QLabel(label, this);
+        text = new QLabel(label, this);
         text->setObjectName(QStringLiteral("lblProgress"));
         bar = new QProgressBar(this);
         bar->setObjectName(QStringLiteral("prgProgress"));
@@ -51,6 +51,11 @@ public:
     }
     void reject() override { cancelled = true; }
     void setFraction(double f) { bar->setValue(int(qBound(0.0, f, 1.0) * Steps)); }
+    void setLabel(const QString &label)
+    {
+        if (text->text() != label)
+            text->setText(label);
+    }
 
     static constexpr int Steps = 1000;
     bool cancelled = false;
@@ -63,13 +68,14 @@ protected:
     }
 
 private:
+    QLabel *text = nullptr;
     QProgressBar *bar = nullptr;
 };
 
 } // namespace
 
 TResult Run(QWidget *parent, const QString &objectName, const QString &label, const std::function<bool()> &slice,
-            const std::function<double()> &fraction)
+            const std::function<double()> &fraction, const std::function<QString()> &labelNow)
 {
     TProgressWindow window(parent, label);
     window.setObjectName(objectName);
@@ -94,6 +100,8 @@ TResult Run(QWidget *parent, const QString &objectName, const QString &label, co
         }
         ++slices;
         window.setFraction(fraction ? fraction() : 0.0);
+        if (labelNow)
+            window.setLabel(labelNow());
         if (more && !window.isVisible() && running.elapsed() >= ShowDelayMs)
             window.show();
         if (Hook())

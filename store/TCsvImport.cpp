@@ -24,7 +24,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
 
 namespace CsvImport {
 
@@ -41,9 +46,9 @@ std::pair<QByteArray, QByteArray> EndRowDigests(TSqlConnection *conn, qint64 las
 }
 
 constexpr qsizetype ReadBlock = 1 << 20;
-// Fewer bytes than a record of the old export takes: an estimate of the records a file holds
-// that is never too low.
-constexpr qint64 BytesPerRecord = 40;
+// The bytes a record of the old export takes, about: a date, two kinds, a sub-kind, an amount,
+// a payment mode, a person and a short note.
+constexpr double TypicalBytesPerRecord = 56;
 
 QString CannotRead(const QString &path, const QString &why)
 {
@@ -578,6 +583,23 @@ struct TCsvImportRun::Impl {
     bool read = false;   // the whole file has been read
     QStringList indexes; // the ledger's indexes dropped for the insert, made again at the end
     int indexesMade = 0;
+    qint64 rowsBefore = 0; // the ledger's rows when the import began
+    // The statements that take long whatever the slice (counting the ledger's rows and dropping
+    // its indexes, making each index again, the commit) run on a thread of their own: the
+    // window's thread waits for them in slices and leaves the connection alone meanwhile.
+    // `vmSteps` counts SQLite's progress calls while an index is made, from which the part of it
+    // made is estimated.
+    std::thread work;
+    std::mutex workMutex;
+    std::condition_variable workEnded;
+    bool workDone = false;        // under workMutex
+    std::exception_ptr workError; // under workMutex
+    bool workInterruptible = true;
+    std::atomic<qint64> vmSteps{0};
+    bool prepared = false;      // the ledger counted and its indexes dropped where they are made again
+    qint64 countedRows = 0;     // by the thread, taken over once it has ended
+    QStringList droppedIndexes; // by the thread, taken over once it has ended
+    double shownFraction = 0;   // never less than before
     // The line's fields (SplitCsvFields) and the values of its row in UTF-8 (TSqlRepeated).
     QByteArray fieldBytes;
     QList<qsizetype> fieldEnds;
@@ -616,6 +638,12 @@ struct TCsvImportRun::Impl {
     void insertQueued();
     void noteItem(int list, const char *from, const char *to);
     void setIndexBuilding(bool building);
+    void startWork(std::function<void()> statements, bool interruptible = true);
+    bool waitForWork(int ms);
+    void stopWork();
+    void prepare();
+    void prepareInserts();
+    double indexFraction(qint64 rows) const;
 };
 
 // The row in rowBytes and rowEnds joins those to insert; a full batch is inserted.
@@ -762,6 +790,122 @@ void TCsvImportRun::Impl::setIndexBuilding(bool building)
     }
 }
 
+namespace {
+
+// SQLite's progress call while an index is made: counts the calls (every IndexProgressSteps
+// steps of its program).
+constexpr int IndexProgressSteps = 1000;
+int CountIndexSteps(void *steps)
+{
+    static_cast<std::atomic<qint64> *>(steps)->fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+// The steps of SQLite's program that making one index takes for each row of the ledger (reading
+// the row and handing its key to the sorter, then writing the sorted key), about.
+constexpr double IndexStepsPerRow = 13;
+
+} // namespace
+
+// Runs statements on a thread of their own. The connection is the thread's until waitForWork has
+// seen them end (or stopWork has stopped them): the window's thread runs nothing on it meanwhile.
+void TCsvImportRun::Impl::startWork(std::function<void()> statements, bool interruptible)
+{
+    {
+        const std::lock_guard<std::mutex> lock(workMutex);
+        workDone = false;
+        workError = nullptr;
+    }
+    workInterruptible = interruptible;
+    work = std::thread([this, statements = std::move(statements)] {
+        std::exception_ptr error;
+        try {
+            statements();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(workMutex);
+        workDone = true;
+        workError = error;
+        workEnded.notify_all();
+    });
+}
+
+// Waits up to `ms` for the statements on the thread; true once they have ended (their failure is
+// raised then).
+bool TCsvImportRun::Impl::waitForWork(int ms)
+{
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(workMutex);
+        if (!workEnded.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)), [this] { return workDone; }))
+            return false;
+        error = workError;
+    }
+    work.join();
+    if (error)
+        std::rethrow_exception(error);
+    return true;
+}
+
+// Stops the statements on the thread, if any (the one running ends at once with an error, undone
+// with the transaction; a commit is waited for), and waits for the thread.
+void TCsvImportRun::Impl::stopWork()
+{
+    if (!work.joinable())
+        return;
+    if (workInterruptible)
+        sqlite3_interrupt(conn->handle());
+    work.join();
+}
+
+// On the thread: counts the ledger's rows and, when the file brings many for the ledger's size,
+// drops its indexes for the insert, to be made again at the end, all inside the transaction
+// (RebuildsIndexes).
+void TCsvImportRun::Impl::prepare()
+{
+    countedRows = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
+    if (!RebuildsIndexes(countedRows, lines.Size()))
+        return;
+    const auto found = conn->select(
+        QStringLiteral("select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql "
+                       "is not null order by name"));
+    for (int r = 0; r < found->rowCount(); ++r) {
+        conn->execute(QStringLiteral("drop index ") + QuoteIdent(found->text(r, 0)));
+        droppedIndexes << found->text(r, 1);
+    }
+}
+
+void TCsvImportRun::Impl::prepareInserts()
+{
+    const QString into =
+        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
+                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) values ");
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert = std::make_unique<TSqlRepeated>(conn, into + row);
+    QStringList rows;
+    for (int r = 0; r < BatchRows; ++r)
+        rows << row;
+    insertBatch = std::make_unique<TSqlRepeated>(conn, into + rows.join(QStringLiteral(", ")));
+}
+
+// The part of the index being made that is done, 0 to 1, estimated from SQLite's steps (the
+// sort itself is one step: the estimate stands still meanwhile).
+double TCsvImportRun::Impl::indexFraction(qint64 rows) const
+{
+    const double steps = double(vmSteps.load(std::memory_order_relaxed)) * IndexProgressSteps;
+    const double expected = std::max(1.0, double(rowsBefore + rows) * IndexStepsPerRow);
+    return std::min(0.95, steps / expected);
+}
+
+bool RebuildsIndexes(qint64 ledgerRows, qint64 fileBytes)
+{
+    const double records = double(std::max<qint64>(fileBytes, 0)) / TypicalBytesPerRecord;
+    const double rows = double(std::max<qint64>(ledgerRows, 0));
+    const double keepPerRecord = 25.0 + 75.0 * std::clamp((rows - 100000.0) / 300000.0, 0.0, 1.0);
+    constexpr double RebuildPerRow = 7.0;
+    return records * keepPerRecord > RebuildPerRow * (rows + records);
+}
+
 TCsvImportRun::TCsvImportRun(const QString &path, TSqlConnection *conn, const QString &userFolder,
                              bool bindBigkindToNotes)
 try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
@@ -771,28 +915,7 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
     d->transaction = std::make_unique<TTransaction>(conn);
     const auto last = conn->select(QStringLiteral("select coalesce(max(id), 0) from shouzhi"));
     d->lastIdBefore = last->value(0, 0).toLongLong();
-    // Keeping six indexes up to date row by row costs several times what making them once at
-    // the end costs over the whole ledger: when the file brings many rows for the ledger's size,
-    // the indexes are dropped for the insert and made again, all inside the transaction.
-    const qint64 existing = conn->select(QStringLiteral("select count(*) from shouzhi"))->value(0, 0).toLongLong();
-    if (d->lines.Size() / BytesPerRecord * 2 > existing) {
-        const auto indexes = conn->select(QStringLiteral(
-            "select name, sql from sqlite_master where type = 'index' and tbl_name = 'shouzhi' and sql is not null "
-            "order by name"));
-        for (int r = 0; r < indexes->rowCount(); ++r) {
-            conn->execute(QStringLiteral("drop index ") + QuoteIdent(indexes->text(r, 0)));
-            d->indexes << indexes->text(r, 1);
-        }
-    }
-    const QString insert =
-        QStringLiteral("insert into shouzhi (date, kind, subkind, money, paymode, cartype, note, repeat, currencymark, "
-                       "exchangerate, foreigncurrency, applyto, source, mark1, mark2, mark3, mark4) values ");
-    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    d->insert = std::make_unique<TSqlRepeated>(conn, insert + row);
-    QStringList rows;
-    for (int r = 0; r < Impl::BatchRows; ++r)
-        rows << row;
-    d->insertBatch = std::make_unique<TSqlRepeated>(conn, insert + rows.join(QStringLiteral(", ")));
+    // The ledger is counted and its indexes dropped by the first slices (prepare).
 } catch (const EDatabaseError &e) {
     // The transaction has been rolled back with what held it.
     throw EDatabaseError(NothingImported(path, e.message()));
@@ -800,6 +923,7 @@ try : d(std::make_unique<Impl>(path, conn, userFolder, bindBigkindToNotes)) {
 
 TCsvImportRun::~TCsvImportRun()
 {
+    d->stopWork();
     d->insert.reset(); // finalized before the transaction rolls back
     d->insertBatch.reset();
     d->transaction.reset();
@@ -827,15 +951,44 @@ bool TCsvImportRun::StepRows(int budgetMs)
     elapsed.start();
     int sinceCheck = 0;
     bool tooLong = false;
+    if (!d->prepared) {
+        // Counting a large ledger and dropping its indexes take a while: on the thread, waited
+        // for up to the slice's budget.
+        if (!d->work.joinable())
+            d->startWork([this] { d->prepare(); });
+        if (!d->waitForWork(budgetMs))
+            return true;
+        d->prepared = true;
+        d->rowsBefore = d->countedRows;
+        d->indexes = d->droppedIndexes;
+        d->prepareInserts();
+        return true;
+    }
     if (d->read) {
-        // One index made again a slice: the window is not held up by all of them at once.
+        // The indexes are made one after the other on a thread of their own; a slice waits for
+        // the one being made up to its budget, so the window is not held up by any of them.
         if (d->indexesMade < d->indexes.size()) {
-            if (d->indexesMade == 0)
-                d->setIndexBuilding(true);
-            d->conn->execute(d->indexes.at(d->indexesMade++));
-            if (d->indexesMade == d->indexes.size())
-                d->setIndexBuilding(false);
-            StepPoint::reach("import index made");
+            if (!d->work.joinable()) {
+                if (d->indexesMade == 0)
+                    d->setIndexBuilding(true);
+                d->vmSteps.store(0);
+                d->startWork([this, sql = d->indexes.at(d->indexesMade)] {
+                    sqlite3 *db = d->conn->handle();
+                    sqlite3_progress_handler(db, IndexProgressSteps, CountIndexSteps, &d->vmSteps);
+                    try {
+                        d->conn->execute(sql);
+                    } catch (...) {
+                        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                        throw;
+                    }
+                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                });
+            }
+            if (d->waitForWork(budgetMs)) {
+                if (++d->indexesMade == d->indexes.size())
+                    d->setIndexBuilding(false);
+                StepPoint::reach("import index made");
+            }
         }
         return d->indexesMade < d->indexes.size();
     }
@@ -871,14 +1024,31 @@ bool TCsvImportRun::StepRows(int budgetMs)
 
 double TCsvImportRun::Fraction() const
 {
-    // Reading the file is most of the work; making the indexes again the rest.
     const double read = d->lines.Size() > 0 ? double(d->lines.Position()) / double(d->lines.Size()) : 1.0;
     if (d->indexes.isEmpty())
         return read;
-    return 0.75 * read + 0.25 * double(d->indexesMade) / double(d->indexes.size());
+    // Each part weighed by what it takes, as measured: reading and inserting a record about twice
+    // what making one index takes for a row of the ledger. The records still to be read are
+    // estimated from those read so far.
+    const double records = d->read || read <= 0.0 ? double(m_rows) : double(m_rows) / read;
+    const double rowsWeight = 2.0 * records;
+    const double indexWeight = double(d->rowsBefore) + records;
+    double indexesDone = double(d->indexesMade);
+    if (d->work.joinable())
+        indexesDone += d->indexFraction(m_rows);
+    const double done = (rowsWeight * read + indexWeight * indexesDone)
+        / std::max(1.0, rowsWeight + indexWeight * double(d->indexes.size()));
+    // Never back: the estimate of the records may fall as the reading goes on.
+    d->shownFraction = std::max(d->shownFraction, std::min(done, 1.0));
+    return d->shownFraction;
 }
 
-TImportResult TCsvImportRun::Finish()
+bool TCsvImportRun::MakingIndexes() const
+{
+    return d->read && d->indexesMade < d->indexes.size();
+}
+
+TImportResult TCsvImportRun::Finish(const std::function<void()> &whileCommitting)
 {
     while (Step(1000)) {
     }
@@ -910,7 +1080,18 @@ TImportResult TCsvImportRun::Finish()
     }
     m_mayBeIn = true;
     try {
-        d->transaction->commit();
+        // The commit writes the whole ledger's new pages to the disk: on the thread, the caller
+        // doing its own work meanwhile. Nothing stops it once begun.
+        d->startWork([this] { d->transaction->commit(); }, false);
+        try {
+            while (!d->waitForWork(whileCommitting ? 20 : 1000)) {
+                if (whileCommitting)
+                    whileCommitting();
+            }
+        } catch (...) {
+            d->stopWork(); // the connection is the window's thread's again
+            throw;
+        }
     } catch (const EMojueError &e) {
         // Rolled back: the record goes with it, unless the rows are there after all (the next
         // start then finishes the import).

@@ -17,7 +17,9 @@
 //
 // An import (TCsvImportRun) reads the file once, in slices, inserting each record as it is
 // read, all inside one transaction: memory stays the same whatever the file's size, and
-// cancelling or failing leaves the ledger as it was. At the end, in one piece that a kill
+// cancelling or failing leaves the ledger as it was. The statements that take long whatever the
+// slice (counting the ledger and dropping its indexes, making them again, the commit) run on a
+// thread of the import, the window's thread waiting for them in slices. At the end, in one piece that a kill
 // cannot split: the pick-list items the new rows bring are worked out, an intent record
 // holding the ledger's last id before and after the import (with digests of the first and the
 // last row, and list.ini's checksum) is written, the rows are committed, the items are merged
@@ -33,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -145,6 +148,15 @@ struct TImportResult {
     QList<std::pair<QString, QStringList>> Items; // the items merged, as ItemsOfRows gives them
 };
 
+// Whether an import of a file of `fileBytes` bytes into a ledger of `ledgerRows` rows drops the
+// ledger's indexes for its rows and makes them again at the end, rather than keeping them up to
+// date row by row: whichever takes less, as measured. Making the six again takes about 7
+// microseconds a row of the whole ledger. Keeping them up to date takes about 25 a new row while
+// the ledger is small (its index pages stay in the page cache), rising to about 100 at 400,000
+// rows and beyond (each new row then touches index pages read from the file, saved in the journal
+// before they change).
+bool RebuildsIndexes(qint64 ledgerRows, qint64 fileBytes);
+
 // One import of a file into the ledger of the user folder (the connection is open on its
 // zi.vudeva). Destroyed before Finish, it rolls back every row: nothing stays.
 class TCsvImportRun {
@@ -155,19 +167,24 @@ public:
     TCsvImportRun &operator=(const TCsvImportRun &) = delete;
 
     // Reads and inserts records for about budgetMs milliseconds (at least a few records), or,
-    // once the file is read, makes one of the ledger's indexes again when they were dropped for
-    // a large file; true while work is left. A record that is not sound raises EConvertError
-    // naming its line; database and file errors raise theirs, saying that nothing was imported.
+    // once the file is read, makes the ledger's indexes again when they were dropped
+    // (RebuildsIndexes): one after the other on a thread of its own, the connection that
+    // thread's meanwhile, while the slice waits for it up to budgetMs; true while work is left. A record that is not
+    // sound raises EConvertError naming its line; database and file errors raise theirs, saying that nothing was
+    // imported.
     bool Step(int budgetMs);
-    // How much of the file has been read, 0 to 1.
+    // How much of the import is done, 0 to 1 (the file read, the indexes made again).
     double Fraction() const;
+    // Whether the rows are in and the ledger's indexes are being made again.
+    bool MakingIndexes() const;
     qint64 Rows() const { return m_rows; }
     // Whether the rows may be in the ledger for good: Finish committed them, or its commit failed
     // in a way that leaves it unknown. False before, and after a commit known to have failed.
     bool RowsMayBeIn() const { return m_mayBeIn; }
     // The rows and their pick-list items made permanent together (work still left is done
-    // first).
-    TImportResult Finish();
+    // first). The commit runs on a thread of its own, the connection that thread's meanwhile;
+    // `whileCommitting` is called again and again until it has ended.
+    TImportResult Finish(const std::function<void()> &whileCommitting = {});
 
 private:
     bool StepRows(int budgetMs);

@@ -21,7 +21,8 @@
 //     (ReadInParts) hold none: the thread of the program's connections, where every write and
 //     every release begins, waits inside the call until each part has closed its connection;
 //   - no per-call mutex (SQLITE_OPEN_NOMUTEX): a connection belongs to the GUI thread and is
-//     never shared with another thread;
+//     never used by two threads at once (the import's own connection runs its long statements on
+//     a thread of the import while the GUI thread leaves it alone: store/TCsvImport.h);
 //   - one statement per call: a statement followed by anything but blanks is refused;
 //   - every value is bound (Values, in the order of the "?" placeholders, their count must
 //     match); identifiers are quoted with QuoteIdent;

@@ -411,6 +411,32 @@ private Q_SLOTS:
         QCOMPARE(u.Integrity(), QStringLiteral("ok"));
     }
 
+    // The indexes are dropped for the rows and made again when that takes less than keeping them
+    // up to date row by row: always for an empty ledger, for a file of many records into a small
+    // ledger, and into a large one only for a file of a good part of its rows.
+    void theIndexesAreMadeAgainWhenThatTakesLess_data()
+    {
+        QTest::addColumn<qint64>("ledgerRows");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::addColumn<bool>("rebuilds");
+        QTest::newRow("an empty ledger") << qint64(0) << qint64(120) << true;
+        QTest::newRow("one record into 300 rows") << qint64(300) << qint64(120) << false;
+        QTest::newRow("10,000 records into 100,000 rows") << qint64(100000) << qint64(560000) << false;
+        QTest::newRow("100,000 records into 100,000 rows") << qint64(100000) << qint64(5600000) << true;
+        QTest::newRow("50,000 records into 400,000 rows") << qint64(400000) << qint64(2800000) << true;
+        QTest::newRow("50,000 records into 1,870,000 rows") << qint64(1870000) << qint64(2800000) << false;
+        QTest::newRow("500,000 records into 1,870,000 rows") << qint64(1870000) << qint64(28000000) << true;
+        QTest::newRow("500,000 records into 17,700,000 rows") << qint64(17700000) << qint64(28000000) << false;
+        QTest::newRow("100 MB into 17,700,000 rows") << qint64(17700000) << qint64(100000000) << true;
+    }
+    void theIndexesAreMadeAgainWhenThatTakesLess()
+    {
+        QFETCH(qint64, ledgerRows);
+        QFETCH(qint64, fileBytes);
+        QFETCH(bool, rebuilds);
+        QCOMPARE(CsvImport::RebuildsIndexes(ledgerRows, fileBytes), rebuilds);
+    }
+
     // A large import stopped after any slice, the ones that make the dropped indexes again among
     // them, leaves the rows and the indexes (the user's own too) as they were, and the
     // connection's settings; one that ends has the same indexes.
@@ -563,7 +589,9 @@ private Q_SLOTS:
             TSqlConnection db;
             db.open(u.Database());
             CsvImport::TCsvImportRun run(path, &db, u.folder, true);
-            QVERIFY(run.Step(0));
+            // The first slices count the ledger (and drop its indexes) on a thread.
+            while (run.Rows() == 0)
+                QVERIFY(run.Step(0));
             QVERIFY(run.Rows() > 0 && run.Rows() < 200);
             QVERIFY(run.Fraction() > 0 && run.Fraction() < 1);
         }

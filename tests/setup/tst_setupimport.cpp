@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTimer>
@@ -565,6 +566,48 @@ private Q_SLOTS:
         f.Import();
         QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入完成。")});
         QCOMPARE(f.Count(), before.size() + 300);
+    }
+
+    // The ledger's indexes made again after the rows are a stage of the progress window of its
+    // own, which the window goes on handling its events through and which "取消" stops like any
+    // other: the ledger, its indexes and the lists stay as they were.
+    void theIndexStageIsSaidAndCanBeCancelled()
+    {
+        TImportFixture f;
+        f.AddRow(QStringLiteral("2026-03-01"), QStringLiteral("支出"), 10);
+        const QStringList before = f.Stored();
+        const QString indexSql =
+            QStringLiteral("select name, sql from sqlite_master where type = 'index' order by name");
+        const QStringList indexes = TImportFixture::RowTexts(MoneyShouZhi, indexSql);
+        QVERIFY(indexes.size() >= 6);
+        const QByteArray listBefore = TestEnv::readFile(CurrentUser->ListIni);
+        QList<QByteArray> lines{f.Gbk(kHeading)};
+        for (int i = 0; i < 300; ++i)
+            lines << f.Gbk(QStringLiteral("2009-12-05;支出;饮食;夜宵%1;-25.5;现金;新人%1;无").arg(i));
+        f.OpenFile(f.File(lines));
+        QStringList labels;
+        ProgressRun::SetTestHook([&](int, QDialog &window) {
+            const QString label = window.findChild<QLabel *>(QStringLiteral("lblProgress"))->text();
+            if (labels.isEmpty() || labels.last() != label)
+                labels << label;
+            if (label == QStringLiteral("正在重建索引……")) {
+                // A timer's turn comes while the stage goes on.
+                bool handled = false;
+                QTimer::singleShot(0, &window, [&handled] { handled = true; });
+                QTRY_VERIFY(handled);
+                window.show();
+                TestEnv::Shot(&window, "setup-import-indexes");
+                window.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+            }
+        });
+        f.Import();
+        ProgressRun::SetTestHook(nullptr);
+        QCOMPARE(labels, (QStringList{QStringLiteral("正在导入数据……"), QStringLiteral("正在重建索引……")}));
+        QCOMPARE(Msg::shownTexts(), QStringList{QStringLiteral("数据导入已取消，没有导入任何数据。")});
+        QCOMPARE(f.Stored(), before);
+        QCOMPARE(TImportFixture::RowTexts(MoneyShouZhi, indexSql), indexes);
+        QCOMPARE(TestEnv::readFile(CurrentUser->ListIni), listBefore);
+        QVERIFY(!frmDbMain->dbImport->isOpen());
     }
 
     // The import reads the file when it runs: a file changed since it was opened is opened again.
