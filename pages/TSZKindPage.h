@@ -82,4 +82,7 @@ private:
     QToolButton *MakeMenuButton(const QString &name, const QString &caption, const QString &hint, QMenu *menu);
     void AddToolbarButton(const QString &name, QToolButton *button);
     void RoundAverages();
+    // The report table of `code` on the grid; `onShow`: the page is on show (its title and status
+    // bar follow).
+    void ShowReport(int code, bool onShow);
 };
