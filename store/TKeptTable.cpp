@@ -397,7 +397,14 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
         if (!place)
             return nullptr; // a write is in progress
         auto result = std::make_shared<std::vector<int>>();
-        return TReadingJob::Start(
+        // Dropped (another sort asked for, the rows gone), the work is let finish on its own: the
+        // window never waits for a sort of millions of rows to end.
+        struct Abandoned {
+            std::shared_ptr<TReadingJob> job;
+            ~Abandoned() { TReadingJob::Abandon(std::move(job)); }
+        };
+        auto held = std::make_shared<Abandoned>();
+        held->job = TReadingJob::Start(
             [place, path, reading, counter = mark.counter, narrowKeys, rowidAt, expected,
              result](const std::atomic_bool &stop) {
                 std::shared_ptr<TRowSet> rows = TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
@@ -406,6 +413,8 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
                 for (int r = 0; r < rows->rowCount(); ++r)
                     if (rows->type(r, rowidAt) != TRowSet::Integer)
                         return;
+                if (stop)
+                    return;
                 *result = TSortProxy::sortedRows(*rows, narrowKeys);
             },
             [conn, table, state, result, done] {
@@ -414,6 +423,7 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
                     && conn->tableState(table) != state;
                 done(std::move(*result), outdated);
             });
+        return held;
     });
 }
 

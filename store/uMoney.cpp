@@ -1138,7 +1138,8 @@ bool TMoney::StatInsertOnThread(std::function<void()> ready)
 
 void TMoney::DropStatReading()
 {
-    const std::shared_ptr<TReadingJob> job = std::move(m_statReading.job);
+    // The window does not wait for the counting to end.
+    TReadingJob::Abandon(std::move(m_statReading.job));
     const quint64 serial = m_statReading.serial + 1;
     m_statReading = StatReading{};
     m_statReading.serial = serial;
