@@ -843,6 +843,7 @@ int TMoney::PendingReadAbove = 20000;
 // A million rows held take about 240 MB; a ledger beyond that is shown from its pages and orders
 // alone (the 1.87 million rows a 100 MB import leaves took 440 MB held).
 int TMoney::ReadWholeUpTo = 1000000;
+int TMoney::SumOnThreadFrom = 200000;
 
 void TMoney::SaveFormAndReopen()
 {
@@ -1298,8 +1299,11 @@ bool TMoney::SumOnThread(const QString &sql, const QVariantList &values, const Q
     // Only a sum over the whole of a table too large to hold at once (its rows on show are read a
     // page at a time and never whole): the window does not wait for a pass over it. A table read
     // whole on a thread keeps its sums from the start on, as the rows on show add them up.
-    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || Query->pendingRows()->readsOnThread()
-        || table != CurrentTable() || !Conn)
+    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || table != CurrentTable() || !Conn)
+        return false;
+    // Rows being read whole on a thread add the sums up once they are there; until then a table of
+    // a few hundred thousand rows is summed on a thread too, as the window does not wait for it.
+    if (Query->pendingRows()->readsOnThread() && Query->pendingRows()->rowCount() < SumOnThreadFrom)
         return false;
     for (const SumReading &r : m_sumReadings) {
         if (r.sql == sql && r.state == state) {

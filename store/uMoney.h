@@ -214,6 +214,9 @@ public:
     void OpenQuery();
     static int PendingReadAbove;
     static int ReadWholeUpTo;
+    // Rows being read whole on a thread from which on the status sums are counted on a thread of
+    // their own until the rows are there (fewer are added up at once).
+    static int SumOnThreadFrom;
     // Runs once when the whole table next takes the place of its first rows on show (the rows
     // read on a thread are there): a row to be shown that was not among them is shown then.
     std::function<void()> WholeTableShown;

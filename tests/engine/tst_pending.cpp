@@ -1041,6 +1041,49 @@ private Q_SLOTS:
         QVERIFY(m.Query->pendingRows());
         QVERIFY(!m.Query->pendingRows()->hasArrived());
     }
+
+    // The status sums of a large table whose rows are still being read whole on a thread are
+    // counted on a thread of their own, not by a pass over it on the window's thread; a smaller one
+    // is added up at once. Either way the sum is what sqlite counts.
+    void theSumsOfALargeTableBeingReadAreCountedOnAThread_data()
+    {
+        QTest::addColumn<int>("sumOnThreadFrom");
+        QTest::addColumn<bool>("onThread");
+        QTest::newRow("as many rows as the sums counted on a thread") << kRows << true;
+        QTest::newRow("fewer rows, added up at once") << kRows + 1 << false;
+    }
+    void theSumsOfALargeTableBeingReadAreCountedOnAThread()
+    {
+        QFETCH(int, sumOnThreadFrom);
+        QFETCH(bool, onThread);
+        const int from = TMoney::SumOnThreadFrom;
+        TMoney::SumOnThreadFrom = sumOnThreadFrom;
+        auto restore = qScopeGuard([from] {
+            TMoney::SumOnThreadFrom = from;
+            TSqlConnection::SetStatementHook({});
+        });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        ReadingsWatched watched(60000); // the whole rows wait
+        EngineFixture::showAllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(m.Query->pendingRows()->readsOnThread());
+
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        m.StatCode = scLedgerZhichu;
+        m.ComputeStat();
+        TSqlConnection::SetStatementHook({});
+        QCOMPARE(m.StatPending, onThread);
+        QCOMPARE(!statements.filter(QStringLiteral("sum(")).isEmpty(), !onThread);
+        QCOMPARE(QString::number(EngineFixture::statSum(m, scLedgerZhichu), 'f', 2),
+                 f.value(QStringLiteral("select printf('%.2f', sum(money)) from shouzhi where kind = '支出'")));
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+        watched.begin.release(10);
+    }
 };
 
 MOJUE_TEST_MAIN(TestPending)
