@@ -210,10 +210,13 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
         for (const ReportSum &r : kReportSums) {
             if (r.report != MoneySZK->QueryCode)
                 continue;
-            if (r.income)
-                ShowStatSum(MoneySZK, r.stat, panShouru, kShouruPrefix);
+            QLabel *pane = r.income ? panShouru : panZhichu;
+            const QString &prefix = r.income ? kShouruPrefix : kZhichuPrefix;
+            // A report still being counted on a thread has no sum yet.
+            if (MoneySZK->StatCounting())
+                SetPane(pane, prefix + kCounting, 0, false);
             else
-                ShowStatSum(MoneySZK, r.stat, panZhichu, kZhichuPrefix);
+                ShowStatSum(MoneySZK, r.stat, pane, prefix);
             break;
         }
         lblDateRange->setText(LedgerDateLabel(MoneyShouZhi));

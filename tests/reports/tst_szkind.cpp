@@ -334,6 +334,10 @@ private Q_SLOTS:
         QVERIFY(MoneySZK->StatCounting());
         QVERIFY(working->isVisibleTo(f.main.get()));
         QCOMPARE(working->text(), QStringLiteral("统计中…"));
+        // No sum is shown before the report is counted.
+        QCOMPARE(f.Caption(command == QLatin1String("actSZKApplytoShouru0") ? "panShouru" : "panZhichu"),
+                 command == QLatin1String("actSZKApplytoShouru0") ? QStringLiteral("收入: 统计中…")
+                                                                  : QStringLiteral("支出: 统计中…"));
 
         const auto goOn = [](int ms) {
             QElapsedTimer held;
