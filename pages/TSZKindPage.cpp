@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -187,6 +188,8 @@ void TSZKindPage::actFuncSZKindExecute()
     m->Grid = grdSZKind;
     grdSZKind->setDataSource(m->QuerySource);
     main->ShowPage(this);
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
+        connect(stack, &QStackedWidget::currentChanged, this, &TSZKindPage::OtherPageShown, Qt::UniqueConnection);
     main->SetRecordActionsEnabled(false);
     BuildApplytoMenus();
     actSZKDayZhichuExecute(actSZKDayZhichu);
@@ -263,6 +266,16 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
     }
     Colors.ReadSettings(CurrentUser->MyIni);
     ShowReport(kind.ReportCode, true);
+}
+
+void TSZKindPage::OtherPageShown()
+{
+    const auto *stack = qobject_cast<QStackedWidget *>(parentWidget());
+    if (!stack || stack->currentWidget() == this || !MoneySZK || !MoneySZK->StatCounting())
+        return;
+    MoneySZK->DropStatReading();
+    if (TStatusTotals *totals = Main()->StatusTotals())
+        totals->ShowWorking(mdSZKind, QString());
 }
 
 void TSZKindPage::ShowReport(int code, bool onShow)

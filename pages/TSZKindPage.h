@@ -78,6 +78,9 @@ public:
     QAction *actSZKChart;
 
 private:
+    // Another page shown: a report still being counted is given up (the page counts it again when
+    // it is opened again), so nothing of it is written while another page is on show.
+    void OtherPageShown();
     QAction *MakeReportAction(const QString &name, int tag, const QString &caption);
     QToolButton *MakeMenuButton(const QString &name, const QString &caption, const QString &hint, QMenu *menu);
     void AddToolbarButton(const QString &name, QToolButton *button);

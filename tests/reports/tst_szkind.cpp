@@ -370,8 +370,10 @@ private Q_SLOTS:
             sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
             sqlite3_close(other);
         } else if (meanwhile == QLatin1String("ledger")) {
+            // The report is given up: nothing of it is written while the ledger is on show.
             QVERIFY(f.main->RunAction(QStringLiteral("actFuncShouZhi")));
             QVERIFY(!working->isVisibleTo(f.main.get()));
+            QVERIFY(!MoneySZK->StatCounting());
         }
         QElapsedTimer waited;
         waited.start();
