@@ -2,6 +2,7 @@
 
 #include "pages/TPageHost.h"
 #include "pages/TStatusTotals.h"
+#include "platform/Errors.h"
 #include "platform/Modal.h"
 #include "platform/TApplication.h"
 #include "platform/TDBGrid.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -185,6 +188,8 @@ void TSZKindPage::actFuncSZKindExecute()
     m->Grid = grdSZKind;
     grdSZKind->setDataSource(m->QuerySource);
     main->ShowPage(this);
+    if (auto *stack = qobject_cast<QStackedWidget *>(parentWidget()))
+        connect(stack, &QStackedWidget::currentChanged, this, &TSZKindPage::OtherPageShown, Qt::UniqueConnection);
     main->SetRecordActionsEnabled(false);
     BuildApplytoMenus();
     actSZKDayZhichuExecute(actSZKDayZhichu);
@@ -233,15 +238,68 @@ void TSZKindPage::actSZKDayZhichuExecute(QObject *sender)
     }
 
     m->BuildStatInsert();
-    m->RunStatInsert();
+    // A large ledger is counted on a thread: the report shows empty meanwhile and says so.
+    m->DropStatReading();
+    const bool onThread = m->StatCountedOnThread();
+    if (!onThread)
+        m->RunStatInsert();
     rebuild.commit();
+    if (onThread) {
+        const int code = kind.ReportCode;
+        const QPointer<TSZKindPage> page = this;
+        const bool counting = m->StatInsertOnThread([page, code] {
+            if (!page || !MoneySZK || MoneySZK->QueryCode != code)
+                return;
+            const bool onShow = AppMain->CurrentModule == mdSZKind;
+            RunCommand([&] {
+                page->ShowReport(code, onShow);
+                if (!MoneySZK->StatCountError.isEmpty())
+                    throw EDatabaseError(MoneySZK->StatCountError);
+            });
+        });
+        if (!counting) {
+            // It could not begin now (a write in progress): counted here.
+            TTransaction again(m->Conn);
+            m->RunStatInsert();
+            again.commit();
+        }
+    }
     Colors.ReadSettings(CurrentUser->MyIni);
+    ShowReport(kind.ReportCode, true);
+}
+
+void TSZKindPage::OtherPageShown()
+{
+    const auto *stack = qobject_cast<QStackedWidget *>(parentWidget());
+    if (!stack || stack->currentWidget() == this || !MoneySZK || !MoneySZK->StatCounting())
+        return;
+    MoneySZK->DropStatReading();
+    if (TStatusTotals *totals = Main()->StatusTotals())
+        totals->ShowWorking(mdSZKind, QString());
+}
+
+void TSZKindPage::ShowReport(int code, bool onShow)
+{
+    TMoney *m = MoneySZK;
+    const rSZKind *kind = nullptr;
+    for (const rSZKind &k : SZKindTable)
+        if (!k.TableName.isEmpty() && k.ReportCode == code && k.TableName == m->TableName)
+            kind = &k;
+    if (!kind)
+        return;
     m->BuildSelect();
     m->OpenQuery();
-    if (kind.ReportCode == qcKindShouru || kind.ReportCode == qcKindZhichu)
+    if (code == qcKindShouru || code == qcKindZhichu)
         RoundAverages();
     m->SetupGridColumns();
-    Main()->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-") + kind.ReportTitle);
+    if (TStatusTotals *totals = Main()->StatusTotals())
+        totals->ShowWorking(mdSZKind,
+                            m->StatCounting()        ? QStringLiteral("统计中…")
+                                : m->StatCountFailed ? QStringLiteral("统计未完成，请稍后重试")
+                                                     : QString());
+    if (!onShow)
+        return;
+    Main()->Window()->setWindowTitle(QStringLiteral("墨蕨账簿-") + kind->ReportTitle);
     Main()->RefreshStatusBar();
 }
 

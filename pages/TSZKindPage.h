@@ -78,8 +78,14 @@ public:
     QAction *actSZKChart;
 
 private:
+    // Another page shown: a report still being counted is given up (the page counts it again when
+    // it is opened again), so nothing of it is written while another page is on show.
+    void OtherPageShown();
     QAction *MakeReportAction(const QString &name, int tag, const QString &caption);
     QToolButton *MakeMenuButton(const QString &name, const QString &caption, const QString &hint, QMenu *menu);
     void AddToolbarButton(const QString &name, QToolButton *button);
     void RoundAverages();
+    // The report table of `code` on the grid; `onShow`: the page is on show (its title and status
+    // bar follow).
+    void ShowReport(int code, bool onShow);
 };

@@ -76,6 +76,11 @@ TShouZhiPage::TShouZhiPage(TPageHost *main) : TRecordPage(main, QStringLiteral("
     grdShouZhi->setWhatsThis(HintText::WhatsThis(
         QStringLiteral("|这是收支记录电子表格。\r\n可以单击列的名称进行排序。\r\n双击行可以编辑收支记录。")));
     grdShouZhi->setCellColorCallback(Colors.Callback(true));
+    // A sort worked out on a thread (a ledger too large to hold) says so until it is shown.
+    connect(grdShouZhi->sortProxy(), &TSortProxy::sortingChanged, this, [this](bool sorting) {
+        if (TStatusTotals *totals = Main()->StatusTotals())
+            totals->ShowWorking(mdShouZhi, sorting ? QStringLiteral("排序中…") : QString());
+    });
     // Only a double click on a real row asks for the modify command.
     connect(grdShouZhi, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())

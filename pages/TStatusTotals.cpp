@@ -80,6 +80,10 @@ TStatusTotals::TStatusTotals(QWidget *parent) : QFrame(parent)
         label->clear();
     }
 
+    lblWorking = new QLabel(this);
+    lblWorking->setObjectName(QStringLiteral("lblWorking"));
+    lblWorking->hide();
+
     auto *grid = new QVBoxLayout(this);
     grid->setContentsMargins(2, 1, 2, 1);
     grid->setSpacing(1);
@@ -89,9 +93,27 @@ TStatusTotals::TStatusTotals(QWidget *parent) : QFrame(parent)
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(panZhichu);
     bottom->addWidget(panYuE);
+    bottom->addWidget(lblWorking);
     bottom->addStretch(1);
     grid->addLayout(top);
     grid->addLayout(bottom);
+}
+
+void TStatusTotals::ShowWorking(int module, const QString &text)
+{
+    if (text.isEmpty())
+        m_working.remove(module);
+    else
+        m_working.insert(module, text);
+    ShowWorkingOfModule();
+}
+
+void TStatusTotals::ShowWorkingOfModule()
+{
+    const QString text = m_working.value(m_module);
+    if (lblWorking->text() != text)
+        lblWorking->setText(text);
+    lblWorking->setVisible(!text.isEmpty());
 }
 
 TStatusTotals *TStatusTotals::Of(const QWidget *mainWindow)
@@ -175,6 +197,7 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
     m_module = module;
     m_pageDateLabel = pageDateLabel;
     m_counting = false;
+    ShowWorkingOfModule();
     switch (module) {
     case mdShouZhi:
         ShowStatSum(MoneyShouZhi, scLedgerShouru, panShouru, kShouruPrefix);
@@ -187,10 +210,13 @@ void TStatusTotals::Refresh(int module, const QString &pageDateLabel)
         for (const ReportSum &r : kReportSums) {
             if (r.report != MoneySZK->QueryCode)
                 continue;
-            if (r.income)
-                ShowStatSum(MoneySZK, r.stat, panShouru, kShouruPrefix);
+            QLabel *pane = r.income ? panShouru : panZhichu;
+            const QString &prefix = r.income ? kShouruPrefix : kZhichuPrefix;
+            // A report still being counted on a thread has no sum yet.
+            if (MoneySZK->StatCounting())
+                SetPane(pane, prefix + kCounting, 0, false);
             else
-                ShowStatSum(MoneySZK, r.stat, panZhichu, kZhichuPrefix);
+                ShowStatSum(MoneySZK, r.stat, pane, prefix);
             break;
         }
         lblDateRange->setText(LedgerDateLabel(MoneyShouZhi));
@@ -227,6 +253,7 @@ void TStatusTotals::Clear()
 {
     m_module = 0;
     m_counting = false;
+    ShowWorkingOfModule();
     EmptyPane(panShouru);
     EmptyPane(panZhichu);
     panYuE->clear();

@@ -17,6 +17,7 @@
 // worked out from the two signed totals in whole cents, so a negative total keeps its sign.
 // The account-balance view and the news page never call it.
 #include <QFrame>
+#include <QHash>
 #include <QString>
 
 class QLabel;
@@ -31,6 +32,10 @@ public:
     QLabel *panZhichu;
     QLabel *panYuE;
     QLabel *lblDateRange;
+    // What a page is working at on a thread ("排序中…", "统计中…"; empty: nothing), shown while the
+    // page of that module is the one the panes are for (Refresh).
+    QLabel *lblWorking;
+    void ShowWorking(int module, const QString &text);
 
     // The totals panel of a main window (the frame makes it with its status bar; nullptr for any
     // other window).
@@ -57,6 +62,9 @@ private:
     QString m_pageDateLabel;
     // A pane of the page last shown waits for a sum counted on a thread.
     bool m_counting = false;
+    // What each page is working at on a thread, by module.
+    QHash<int, QString> m_working;
+    void ShowWorkingOfModule();
     void SetPane(QLabel *pane, const QString &caption, qint64 cents, bool hasValue);
     void EmptyPane(QLabel *pane);
     void RefreshBalance();

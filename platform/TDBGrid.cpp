@@ -144,6 +144,11 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(t
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::headingClicked);
+    connect(m_proxy, &TSortProxy::sortApplied, this, [this] {
+        const QList<TSortKey> &keys = m_proxy->sortColumns();
+        if (keys.size() == 1)
+            showSortMark(keys.first().column, keys.first().order);
+    });
     // The table view repaints resized columns from a timer of its own, that is after the next
     // paint: a new result set, which sets every width again, was painted twice. Resized columns
     // are marked for painting at once instead (with the layout the next paint comes after).
@@ -156,6 +161,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(t
     connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
         QHeaderView *header = horizontalHeader();
         header->setSortIndicatorShown(false);
+        m_mark = TSortKey();
         for (int logical = 0; logical < header->count(); ++logical) {
             if (header->visualIndex(logical) != logical)
                 header->moveSection(header->visualIndex(logical), logical);
@@ -328,6 +334,28 @@ void TDBGrid::headingClicked(int column)
     if (keys.size() == 1 && keys.first().column == column && keys.first().order == Qt::AscendingOrder)
         order = Qt::DescendingOrder;
     m_proxy->sort(column, order);
+    // An order worked out on a thread is marked once it is shown (sortApplied); the mark of the
+    // order on show stays meanwhile.
+    if (!m_proxy->isSorting())
+        showSortMark(column, order);
+    else
+        showMarkAgain();
+}
+
+void TDBGrid::showMarkAgain()
+{
+    for (QTableView *view : {static_cast<QTableView *>(this), static_cast<QTableView *>(m_fixed)}) {
+        if (!view)
+            continue;
+        if (m_mark.column >= 0)
+            view->horizontalHeader()->setSortIndicator(m_mark.column, m_mark.order);
+        view->horizontalHeader()->setSortIndicatorShown(m_mark.column >= 0);
+    }
+}
+
+void TDBGrid::showSortMark(int column, Qt::SortOrder order)
+{
+    m_mark = TSortKey{column, order};
     horizontalHeader()->setSortIndicator(column, order);
     horizontalHeader()->setSortIndicatorShown(true);
     if (m_fixed) {

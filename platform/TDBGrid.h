@@ -83,6 +83,11 @@ protected:
 
 private:
     void headingClicked(int column);
+    // The sort mark on the headings: the proxy's first sort column.
+    void showSortMark(int column, Qt::SortOrder order);
+    // The sort mark last shown (the header moves its own at a click): column -1 for none.
+    TSortKey m_mark;
+    void showMarkAgain();
     void widenNumberColumn(int column);
     void widenNumberColumns(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void syncFixedColumns();

@@ -34,6 +34,7 @@ TPendingRows::TPendingRows(QStringList columnNames, int idColumn, std::vector<qi
 
 TPendingRows::~TPendingRows()
 {
+    m_orderOnThread.work.reset();
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -366,6 +367,71 @@ std::vector<int> TPendingRows::order(const QList<TSortKey> &keys)
         return {};
     keepOrder(keys, rows);
     return rows;
+}
+
+void TPendingRows::orderOnThread(const QList<TSortKey> &keys)
+{
+    if (!ordersOnThread() || m_outdated || keys.isEmpty())
+        return;
+    if (m_orderOnThread.active && m_orderOnThread.keys == keys)
+        return;
+    dropOrderOnThread();
+    m_orderOnThread.active = true;
+    m_orderOnThread.keys = keys;
+    m_orderOnThread.tries = 0;
+    ++m_orderOnThread.serial;
+    startOrderOnThread();
+}
+
+void TPendingRows::dropOrderOnThread()
+{
+    // Dropped after the state is cleared: a work ending now finds nothing waiting for it.
+    const std::shared_ptr<void> work = std::move(m_orderOnThread.work);
+    m_orderOnThread.work.reset();
+    m_orderOnThread.active = false;
+    m_orderOnThread.keys.clear();
+    ++m_orderOnThread.serial;
+}
+
+void TPendingRows::startOrderOnThread()
+{
+    ++m_orderOnThread.tries;
+    const quint64 serial = m_orderOnThread.serial;
+    m_orderOnThread.work = m_orderStarter(m_orderOnThread.keys, [this, serial](std::vector<int> rows, bool outdated) {
+        if (m_orderOnThread.serial == serial)
+            orderOnThreadDone(std::move(rows), outdated);
+    });
+    if (!m_orderOnThread.work && m_orderOnThread.active && m_orderOnThread.serial == serial)
+        orderOnThreadDone({}, false); // it could not begin now
+}
+
+void TPendingRows::orderOnThreadDone(std::vector<int> rows, bool outdated)
+{
+    // Kept until this call has returned: it may run inside the work's own ending.
+    const std::shared_ptr<void> work = std::move(m_orderOnThread.work);
+    m_orderOnThread.work.reset();
+    const QList<TSortKey> keys = m_orderOnThread.keys;
+    if (!outdated && !m_outdated && rows.size() == m_ids.size()) {
+        m_orderOnThread.active = false;
+        m_orderOnThread.keys.clear();
+        keepOrder(keys, std::move(rows));
+        Q_EMIT orderArrived(this, keys);
+        return;
+    }
+    if (outdated || m_outdated || m_orderOnThread.tries >= kOrderTries) {
+        m_orderOnThread.active = false;
+        m_orderOnThread.keys.clear();
+        if (outdated)
+            markOutdated();
+        Q_EMIT orderNotRead(this);
+        return;
+    }
+    // Stopped by a write of the program, or the file held by another program: tried again soon.
+    const quint64 serial = m_orderOnThread.serial;
+    QTimer::singleShot(kRetryMs, this, [this, serial] {
+        if (m_orderOnThread.active && m_orderOnThread.serial == serial && !m_orderOnThread.work)
+            startOrderOnThread();
+    });
 }
 
 void TPendingRows::keepOrder(const QList<TSortKey> &keys, std::vector<int> rows)

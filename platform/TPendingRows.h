@@ -165,6 +165,31 @@ public:
     // Tests: the rows read by id to put written rows in their place in the orders.
     static quint64 RowsReadToPlace();
 
+    // An order worked out on a thread, for rows whose orders would otherwise be read here by a pass
+    // over the whole table (a table too large to hold). `done` runs later on this object's thread
+    // with the source rows in the order of the keys: empty where it could not be worked out,
+    // `outdated` set where the table holds other rows now than the ids. What the starter returns
+    // keeps the work going: once it is dropped the work stops and `done` never runs.
+    using OrderDone = std::function<void(std::vector<int> rows, bool outdated)>;
+    using OrderStarter = std::function<std::shared_ptr<void>(const QList<TSortKey> &keys, const OrderDone &done)>;
+    void setOrderStarter(OrderStarter starter) { m_orderStarter = std::move(starter); }
+    // Whether an order not yet held is worked out on a thread (orderOnThread) rather than here.
+    bool ordersOnThread() const { return bool(m_orderStarter) && !m_firstRows; }
+    // Begins to work out the order of `keys` on a thread, in place of an order being worked out
+    // for other keys (nothing new begins where these keys are being worked out already).
+    // orderArrived() follows once it is held (heldOrder()); orderNotRead() where it could not be
+    // worked out (tried again a few times first) or the table has changed (outdated() follows).
+    void orderOnThread(const QList<TSortKey> &keys);
+    // Stops the order being worked out on a thread, if any.
+    void dropOrderOnThread();
+    // The keys of the order being worked out on a thread (null when none).
+    const QList<TSortKey> *orderOnThreadKeys() const
+    {
+        return m_orderOnThread.active ? &m_orderOnThread.keys : nullptr;
+    }
+    // How many times an order has been tried on a thread before orderNotRead().
+    static constexpr int kOrderTries = 5;
+
 Q_SIGNALS:
     void rowsArrived(TPendingRows *pending);
     // The reading on the thread ended without the rows (sent at the event loop's next turn).
@@ -175,6 +200,10 @@ Q_SIGNALS:
     // The table has changed since the ids were read: what shows them reads the table anew (sent
     // once, at the event loop's next turn).
     void outdated(TPendingRows *pending);
+    // The order of `keys` worked out on a thread is held now (sent on the object's thread).
+    void orderArrived(TPendingRows *pending, const QList<TSortKey> &keys);
+    // The order being worked out on a thread could not be (or the table has changed).
+    void orderNotRead(TPendingRows *pending);
 
 private:
     void read();
@@ -220,6 +249,19 @@ private:
     Arrival m_read; // what the thread read, once m_finished
     std::atomic_bool m_stop{false};
     std::thread m_thread;
+
+    // The order being worked out on a thread.
+    void startOrderOnThread();
+    void orderOnThreadDone(std::vector<int> rows, bool outdated);
+    OrderStarter m_orderStarter;
+    struct OrderOnThread {
+        bool active = false;
+        QList<TSortKey> keys;
+        std::shared_ptr<void> work; // null while waiting to be tried again
+        int tries = 0;
+        quint64 serial = 0; // of the request, for the retries
+    };
+    OrderOnThread m_orderOnThread;
 
     bool m_firstRows = false;
     bool m_arrived = false;

@@ -53,6 +53,7 @@ void TSortProxy::setGridModel(TGridModel *model)
     m_keys.clear();
     resetMapping();
     endResetModel();
+    setSorting(false);
 }
 
 namespace {
@@ -108,6 +109,12 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
     }
     if (rows)
         rememberOrder(*rows, keys, m_toSource);
+    // The rows in memory are in the order of the keys: none is worked out on a thread any more.
+    pending->dropOrderOnThread();
+    const bool sorted = m_sorting;
+    setSorting(false);
+    if (sorted)
+        QMetaObject::invokeMethod(this, &TSortProxy::sortApplied, Qt::QueuedConnection);
     m_fromSource.resize(m_toSource.size());
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
@@ -136,6 +143,7 @@ void TSortProxy::sourceReset()
     m_keys.clear();
     resetMapping();
     endResetModel();
+    setSorting(false);
 }
 
 void TSortProxy::sourceDataChanged(const QModelIndex &, const QModelIndex &, const QList<int> &roles)
@@ -190,10 +198,25 @@ void TSortProxy::applySort()
         if (const std::vector<int> *held = m_model->pendingRows()->heldOrder(keys);
             held && held->size() == m_toSource.size()) {
             m_keys = keys;
+            // In place of an order still being worked out for other keys.
+            m_model->pendingRows()->dropOrderOnThread();
+            setSorting(false);
             if (*held != m_toSource)
                 showOrderOf(*held);
             return;
         }
+        // A table too large to hold: the order is worked out on a thread while the rows keep the
+        // order on show; the keys are those asked for from now on.
+        if (TPendingRows *pending = m_model->pendingRows(); pending->ordersOnThread() && !keys.isEmpty()) {
+            m_keys = keys;
+            connect(pending, &TPendingRows::orderArrived, this, &TSortProxy::pendingOrderArrived, Qt::UniqueConnection);
+            connect(pending, &TPendingRows::orderNotRead, this, &TSortProxy::pendingOrderNotRead, Qt::UniqueConnection);
+            pending->orderOnThread(keys);
+            setSorting(pending->orderOnThreadKeys() != nullptr);
+            return;
+        }
+        m_model->pendingRows()->dropOrderOnThread();
+        setSorting(false);
         std::vector<int> order = m_model->pendingRows()->order(keys);
         if (order.size() == m_toSource.size()) {
             m_keys = keys;
@@ -221,6 +244,35 @@ void TSortProxy::applySort()
         rememberOrder(*rows, keys, order);
     }
     showOrder(std::move(order));
+}
+
+void TSortProxy::setSorting(bool sorting)
+{
+    if (m_sorting == sorting)
+        return;
+    m_sorting = sorting;
+    Q_EMIT sortingChanged(sorting);
+}
+
+void TSortProxy::pendingOrderArrived(TPendingRows *pending, const QList<TSortKey> &keys)
+{
+    if (!m_sorting || !m_model || m_model->pendingRows() != pending || !m_pending || keys != m_keys)
+        return;
+    const std::vector<int> *held = pending->heldOrder(keys);
+    if (!held || held->size() != m_toSource.size() || m_rowCountUntilReset >= 0) {
+        setSorting(false);
+        return;
+    }
+    if (*held != m_toSource)
+        showOrderOf(*held);
+    setSorting(false);
+    Q_EMIT sortApplied();
+}
+
+void TSortProxy::pendingOrderNotRead(TPendingRows *pending)
+{
+    if (m_model && m_model->pendingRows() == pending)
+        setSorting(false);
 }
 
 void TSortProxy::showOrder(std::vector<int> order)

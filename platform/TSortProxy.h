@@ -43,6 +43,9 @@ public:
     void applySort();
     // One-column sort (header clicks).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Whether the order of the sort columns is being worked out on a thread (rows not in memory of
+    // a table too large to hold): the rows keep the order on show until it is there.
+    bool isSorting() const { return m_sorting; }
 
     void setCellColorCallback(TCellColorFunc callback);
 
@@ -54,6 +57,13 @@ public:
     int sourceRow(int shownRow) const;
     int shownRow(int sourceRow) const;
 
+Q_SIGNALS:
+    // An order began or ended being worked out on a thread (isSorting()).
+    void sortingChanged(bool sorting);
+    // An order worked out on a thread is shown: sortColumns() are its keys.
+    void sortApplied();
+
+public:
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -80,6 +90,11 @@ private:
     void sourceReset();
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void sourceHeaderChanged(Qt::Orientation orientation, int first, int last);
+    // An order worked out on a thread is there, or could not be worked out.
+    void pendingOrderArrived(TPendingRows *pending, const QList<TSortKey> &keys);
+    void pendingOrderNotRead(TPendingRows *pending);
+    void setSorting(bool sorting);
+    bool m_sorting = false;
 
     // The orders last used (four, the most recently used first), by the serial of their row set
     // and the keys: the same rows sorted again take the order as it is (the whole ledger shown

@@ -474,6 +474,89 @@ PendingReaders ReadersOf(const QPointer<TSqlConnection> &conn, const QString &sq
         RowsByIdReader(conn, sql, table, state)};
 }
 
+// For rows of a table too large to hold (more than `readWholeUpTo`, never read whole): an order not
+// yet held is worked out on a thread, at the table's `state`, instead of by a pass over the table
+// here. The thread reads the key columns and the rowid of every row in rowid order (a snapshot at
+// the file's present counter, giving way to the program's statements as the whole reading does)
+// and orders them as TSortProxy orders whole rows; the rows in that order are the source rows,
+// the ids being the rowids in the same order. Nothing where the rows are few enough to be read.
+void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &conn, const QString &path,
+                      const QString &table, const TTableState &state, int readWholeUpTo)
+{
+    if (pending.rowCount() <= readWholeUpTo || pending.readsOnThread())
+        return;
+    const QStringList columns = pending.columnNames();
+    const int idColumn = pending.idColumn();
+    const qint64 expected = pending.rowCount();
+    pending.setOrderStarter([conn, path, table, state, columns, idColumn,
+                             expected](const QList<TSortKey> &keys,
+                                       const TPendingRows::OrderDone &done) -> std::shared_ptr<void> {
+        if (!conn || !conn->isOpen())
+            return nullptr;
+        // The key columns (each once) and the rowid last.
+        QStringList read;
+        QList<TSortKey> narrowKeys;
+        for (const TSortKey &k : keys) {
+            if (k.column < 0 || k.column >= columns.size())
+                return nullptr;
+            const QString &name = k.column == idColumn ? QStringLiteral("rowid") : columns.at(k.column);
+            qsizetype at = read.indexOf(name);
+            if (at < 0) {
+                at = read.size();
+                read << name;
+            }
+            narrowKeys << TSortKey{int(at), k.order};
+        }
+        int rowidAt = int(read.indexOf(QStringLiteral("rowid")));
+        if (rowidAt < 0) {
+            rowidAt = int(read.size());
+            read << QStringLiteral("rowid");
+        }
+        QStringList quoted;
+        for (const QString &name : read)
+            quoted << (name == QLatin1String("rowid") ? name : QuoteIdent(name));
+        const QString select =
+            QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ") + QuoteIdent(table);
+        const TSqlConnection::TableReading reading{select + QStringLiteral(" order by rowid"),
+                                                   select + QStringLiteral(" where rowid > ? order by rowid"), rowidAt};
+        // Only the rows of the ids' state: the table unchanged since, read at the file's counter now.
+        const TDbFileMark mark = conn->fileMark();
+        if (!mark.valid || conn->tableState(table) != state)
+            return nullptr;
+        auto place = TReadingPlace::Take();
+        if (!place)
+            return nullptr; // a write is in progress
+        auto result = std::make_shared<std::vector<int>>();
+        // Dropped (another sort asked for, the rows gone), the work is let finish on its own: the
+        // window never waits for a sort of millions of rows to end.
+        struct Abandoned {
+            std::shared_ptr<TReadingJob> job;
+            ~Abandoned() { TReadingJob::Abandon(std::move(job)); }
+        };
+        auto held = std::make_shared<Abandoned>();
+        held->job = TReadingJob::Start(
+            [place, path, reading, counter = mark.counter, narrowKeys, rowidAt, expected,
+             result](const std::atomic_bool &stop) {
+                std::shared_ptr<TRowSet> rows = TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
+                if (!rows || rows->rowCount() != expected || stop)
+                    return;
+                for (int r = 0; r < rows->rowCount(); ++r)
+                    if (rows->type(r, rowidAt) != TRowSet::Integer)
+                        return;
+                if (stop)
+                    return;
+                *result = TSortProxy::sortedRows(*rows, narrowKeys);
+            },
+            [conn, table, state, result, done] {
+                // An order that could not be read: the table changed meanwhile, or it is tried again.
+                const bool outdated = result->empty() && conn && conn->isOpen() && conn->fileMark().valid
+                    && conn->tableState(table) != state;
+                done(std::move(*result), outdated);
+            });
+        return held;
+    });
+}
+
 // Rows not yet in memory over the whole table of `sql`: the readers above, and the whole rows by
 // `reader` on a thread, when given.
 std::shared_ptr<TPendingRows> PendingWholeTable(const QPointer<TSqlConnection> &conn, const QString &sql,
@@ -669,6 +752,7 @@ std::optional<TKeptTable::Carried> TKeptTable::carry(const Source &source, const
         if (!carried)
             return std::nullopt;
         carried->setRowsReader(std::move(readers.rows));
+        OrderOnThreadFor(*carried, source.conn, source.path, source.table, source.state, readWholeUpTo);
         follow(carried, shownOn, source);
         m_reading = Reading{carried, source.sql, source.table, source.state, readWholeUpTo, shownOn};
         return c;
@@ -784,6 +868,7 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     auto pending = PendingWholeTable(conn, sql, source.table, source.state, columns, idColumn, std::move(ids), std::move(ranges),
                                      std::move(reader), readWholeUpTo);
     pending->keepOrder(firstKeys, std::move(firstOrder));
+    OrderOnThreadFor(*pending, conn, source.path, source.table, source.state, readWholeUpTo);
     ++g_idReadings;
     follow(pending, &query, source);
     m_reading = Reading{pending, sql, source.table, source.state, readWholeUpTo, &query};
@@ -1120,6 +1205,7 @@ void TKeptTable::outlineRead()
                                      std::move(ranges), std::move(reader), o.readWholeUpTo);
     pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
                        std::move(read->firstOrder));
+    OrderOnThreadFor(*pending, now.conn, now.path, o.table, now.state, o.readWholeUpTo);
     ++g_idReadings;
     const Source source{now.conn, now.path, o.table, o.sql, now.state};
     follow(pending, query, source);

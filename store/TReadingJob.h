@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class TReadingJob : public std::enable_shared_from_this<TReadingJob> {
 public:
@@ -25,6 +27,7 @@ public:
         TReadingJob *raw = job.get();
         job->m_thread = std::thread([raw, weak, work = std::move(work)] {
             work(raw->m_stop);
+            raw->m_ended = true;
             if (raw->m_stop.load())
                 return;
             QMetaObject::invokeMethod(
@@ -56,8 +59,40 @@ public:
         m_stop = true;
     }
 
+    // Cancels the job without waiting for its thread here: a work that does not look at its stop
+    // often (a sort of millions of rows) ends on its own, and the thread is joined once it has
+    // (on the application's thread only).
+    static void Abandon(std::shared_ptr<TReadingJob> job)
+    {
+        if (!job)
+            return;
+        job->cancel();
+        Ending().push_back(std::move(job));
+        SweepLater();
+    }
+
 private:
+    static std::vector<std::shared_ptr<TReadingJob>> &Ending()
+    {
+        static std::vector<std::shared_ptr<TReadingJob>> ending;
+        return ending;
+    }
+    static void SweepLater()
+    {
+        static bool scheduled = false;
+        if (scheduled)
+            return;
+        std::erase_if(Ending(), [](const std::shared_ptr<TReadingJob> &j) { return j->m_ended.load(); });
+        if (Ending().empty() || !QCoreApplication::instance())
+            return;
+        scheduled = true;
+        QTimer::singleShot(100, QCoreApplication::instance(), [] {
+            scheduled = false;
+            SweepLater();
+        });
+    }
     TReadingJob() = default;
+    std::atomic_bool m_ended{false};
     std::atomic_bool m_stop{false};
     bool m_cancelled = false;
     Done m_done;

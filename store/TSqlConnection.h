@@ -197,6 +197,13 @@ public:
     static bool ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                 const QString &sql, quint32 counter, const std::atomic_bool &stop,
                                 const std::function<bool(const RowOfId &rowOf)> &work);
+    // The rows of one statement (`values` bound to its "?") read on a read-only connection of its
+    // own (any thread may call it) at the place `place` took, in one read transaction at the file's
+    // state `counter`; null when the file is in another state, on any error, once the place is
+    // stopped or `stop` is set. The transaction begins only while no statement of the program runs.
+    static std::shared_ptr<TRowSet> ReadStatement(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                                  const QString &sql, const QVariantList &values, quint32 counter,
+                                                  const std::atomic_bool &stop);
     // Tests: runs on the reading's thread each time ReadSnapshot has taken the file's read lock (a
     // hook set anew or cleared is no longer running when the call returns).
     static void SetInsideReadingHook(std::function<void()> hook);

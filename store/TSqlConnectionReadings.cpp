@@ -389,3 +389,54 @@ bool TSqlConnection::ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place
     };
     return work(rowOf) && ok && !stopped();
 }
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadStatement(const std::shared_ptr<TReadingPlace> &place,
+                                                       const QString &filePath, const QString &sql,
+                                                       const QVariantList &values, quint32 counter,
+                                                       const std::atomic_bool &stop)
+{
+    if (!place)
+        return nullptr;
+    sqlite3 *db = nullptr;
+    // However the reading ends, it lets go of the file (its transaction with it) and of its place.
+    struct Done {
+        TReadingPlace &place;
+        sqlite3 *&db;
+        ~Done()
+        {
+            if (db)
+                sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            place.leave();
+        }
+    } done{*place, db};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return nullptr;
+    place->watch(db, &stop);
+    while (TReadingPlace::ProgramBusy()) {
+        if (stopped())
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    try {
+        TSqlStatement st(db, sql, values);
+        bool more = st.step();
+        // The first step holds the file's read lock until the end of the transaction.
+        quint32 now = 0;
+        if (!HeaderCounter(db, &now) || now != counter)
+            return nullptr;
+        RunInsideReading();
+        auto rows = std::make_shared<TRowSet>(ColumnNames(st.handle()));
+        for (int n = 1; more; more = st.step(), ++n) {
+            AppendRow(st.handle(), rows->columnCount(), *rows);
+            if ((n & 1023) == 0 && stopped())
+                return nullptr;
+        }
+        return stopped() ? nullptr : rows;
+    } catch (...) {
+        return nullptr;
+    }
+}

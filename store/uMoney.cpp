@@ -1,6 +1,7 @@
 #include "store/uMoney.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/Errors.h"
 #include "platform/FormatFloat.h"
@@ -13,6 +14,7 @@
 #include "store/TReadingJob.h"
 #include "store/TSqlConnection.h"
 #include "store/TSqlQuery.h"
+#include "store/TTransaction.h"
 #include "store/Tools.h"
 #include "store/kwStr.h"
 #include "store/uDbMain.h"
@@ -848,6 +850,7 @@ int TMoney::PendingReadAbove = 20000;
 // A million rows held take about 240 MB; a ledger beyond that is shown from its pages and orders
 // alone (the 1.87 million rows a 100 MB import leaves took 440 MB held).
 int TMoney::ReadWholeUpTo = 1000000;
+int TMoney::SumOnThreadFrom = 200000;
 
 void TMoney::SaveFormAndReopen()
 {
@@ -1109,6 +1112,132 @@ void TMoney::RunStatInsert()
                WhereValues);
 }
 
+bool TMoney::StatCountedOnThread()
+{
+    if (!Conn || !Conn->isOpen())
+        return false;
+    // A ledger whose rows would take long to count: its rowid span, from both ends of its tree.
+    const auto span =
+        RunHelper(QStringLiteral("select (select max(rowid) from \"shouzhi\") - (select min(rowid) from \"shouzhi\")"));
+    return span->rowCount() == 1 && span->type(0, 0) == TRowSet::Integer && span->integer(0, 0) >= PendingReadAbove;
+}
+
+bool TMoney::StatInsertOnThread(std::function<void()> ready)
+{
+    DropStatReading();
+    StatCountFailed = false;
+    StatCountError.clear();
+    if (SqlText.isEmpty() || !Conn || !Conn->isOpen())
+        return false;
+    const QString insertInto = QStringLiteral("insert into ");
+    const qsizetype select = SqlText.indexOf(QStringLiteral(" select "));
+    if (!SqlText.startsWith(insertInto) || select < 0)
+        return false;
+    m_statReading.table = SqlText.mid(insertInto.size(), select - insertInto.size());
+    m_statReading.select =
+        SqlText.mid(select + 1) + QStringLiteral(" where ") + WhereText + QStringLiteral(" group by ") + GroupByText;
+    m_statReading.values = WhereValues;
+    m_statReading.ready = std::move(ready);
+    m_statReading.tries = 0;
+    if (!StartStatReading()) {
+        m_statReading = StatReading{};
+        return false;
+    }
+    return true;
+}
+
+void TMoney::DropStatReading()
+{
+    // The window does not wait for the counting to end.
+    TReadingJob::Abandon(std::move(m_statReading.job));
+    const quint64 serial = m_statReading.serial + 1;
+    m_statReading = StatReading{};
+    m_statReading.serial = serial;
+}
+
+bool TMoney::StartStatReading()
+{
+    ++m_statReading.tries;
+    m_statReading.retry = false;
+    const quint64 serial = ++m_statReading.serial;
+    const TDbFileMark mark = Conn ? Conn->fileMark() : TDbFileMark();
+    const TTableState state = mark.valid ? Conn->tableState(QStringLiteral("shouzhi")) : TTableState();
+    auto place = state.valid ? TReadingPlace::Take() : nullptr;
+    if (!place)
+        return false;
+    auto result = std::make_shared<std::shared_ptr<TRowSet>>();
+    m_statReading.job = TReadingJob::Start(
+        [place, path = DatabasePath(), sql = m_statReading.select, values = m_statReading.values,
+         counter = mark.counter, result](const std::atomic_bool &stop) {
+            *result = TSqlConnection::ReadStatement(place, path, sql, values, counter, stop);
+        },
+        [this, serial, state, result] {
+            if (m_statReading.serial != serial)
+                return;
+            const std::shared_ptr<TReadingJob> job = std::move(m_statReading.job); // this call runs inside it
+            m_statReading.job.reset();
+            const std::shared_ptr<TRowSet> rows = *result;
+            const bool same = Conn && Conn->isOpen() && Conn->tableState(QStringLiteral("shouzhi")) == state;
+            if (!rows || !same || !PutStatRows(*rows)) {
+                // The ledger changed meanwhile (counted again at once), or it could not be read or
+                // written now (a write in progress, the file held by another program): counted again a
+                // moment later.
+                RetryStatReading(same ? TPendingRows::kRetryMs : 0);
+                return;
+            }
+            const std::function<void()> ready = std::move(m_statReading.ready);
+            DropStatReading();
+            if (ready)
+                ready();
+        });
+    return true;
+}
+
+void TMoney::RetryStatReading(int ms)
+{
+    if (m_statReading.tries >= kStatTries || !StatCountError.isEmpty()) {
+        StatCountFailed = true;
+        const std::function<void()> ready = std::move(m_statReading.ready);
+        DropStatReading();
+        if (ready)
+            ready();
+        return;
+    }
+    m_statReading.retry = true;
+    const quint64 serial = m_statReading.serial;
+    QTimer::singleShot(ms, Conn.data(), [this, serial] {
+        if (m_statReading.serial == serial && m_statReading.retry && !StartStatReading())
+            RetryStatReading(TPendingRows::kRetryMs);
+    });
+}
+
+bool TMoney::PutStatRows(const TRowSet &rows)
+{
+    // The rows counted, as the insert would have put them: the report table rebuilt whole.
+    QStringList marks;
+    for (int c = 0; c < rows.columnCount(); ++c)
+        marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("insert into ") + m_statReading.table + QStringLiteral(" values (")
+        + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    try {
+        TTransaction rebuild(Conn);
+        Conn->execute(QStringLiteral("delete from ") + m_statReading.table);
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            QVariantList values;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                values << rows.value(r, c);
+            Conn->execute(insert, values);
+        }
+        rebuild.commit();
+    } catch (const EFileInUse &) {
+        return false; // rolled back: the report table as it was, written again later
+    } catch (const EDatabaseError &e) {
+        StatCountError = e.message(); // rolled back; told by the page, not tried again
+        return false;
+    }
+    return true;
+}
+
 void TMoney::ComputeStat()
 {
     const StatSum *sum = nullptr;
@@ -1179,8 +1308,11 @@ bool TMoney::SumOnThread(const QString &sql, const QVariantList &values, const Q
     // Only a sum over the whole of a table too large to hold at once (its rows on show are read a
     // page at a time and never whole): the window does not wait for a pass over it. A table read
     // whole on a thread keeps its sums from the start on, as the rows on show add them up.
-    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || Query->pendingRows()->readsOnThread()
-        || table != CurrentTable() || !Conn)
+    if (!values.isEmpty() || !state.valid || !Query || !Query->pendingRows() || table != CurrentTable() || !Conn)
+        return false;
+    // Rows being read whole on a thread add the sums up once they are there; until then a table of
+    // a few hundred thousand rows is summed on a thread too, as the window does not wait for it.
+    if (Query->pendingRows()->readsOnThread() && Query->pendingRows()->rowCount() < SumOnThreadFrom)
         return false;
     for (const SumReading &r : m_sumReadings) {
         if (r.sql == sql && r.state == state) {

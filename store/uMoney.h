@@ -214,6 +214,9 @@ public:
     void OpenQuery();
     static int PendingReadAbove;
     static int ReadWholeUpTo;
+    // Rows being read whole on a thread from which on the status sums are counted on a thread of
+    // their own until the rows are there (fewer are added up at once).
+    static int SumOnThreadFrom;
     // Runs once when the whole table next takes the place of its first rows on show (the rows
     // read on a thread are there): a row to be shown that was not among them is shown then.
     std::function<void()> WholeTableShown;
@@ -232,6 +235,24 @@ public:
     // ---- statistics ----
     void BuildStatInsert();
     void RunStatInsert();
+    // The statistics insert of a large ledger (StatCountedOnThread) read on a thread instead of
+    // RunStatInsert, outside a transaction: its rows are counted on a read-only
+    // connection of their own, at the ledger's state when it began, and put into the report table
+    // (emptied first) at the event loop's turn; `ready` runs then. A reading that finds the ledger
+    // changed is begun again; one that could not be read is tried again a few times, then
+    // `ready` runs with the report table as it was (StatCountFailed set). False where a reading
+    // cannot begin now (inside a transaction, a write in progress): the caller runs RunStatInsert.
+    bool StatInsertOnThread(std::function<void()> ready);
+    // Whether the ledger is large enough for its statistics to be counted on a thread.
+    bool StatCountedOnThread();
+    // Whether the statistics insert is being counted on a thread.
+    bool StatCounting() const { return m_statReading.job != nullptr || m_statReading.retry; }
+    bool StatCountFailed = false;
+    // Why the rows counted could not be put into the report table (a fault of the file or of the
+    // table's definition, not a lock another program holds); empty when none.
+    QString StatCountError;
+    // Stops the statistics insert being counted (its `ready` does not run).
+    void DropStatReading();
     // Sets StatValue. A sum over the whole of a ledger too large to hold, whose rows on show are read
     // a page at a time, is read on a thread of its own: StatPending is then set (StatValue 0) and StatSumsReady runs
     // once it is there (or failed), when ComputeStat gives it at once.
@@ -319,6 +340,22 @@ private:
         std::shared_ptr<TReadingJob> job;
     };
     std::vector<SumReading> m_sumReadings;
+    // The statistics insert being counted on a thread.
+    struct StatReading {
+        QString table;
+        QString select;
+        QVariantList values;
+        std::function<void()> ready;
+        std::shared_ptr<TReadingJob> job;
+        bool retry = false; // waiting to be tried again
+        int tries = 0;
+        quint64 serial = 0;
+    };
+    StatReading m_statReading;
+    bool StartStatReading();
+    void RetryStatReading(int ms);
+    bool PutStatRows(const TRowSet &rows);
+    static constexpr int kStatTries = 25;
     bool SumOnThread(const QString &sql, const QVariantList &values, const QString &table, const TTableState &state,
                      const QByteArray &kindText);
     // The state of the engine's table now (not valid without a connection).

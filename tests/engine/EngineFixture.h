@@ -88,6 +88,22 @@ public:
         if (m.ShowsFirstRows())
             qFatal("the whole ledger never took the place of its first rows");
     }
+    // A sort by one column as a heading gives it, waited for where its order is worked out on a
+    // thread (a ledger too large to hold).
+    static void sortBy(TDBGrid &grid, int column, Qt::SortOrder order)
+    {
+        grid.sortByColumn(column, order);
+        waitForSort(grid);
+    }
+    static void waitForSort(TDBGrid &grid)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (grid.sortProxy()->isSorting() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (grid.sortProxy()->isSorting())
+            qFatal("a sort worked out on a thread never came");
+    }
     // The status sum of `code`, waiting for one counted on a thread.
     static double statSum(TMoney &m, int code)
     {

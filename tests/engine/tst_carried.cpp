@@ -227,8 +227,8 @@ private Q_SLOTS:
             }
         }
         // Sorted by a heading, the carried rows and a fresh reading agree too.
-        grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
-        freshGrid.sortByColumn(freshGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+        EngineFixture::sortBy(grid, grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+        EngineFixture::sortBy(freshGrid, freshGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
         QCOMPARE(grid.shownRows().mid(0, 30), freshGrid.shownRows().mid(0, 30));
     }
 

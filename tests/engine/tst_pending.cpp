@@ -11,6 +11,7 @@
 #include "store/TTransaction.h"
 #include "store/uConst.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -80,7 +81,7 @@ QStringList Shown(TMoney &m, TDBGrid &grid)
     for (int width : Widths(grid))
         texts << QString::number(width);
     texts << grid.shownRows();
-    grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+    EngineFixture::sortBy(grid, grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
     texts << grid.shownRows();
     m.DefaultSort();
     texts << Sums(m);
@@ -275,8 +276,8 @@ private Q_SLOTS:
             QVERIFY(!m.Query->pendingRows());
         } else if (then == QLatin1String("heading")) {
             // A heading click sorts without the rest of the rows.
-            grid.sortByColumn(grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
-            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            EngineFixture::sortBy(grid, grid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
+            EngineFixture::sortBy(fullGrid, fullGrid.fieldColumn(QStringLiteral("note")), Qt::DescendingOrder);
             QVERIFY(!pending->hasArrived());
             QCOMPARE(FirstRowsPainted(grid, 60), FirstRowsPainted(fullGrid, 60));
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
@@ -468,8 +469,8 @@ private Q_SLOTS:
                                                        {QStringLiteral("subkind"), Qt::AscendingOrder},
                                                        {QStringLiteral("date"), Qt::AscendingOrder}};
             for (const auto &[column, order] : sorts) {
-                grid.sortByColumn(grid.fieldColumn(column), order);
-                fullGrid.sortByColumn(fullGrid.fieldColumn(column), order);
+                EngineFixture::sortBy(grid, grid.fieldColumn(column), order);
+                EngineFixture::sortBy(fullGrid, fullGrid.fieldColumn(column), order);
                 QCOMPARE(grid.shownRows(), fullGrid.shownRows());
             }
             m.DefaultSort();
@@ -599,7 +600,7 @@ private Q_SLOTS:
 
         std::unique_ptr<AnotherProgramsLock> lock;
         if (then == QLatin1String("sort")) {
-            grid.sortByColumn(grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+            EngineFixture::sortBy(grid, grid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
         } else if (then == QLatin1String("delete")) {
             m.DeleteById(3);
             m.BuildSelect();
@@ -674,7 +675,7 @@ private Q_SLOTS:
             TMoney::PendingReadAbove = 1 << 30;
             EngineFixture::showAllRows(full);
             TMoney::PendingReadAbove = 100;
-            fullGrid.sortByColumn(fullGrid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
+            EngineFixture::sortBy(fullGrid, fullGrid.fieldColumn(QStringLiteral("money")), Qt::AscendingOrder);
             QCOMPARE(grid.shownRows(), fullGrid.shownRows());
             m.DefaultSort();
         }
@@ -910,6 +911,188 @@ private Q_SLOTS:
         QVERIFY(watched.whole);
         QTRY_VERIFY(pending->hasArrived());
         QCOMPARE(Shown(m, grid), FullyRead(f));
+    }
+
+    // A heading sort of a ledger too large to hold is worked out on a thread: the window's thread
+    // runs no statement over the whole ledger, and the rows keep the order on show and its heading
+    // mark until the new order is there. Whatever happens meanwhile (another heading clicked, a
+    // write of the program or of another program, another program holding the file a while, the
+    // window going on all along) what is shown at the end is what a fresh reading shows.
+    void aSortOfALedgerTooLargeToHoldIsWorkedOutOnAThread_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("金额, numbers and a text among them") << "money"
+                                                             << "nothing";
+        QTest::newRow("说明, texts and nulls") << "note"
+                                               << "nothing";
+        QTest::newRow("日期, a column the ledger's index leads with") << "date"
+                                                                      << "nothing";
+        QTest::newRow("子类") << "subkind"
+                              << "nothing";
+        QTest::newRow("编号, the ids") << "id"
+                                       << "nothing";
+        QTest::newRow("金额, then 说明 clicked before it is there") << "money"
+                                                                    << "another heading";
+        QTest::newRow("金额, an entry saved meanwhile") << "money"
+                                                        << "save";
+        QTest::newRow("金额, an entry deleted meanwhile") << "money"
+                                                          << "delete";
+        QTest::newRow("金额, another program writes meanwhile") << "money"
+                                                                << "program";
+        QTest::newRow("金额, another program holds the ledger a while") << "money"
+                                                                        << "lock";
+    }
+    void aSortOfALedgerTooLargeToHoldIsWorkedOutOnAThread()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, meanwhile);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        auto restore = qScopeGuard([whole] {
+            TMoney::ReadWholeUpTo = whole;
+            TSqlConnection::SetStatementHook({});
+        });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("update shouzhi set money = '98765432.5' where id = 660"));
+        f.db().execute(QStringLiteral("update shouzhi set note = null where id % 7 = 0"));
+        f.db().execute(QStringLiteral("create index if not exists ix_shouzhi_date on shouzhi (date, kind, money)"));
+        EngineFixture::showAllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(!m.Query->pendingRows()->readsOnThread());
+        const int idColumn = grid.fieldColumn(QStringLiteral("id"));
+        const auto firstIds = [&grid, idColumn] {
+            QStringList ids;
+            for (int r = 0; r < 80; ++r)
+                ids << grid.model()->index(r, idColumn).data().toString();
+            return ids;
+        };
+        const QStringList before = firstIds();
+        QHeaderView *header = grid.horizontalHeader();
+
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        QSignalSpy sorting(grid.sortProxy(), &TSortProxy::sortingChanged);
+        const int clicked = grid.fieldColumn(column);
+        Q_EMIT header->sectionClicked(clicked);
+        // At once: the order on show stays, without the new mark, and the sort says it is going on.
+        QVERIFY(grid.sortProxy()->isSorting());
+        QCOMPARE(sorting.count(), 1);
+        QCOMPARE(firstIds(), before);
+        QVERIFY(!header->isSortIndicatorShown() || header->sortIndicatorSection() != clicked);
+
+        int sortedBy = clicked;
+        std::unique_ptr<AnotherProgramsLock> lock;
+        if (meanwhile == QLatin1String("another heading")) {
+            sortedBy = grid.fieldColumn(QStringLiteral("note"));
+            Q_EMIT header->sectionClicked(sortedBy);
+            QVERIFY(grid.sortProxy()->isSorting());
+        } else if (meanwhile == QLatin1String("lock")) {
+            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 300) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QVERIFY2(turn.elapsed() < 200, "the window waited for the file");
+            }
+            QVERIFY(grid.sortProxy()->isSorting());
+            QCOMPARE(firstIds(), before);
+            lock->letGo();
+        } else if (meanwhile != QLatin1String("nothing")) {
+            QVERIFY(Write(f, m, meanwhile));
+        }
+        // The window goes on while the order is worked out.
+        QElapsedTimer waited;
+        waited.start();
+        while (grid.sortProxy()->isSorting() && waited.elapsed() < 30000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QVERIFY2(turn.elapsed() < 200, "the window waited for the order");
+        }
+        QVERIFY(!grid.sortProxy()->isSorting());
+        QTest::qWait(50); // nothing more arrives
+        TSqlConnection::SetStatementHook({});
+
+        // Nothing passed over the whole ledger on the window's thread.
+        for (const QString &sql : std::as_const(statements)) {
+            const bool explained = sql.startsWith(QLatin1String("explain"));
+            QVERIFY2(
+                !sql.contains(QLatin1String("count(")) && !sql.contains(QLatin1String("sum("))
+                    && !sql.contains(QLatin1String("min(\""))
+                    && (explained || !sql.contains(QLatin1String("order by")) || sql.contains(QLatin1String("limit"))),
+                qPrintable(sql));
+        }
+        const bool written = meanwhile == QLatin1String("save") || meanwhile == QLatin1String("delete")
+            || meanwhile == QLatin1String("program");
+        if (!written) {
+            // The order asked for last, marked on its heading, is what a fresh reading sorted by it shows.
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), sortedBy);
+            QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+            TMoney full;
+            TDBGrid fullGrid;
+            f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+            TMoney::PendingReadAbove = 1 << 30;
+            EngineFixture::showAllRows(full);
+            TMoney::PendingReadAbove = 100;
+            fullGrid.sortByColumn(sortedBy, Qt::AscendingOrder);
+            QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+            m.DefaultSort();
+        }
+        QCOMPARE(Shown(m, grid), FullyRead(f));
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+    }
+
+    // The status sums of a large table whose rows are still being read whole on a thread are
+    // counted on a thread of their own, not by a pass over it on the window's thread; a smaller one
+    // is added up at once. Either way the sum is what sqlite counts.
+    void theSumsOfALargeTableBeingReadAreCountedOnAThread_data()
+    {
+        QTest::addColumn<int>("sumOnThreadFrom");
+        QTest::addColumn<bool>("onThread");
+        QTest::newRow("as many rows as the sums counted on a thread") << kRows << true;
+        QTest::newRow("fewer rows, added up at once") << kRows + 1 << false;
+    }
+    void theSumsOfALargeTableBeingReadAreCountedOnAThread()
+    {
+        QFETCH(int, sumOnThreadFrom);
+        QFETCH(bool, onThread);
+        const int from = TMoney::SumOnThreadFrom;
+        TMoney::SumOnThreadFrom = sumOnThreadFrom;
+        auto restore = qScopeGuard([from] {
+            TMoney::SumOnThreadFrom = from;
+            TSqlConnection::SetStatementHook({});
+        });
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        ReadingsWatched watched(60000); // the whole rows wait
+        EngineFixture::showAllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(m.Query->pendingRows()->readsOnThread());
+
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        m.StatCode = scLedgerZhichu;
+        m.ComputeStat();
+        TSqlConnection::SetStatementHook({});
+        QCOMPARE(m.StatPending, onThread);
+        QCOMPARE(!statements.filter(QStringLiteral("sum(")).isEmpty(), !onThread);
+        QCOMPARE(QString::number(EngineFixture::statSum(m, scLedgerZhichu), 'f', 2),
+                 f.value(QStringLiteral("select printf('%.2f', sum(money)) from shouzhi where kind = '支出'")));
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+        watched.begin.release(10);
     }
 };
 

@@ -4,10 +4,14 @@
 #include "mainwin/TToolbarLayout.h"
 #include "store/Tools.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <sqlite3.h>
 
 class TestSZKind : public QObject {
     Q_OBJECT
@@ -274,6 +278,131 @@ private Q_SLOTS:
         // The other reports still run.
         QVERIFY(f.main->RunAction("actSZKShouRu"));
         QCOMPARE(f.Rows().size(), 2);
+    }
+
+    // The reports of a large ledger are counted on a thread: the window's thread runs no grouping
+    // over the ledger, the page says it is counting and stays responsive, and whatever happens
+    // meanwhile (another report asked for, another program writing or holding the ledger, another
+    // page shown) the report shown at the end is what a fresh reading counts.
+    void aLargeLedgersReportIsCountedOnAThread_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("by date, at the opening") << ""
+                                                 << "nothing";
+        QTest::newRow("by kind, expense") << "actSZKZhiChu"
+                                          << "nothing";
+        QTest::newRow("by person, income") << "actSZKApplytoShouru0"
+                                           << "nothing";
+        QTest::newRow("another report asked for meanwhile") << ""
+                                                            << "another report";
+        QTest::newRow("another program writes the ledger meanwhile") << ""
+                                                                     << "program";
+        QTest::newRow("another program holds the ledger a while") << ""
+                                                                  << "lock";
+        QTest::newRow("the ledger page shown meanwhile") << ""
+                                                         << "ledger";
+    }
+    void aLargeLedgersReportIsCountedOnAThread()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, meanwhile);
+        const int readAbove = TMoney::PendingReadAbove;
+        TMoney::PendingReadAbove = 100;
+        auto restore = qScopeGuard([readAbove] {
+            TMoney::PendingReadAbove = readAbove;
+            TSqlConnection::SetStatementHook({});
+        });
+        TReportsFixture f;
+        f.AddSample();
+        for (int i = 0; i < 300; ++i)
+            f.Add(QStringLiteral("2010-02-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                  i % 3 ? QStringLiteral("支出") : QStringLiteral("收入"),
+                  i % 2 ? QStringLiteral("餐饮") : QStringLiteral("交通"), 0.25 * i + 1, QStringLiteral("现金"),
+                  i % 5 ? QStringLiteral("爸爸") : QStringLiteral("妈妈"));
+        const QString path = CurrentUser->UserDir + QStringLiteral("zi.vudeva");
+        auto *working = f.main->findChild<QLabel *>(QStringLiteral("lblWorking"));
+        QVERIFY(working);
+
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        f.OpenSZK();
+        QString shown = command.isEmpty() ? QStringLiteral("actSZKDayZhichu") : command;
+        if (!command.isEmpty())
+            QVERIFY(f.main->RunAction(command));
+        // At once: the page says it is counting.
+        QVERIFY(MoneySZK->StatCounting());
+        QVERIFY(working->isVisibleTo(f.main.get()));
+        QCOMPARE(working->text(), QStringLiteral("统计中…"));
+        // No sum is shown before the report is counted.
+        QCOMPARE(f.Caption(command == QLatin1String("actSZKApplytoShouru0") ? "panShouru" : "panZhichu"),
+                 command == QLatin1String("actSZKApplytoShouru0") ? QStringLiteral("收入: 统计中…")
+                                                                  : QStringLiteral("支出: 统计中…"));
+
+        const auto goOn = [](int ms) {
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < ms) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QVERIFY2(turn.elapsed() < 200, "the window waited for the file");
+            }
+        };
+        if (meanwhile == QLatin1String("another report")) {
+            shown = QStringLiteral("actSZKShouRu");
+            QVERIFY(f.main->RunAction(shown));
+            QVERIFY(MoneySZK->StatCounting());
+        } else if (meanwhile == QLatin1String("program")) {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 5000);
+            const int rc = sqlite3_exec(other, "update shouzhi set money = money + 1000 where id % 4 = 0", nullptr,
+                                        nullptr, nullptr);
+            sqlite3_close(other);
+            QCOMPARE(rc, SQLITE_OK);
+        } else if (meanwhile == QLatin1String("lock")) {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 5000);
+            QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+            goOn(300);
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        } else if (meanwhile == QLatin1String("ledger")) {
+            // The report is given up: nothing of it is written while the ledger is on show.
+            QVERIFY(f.main->RunAction(QStringLiteral("actFuncShouZhi")));
+            QVERIFY(!working->isVisibleTo(f.main.get()));
+            QVERIFY(!MoneySZK->StatCounting());
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (MoneySZK->StatCounting() && waited.elapsed() < 30000)
+            goOn(5);
+        QVERIFY(!MoneySZK->StatCounting());
+        TSqlConnection::SetStatementHook({});
+        QVERIFY(Msg::shownTexts().isEmpty());
+        QVERIFY(!working->isVisibleTo(f.main.get()));
+        // Nothing grouped the ledger on the window's thread.
+        for (const QString &sql : std::as_const(statements))
+            QVERIFY2(!sql.contains(QLatin1String("group by")), qPrintable(sql));
+        if (meanwhile == QLatin1String("ledger")) {
+            QCOMPARE(f.main->windowTitle().contains(QStringLiteral("归类")), false);
+            f.OpenSZK();
+            QTRY_VERIFY_WITH_TIMEOUT(!MoneySZK->StatCounting(), 30000);
+        }
+        const QStringList counted = f.Rows();
+        const QString title = f.main->windowTitle();
+        const QString pane = f.Caption("panZhichu") + f.Caption("panShouru");
+        QVERIFY(!counted.isEmpty());
+
+        // A fresh reading, counted at once.
+        TMoney::PendingReadAbove = 1 << 30;
+        QVERIFY(f.main->RunAction(shown));
+        QVERIFY(!MoneySZK->StatCounting());
+        QCOMPARE(counted, f.Rows());
+        QCOMPARE(title, f.main->windowTitle());
+        QCOMPARE(pane, f.Caption("panZhichu") + f.Caption("panShouru"));
     }
 };
 
