@@ -196,6 +196,23 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
 
 namespace {
 
+// Opens the file read-only for a reading at `place` (watched there, `stop` kept) and begins its
+// read transaction once no statement of the program runs; false when stopped meanwhile or on any
+// error. `db` is set as soon as the file is open: the caller closes it however this ends.
+bool BeginReadingAt(TReadingPlace &place, const QString &filePath, const std::atomic_bool &stop, sqlite3 *&db)
+{
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place.stopped(); };
+    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+        return false;
+    place.watch(db, &stop);
+    while (TReadingPlace::ProgramBusy()) {
+        if (stopped())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 // One statement of a reading at `place` on a connection of its own, in one read transaction at the
 // file's state `counter`, begun only while no statement of the program runs; false where it is
 // stopped, the file is in another state or on any error. `bind` binds its values, `row` takes each
@@ -218,15 +235,7 @@ bool ReadAtPlace(TReadingPlace &place, const QString &filePath, const QString &s
             sqlite3_close_v2(db);
         }
     } done{db, st};
-    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
-        return false;
-    place.watch(db, &stop);
-    while (TReadingPlace::ProgramBusy()) {
-        if (stopped())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!BeginReadingAt(place, filePath, stop, db))
         return false;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st || !bind(st))
@@ -345,17 +354,10 @@ bool TSqlConnection::ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place
         }
     } done{db, st};
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
-    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
+    if (!BeginReadingAt(*place, filePath, stop, db))
         return false;
-    place->watch(db, &stop);
-    while (TReadingPlace::ProgramBusy()) {
-        if (stopped())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
         || sqlite3_bind_parameter_count(st) != 1)
         return false;
     const RowOfId rowOf = [&](qint64 id) -> std::shared_ptr<TRowSet> {
@@ -411,15 +413,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadStatement(const std::shared_ptr<TRe
         }
     } done{*place, db};
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
-    if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
-        return nullptr;
-    place->watch(db, &stop);
-    while (TReadingPlace::ProgramBusy()) {
-        if (stopped())
-            return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!BeginReadingAt(*place, filePath, stop, db))
         return nullptr;
     try {
         TSqlStatement st(db, sql, values);

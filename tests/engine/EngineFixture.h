@@ -64,9 +64,18 @@ public:
     // The whole ledger, without a date range, shown as the page shows it.
     static void showAllRows(TMoney &m)
     {
+        startAllRows(m);
+        waitForWholeTable(m);
+    }
+    // The same, not waiting for a large ledger's rest (its first rows on show meanwhile).
+    static void startAllRows(TMoney &m)
+    {
         m.QueryCode = qcAll;
         m.SetDateRangeFilter();
-        show(m);
+        m.BuildSelect();
+        m.OpenQuery();
+        m.SetupGridColumns();
+        m.DefaultSort();
     }
     // Select, open, columns, default sort.
     static void show(TMoney &m)

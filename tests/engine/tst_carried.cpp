@@ -285,12 +285,7 @@ private Q_SLOTS:
             TSqlConnection::SetInsideReadingHook({});
         });
         const quint64 idReadings = TKeptTable::IdReadings();
-        m.QueryCode = qcAll;
-        m.SetDateRangeFilter();
-        m.BuildSelect();
-        m.OpenQuery();
-        m.SetupGridColumns();
-        m.DefaultSort();
+        EngineFixture::startAllRows(m);
         QVERIFY(m.ShowsFirstRows());
         // The first rows are not read again after a write (they are read through the date index, a
         // few at a time).

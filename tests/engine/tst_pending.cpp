@@ -579,12 +579,7 @@ private Q_SLOTS:
             const std::lock_guard<std::mutex> lock(threadsMutex);
             readingThreads.insert(std::this_thread::get_id());
         });
-        m.QueryCode = qcAll;
-        m.SetDateRangeFilter();
-        m.BuildSelect();
-        m.OpenQuery();
-        m.SetupGridColumns();
-        m.DefaultSort();
+        EngineFixture::startAllRows(m);
         totals.Refresh(mdShouZhi);
 
         // The first rows by date, and the sums being counted.
