@@ -665,6 +665,26 @@ std::shared_ptr<const TRowSet> TKeptTable::search(const Source &source, const QS
     return TKeywordFilter(keyword).Filter(*m_kept.rows, m_kept.rows->columnIndex(QStringLiteral("note")));
 }
 
+std::shared_ptr<const TRowSet> TKeptTable::readInParts(const Source &source, const QString &condition,
+                                                       const QVariantList &values)
+{
+    if (!source.conn || !source.conn->isOpen() || !source.state.valid)
+        return nullptr;
+    // The parts are read at the file's state now, which is the state of the rows shown or a later
+    // one (the rows then count as older than they are).
+    const TDbFileMark mark = source.conn->fileMark();
+    if (!mark.valid)
+        return nullptr;
+    const auto parts = RowidParts(*source.conn, source.table);
+    if (parts.empty())
+        return nullptr;
+    // The select of the whole table reads it in rowid order; each part keeps that order.
+    return TSqlConnection::ReadInParts(source.conn->filePath(),
+                                       source.sql + QStringLiteral(" where rowid >= ? and rowid <= ? and (") + condition
+                                           + QLatin1Char(')'),
+                                       parts, mark.counter, values);
+}
+
 namespace {
 std::atomic<quint64> g_idReadings{0};
 }

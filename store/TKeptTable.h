@@ -70,6 +70,13 @@ public:
     // The rows of `note like '%keyword%'` over the whole table picked from the kept rows, in the
     // table's order; null where the kept rows cannot answer it.
     std::shared_ptr<const TRowSet> search(const Source &source, const QString &keyword) const;
+    // The rows of the select of the whole table under `condition` (its values bound in turn), in
+    // the table's order, read in parts at once by rowid ranges, each part on a thread of its own,
+    // all at the file's present state: for a condition no index serves, on a table not kept whole.
+    // Null where the table is too small to be worth it or the parts cannot be read (the caller
+    // then reads the rows itself).
+    static std::shared_ptr<const TRowSet> readInParts(const Source &source, const QString &condition,
+                                                      const QVariantList &values);
     // After one write of the engine, the only commit since `before` (the row `id` added or
     // modified): the kept rows with the written row put in place, tagged with the state after it
     // (source.state). Nothing, with the kept rows dropped, where that cannot be done.

@@ -209,16 +209,16 @@ public:
     static void SetInsideReadingHook(std::function<void()> hook);
     // Tests: runs before every statement of the program's own connections, on their thread.
     static void SetStatementHook(std::function<void(const QString &sql)> hook);
-    // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order)
-    // for each part of `parts` in turn, the parts read at once, each on a read-only connection of
-    // its own on a thread of its own, all at the file's state `counter`; null when the file is in
-    // another state, when another program holds it longer than WaitForOthersMs, or on any error.
-    // The parts take no place among the program's statements (TReadingPlace): the caller, on the
-    // thread of the program's connections, waits for them, and every part's connection is closed
-    // before the call returns, so no write of the program nor a release of the file begins while a
-    // part holds the file.
+    // The rows of `sql` (one "?" for the first and one for the last rowid of a part, in rowid order,
+    // then one "?" for each of `values`) for each part of `parts` in turn, the parts read at once, each on a read-only
+    // connection of its own on a thread of its own, all at the file's state `counter`; null when the file is in another
+    // state, when another program holds it longer than WaitForOthersMs, or on any error. The parts take no place among
+    // the program's statements (TReadingPlace): the caller, on the thread of the program's connections, waits for them,
+    // and every part's connection is closed before the call returns, so no write of the program nor a release of the
+    // file begins while a part holds the file.
     static std::shared_ptr<TRowSet> ReadInParts(const QString &filePath, const QString &sql,
-                                                const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter);
+                                                const std::vector<std::pair<qint64, qint64>> &parts, quint32 counter,
+                                                const QVariantList &values = {});
     // The rowids of `table` in the order of `column` (descending: from the largest value), rows of
     // equal values in rowid order, read through an index that leads with the column without
     // holding the rows; empty when no index serves (the caller then reads the column itself).

@@ -17,7 +17,7 @@ using namespace SqlDetail;
 
 std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, const QString &sql,
                                                      const std::vector<std::pair<qint64, qint64>> &parts,
-                                                     quint32 counter)
+                                                     quint32 counter, const QVariantList &values)
 {
     if (parts.empty())
         return nullptr;
@@ -44,9 +44,13 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
         } done{db, st};
         if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
-            || sqlite3_bind_parameter_count(st) != 2 || sqlite3_bind_int64(st, 1, parts[i].first) != SQLITE_OK
+            || sqlite3_bind_parameter_count(st) != 2 + int(values.size())
+            || sqlite3_bind_int64(st, 1, parts[i].first) != SQLITE_OK
             || sqlite3_bind_int64(st, 2, parts[i].second) != SQLITE_OK)
             return;
+        for (int v = 0; v < values.size(); ++v)
+            if (BindValue(st, 3 + v, values.at(v)) != SQLITE_OK)
+                return;
         auto rows = std::make_shared<TRowSet>(ColumnNames(st));
         int rc = sqlite3_step(st);
         // The first step holds the file's read lock until the end of the transaction.

@@ -820,6 +820,12 @@ void TMoney::OpenQuery()
         }
     } else if (const auto found = m_kept.search(whole, NoteSearchKeyword())) {
         query->replaceRows(found);
+    } else if (const auto read = NoteSearchKeyword().isEmpty()
+                   ? nullptr
+                   : TKeptTable::readInParts(whole, m_selectWhere.join(QStringLiteral(" and ")), m_selectValues)) {
+        // A note search no index serves, over a large table not kept whole (its rows still being
+        // read, or too many to hold): every row is looked at, the parts at once.
+        query->replaceRows(read);
     } else {
         query->open();
     }

@@ -299,6 +299,80 @@ private Q_SLOTS:
                                      'f', 2));
         }
     }
+
+    // A note search over a large table not kept whole (too many rows to hold, or its rows still
+    // being read on a thread) looks at every row in parts at once, each on a thread of its own: the
+    // program's own connection runs no statement of the search, and the rows and sums are the
+    // statement's, in the table's order.
+    void aSearchOfATableNotKeptWholeIsReadInParts_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("tooLargeToHold");
+        QTest::newRow("too large to hold") << QStringLiteral("超市1") << true;
+        QTest::newRow("still being read") << QStringLiteral("超市1") << false;
+        QTest::newRow("letters of either case") << QStringLiteral("b") << true;
+        QTest::newRow("a wildcard typed") << QStringLiteral("超_2") << false;
+        QTest::newRow("nothing found") << QStringLiteral("无此说明") << true;
+    }
+    void aSearchOfATableNotKeptWholeIsReadInParts()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(bool, tooLargeToHold);
+        const int readAbove = TMoney::PendingReadAbove;
+        const int wholeUpTo = TMoney::ReadWholeUpTo;
+        auto restore = qScopeGuard([=] {
+            TMoney::PendingReadAbove = readAbove;
+            TMoney::ReadWholeUpTo = wholeUpTo;
+            TSqlConnection::SetStatementHook({});
+        });
+        TMoney::PendingReadAbove = 50;
+        TMoney::ReadWholeUpTo = tooLargeToHold ? 100 : 1 << 30;
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(600, QStringLiteral("超市"));
+        f.addLedgerRow("2010-04-01", "支出", "餐饮", 3.5, "现金", "", "Bread");
+        f.addLedgerRow("2010-04-02", "收入", "工资", 7.25, "现金", "", "a bike");
+        // Rowids spread wide, as a large table's are.
+        f.anotherProgramRuns("update shouzhi set id = id * 1000");
+        if (tooLargeToHold)
+            EngineFixture::showAllRows(m);
+        else
+            EngineFixture::startAllRows(m); // the search follows before its rows are there
+
+        QStringList statements;
+        TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
+        m.ExtraWhereActive = true;
+        m.ExtraWhereText = QStringLiteral("note like ?");
+        m.ExtraWhereValues = {QString(QLatin1Char('%') + keyword + QLatin1Char('%'))};
+        m.BuildSelect();
+        m.OpenQuery();
+        m.SetupGridColumns();
+        m.DefaultSort();
+        TSqlConnection::SetStatementHook({});
+        for (const QString &sql : statements)
+            QVERIFY2(!sql.contains(QLatin1String("like")), qPrintable(sql));
+
+        auto cells = [](const TRowSet &rows) {
+            QStringList out;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    out << QString::number(int(rows.type(r, c))) + QLatin1Char(':') + rows.text(r, c);
+            return out;
+        };
+        const auto fresh = f.db().select(m.SqlText, m.ExtraWhereValues);
+        QCOMPARE(m.Query->rows()->columnNames(), fresh->columnNames());
+        QCOMPARE(cells(*m.Query->rows()), cells(*fresh));
+        QCOMPARE(grid.model()->rowCount(), fresh->rowCount());
+        for (const auto &[code, kind] : {std::pair{scLedgerShouru, "收入"}, std::pair{scLedgerZhichu, "支出"}})
+            QCOMPARE(QString::number(EngineFixture::statSum(m, code), 'f', 4),
+                     QString::number(f.value(QStringLiteral("select total(money) from shouzhi where kind = ? and "
+                                                            "note like ?"),
+                                             {QString::fromUtf8(kind), m.ExtraWhereValues.first()})
+                                         .toDouble(),
+                                     'f', 4));
+    }
 };
 
 MOJUE_TEST_MAIN(TestKept)

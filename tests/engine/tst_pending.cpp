@@ -974,6 +974,11 @@ private Q_SLOTS:
         TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
         QSignalSpy sorting(grid.sortProxy(), &TSortProxy::sortingChanged);
         const int clicked = grid.fieldColumn(column);
+        // Another program's lock taken before the sort begins: the sort's reading meets it (taken
+        // after, it would wait for a reading that may already be done).
+        std::unique_ptr<AnotherProgramsLock> lock;
+        if (meanwhile == QLatin1String("lock"))
+            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
         Q_EMIT header->sectionClicked(clicked);
         // At once: the order on show stays, without the new mark, and the sort says it is going on.
         QVERIFY(grid.sortProxy()->isSorting());
@@ -982,13 +987,11 @@ private Q_SLOTS:
         QVERIFY(!header->isSortIndicatorShown() || header->sortIndicatorSection() != clicked);
 
         int sortedBy = clicked;
-        std::unique_ptr<AnotherProgramsLock> lock;
         if (meanwhile == QLatin1String("another heading")) {
             sortedBy = grid.fieldColumn(QStringLiteral("note"));
             Q_EMIT header->sectionClicked(sortedBy);
             QVERIFY(grid.sortProxy()->isSorting());
         } else if (meanwhile == QLatin1String("lock")) {
-            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
             QElapsedTimer held;
             held.start();
             while (held.elapsed() < 300) {
