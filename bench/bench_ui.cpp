@@ -806,7 +806,7 @@ int main(int argc, char *argv[])
         },
         {}, QString());
     afterFirstPaint(
-        QStringLiteral("right after the first paint: note search \"超市1\""), 50, 200,
+        QStringLiteral("right after the first paint: note search \"超市1\""), 50, 150,
         [](TfrmMain *m) { m->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"))->btnSZSearchNote->click(); },
         [](TfrmMain *m) {
             auto *p = m->findChild<TShouZhiPage *>(QStringLiteral("tabShouZhi"));
