@@ -973,6 +973,11 @@ private Q_SLOTS:
         QStringList statements;
         TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
         QSignalSpy sorting(grid.sortProxy(), &TSortProxy::sortingChanged);
+        // Another program holding the ledger takes it before the click: the order's reading, begun
+        // on its thread at the click, can only wait for it.
+        std::unique_ptr<AnotherProgramsLock> lock;
+        if (meanwhile == QLatin1String("lock"))
+            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
         const int clicked = grid.fieldColumn(column);
         Q_EMIT header->sectionClicked(clicked);
         // At once: the order on show stays, without the new mark, and the sort says it is going on.
@@ -982,13 +987,11 @@ private Q_SLOTS:
         QVERIFY(!header->isSortIndicatorShown() || header->sortIndicatorSection() != clicked);
 
         int sortedBy = clicked;
-        std::unique_ptr<AnotherProgramsLock> lock;
         if (meanwhile == QLatin1String("another heading")) {
             sortedBy = grid.fieldColumn(QStringLiteral("note"));
             Q_EMIT header->sectionClicked(sortedBy);
             QVERIFY(grid.sortProxy()->isSorting());
         } else if (meanwhile == QLatin1String("lock")) {
-            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
             QElapsedTimer held;
             held.start();
             while (held.elapsed() < 300) {
