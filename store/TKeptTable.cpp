@@ -1,6 +1,7 @@
 #include "store/TKeptTable.h"
 
 #include "platform/Errors.h"
+#include "platform/TKeyColumns.h"
 #include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
@@ -535,17 +536,14 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
         };
         auto held = std::make_shared<Abandoned>();
         held->job = TReadingJob::Start(
-            [place, path, reading, counter = mark.counter, narrowKeys, rowidAt, expected,
-             result](const std::atomic_bool &stop) {
-                std::shared_ptr<TRowSet> rows = TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
-                if (!rows || rows->rowCount() != expected || stop)
+            [place, path, reading, counter = mark.counter, narrowKeys, columnCount = int(read.size()), rowidAt,
+             expected, result](const std::atomic_bool &stop) {
+                // The key columns held compactly (a few bytes a row), ordered as the whole rows are.
+                TKeyColumns keys(columnCount, rowidAt);
+                if (!TSqlConnection::ReadSnapshotKeys(place, path, reading, counter, stop, keys)
+                    || keys.rowCount() != expected || stop)
                     return;
-                for (int r = 0; r < rows->rowCount(); ++r)
-                    if (rows->type(r, rowidAt) != TRowSet::Integer)
-                        return;
-                if (stop)
-                    return;
-                *result = TSortProxy::sortedRows(*rows, narrowKeys);
+                *result = keys.takeOrder(narrowKeys);
             },
             [conn, table, state, result, done] {
                 // An order that could not be read: the table changed meanwhile, or it is tried again.

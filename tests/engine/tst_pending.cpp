@@ -1050,6 +1050,107 @@ private Q_SLOTS:
         QVERIFY(!m.Query->pendingRows()->hasArrived());
     }
 
+    // The order of a ledger too large to hold worked out on a thread, from its key columns held
+    // compactly, is the order the grid gives the rows of a fresh reading sorted by the same keys,
+    // to the row: nulls, whole and floating numbers, texts and bytes among one another, values
+    // equal in value but stored differently, keys ascending and descending, rows equal on every key
+    // in id order (or the reverse, where the ids are a descending key).
+    void anOrderWorkedOutOnAThreadIsTheOrderOfAFreshReading_data()
+    {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("keys");
+        const QString halves = QStringLiteral("(id % 37) * 0.5");
+        QTest::newRow("amounts, many equal, ascending") << halves << "money";
+        QTest::newRow("amounts, many equal, descending") << halves << "money desc";
+        const QString withNulls = QStringLiteral("case when id % 5 = 0 then null else (id % 11) - 5.25 end");
+        QTest::newRow("amounts and nulls, ascending") << withNulls << "money";
+        QTest::newRow("amounts and nulls, descending") << withNulls << "money desc";
+        // Whole numbers and floating ones of the same value (5 and 5.0, 0 and -0.0) are equal.
+        const QString wholeAndFloating = QStringLiteral("case id % 4 when 0 then id % 6 when 1 then (id % 6) * 1.0 "
+                                                        "when 2 then -0.0 else (id % 6) - 0.5 end");
+        QTest::newRow("whole and floating numbers, ascending") << wholeAndFloating << "money";
+        QTest::newRow("whole and floating numbers, descending") << wholeAndFloating << "money desc";
+        // Every kind of value: texts that begin one another, an empty text, a text that reads as a
+        // number, bytes.
+        const QString mixed =
+            QStringLiteral("case id % 10 when 0 then null when 1 then id % 4 when 2 then (id % 4) * 1.0 + 0.5 "
+                           "when 3 then 'ab' || substr('c', 1, id % 2) when 4 then '' when 5 then '5' "
+                           "when 6 then case id % 3 when 0 then x'00ff' when 1 then x'00' else x'' end "
+                           "when 7 then '说明' || (id % 3) when 8 then -7 else 'Ab' end");
+        QTest::newRow("every kind of value, ascending") << mixed << "money";
+        QTest::newRow("every kind of value, descending") << mixed << "money desc";
+        // Whole numbers beyond what a floating number holds exactly, beside floating numbers.
+        const QString large = QStringLiteral("case id % 4 when 0 then 9007199254740993 when 1 then 9007199254740992.0 "
+                                             "when 2 then 9007199254740992 else -9007199254740995 end");
+        QTest::newRow("large whole numbers beside floating ones") << large << "money";
+        QTest::newRow("large whole numbers beside floating ones, descending") << large << "money desc";
+        QTest::newRow("texts and nulls, ascending") << mixed << "note";
+        QTest::newRow("texts and nulls, descending") << mixed << "note desc";
+        QTest::newRow("two texts alike") << mixed << "kind";
+        QTest::newRow("the ids, descending") << mixed << "id desc";
+        QTest::newRow("two keys, one descending") << mixed << "kind, money desc";
+        QTest::newRow("two keys, both descending") << withNulls << "note desc, money desc";
+        QTest::newRow("a key and the ids descending") << halves << "kind, id desc";
+        QTest::newRow("the same column twice") << withNulls << "money desc, money, note";
+    }
+    void anOrderWorkedOutOnAThreadIsTheOrderOfAFreshReading()
+    {
+        QFETCH(QString, money);
+        QFETCH(QString, keys);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        {
+            // The ledger's amounts hold any kind of value: the table made as the program makes it,
+            // but with an amount column that keeps each value as it is given.
+            TMoney made;
+            f.open(made, QStringLiteral("shouzhi"));
+        }
+        QString create = f.value(QStringLiteral("select sql from sqlite_master where name = 'shouzhi'"));
+        QVERIFY(create.contains(QLatin1String("\"money\" float")));
+        create.replace(QLatin1String("\"money\" float"), QLatin1String("\"money\""));
+        f.db().execute(QStringLiteral("drop table shouzhi"));
+        f.db().execute(create);
+        f.addLedgerRows(3000);
+        f.db().execute(QStringLiteral("update shouzhi set money = ") + money);
+        f.db().execute(QStringLiteral("update shouzhi set note = null where id % 7 = 0"));
+        f.db().execute(QStringLiteral("update shouzhi set kind = '支出' || substr('出', 1, id % 2) where id % 5 = 1"));
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        EngineFixture::showAllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(!m.Query->pendingRows()->readsOnThread());
+
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        const int pendingAbove = TMoney::PendingReadAbove;
+        TMoney::PendingReadAbove = 1 << 30;
+        EngineFixture::showAllRows(full);
+        TMoney::PendingReadAbove = pendingAbove;
+        QVERIFY(!full.Query->pendingRows());
+
+        for (TDBGrid *g : {&grid, &fullGrid}) {
+            g->sortProxy()->clearSortColumns();
+            for (const QString &key : keys.split(QLatin1Char(','))) {
+                const QStringList words = key.simplified().split(QLatin1Char(' '));
+                QVERIFY(g->fieldColumn(words.first()) >= 0);
+                g->sortProxy()->addSortColumn(g->fieldColumn(words.first()),
+                                              words.size() > 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            }
+            g->sortProxy()->applySort();
+        }
+        // Worked out on a thread.
+        QVERIFY(grid.sortProxy()->isSorting());
+        EngineFixture::waitForSort(grid);
+        QCOMPARE(grid.sortProxy()->sortColumns(), fullGrid.sortProxy()->sortColumns());
+        QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+    }
+
     // The status sums of a large table whose rows are still being read whole on a thread are
     // counted on a thread of their own, not by a pass over it on the window's thread; a smaller one
     // is added up at once. Either way the sum is what sqlite counts.
