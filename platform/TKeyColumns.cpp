@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
@@ -25,6 +28,15 @@ quint64 HashOf(quint8 type, quint64 bits, const char *data, quint32 length)
     if (type == TRowSet::Text || type == TRowSet::Blob)
         bits = std::hash<std::string_view>()(std::string_view(data, length));
     return Mixed(bits + type);
+}
+
+// Gives the memory the process has let go of back to the system: the parts of the rows read on
+// threads of their own leave theirs with their threads' allocators, which keep it otherwise.
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // Whole numbers beyond these are not all held exactly by a floating number.
@@ -168,13 +180,18 @@ void TKeyColumns::append(quint8 type, quint64 bits, const char *data, quint32 le
     if (c == m_rowOrderColumn) {
         const auto v = qint64(bits);
         m_rowOrderKept = m_rowOrderKept && type == TRowSet::Integer && (m_rows == 0 || v > m_lastInRowOrder);
+        if (m_rows == 0)
+            m_firstInRowOrder = v;
         m_lastInRowOrder = v;
         return;
     }
     if (c >= int(m_columns.size()))
         return;
     Column &column = m_columns[size_t(c)];
-    column.valueOfRow.push_back(column.valueOf(type, bits, data, length));
+    const quint32 v = column.valueOf(type, bits, data, length);
+    if (column.valueOfRow.empty())
+        column.valueOfRow.emplace_back();
+    column.valueOfRow.back().push_back(v);
 }
 
 void TKeyColumns::appendNull()
@@ -212,13 +229,93 @@ void TKeyColumns::endRow()
     ++m_rows;
 }
 
+void TKeyColumns::reserve(size_t rows)
+{
+    m_reserved = rows;
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        Column &column = m_columns[size_t(c)];
+        if (c == m_rowOrderColumn)
+            continue;
+        if (column.valueOfRow.empty())
+            column.valueOfRow.emplace_back();
+        column.valueOfRow.back().reserve(column.valueOfRow.back().size() + rows);
+    }
+}
+
+size_t TKeyColumns::Column::rowsHeld() const
+{
+    size_t rows = 0;
+    for (const std::vector<quint32> &piece : valueOfRow)
+        rows += piece.size();
+    return rows;
+}
+
+const std::vector<quint32> &TKeyColumns::Column::whole()
+{
+    if (valueOfRow.size() != 1) {
+        std::vector<quint32> all;
+        all.reserve(rowsHeld());
+        for (std::vector<quint32> &piece : valueOfRow) {
+            all.insert(all.end(), piece.begin(), piece.end());
+            std::vector<quint32>().swap(piece); // let go of each piece once copied
+        }
+        valueOfRow.clear();
+        valueOfRow.push_back(std::move(all));
+    }
+    return valueOfRow.front();
+}
+
+void TKeyColumns::appendRowsOf(TKeyColumns &part)
+{
+    if (part.m_columns.size() != m_columns.size() || part.m_rowOrderColumn != m_rowOrderColumn || m_filling != 0
+        || part.m_filling != 0)
+        throw std::invalid_argument("other columns");
+    if (part.m_rows > std::numeric_limits<int>::max() - m_rows)
+        throw std::length_error("too many rows");
+    if (part.m_rows > 0) {
+        m_rowOrderKept =
+            m_rowOrderKept && part.m_rowOrderKept && (m_rows == 0 || part.m_firstInRowOrder > m_lastInRowOrder);
+        if (m_rows == 0)
+            m_firstInRowOrder = part.m_firstInRowOrder;
+        m_lastInRowOrder = part.m_lastInRowOrder;
+    }
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        Column &to = m_columns[c];
+        Column &from = part.m_columns[c];
+        // The number here of each of the part's values.
+        std::vector<quint32> here(from.types.size());
+        for (quint32 v = 0; v < quint32(from.types.size()); ++v) {
+            const bool hasBytes = from.types[v] == TRowSet::Text || from.types[v] == TRowSet::Blob;
+            here[v] = to.valueOf(from.types[v], hasBytes ? 0 : from.bits[v],
+                                 hasBytes ? from.bytes.data() + from.bits[v] : nullptr, from.lengths[v]);
+        }
+        // The part's rows renumbered in place, and taken as they are (in place of room made for
+        // rows here, none filled).
+        if (to.valueOfRow.size() == 1 && to.valueOfRow.front().empty())
+            to.valueOfRow.clear();
+        for (std::vector<quint32> &piece : from.valueOfRow) {
+            for (quint32 &v : piece)
+                v = here[v];
+            to.valueOfRow.push_back(std::move(piece));
+        }
+        from = Column();
+    }
+    m_rows += part.m_rows;
+    part.m_rows = 0;
+}
+
 std::vector<int> TKeyColumns::takeOrder(const QList<TSortKey> &keys)
 {
     // Let go of every column however this ends.
     struct Dropped {
         std::vector<Column> &columns;
-        ~Dropped() { std::vector<Column>().swap(columns); }
+        ~Dropped()
+        {
+            std::vector<Column>().swap(columns);
+            ReturnFreedMemory();
+        }
     } dropped{m_columns};
+    ReturnFreedMemory(); // what the parts' threads let go of, before the order takes room
     if (!m_rowOrderKept)
         return {};
     const auto n = size_t(m_rows);
@@ -240,7 +337,7 @@ std::vector<int> TKeyColumns::takeOrder(const QList<TSortKey> &keys)
             continue;
         deciding.push_back(k);
         const Column &c = m_columns[size_t(k.column)];
-        if (c.valueOfRow.size() != n)
+        if (c.rowsHeld() != n)
             return {};
         byRows = byRows || (c.largeIntegers && c.reals);
     }
@@ -254,19 +351,32 @@ std::vector<int> TKeyColumns::takeOrder(const QList<TSortKey> &keys)
         quint32 count = 0;
         const std::vector<quint32> rank = c.ranks(k->order == Qt::DescendingOrder, &count);
         std::vector<quint32> start(size_t(count) + 1, 0);
-        for (size_t r = 0; r < n; ++r)
-            ++start[size_t(rank[c.valueOfRow[r]]) + 1];
+        for (const std::vector<quint32> &piece : c.valueOfRow)
+            for (const quint32 v : piece)
+                ++start[size_t(rank[v]) + 1];
         for (size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         std::vector<int> sorted(n);
         if (order.empty()) {
-            for (size_t i = 0; i < n; ++i) {
-                const size_t r = rowsDescending ? n - 1 - i : i;
-                sorted[start[rank[c.valueOfRow[r]]]++] = int(r);
+            // The rows in their own order (or the reverse), piece by piece.
+            size_t r = rowsDescending ? n : 0;
+            auto piece = [&](size_t i) -> const std::vector<quint32> & {
+                return c.valueOfRow[rowsDescending ? c.valueOfRow.size() - 1 - i : i];
+            };
+            for (size_t i = 0; i < c.valueOfRow.size(); ++i) {
+                const std::vector<quint32> &values = piece(i);
+                if (rowsDescending) {
+                    for (auto v = values.crbegin(); v != values.crend(); ++v)
+                        sorted[start[rank[*v]]++] = int(--r);
+                } else {
+                    for (const quint32 v : values)
+                        sorted[start[rank[v]]++] = int(r++);
+                }
             }
         } else {
+            const std::vector<quint32> &values = c.whole();
             for (const int r : order)
-                sorted[start[rank[c.valueOfRow[size_t(r)]]]++] = r;
+                sorted[start[rank[values[size_t(r)]]]++] = r;
         }
         order.swap(sorted);
         c = Column(); // this column has done its part
@@ -281,23 +391,26 @@ std::vector<int> TKeyColumns::takeOrder(const QList<TSortKey> &keys)
     return order;
 }
 
-std::vector<int> TKeyColumns::orderOfRows(const QList<TSortKey> &keys) const
+std::vector<int> TKeyColumns::orderOfRows(const QList<TSortKey> &keys)
 {
     QStringList names;
     for (size_t c = 0; c < m_columns.size(); ++c)
         names << QString::number(c);
     TRowSet rows(names);
     rows.reserve(m_rows);
+    for (Column &c : m_columns)
+        c.whole();
     for (int r = 0; r < m_rows; ++r) {
         for (size_t column = 0; column < m_columns.size(); ++column) {
             const Column &c = m_columns[column];
-            if (int(column) == m_rowOrderColumn || c.valueOfRow.size() != size_t(m_rows)) {
+            if (int(column) == m_rowOrderColumn || c.valueOfRow.empty()
+                || c.valueOfRow.front().size() != size_t(m_rows)) {
                 // Values in the rows' order, no two equal, as the row order column's were (a
                 // column not a key holds nothing).
                 rows.appendInteger(r);
                 continue;
             }
-            const quint32 v = c.valueOfRow[size_t(r)];
+            const quint32 v = c.valueOfRow.front()[size_t(r)];
             switch (c.types[v]) {
             case TRowSet::Integer:
                 rows.appendInteger(qint64(c.bits[v]));
@@ -327,7 +440,7 @@ size_t TKeyColumns::memoryUsed() const
 {
     size_t bytes = 0;
     for (const Column &c : m_columns)
-        bytes += c.valueOfRow.capacity() * sizeof(quint32) + c.types.capacity() + c.bits.capacity() * sizeof(quint64)
+        bytes += c.rowsHeld() * sizeof(quint32) + c.types.capacity() + c.bits.capacity() * sizeof(quint64)
             + c.lengths.capacity() * sizeof(quint32) + c.bytes.capacity() + c.places.capacity() * sizeof(quint32);
     return bytes;
 }

@@ -24,6 +24,7 @@ public:
 
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rows; }
+    int rowOrderColumn() const { return m_rowOrderColumn; }
 
     // ---- filling: one row after the other, every column of a row in order ----
     void appendNull();
@@ -33,6 +34,12 @@ public:
     void appendBlob(const void *data, int bytes);
     // Ends the row just filled; every column must have been appended.
     void endRow();
+    // Room for `rows` rows (filled as they come: the room costs no memory until then), so that
+    // the columns never grow by copies; rowsReserved() tells it.
+    void reserve(size_t rows);
+    size_t rowsReserved() const { return m_reserved; }
+    // Appends the rows of `part` (the same columns, the rows that follow these), letting go of it.
+    void appendRowsOf(TKeyColumns &part);
 
     // The rows (their numbers, from 0) in the order of `keys` (columns of these; a key on another
     // column is left out); none where the row order column held anything but whole numbers
@@ -44,7 +51,12 @@ public:
 
 private:
     struct Column {
-        std::vector<quint32> valueOfRow;
+        // The value number of each row, in pieces (a piece for each part of the rows read apart,
+        // appendRowsOf), the rows of each piece after those of the one before.
+        std::vector<std::vector<quint32>> valueOfRow;
+        size_t rowsHeld() const;
+        // The value numbers of every row in one piece.
+        const std::vector<quint32> &whole();
         // The distinct values: their kind (TRowSet::CellType), their number's bits or where their
         // bytes begin, the length of their bytes.
         std::vector<quint8> types;
@@ -67,12 +79,14 @@ private:
     void append(quint8 type, quint64 bits, const char *data, quint32 length);
     // The order as TSortProxy::sortedRows gives it for rows holding these values, by the rows
     // themselves (for values its comparison does not order consistently).
-    std::vector<int> orderOfRows(const QList<TSortKey> &keys) const;
+    std::vector<int> orderOfRows(const QList<TSortKey> &keys);
 
     std::vector<Column> m_columns;
     int m_rowOrderColumn = -1;
     int m_filling = 0; // the column appended next
     int m_rows = 0;
+    size_t m_reserved = 0;
+    qint64 m_firstInRowOrder = 0;
     qint64 m_lastInRowOrder = 0;
     bool m_rowOrderKept = true; // the row order column holds whole numbers ascending with the rows
 };

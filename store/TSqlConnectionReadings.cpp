@@ -112,8 +112,10 @@ namespace {
 // The rows of a whole table read at `place` as ReadSnapshot tells, each handed to `row` as it is
 // read (it may throw: the reading fails); `prepared` checks each statement prepared (`continued`:
 // the rows after the last one read) before its first row. False where ReadSnapshot gives null.
+// With a `part`, the rows of one rowid range: the reading's statements take its last rowid after
+// their own value (the first rowid, or the rowid read last).
 bool ReadWholeTable(TReadingPlace &place, const QString &filePath, const TSqlConnection::TableReading &reading,
-                    quint32 counter, const std::atomic_bool &stop,
+                    const std::pair<qint64, qint64> *part, quint32 counter, const std::atomic_bool &stop,
                     const std::function<bool(sqlite3_stmt *, bool continued)> &prepared,
                     const std::function<void(sqlite3_stmt *)> &row)
 {
@@ -142,10 +144,17 @@ bool ReadWholeTable(TReadingPlace &place, const QString &filePath, const TSqlCon
             return false;
         sqlite3_stmt *st = nullptr;
         const QByteArray utf8 = (continued ? reading.continued : reading.sql).toUtf8();
+        std::vector<qint64> values;
+        if (continued)
+            values.push_back(lastKey);
+        else if (part)
+            values.push_back(part->first);
+        if (part)
+            values.push_back(part->second);
         bool ok = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
-            && sqlite3_bind_parameter_count(st) == (continued ? 1 : 0);
-        if (ok && continued)
-            ok = sqlite3_bind_int64(st, 1, lastKey) == SQLITE_OK;
+            && sqlite3_bind_parameter_count(st) == int(values.size());
+        for (size_t i = 0; ok && i < values.size(); ++i)
+            ok = sqlite3_bind_int64(st, int(i + 1), values[i]) == SQLITE_OK;
         ok = ok && prepared(st, continued);
         bool paused = false;
         int rc = SQLITE_ERROR;
@@ -206,7 +215,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
     } done{*place};
     std::shared_ptr<TRowSet> rows;
     const bool read = ReadWholeTable(
-        *place, filePath, reading, counter, stop,
+        *place, filePath, reading, nullptr, counter, stop,
         [&rows](sqlite3_stmt *st, bool continued) {
             if (continued)
                 return ColumnNames(st) == rows->columnNames();
@@ -218,41 +227,83 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
 }
 
 bool TSqlConnection::ReadSnapshotKeys(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
-                                      const TableReading &reading, quint32 counter, const std::atomic_bool &stop,
-                                      TKeyColumns &keys)
+                                      const TableReading &reading, const std::vector<std::pair<qint64, qint64>> &parts,
+                                      quint32 counter, const std::atomic_bool &stop, TKeyColumns &keys)
 {
-    if (!place)
+    if (!place || keys.rowCount() != 0)
         return false;
+    // However the reading ends (every part's thread joined), it lets go of its place.
     struct Done {
         TReadingPlace &place;
         ~Done() { place.leave(); }
     } done{*place};
     const int columns = keys.columnCount();
-    return ReadWholeTable(
-        *place, filePath, reading, counter, stop,
-        [columns](sqlite3_stmt *st, bool) { return sqlite3_column_count(st) == columns; },
-        [&keys, columns](sqlite3_stmt *st) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    keys.appendInteger(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    keys.appendReal(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                    keys.appendText(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                    sqlite3_column_bytes(st, c));
-                    break;
-                case SQLITE_BLOB:
-                    keys.appendBlob(sqlite3_column_blob(st, c), sqlite3_column_bytes(st, c));
-                    break;
-                default:
-                    keys.appendNull();
+    auto readInto = [&](const std::pair<qint64, qint64> *part, TKeyColumns &into) {
+        return ReadWholeTable(
+            *place, filePath, reading, part, counter, stop,
+            [columns](sqlite3_stmt *st, bool) { return sqlite3_column_count(st) == columns; },
+            [&into, columns](sqlite3_stmt *st) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                        into.appendInteger(sqlite3_column_int64(st, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        into.appendReal(sqlite3_column_double(st, c));
+                        break;
+                    case SQLITE_TEXT:
+                        into.appendText(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c));
+                        break;
+                    case SQLITE_BLOB:
+                        into.appendBlob(sqlite3_column_blob(st, c), sqlite3_column_bytes(st, c));
+                        break;
+                    default:
+                        into.appendNull();
+                    }
+                }
+                into.endRow();
+            });
+    };
+    if (parts.empty())
+        return readInto(nullptr, keys);
+    try {
+        // Each part into key columns of its own, on a thread of its own, then all of them in part order.
+        std::vector<TKeyColumns> read(parts.size(), TKeyColumns(columns, keys.rowOrderColumn()));
+        for (size_t i = 0; i < parts.size() && keys.rowsReserved() > 0; ++i) {
+            // Room for as many rows as the part's rowids, or as `keys` has room for, if fewer.
+            const quint64 width = quint64(parts[i].second) - quint64(parts[i].first);
+            read[i].reserve(width < keys.rowsReserved() ? size_t(width) + 1 : keys.rowsReserved());
+        }
+        std::unique_ptr<bool[]> whole(new bool[parts.size()]());
+        {
+            std::vector<std::thread> threads;
+            struct Joined {
+                std::vector<std::thread> &threads;
+                ~Joined()
+                {
+                    for (std::thread &t : threads)
+                        t.join();
+                }
+            } joined{threads};
+            for (size_t i = 1; i < parts.size(); ++i) {
+                try {
+                    threads.emplace_back([&, i] { whole[i] = readInto(&parts[i], read[i]); });
+                } catch (...) {
+                    whole[i] = readInto(&parts[i], read[i]); // no thread to be had: read here
                 }
             }
-            keys.endRow();
-        });
+            whole[0] = readInto(&parts[0], read[0]);
+        }
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!whole[i])
+                return false;
+        for (TKeyColumns &part : read)
+            keys.appendRowsOf(part); // each part let go of once in
+    } catch (...) {
+        return false; // too large for memory
+    }
+    return !stop.load() && !place->stopped();
 }
 
 namespace {
