@@ -27,7 +27,9 @@
 // on the next run (17.7 million entries take about seven minutes); with MOJUE_BENCH_BUILD_ONLY=1
 // the run ends once the file is made. A ledger above TMoney::ReadWholeUpTo rows (too large to be
 // read whole) is timed in its own rows only: the real program's start, its memory 3 s after the
-// page settled, the start-up event in this process, one new entry saved and deleted again. MOJUE_BENCH_TRACE_PAINTS=1
+// page settled, the start-up event in this process, a heading sort of the whole ledger by 金额, 类别
+// and 说明 (ascending, then descending in a second run; its time and the peak memory while it is
+// made), one new entry saved and deleted again. MOJUE_BENCH_TRACE_PAINTS=1
 // prints every paint event during the timed commands (widget, time it took, when it ended).
 //
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when none); the main window of this
@@ -77,6 +79,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -126,6 +129,45 @@ void processMemoryKb(qint64 pid, long *rss, long *hwm)
         else if (line.startsWith("VmHWM:"))
             *hwm = line.mid(6).trimmed().split(' ').value(0).toLong();
     }
+}
+
+// Sets the peak memory of this process (VmHWM) back to the memory it holds now; false where the
+// system does not let it.
+bool resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The ids of `rows` rows shown in order (`idShown`) against the ids `sql` reads from the file on a
+// connection of its own, one row at a time: empty where they are the same, else what differs.
+QString orderAgainstFile(const QString &db, const QString &sql, qint64 rows, const std::function<qint64(int)> &idShown)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_stmt *st = nullptr;
+    auto closed = qScopeGuard([&] {
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    });
+    if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return QStringLiteral("the file cannot be read");
+    qint64 read = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (read >= rows)
+            return QStringLiteral("the file holds more than the %1 rows shown").arg(rows);
+        const qint64 id = sqlite3_column_int64(st, 0);
+        const qint64 shown = idShown(int(read));
+        if (id != shown)
+            return QStringLiteral("row %1 shows id %2, the file sorted has id %3").arg(read).arg(shown).arg(id);
+        ++read;
+    }
+    if (rc != SQLITE_DONE)
+        return QStringLiteral("the file cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (read != rows)
+        return QStringLiteral("%1 rows shown, the file holds %2").arg(rows).arg(read);
+    return QString();
 }
 
 // One start of the program itself on the program folder, to the painted ledger and (unless
@@ -606,6 +648,63 @@ int main(int argc, char *argv[])
                QStringLiteral("MB"))
                 .ms
             << double(peakMemoryKb()) / 1024.0;
+
+        // A heading sort of the whole ledger, worked out on a thread: each run clicks the heading
+        // once (ascending, then descending), timed from the click to the end of the last repaint
+        // once the order is shown; the peak memory of this process from the click to then (the
+        // peak set back to the memory held at the click). The ids in the order shown are checked,
+        // one by one, against the file sorted by sqlite on a connection of its own.
+        QHeaderView *header = grid->horizontalHeader();
+        for (const char *field : {"money", "kind", "note"}) {
+            const int column = grid->fieldColumn(QString::fromLatin1(field));
+            for (int r = 0; r < std::min(runs, 2); ++r) {
+                const bool descending = r == 1;
+                const QString name = QStringLiteral("heading sort of the whole ledger (%1, %2) -> order shown")
+                                         .arg(QString::fromLatin1(field),
+                                              descending ? QStringLiteral("descending") : QStringLiteral("ascending"));
+                if (!wanted(name))
+                    continue;
+                grid->scrollTo(grid->model()->index(0, column));
+                settle(now(), now(), 50);
+                const long heldBefore = currentMemoryKb();
+                const bool peakReset = resetPeakMemory();
+                const qint64 t0 = now();
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+                QElapsedTimer cap;
+                cap.start();
+                while (grid->sortProxy()->isSorting() && cap.elapsed() < 600000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                figure(name, 0, 0, QStringLiteral("load %1").arg(loadAverage())).ms << settle(t0, now());
+                figure(QStringLiteral("  its peak memory while made (VmHWM) (%1, %2)")
+                           .arg(QString::fromLatin1(field),
+                                descending ? QStringLiteral("descending") : QStringLiteral("ascending")),
+                       0, 0,
+                       peakReset ? QStringLiteral("%1 MB held at the click").arg(double(heldBefore) / 1024.0, 0, 'f', 0)
+                                 : QStringLiteral("(the peak could not be set back)"),
+                       QStringLiteral("MB"))
+                        .ms
+                    << double(peakMemoryKb()) / 1024.0;
+                const QList<TSortKey> keys = grid->sortProxy()->sortColumns();
+                const TPendingRows *pending = grid->dataSource() ? grid->dataSource()->pendingRows() : nullptr;
+                if (grid->sortProxy()->isSorting() || !pending || keys.size() != 1 || keys.first().column != column
+                    || (keys.first().order == Qt::DescendingOrder) != descending) {
+                    ++checkFailures();
+                    std::fprintf(stderr, "CHECK FAILED: %s: the order asked for is not shown\n", qPrintable(name));
+                    continue;
+                }
+                const QString mismatch = orderAgainstFile(
+                    db,
+                    QStringLiteral("select id from shouzhi order by \"%1\"%2, id")
+                        .arg(QString::fromLatin1(field), descending ? QStringLiteral(" desc") : QString()),
+                    grid->sortProxy()->rowCount(),
+                    [&](int shown) { return pending->idOfRow(grid->sortProxy()->sourceRow(shown)); });
+                if (!mismatch.isEmpty()) {
+                    ++checkFailures();
+                    std::fprintf(stderr, "CHECK FAILED: %s: %s\n", qPrintable(name), qPrintable(mismatch));
+                }
+            }
+        }
 
         // One new entry, saved with "增加后确认" in the add window, then deleted ("删除", "是"),
         // each timed from the command to the end of the last repaint it causes, and to the status

@@ -1,6 +1,7 @@
 #include "store/TKeptTable.h"
 
 #include "platform/Errors.h"
+#include "platform/TKeyColumns.h"
 #include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/TSortProxy.h"
@@ -488,9 +489,14 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
     const QStringList columns = pending.columnNames();
     const int idColumn = pending.idColumn();
     const qint64 expected = pending.rowCount();
-    pending.setOrderStarter([conn, path, table, state, columns, idColumn,
-                             expected](const QList<TSortKey> &keys,
-                                       const TPendingRows::OrderDone &done) -> std::shared_ptr<void> {
+    // A table whose rowids span many is read in parts at once, by rowid ranges (the ids of the rows
+    // are those of the state the order is read at, in ascending order).
+    const std::vector<std::pair<qint64, qint64>> parts =
+        RowidParts(pending.idOfRow(0), pending.idOfRow(pending.rowCount() - 1),
+                   qBound(1u, std::thread::hardware_concurrency(), 8u));
+    pending.setOrderStarter([conn, path, table, state, columns, idColumn, expected,
+                             parts](const QList<TSortKey> &keys,
+                                    const TPendingRows::OrderDone &done) -> std::shared_ptr<void> {
         if (!conn || !conn->isOpen())
             return nullptr;
         // The key columns (each once) and the rowid last.
@@ -517,8 +523,12 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
             quoted << (name == QLatin1String("rowid") ? name : QuoteIdent(name));
         const QString select =
             QStringLiteral("select ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" from ") + QuoteIdent(table);
-        const TSqlConnection::TableReading reading{select + QStringLiteral(" order by rowid"),
-                                                   select + QStringLiteral(" where rowid > ? order by rowid"), rowidAt};
+        const TSqlConnection::TableReading reading = parts.empty()
+            ? TSqlConnection::TableReading{select + QStringLiteral(" order by rowid"),
+                                           select + QStringLiteral(" where rowid > ? order by rowid"), rowidAt}
+            : TSqlConnection::TableReading{select + QStringLiteral(" where rowid >= ? and rowid <= ? order by rowid"),
+                                           select + QStringLiteral(" where rowid > ? and rowid <= ? order by rowid"),
+                                           rowidAt};
         // Only the rows of the ids' state: the table unchanged since, read at the file's counter now.
         const TDbFileMark mark = conn->fileMark();
         if (!mark.valid || conn->tableState(table) != state)
@@ -535,17 +545,15 @@ void OrderOnThreadFor(TPendingRows &pending, const QPointer<TSqlConnection> &con
         };
         auto held = std::make_shared<Abandoned>();
         held->job = TReadingJob::Start(
-            [place, path, reading, counter = mark.counter, narrowKeys, rowidAt, expected,
-             result](const std::atomic_bool &stop) {
-                std::shared_ptr<TRowSet> rows = TSqlConnection::ReadSnapshot(place, path, reading, counter, stop);
-                if (!rows || rows->rowCount() != expected || stop)
+            [place, path, reading, parts, counter = mark.counter, narrowKeys, columnCount = int(read.size()), rowidAt,
+             expected, result](const std::atomic_bool &stop) {
+                // The key columns held compactly (a few bytes a row), ordered as the whole rows are.
+                TKeyColumns keys(columnCount, rowidAt);
+                keys.reserve(size_t(expected));
+                if (!TSqlConnection::ReadSnapshotKeys(place, path, reading, parts, counter, stop, keys)
+                    || keys.rowCount() != expected || stop)
                     return;
-                for (int r = 0; r < rows->rowCount(); ++r)
-                    if (rows->type(r, rowidAt) != TRowSet::Integer)
-                        return;
-                if (stop)
-                    return;
-                *result = TSortProxy::sortedRows(*rows, narrowKeys);
+                *result = keys.takeOrder(narrowKeys);
             },
             [conn, table, state, result, done] {
                 // An order that could not be read: the table changed meanwhile, or it is tried again.

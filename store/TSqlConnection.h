@@ -44,6 +44,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TKeyColumns;
 class TRowSet;
 
 // Opens a database file by the rules above: read-write with the file made when missing (a
@@ -160,6 +161,16 @@ public:
     static std::shared_ptr<TRowSet> ReadSnapshot(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
                                                  const TableReading &reading, quint32 counter,
                                                  const std::atomic_bool &stop);
+    // As ReadSnapshot, each row put into `keys` (empty; the columns of the reading's statements, in
+    // order) as it is read, never held as rows: the key columns of an order of a table too large to
+    // hold. With `parts` (rowid ranges in ascending order), each part is read at once on a thread
+    // and a read-only connection of its own, all at `place` and at the file's state `counter`, the
+    // reading's statements taking the part's last rowid after their own value (the part's first
+    // rowid, or the rowid read last); the parts' rows then follow one another in `keys`. False
+    // where ReadSnapshot gives null (`keys` then holds some of the rows, or none).
+    static bool ReadSnapshotKeys(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                 const TableReading &reading, const std::vector<std::pair<qint64, qint64>> &parts,
+                                 quint32 counter, const std::atomic_bool &stop, TKeyColumns &keys);
     // The outline of a whole table as read so far: the rows of `totalsSql` (aggregates over the
     // table, one row for each rowid range of `parts`, or one row for the whole table where there
     // are no parts) and the rowids of `orderSql` (a value, then the rowid, in the order of the

@@ -3,6 +3,7 @@
 
 #include "store/TSqlConnection.h"
 
+#include "platform/TKeyColumns.h"
 #include "platform/TRowSet.h"
 #include "store/TSqlStatement.h"
 
@@ -110,49 +111,55 @@ void TSqlConnection::SetInsideReadingHook(std::function<void()> hook)
     g_insideReading = std::move(hook);
 }
 
-std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
-                                                      const QString &filePath, const TableReading &reading,
-                                                      quint32 counter, const std::atomic_bool &stop)
+namespace {
+
+// The rows of a whole table read at `place` as ReadSnapshot tells, each handed to `row` as it is
+// read (it may throw: the reading fails); `prepared` checks each statement prepared (`continued`:
+// the rows after the last one read) before its first row. False where ReadSnapshot gives null.
+// With a `part`, the rows of one rowid range: the reading's statements take its last rowid after
+// their own value (the first rowid, or the rowid read last).
+bool ReadWholeTable(TReadingPlace &place, const QString &filePath, const TSqlConnection::TableReading &reading,
+                    const std::pair<qint64, qint64> *part, quint32 counter, const std::atomic_bool &stop,
+                    const std::function<bool(sqlite3_stmt *, bool continued)> &prepared,
+                    const std::function<void(sqlite3_stmt *)> &row)
 {
-    if (!place)
-        return nullptr;
     sqlite3 *db = nullptr;
-    // However the reading ends, it lets go of the file and of its place.
+    // However the reading ends, it lets go of the file.
     struct Done {
-        TReadingPlace &place;
         sqlite3 *&db;
-        ~Done()
-        {
-            sqlite3_close_v2(db);
-            place.leave();
-        }
-    } done{*place, db};
-    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
+        ~Done() { sqlite3_close_v2(db); }
+    } done{db};
+    auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place.stopped(); };
     if (stopped() || !(db = OpenDatabaseFile(filePath, TOpenFor::Reading, nullptr)))
-        return nullptr;
-    place->watch(db, &stop);
-    std::shared_ptr<TRowSet> rows;
+        return false;
+    place.watch(db, &stop);
     bool continued = false; // the rows after `lastKey` are read
     qint64 lastKey = 0;
     for (;;) {
         // A read transaction begins only while no statement of the program runs, and ends (instead
         // of waiting inside it) when one begins: the file is never held while the program waits.
         if (stopped())
-            return nullptr;
+            return false;
         if (TReadingPlace::ProgramBusy()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return nullptr;
+            return false;
         sqlite3_stmt *st = nullptr;
         const QByteArray utf8 = (continued ? reading.continued : reading.sql).toUtf8();
+        std::vector<qint64> values;
+        if (continued)
+            values.push_back(lastKey);
+        else if (part)
+            values.push_back(part->first);
+        if (part)
+            values.push_back(part->second);
         bool ok = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st
-            && sqlite3_bind_parameter_count(st) == (continued ? 1 : 0);
-        if (ok && continued)
-            ok = sqlite3_bind_int64(st, 1, lastKey) == SQLITE_OK && ColumnNames(st) == rows->columnNames();
-        if (ok && !continued)
-            rows = std::make_shared<TRowSet>(ColumnNames(st));
+            && sqlite3_bind_parameter_count(st) == int(values.size());
+        for (size_t i = 0; ok && i < values.size(); ++i)
+            ok = sqlite3_bind_int64(st, int(i + 1), values[i]) == SQLITE_OK;
+        ok = ok && prepared(st, continued);
         bool paused = false;
         int rc = SQLITE_ERROR;
         if (ok) {
@@ -162,10 +169,10 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
             quint32 now = 0;
             ok = HeaderCounter(db, &now) && now == counter;
             RunInsideReading();
-            const int columns = rows->columnCount();
+            const int columns = sqlite3_column_count(st);
             for (int n = 1; ok && rc == SQLITE_ROW; ++n) {
                 try {
-                    AppendRow(st, columns, *rows);
+                    row(st);
                 } catch (...) {
                     ok = false; // too large for memory: the reading falls back to the program's own
                     break;
@@ -175,10 +182,9 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
                         ok = false;
                         break;
                     }
-                    const int last = rows->rowCount() - 1;
                     if (TReadingPlace::ProgramBusy() && reading.key >= 0 && reading.key < columns
-                        && rows->type(last, reading.key) == TRowSet::Integer) {
-                        lastKey = rows->integer(last, reading.key);
+                        && sqlite3_column_type(st, reading.key) == SQLITE_INTEGER) {
+                        lastKey = sqlite3_column_int64(st, reading.key);
                         paused = true;
                         break;
                     }
@@ -189,13 +195,119 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
         sqlite3_finalize(st);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         if (!ok)
-            return nullptr;
+            return false;
         if (paused) {
             continued = true;
             continue;
         }
-        return rc == SQLITE_DONE && !stopped() ? rows : nullptr;
+        return rc == SQLITE_DONE && !stopped();
     }
+}
+
+} // namespace
+
+std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TReadingPlace> &place,
+                                                      const QString &filePath, const TableReading &reading,
+                                                      quint32 counter, const std::atomic_bool &stop)
+{
+    if (!place)
+        return nullptr;
+    // However the reading ends, it lets go of its place.
+    struct Done {
+        TReadingPlace &place;
+        ~Done() { place.leave(); }
+    } done{*place};
+    std::shared_ptr<TRowSet> rows;
+    const bool read = ReadWholeTable(
+        *place, filePath, reading, nullptr, counter, stop,
+        [&rows](sqlite3_stmt *st, bool continued) {
+            if (continued)
+                return ColumnNames(st) == rows->columnNames();
+            rows = std::make_shared<TRowSet>(ColumnNames(st));
+            return true;
+        },
+        [&rows](sqlite3_stmt *st) { AppendRow(st, rows->columnCount(), *rows); });
+    return read ? rows : nullptr;
+}
+
+bool TSqlConnection::ReadSnapshotKeys(const std::shared_ptr<TReadingPlace> &place, const QString &filePath,
+                                      const TableReading &reading, const std::vector<std::pair<qint64, qint64>> &parts,
+                                      quint32 counter, const std::atomic_bool &stop, TKeyColumns &keys)
+{
+    if (!place || keys.rowCount() != 0)
+        return false;
+    // However the reading ends (every part's thread joined), it lets go of its place.
+    struct Done {
+        TReadingPlace &place;
+        ~Done() { place.leave(); }
+    } done{*place};
+    const int columns = keys.columnCount();
+    auto readInto = [&](const std::pair<qint64, qint64> *part, TKeyColumns &into) {
+        return ReadWholeTable(
+            *place, filePath, reading, part, counter, stop,
+            [columns](sqlite3_stmt *st, bool) { return sqlite3_column_count(st) == columns; },
+            [&into, columns](sqlite3_stmt *st) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                        into.appendInteger(sqlite3_column_int64(st, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        into.appendReal(sqlite3_column_double(st, c));
+                        break;
+                    case SQLITE_TEXT:
+                        into.appendText(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c));
+                        break;
+                    case SQLITE_BLOB:
+                        into.appendBlob(sqlite3_column_blob(st, c), sqlite3_column_bytes(st, c));
+                        break;
+                    default:
+                        into.appendNull();
+                    }
+                }
+                into.endRow();
+            });
+    };
+    if (parts.empty())
+        return readInto(nullptr, keys);
+    try {
+        // Each part into key columns of its own, on a thread of its own, then all of them in part order.
+        std::vector<TKeyColumns> read(parts.size(), TKeyColumns(columns, keys.rowOrderColumn()));
+        for (size_t i = 0; i < parts.size() && keys.rowsReserved() > 0; ++i) {
+            // Room for as many rows as the part's rowids, or as `keys` has room for, if fewer.
+            const quint64 width = quint64(parts[i].second) - quint64(parts[i].first);
+            read[i].reserve(width < keys.rowsReserved() ? size_t(width) + 1 : keys.rowsReserved());
+        }
+        std::unique_ptr<bool[]> whole(new bool[parts.size()]());
+        {
+            std::vector<std::thread> threads;
+            struct Joined {
+                std::vector<std::thread> &threads;
+                ~Joined()
+                {
+                    for (std::thread &t : threads)
+                        t.join();
+                }
+            } joined{threads};
+            for (size_t i = 1; i < parts.size(); ++i) {
+                try {
+                    threads.emplace_back([&, i] { whole[i] = readInto(&parts[i], read[i]); });
+                } catch (...) {
+                    whole[i] = readInto(&parts[i], read[i]); // no thread to be had: read here
+                }
+            }
+            whole[0] = readInto(&parts[0], read[0]);
+        }
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!whole[i])
+                return false;
+        for (TKeyColumns &part : read)
+            keys.appendRowsOf(part); // each part let go of once in
+    } catch (...) {
+        return false; // too large for memory
+    }
+    return !stop.load() && !place->stopped();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "EngineFixture.h"
 
 #include "pages/TStatusTotals.h"
+#include "platform/TKeyColumns.h"
 #include "platform/TPendingRows.h"
 #include "store/TTransaction.h"
 #include "store/uConst.h"
@@ -973,6 +974,11 @@ private Q_SLOTS:
         QStringList statements;
         TSqlConnection::SetStatementHook([&statements](const QString &sql) { statements << sql; });
         QSignalSpy sorting(grid.sortProxy(), &TSortProxy::sortingChanged);
+        // Another program holding the ledger takes it before the click: the order's reading, begun
+        // on its thread at the click, can only wait for it.
+        std::unique_ptr<AnotherProgramsLock> lock;
+        if (meanwhile == QLatin1String("lock"))
+            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
         const int clicked = grid.fieldColumn(column);
         // Another program's lock taken before the sort begins: the sort's reading meets it (taken
         // after, it would wait for a reading that may already be done).
@@ -1048,6 +1054,179 @@ private Q_SLOTS:
         QCOMPARE(Shown(m, grid), FullyRead(f));
         QVERIFY(m.Query->pendingRows());
         QVERIFY(!m.Query->pendingRows()->hasArrived());
+    }
+
+    // The order of a ledger too large to hold worked out on a thread, from its key columns held
+    // compactly, is the order the grid gives the rows of a fresh reading sorted by the same keys,
+    // to the row: nulls, whole and floating numbers, texts and bytes among one another, values
+    // equal in value but stored differently, keys ascending and descending, rows equal on every key
+    // in id order (or the reverse, where the ids are a descending key), also where the ids lie far
+    // enough apart (and below zero) for the table to be read in parts at once.
+    void anOrderWorkedOutOnAThreadIsTheOrderOfAFreshReading_data()
+    {
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("farApart"); // ids far enough apart for the table to be read in parts
+        const QString halves = QStringLiteral("(id % 37) * 0.5");
+        QTest::newRow("amounts, many equal, ascending") << halves << "money" << false;
+        QTest::newRow("amounts, many equal, descending") << halves << "money desc" << false;
+        const QString withNulls = QStringLiteral("case when id % 5 = 0 then null else (id % 11) - 5.25 end");
+        QTest::newRow("amounts and nulls, ascending") << withNulls << "money" << false;
+        QTest::newRow("amounts and nulls, descending") << withNulls << "money desc" << true;
+        // Whole numbers and floating ones of the same value (5 and 5.0, 0 and -0.0) are equal.
+        const QString wholeAndFloating = QStringLiteral("case id % 4 when 0 then id % 6 when 1 then (id % 6) * 1.0 "
+                                                        "when 2 then -0.0 else (id % 6) - 0.5 end");
+        QTest::newRow("whole and floating numbers, ascending") << wholeAndFloating << "money" << false;
+        QTest::newRow("whole and floating numbers, descending") << wholeAndFloating << "money desc" << false;
+        // Every kind of value: texts that begin one another, an empty text, a text that reads as a
+        // number, bytes.
+        const QString mixed =
+            QStringLiteral("case id % 10 when 0 then null when 1 then id % 4 when 2 then (id % 4) * 1.0 + 0.5 "
+                           "when 3 then 'ab' || substr('c', 1, id % 2) when 4 then '' when 5 then '5' "
+                           "when 6 then case id % 3 when 0 then x'00ff' when 1 then x'00' else x'' end "
+                           "when 7 then '说明' || (id % 3) when 8 then -7 else 'Ab' end");
+        QTest::newRow("every kind of value, ascending") << mixed << "money" << true;
+        QTest::newRow("every kind of value, descending") << mixed << "money desc" << true;
+        // Whole numbers beyond what a floating number holds exactly, beside floating numbers.
+        const QString large = QStringLiteral("case id % 4 when 0 then 9007199254740993 when 1 then 9007199254740992.0 "
+                                             "when 2 then 9007199254740992 else -9007199254740995 end");
+        QTest::newRow("large whole numbers beside floating ones") << large << "money" << false;
+        QTest::newRow("large whole numbers beside floating ones, descending") << large << "money desc" << true;
+        QTest::newRow("texts and nulls, ascending") << mixed << "note" << true;
+        QTest::newRow("texts and nulls, descending") << mixed << "note desc" << false;
+        QTest::newRow("two texts alike") << mixed << "kind" << false;
+        QTest::newRow("the ids, descending") << mixed << "id desc" << true;
+        QTest::newRow("two keys, one descending") << mixed << "kind, money desc" << true;
+        QTest::newRow("two keys, both descending") << withNulls << "note desc, money desc" << false;
+        QTest::newRow("a key and the ids descending") << halves << "kind, id desc" << true;
+        QTest::newRow("the same column twice") << withNulls << "money desc, money, note" << false;
+    }
+    void anOrderWorkedOutOnAThreadIsTheOrderOfAFreshReading()
+    {
+        QFETCH(QString, money);
+        QFETCH(QString, keys);
+        QFETCH(bool, farApart);
+        const int whole = TMoney::ReadWholeUpTo;
+        TMoney::ReadWholeUpTo = 1000;
+        auto restore = qScopeGuard([whole] { TMoney::ReadWholeUpTo = whole; });
+        EngineFixture f;
+        {
+            // The ledger's amounts hold any kind of value: the table made as the program makes it,
+            // but with an amount column that keeps each value as it is given.
+            TMoney made;
+            f.open(made, QStringLiteral("shouzhi"));
+        }
+        QString create = f.value(QStringLiteral("select sql from sqlite_master where name = 'shouzhi'"));
+        QVERIFY(create.contains(QLatin1String("\"money\" float")));
+        create.replace(QLatin1String("\"money\" float"), QLatin1String("\"money\""));
+        f.db().execute(QStringLiteral("drop table shouzhi"));
+        f.db().execute(create);
+        f.addLedgerRows(3000);
+        if (farApart)
+            f.db().execute(QStringLiteral("update shouzhi set id = id * 1000 - 7000000"));
+        f.db().execute(QStringLiteral("update shouzhi set money = ") + money);
+        f.db().execute(QStringLiteral("update shouzhi set note = null where id % 7 = 0"));
+        f.db().execute(QStringLiteral("update shouzhi set kind = '支出' || substr('出', 1, id % 2) where id % 5 = 1"));
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        EngineFixture::showAllRows(m);
+        QVERIFY(m.Query->pendingRows());
+        QVERIFY(!m.Query->pendingRows()->readsOnThread());
+
+        TMoney full;
+        TDBGrid fullGrid;
+        f.open(full, QStringLiteral("shouzhi"), &fullGrid);
+        const int pendingAbove = TMoney::PendingReadAbove;
+        TMoney::PendingReadAbove = 1 << 30;
+        EngineFixture::showAllRows(full);
+        TMoney::PendingReadAbove = pendingAbove;
+        QVERIFY(!full.Query->pendingRows());
+
+        for (TDBGrid *g : {&grid, &fullGrid}) {
+            g->sortProxy()->clearSortColumns();
+            for (const QString &key : keys.split(QLatin1Char(','))) {
+                const QStringList words = key.simplified().split(QLatin1Char(' '));
+                QVERIFY(g->fieldColumn(words.first()) >= 0);
+                g->sortProxy()->addSortColumn(g->fieldColumn(words.first()),
+                                              words.size() > 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            }
+            g->sortProxy()->applySort();
+        }
+        // Worked out on a thread.
+        QVERIFY(grid.sortProxy()->isSorting());
+        EngineFixture::waitForSort(grid);
+        QCOMPARE(grid.sortProxy()->sortColumns(), fullGrid.sortProxy()->sortColumns());
+        QCOMPARE(grid.shownRows(), fullGrid.shownRows());
+        QVERIFY(!m.Query->pendingRows()->hasArrived());
+    }
+
+    // The key columns of a table read in parts at once, each part on a thread of its own, give way
+    // to the program's statements as the whole reading does: each part ends its read transaction
+    // and goes on after the last row it read. The rows put together are every row once, in rowid
+    // order, and order as a fresh reading sorted by sqlite.
+    void keyColumnsReadInPartsGoOnWhereEachPartGaveWay()
+    {
+        EngineFixture f;
+        {
+            TMoney made;
+            f.open(made, QStringLiteral("shouzhi"));
+        }
+        f.addLedgerRows(40000);
+        // Ids far apart and below zero.
+        f.db().execute(QStringLiteral("update shouzhi set id = -10 * id"));
+        const QString path = f.userDir() + QStringLiteral("zi.vudeva");
+        std::vector<std::pair<qint64, qint64>> parts;
+        for (qint64 first = -400000; first < 0; first += 100000)
+            parts.emplace_back(first, first + 99999);
+
+        // Each transaction a part begins is counted; inside the first the program becomes busy a
+        // while.
+        std::atomic_int transactions{0};
+        QSemaphore begun, busyNow;
+        TSqlConnection::SetInsideReadingHook([&] {
+            if (transactions++ == 0) {
+                begun.release();
+                busyNow.tryAcquire(1, 10000);
+            }
+        });
+        auto unhook = qScopeGuard([] { TSqlConnection::SetInsideReadingHook({}); });
+        const QString select = QStringLiteral("select money, note, rowid from shouzhi");
+        const TSqlConnection::TableReading reading{
+            select + QStringLiteral(" where rowid >= ? and rowid <= ? order by rowid"),
+            select + QStringLiteral(" where rowid > ? and rowid <= ? order by rowid"), 2};
+        TKeyColumns keys(3, 2);
+        const std::shared_ptr<TReadingPlace> place = TReadingPlace::Take();
+        QVERIFY(place);
+        const std::atomic_bool stop{false};
+        bool read = false;
+        std::thread reader([&] {
+            read = TSqlConnection::ReadSnapshotKeys(place, path, reading, parts, f.db().fileMark().counter, stop, keys);
+        });
+        auto joined = qScopeGuard([&reader] { reader.join(); });
+        QVERIFY(begun.tryAcquire(1, 10000));
+        {
+            const TReadingPlace::Foreground busy;
+            busyNow.release();
+            QThread::msleep(100);
+        }
+        joined.dismiss();
+        reader.join();
+        QVERIFY(read);
+        // Every part gave way at least once, and went on.
+        QVERIFY2(transactions.load() > int(parts.size()), qPrintable(QString::number(transactions.load())));
+        QCOMPARE(keys.rowCount(), 40000);
+
+        // In the order of the amounts, then of the notes descending: as sqlite sorts the rows.
+        const std::vector<int> order =
+            keys.takeOrder({TSortKey{0, Qt::AscendingOrder}, TSortKey{1, Qt::DescendingOrder}});
+        const std::vector<qint64> ids = f.db().integersOf(QStringLiteral("select rowid from shouzhi order by rowid"));
+        const std::vector<qint64> sorted =
+            f.db().integersOf(QStringLiteral("select rowid from shouzhi order by money, note desc, rowid"));
+        QCOMPARE(order.size(), sorted.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            QCOMPARE(ids[size_t(order[i])], sorted[i]);
     }
 
     // The status sums of a large table whose rows are still being read whole on a thread are
