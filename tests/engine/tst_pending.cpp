@@ -980,11 +980,6 @@ private Q_SLOTS:
         if (meanwhile == QLatin1String("lock"))
             lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
         const int clicked = grid.fieldColumn(column);
-        // Another program's lock taken before the sort begins: the sort's reading meets it (taken
-        // after, it would wait for a reading that may already be done).
-        std::unique_ptr<AnotherProgramsLock> lock;
-        if (meanwhile == QLatin1String("lock"))
-            lock = std::make_unique<AnotherProgramsLock>(f.userDir() + QStringLiteral("zi.vudeva"));
         Q_EMIT header->sectionClicked(clicked);
         // At once: the order on show stays, without the new mark, and the sort says it is going on.
         QVERIFY(grid.sortProxy()->isSorting());
