@@ -133,6 +133,22 @@ bool RowsOfUniqueIds(const std::vector<qint64> &inOrder, std::vector<qint64> *id
     return std::adjacent_find(ids->begin(), ids->end()) == ids->end();
 }
 
+// The maps a view shows the rows in `order` (source rows, each once) by: `toSource` a copy of the
+// order, `fromSource` each source row's place in it; with room for the rows a few writes add.
+void ShownMaps(const std::vector<int> &order, std::vector<int> *toSource, std::vector<int> *fromSource)
+{
+    const size_t n = order.size();
+    const size_t room = n + n / 64 + 64;
+    toSource->clear();
+    toSource->reserve(room);
+    toSource->assign(order.begin(), order.end());
+    fromSource->clear();
+    fromSource->reserve(room);
+    fromSource->resize(n);
+    for (size_t i = 0; i < n; ++i)
+        (*fromSource)[size_t(order[i])] = int(i);
+}
+
 // Whether row `a` of `ra` goes before row `b` of `rb` (rows of the same columns) in the first order:
 // by date, then by id (as TSortProxy orders the whole rows, which are in id order).
 bool GoesBeforeByDate(const TRowSet &ra, int a, const TRowSet &rb, int b, int dateColumn, int idColumn)
@@ -925,6 +941,9 @@ struct TKeptTable::Opening::Read {
     bool broken = false;
     std::vector<qint64> ids;
     std::vector<int> firstOrder;
+    // The first order as the grid takes it (TPendingRows::ShownOrder).
+    std::vector<int> shownToSource;
+    std::vector<int> shownFromSource;
 };
 
 std::shared_ptr<TPendingRows> TKeptTable::FirstRowsShown(const TRowSet &first, const Opening &opening,
@@ -1119,6 +1138,9 @@ void TKeptTable::readOutline()
                 read->broken = true;
                 return;
             }
+            // The grid shows the whole table in the first order: its maps are made here, not on
+            // the window's thread.
+            ShownMaps(read->firstOrder, &read->shownToSource, &read->shownFromSource);
             read->ok = true;
         },
         [this, life = std::weak_ptr<char>(m_life)] {
@@ -1203,8 +1225,10 @@ void TKeptTable::outlineRead()
     }
     auto pending = PendingWholeTable(now.conn, o.sql, o.table, now.state, o.columns, o.idColumn, std::move(read->ids),
                                      std::move(ranges), std::move(reader), o.readWholeUpTo);
-    pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
-                       std::move(read->firstOrder));
+    const QList<TSortKey> firstKeys{{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}};
+    pending->keepOrder(firstKeys, std::move(read->firstOrder));
+    pending->offerShownOrder(
+        TPendingRows::ShownOrder{firstKeys, std::move(read->shownToSource), std::move(read->shownFromSource)});
     OrderOnThreadFor(*pending, now.conn, now.path, o.table, now.state, o.readWholeUpTo);
     ++g_idReadings;
     const Source source{now.conn, now.path, o.table, o.sql, now.state};
