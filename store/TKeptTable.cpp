@@ -658,6 +658,8 @@ TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool 
         && o.query == &query) {
         // The first rows again, the rest still read on its thread.
         query.setPendingRows(o.first);
+        if (m_engine.expecting)
+            m_engine.expecting(o.rowsAtMost);
         return Pending;
     }
     const Reading &r = m_reading;
@@ -859,8 +861,14 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     // Up to `readWholeUpTo` rows the outline is read here (in parts at once where the table is
     // large): its rows are read whole on a thread anyway. A larger table shows its first rows at
     // once and reads the rest on a thread.
-    if (quint64(rowidSpan) > quint64(qMax(0, readWholeUpTo)) && open(query, source, readAbove, std::move(opening)))
+    // The rowids are unique: the table holds no more rows than they span.
+    opening.rowsAtMost = rowidSpan < quint64(std::numeric_limits<qint64>::max()) ? qint64(rowidSpan) + 1
+                                                                                 : std::numeric_limits<qint64>::max();
+    if (quint64(rowidSpan) > quint64(qMax(0, readWholeUpTo)) && open(query, source, readAbove, std::move(opening))) {
+        if (m_engine.expecting)
+            m_engine.expecting(m_opening.rowsAtMost);
         return true;
+    }
     // Without an index on the dates: the outline is read here.
     const std::optional<TableSpread> spread = ReadSpread(*conn, source.table, ranged, mark.counter);
     if (!spread || spread->rows <= readAbove || spread->rows > std::numeric_limits<int>::max())
