@@ -231,7 +231,11 @@ void TDBGrid::makeReadyHeadingGrow()
     const int have = m_readyRows->rows();
     if (have >= m_readyTarget)
         return;
-    m_readyRows->grow(qMin(kRowsPerSlice, m_readyTarget - have));
+    // The first slice takes room of its own from the system (the C library serves less than 32 MB
+    // from its heap, where a heading grown a slice at a time would leave the room it grew out of
+    // held by the process): its 2^21 entries of 8 bytes and the list's rounding up make 32 MB.
+    constexpr int kFirstSlice = 1 << 21;
+    m_readyRows->grow(qMin(have == 0 ? kFirstSlice : kRowsPerSlice, m_readyTarget - have));
     if (m_readyRows->rows() < m_readyTarget)
         QTimer::singleShot(0, this, &TDBGrid::makeReadyHeadingGrow);
 }

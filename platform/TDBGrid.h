@@ -81,9 +81,9 @@ public:
     // for millions of rows, a long hold of the window's thread spent mostly on fresh memory. Where
     // a result of up to `rows` rows (at least kRowsMadeReady) is expected to take the place of rows
     // on show that are only the first ones of it (TPendingRows::isFirstRows), a heading of that
-    // many rows is made ready meanwhile, a slice of kRowsPerSlice at each turn of the event loop,
-    // and takes the place of the grid's own when the result comes with no more rows than it holds
-    // nor fewer than seven eighths of them. It goes when anything else is shown.
+    // many rows is made ready meanwhile, a slice (kRowsPerSlice, the first one larger) at each turn
+    // of the event loop, and takes the place of the grid's own when the result comes with no more
+    // rows than it holds nor fewer than seven eighths of them. It goes when anything else is shown.
     void expectRows(qint64 rows) override;
     static constexpr int kRowsMadeReady = 200000;
     static constexpr int kRowsPerSlice = 262144;
