@@ -249,9 +249,11 @@ void TDBGrid::takeReadyHeading()
     // The first rows again (a write put into them): the rest is still to come.
     if (pending && pending->isFirstRows())
         return;
+    // A few rows more than it holds (added meanwhile) are made when it is taken, mostly in the room
+    // it has already.
     const int rows = m_proxy->rowCount();
     const int ready = m_readyRows->rows();
-    if (m_fixed || rows > ready || rows < ready - ready / 8 || rows < kRowsMadeReady) {
+    if (m_fixed || rows > ready + ready / 64 || rows < ready - ready / 8 || rows < kRowsMadeReady) {
         dropReadyHeading();
         return;
     }

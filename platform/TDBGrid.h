@@ -83,7 +83,8 @@ public:
     // on show that are only the first ones of it (TPendingRows::isFirstRows), a heading of that
     // many rows is made ready meanwhile, a slice (kRowsPerSlice, the first one larger) at each turn
     // of the event loop, and takes the place of the grid's own when the result comes with no more
-    // rows than it holds nor fewer than seven eighths of them. It goes when anything else is shown.
+    // rows than it holds and a sixty-fourth, nor fewer than seven eighths of them. It goes when
+    // anything else is shown.
     void expectRows(qint64 rows) override;
     static constexpr int kRowsMadeReady = 200000;
     static constexpr int kRowsPerSlice = 262144;

@@ -1299,6 +1299,11 @@ bool TKeptTable::carryIntoFirstRows(const Source &source, const TTableState &bef
     // The outline takes the write in once it is there; where something else came between, it is
     // read anew.
     o.writes.push_back(Opening::OwnWrite{written, id});
+    if (written == Added && o.rowsAtMost < std::numeric_limits<qint64>::max()) {
+        ++o.rowsAtMost;
+        if (m_engine.expecting)
+            m_engine.expecting(o.rowsAtMost);
+    }
     if (o.readsAt == before)
         o.readsAt = source.state;
     else

@@ -79,8 +79,8 @@ class TestGrid : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // A result of millions of rows expected in place of its first rows: the grid makes the heading
-    // of its rows ready a slice at a time meanwhile, and the result takes it as it is where it
-    // holds no more rows than it and not far fewer; otherwise (or where something else is shown
+    // of its rows ready a slice at a time meanwhile, and the result takes it where it holds
+    // neither far more rows than it nor far fewer; otherwise (or where something else is shown
     // meanwhile) the grid's own heading is used as before. Either way the rows are placed, found
     // by position and scrolled to as a table view places them.
     void aHeadingMadeReadyTakesTheRowsOfALargeResult_data()
@@ -92,7 +92,8 @@ private Q_SLOTS:
         const int n = TDBGrid::kRowsMadeReady + TDBGrid::kRowsPerSlice + 1000;
         QTest::newRow("as many rows as expected") << n << n << false << true;
         QTest::newRow("a few rows fewer (gaps among the ids)") << n << n - 3000 << false << true;
-        QTest::newRow("more rows than expected") << n << n + 10 << false << false;
+        QTest::newRow("a few rows more than expected (added meanwhile)") << n << n + 10 << false << true;
+        QTest::newRow("far more rows than expected") << n << n + n / 32 << false << false;
         QTest::newRow("far fewer rows than expected") << n << n / 2 << false << false;
         QTest::newRow("a small result shown meanwhile") << n << n << true << false;
         QTest::newRow("too few rows to make ready")
