@@ -3,7 +3,9 @@
 // the shown texts), by one or more columns, each ascending or descending; rows that are
 // equal on every key keep the order of the result set. Rows in memory are sorted in memory;
 // rows not yet in memory (TPendingRows) are ordered by reading only their key columns, in the
-// same order. A new result set in the model clears the sort columns.
+// same order. A new result set in the model clears the sort columns (rows not yet in memory that
+// come with the order to show them in, made ready elsewhere, are shown in it, its keys the sort
+// columns).
 //
 // It also answers the cell colours: a callback gets the source row, the column and the
 // shown row (0-based) and returns the background colour, or an invalid colour for the
