@@ -609,6 +609,12 @@ int main(int argc, char *argv[])
                    QString::fromUtf8(app()->longestEvent))
                     .ms
                 << double(app()->longestEventNs) / 1e6;
+            // From the settled page on, the longest event until every row is in place and the page
+            // has settled again (a ledger too large to hold: its whole taking the place of its first
+            // rows).
+            app()->longestEventNs = 0;
+            app()->longestEvent.clear();
+            app()->timeEvents = true;
             const double sums = waitForSums(main, t0);
             figure(QStringLiteral("this process: show -> status sums shown"), 0, 0).ms << sums;
             const Reading fresh = freshReading(db);
@@ -619,6 +625,12 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             figure(QStringLiteral("this process: show -> every row in place in the grid (row count)"), 0, 0).ms
                 << double(now() - t0) / 1e6;
+            settle(now(), now());
+            app()->timeEvents = false;
+            figure(QStringLiteral("this process: longest event from the settled page to every row in place"), 0, 0,
+                   QString::fromUtf8(app()->longestEvent))
+                    .ms
+                << double(app()->longestEventNs) / 1e6;
             check(QStringLiteral("this process, start (status bar)"), shownPanes(main, grid->model()->rowCount()),
                   fresh);
             if (!keepLast || r + 1 < starts) {

@@ -1,6 +1,7 @@
 #include "platform/TDBGrid.h"
 
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 
 #include <QApplication>
 #include <QGlyphRun>
@@ -11,7 +12,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtMath>
+#include <utility>
 
 namespace {
 
@@ -129,8 +132,30 @@ private:
 
 } // namespace
 
+// A model of rows alone: the row heading made ready counts its rows from it until it is taken.
+class TDBGrid::RowsOnly : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex &, int) const override { return QVariant(); }
+    void grow(int rows)
+    {
+        beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
+        m_rows += rows;
+        endInsertRows();
+    }
+    int rows() const { return m_rows; }
+
+private:
+    int m_rows = 0;
+};
+
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(this))
 {
+    // Before the views' own handling of a new result set: a row heading made ready for it takes
+    // the place of the grid's own, which then never makes an entry for each of its rows.
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &TDBGrid::takeReadyHeading);
     setModel(m_proxy);
     setItemDelegate(new TGridCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,6 +199,85 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_proxy(new TSortProxy(t
         if (m_fresh)
             showFirstRow();
     });
+}
+
+void TDBGrid::expectRows(qint64 rows)
+{
+    // (A heading of more rows than this would be mostly memory taken long before it is needed.)
+    constexpr qint64 kMostRowsMadeReady = qint64(1) << 26;
+    if (rows < kRowsMadeReady || rows > kMostRowsMadeReady || m_fixed) {
+        dropReadyHeading();
+        return;
+    }
+    if (m_ready && m_readyRows->rows() > rows)
+        dropReadyHeading();
+    const bool growing = m_ready && m_readyRows->rows() < m_readyTarget;
+    m_readyTarget = int(rows);
+    if (!m_ready) {
+        m_readyRows = new RowsOnly(this);
+        m_ready = new QHeaderView(Qt::Vertical, this);
+        m_ready->hide();
+        m_ready->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        m_ready->setModel(m_readyRows);
+    }
+    if (!growing)
+        QTimer::singleShot(0, this, &TDBGrid::makeReadyHeadingGrow);
+}
+
+void TDBGrid::makeReadyHeadingGrow()
+{
+    if (!m_ready)
+        return;
+    const int have = m_readyRows->rows();
+    if (have >= m_readyTarget)
+        return;
+    // The first slice takes room of its own from the system (the C library serves less than 32 MB
+    // from its heap, where a heading grown a slice at a time would leave the room it grew out of
+    // held by the process): its 2^21 entries of 8 bytes and the list's rounding up make 32 MB.
+    constexpr int kFirstSlice = 1 << 21;
+    m_readyRows->grow(qMin(have == 0 ? kFirstSlice : kRowsPerSlice, m_readyTarget - have));
+    if (m_readyRows->rows() < m_readyTarget)
+        QTimer::singleShot(0, this, &TDBGrid::makeReadyHeadingGrow);
+}
+
+void TDBGrid::takeReadyHeading()
+{
+    if (!m_ready)
+        return;
+    const TGridModel *source = m_proxy->gridModel();
+    const TPendingRows *pending = source ? source->pendingRows() : nullptr;
+    // The first rows again (a write put into them): the rest is still to come.
+    if (pending && pending->isFirstRows())
+        return;
+    // A few rows more than it holds (added meanwhile) are made when it is taken, mostly in the room
+    // it has already.
+    const int rows = m_proxy->rowCount();
+    const int ready = m_readyRows->rows();
+    if (m_fixed || rows > ready + ready / 64 || rows < ready - ready / 8 || rows < kRowsMadeReady) {
+        dropReadyHeading();
+        return;
+    }
+    QHeaderView *heading = std::exchange(m_ready, nullptr);
+    RowsOnly *counted = std::exchange(m_readyRows, nullptr);
+    const bool shown = !verticalHeader()->isHidden();
+    // Its rows beyond the result's go (the room they took stays with it).
+    heading->setModel(m_proxy);
+    heading->setSelectionModel(selectionModel());
+    setVerticalHeader(heading); // (the grid's own heading goes)
+    heading->setVisible(shown);
+    counted->deleteLater();
+    ++m_readyTaken;
+}
+
+void TDBGrid::dropReadyHeading()
+{
+    if (m_ready)
+        m_ready->deleteLater();
+    if (m_readyRows)
+        m_readyRows->deleteLater();
+    m_ready = nullptr;
+    m_readyRows = nullptr;
+    m_readyTarget = 0;
 }
 
 void TDBGrid::showFirstRow()

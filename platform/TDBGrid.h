@@ -6,6 +6,7 @@
 // Columns are addressed by their logical number in the result set (0-based); field names
 // are the result set's column names. Headings and display formats live in the model and
 // come back to their defaults with every new result set, as do widths and column moves.
+#include <QHeaderView>
 #include <QStringList>
 #include <QTableView>
 
@@ -76,6 +77,22 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
+    // A table view keeps an entry for every row in its row heading, made when the rows are there:
+    // for millions of rows, a long hold of the window's thread spent mostly on fresh memory. Where
+    // a result of up to `rows` rows (at least kRowsMadeReady) is expected to take the place of rows
+    // on show that are only the first ones of it (TPendingRows::isFirstRows), a heading of that
+    // many rows is made ready meanwhile, a slice (kRowsPerSlice, the first one larger) at each turn
+    // of the event loop, and takes the place of the grid's own when the result comes with no more
+    // rows than it holds and a sixty-fourth, nor fewer than seven eighths of them. It goes when
+    // anything else is shown.
+    void expectRows(qint64 rows) override;
+    static constexpr int kRowsMadeReady = 200000;
+    static constexpr int kRowsPerSlice = 262144;
+    // Tests: the heading made ready (null when none), and how many times one took the place of the
+    // grid's own.
+    const QHeaderView *readyHeading() const { return m_ready; }
+    int readyHeadingsTaken() const { return m_readyTaken; }
+
 protected:
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -93,6 +110,16 @@ private:
     void syncFixedColumns();
     void placeFixedView();
     void showFirstRow();
+
+    // The heading made ready: its rows come from a model of rows alone until it is taken.
+    void makeReadyHeadingGrow();
+    void takeReadyHeading();
+    void dropReadyHeading();
+    class RowsOnly;
+    RowsOnly *m_readyRows = nullptr;
+    QHeaderView *m_ready = nullptr;
+    int m_readyTarget = 0;
+    int m_readyTaken = 0;
 
     TSortProxy *m_proxy;
     QTableView *m_fixed = nullptr;

@@ -3,6 +3,7 @@
 // the data source, the row under the cursor, the sorting, and the column headings, widths and
 // formats. Implemented by the data-bound grid (platform/TDBGrid.h).
 #include <QString>
+#include <QtGlobal>
 
 class TGridModel;
 class TSortProxy;
@@ -23,4 +24,8 @@ public:
     virtual void moveColumnTo(int column, int position) = 0;
     // Repainting held back while several changes are made (false), then allowed again (true).
     virtual void setRepaintEnabled(bool enabled) = 0;
+    // Rows to come: the result set that takes the place of the rows on show will hold at most
+    // `rows` rows (0: none are expected any more). What the grid needs for each of them may be made
+    // ready meanwhile, a little at a time.
+    virtual void expectRows(qint64 rows) { (void)rows; }
 };

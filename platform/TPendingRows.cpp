@@ -434,6 +434,20 @@ void TPendingRows::orderOnThreadDone(std::vector<int> rows, bool outdated)
     });
 }
 
+void TPendingRows::offerShownOrder(ShownOrder order)
+{
+    if (order.toSource.size() != m_ids.size() || order.fromSource.size() != m_ids.size() || m_ids.empty())
+        return;
+    m_shownOrder = std::move(order);
+}
+
+TPendingRows::ShownOrder TPendingRows::takeShownOrder()
+{
+    ShownOrder taken = std::move(m_shownOrder);
+    m_shownOrder = ShownOrder();
+    return taken;
+}
+
 void TPendingRows::keepOrder(const QList<TSortKey> &keys, std::vector<int> rows)
 {
     if (rows.size() != m_ids.size())

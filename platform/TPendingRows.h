@@ -117,6 +117,20 @@ public:
     // The order of `keys` where it has been worked out already (null otherwise), without a copy;
     // valid until the next order is worked out or kept.
     const std::vector<int> *heldOrder(const QList<TSortKey> &keys);
+    // The order these rows are shown in first, made ready where the ids were read (off the
+    // window's thread): the source rows in the order of `keys`, and each source row's place in
+    // that order. What shows the rows (TSortProxy) takes it once, as it is, rather than filling a
+    // map of every row on the window's thread.
+    struct ShownOrder {
+        QList<TSortKey> keys;
+        std::vector<int> toSource;
+        std::vector<int> fromSource;
+    };
+    // Offers `order` (nothing where it is not an order of every row: a size differs).
+    void offerShownOrder(ShownOrder order);
+    // The order offered, taken away (empty vectors where none is offered).
+    ShownOrder takeShownOrder();
+    bool offersShownOrder() const { return !m_shownOrder.toSource.empty(); }
     // Pages read so far (tests: the rows are read where they are looked at).
     quint64 pagesRead() const { return m_pagesRead; }
     static constexpr int kPageRows = 64;
@@ -241,6 +255,7 @@ private:
     };
     static constexpr size_t kOrdersHeld = 2;
     std::vector<Order> m_orderMemo;
+    ShownOrder m_shownOrder;
 
     std::mutex m_mutex;
     std::condition_variable m_done;

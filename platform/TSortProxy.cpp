@@ -74,7 +74,21 @@ void TSortProxy::resetMapping()
 {
     m_pending = m_model && m_model->pendingRows();
     m_rowCountUntilReset = -1;
+    m_takenKeys.reset();
     const size_t n = size_t(m_model ? m_model->rowCount() : 0);
+    // Rows that come with the order they are shown in, made ready off the window's thread: its
+    // maps are taken as they are, and its keys are the sort columns.
+    if (m_pending) {
+        TPendingRows::ShownOrder shown = m_model->pendingRows()->takeShownOrder();
+        if (n > 0 && shown.toSource.size() == n && shown.fromSource.size() == n) {
+            m_toSource.swap(shown.toSource);
+            m_fromSource.swap(shown.fromSource);
+            m_keys = shown.keys;
+            m_takenKeys = shown.keys;
+            return;
+        }
+    }
+    m_entriesFilled += 2 * n;
     RoomFor(m_toSource, n);
     m_toSource.resize(n);
     std::iota(m_toSource.begin(), m_toSource.end(), 0);
@@ -102,6 +116,7 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
         if (rows && k.column >= 0 && k.column < rows->columnCount())
             keys << k;
     // Rows read at the state the order shown was worked out in are the same rows: the order holds.
+    m_takenKeys.reset();
     if (!(arrival.sameReadingAsIds && keys == m_keys && m_toSource.size() == size_t(n))) {
         m_toSource = rows ? sortedRows(*rows, keys) : std::vector<int>();
         if (rows)
@@ -118,6 +133,7 @@ void TSortProxy::takeArrivedRows(TPendingRows *pending)
     m_fromSource.resize(m_toSource.size());
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
+    m_entriesFilled += m_toSource.size();
     // Nothing on show changes, unless the file changed meanwhile and the rows read now are others:
     // the grid is told of them at the event loop's next turn (this may run inside a paint).
     if (arrival.sameReadingAsIds && size_t(told) == m_toSource.size())
@@ -191,6 +207,13 @@ void TSortProxy::applySort()
             std::vector<int> order = m_model->pendingRows()->order(keys);
             if (m_rowCountUntilReset < 0 && order.size() == m_toSource.size() && order != m_toSource)
                 showOrder(std::move(order));
+            return;
+        }
+        // The order on show is the one taken with the rows for these keys: it stands.
+        if (m_takenKeys && *m_takenKeys == keys && m_rowCountUntilReset < 0) {
+            m_keys = keys;
+            m_model->pendingRows()->dropOrderOnThread();
+            setSorting(false);
             return;
         }
         // The rows not in memory are ordered by their key columns alone; an order worked out
@@ -285,6 +308,7 @@ void TSortProxy::showOrderOf(const std::vector<int> &order)
     changeOrder([&] {
         RoomFor(m_toSource, order.size());
         m_toSource.assign(order.begin(), order.end());
+        m_entriesFilled += order.size();
     });
 }
 
@@ -298,10 +322,12 @@ void TSortProxy::changeOrder(const std::function<void()> &setOrder)
         persistentSource.append({sourceRow(i.row()), i.column()});
 
     setOrder();
+    m_takenKeys.reset();
     RoomFor(m_fromSource, m_toSource.size());
     m_fromSource.assign(m_toSource.size(), -1);
     for (size_t i = 0; i < m_toSource.size(); ++i)
         m_fromSource[size_t(m_toSource[i])] = int(i);
+    m_entriesFilled += m_toSource.size();
 
     QModelIndexList to;
     to.reserve(persistent.size());

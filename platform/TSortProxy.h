@@ -3,7 +3,9 @@
 // the shown texts), by one or more columns, each ascending or descending; rows that are
 // equal on every key keep the order of the result set. Rows in memory are sorted in memory;
 // rows not yet in memory (TPendingRows) are ordered by reading only their key columns, in the
-// same order. A new result set in the model clears the sort columns.
+// same order. A new result set in the model clears the sort columns (rows not yet in memory that
+// come with the order to show them in, made ready elsewhere, are shown in it, its keys the sort
+// columns).
 //
 // It also answers the cell colours: a callback gets the source row, the column and the
 // shown row (0-based) and returns the background colour, or an invalid colour for the
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QSize>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/TGridModel.h"
@@ -53,6 +56,9 @@ public:
     static std::vector<int> sortedRows(const TRowSet &rows, const QList<TSortKey> &keys);
     // How many times this proxy has sorted rows (an order not taken from those it remembers).
     quint64 sortsDone() const { return m_sortsDone; }
+    // How many entries of its maps between shown and source rows this proxy has filled itself
+    // (tests: an order made ready elsewhere is taken without filling any).
+    quint64 entriesFilled() const { return m_entriesFilled; }
 
     int sourceRow(int shownRow) const;
     int shownRow(int sourceRow) const;
@@ -121,6 +127,10 @@ private:
     int m_rowCountUntilReset = -1;
     std::vector<int> m_toSource;
     std::vector<int> m_fromSource;
+    // The keys whose order the maps hold as they were taken from pending rows (none once the
+    // maps change otherwise): the same keys asked for again change nothing.
+    std::optional<QList<TSortKey>> m_takenKeys;
+    quint64 m_entriesFilled = 0;
     TCellColorFunc m_color;
     QList<QMetaObject::Connection> m_connections;
 };

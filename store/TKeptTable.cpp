@@ -134,6 +134,22 @@ bool RowsOfUniqueIds(const std::vector<qint64> &inOrder, std::vector<qint64> *id
     return std::adjacent_find(ids->begin(), ids->end()) == ids->end();
 }
 
+// The maps a view shows the rows in `order` (source rows, each once) by: `toSource` a copy of the
+// order, `fromSource` each source row's place in it; with room for the rows a few writes add.
+void ShownMaps(const std::vector<int> &order, std::vector<int> *toSource, std::vector<int> *fromSource)
+{
+    const size_t n = order.size();
+    const size_t room = n + n / 64 + 64;
+    toSource->clear();
+    toSource->reserve(room);
+    toSource->assign(order.begin(), order.end());
+    fromSource->clear();
+    fromSource->reserve(room);
+    fromSource->resize(n);
+    for (size_t i = 0; i < n; ++i)
+        (*fromSource)[size_t(order[i])] = int(i);
+}
+
 // Whether row `a` of `ra` goes before row `b` of `rb` (rows of the same columns) in the first order:
 // by date, then by id (as TSortProxy orders the whole rows, which are in id order).
 bool GoesBeforeByDate(const TRowSet &ra, int a, const TRowSet &rb, int b, int dateColumn, int idColumn)
@@ -650,6 +666,8 @@ TKeptTable::Shown TKeptTable::show(TSqlQuery &query, const Source &source, bool 
         && o.query == &query) {
         // The first rows again, the rest still read on its thread.
         query.setPendingRows(o.first);
+        if (m_engine.expecting)
+            m_engine.expecting(o.rowsAtMost);
         return Pending;
     }
     const Reading &r = m_reading;
@@ -871,8 +889,14 @@ bool TKeptTable::read(TSqlQuery &query, const Source &source, int readAbove, int
     // Up to `readWholeUpTo` rows the outline is read here (in parts at once where the table is
     // large): its rows are read whole on a thread anyway. A larger table shows its first rows at
     // once and reads the rest on a thread.
-    if (quint64(rowidSpan) > quint64(qMax(0, readWholeUpTo)) && open(query, source, readAbove, std::move(opening)))
+    // The rowids are unique: the table holds no more rows than they span.
+    opening.rowsAtMost = rowidSpan < quint64(std::numeric_limits<qint64>::max()) ? qint64(rowidSpan) + 1
+                                                                                 : std::numeric_limits<qint64>::max();
+    if (quint64(rowidSpan) > quint64(qMax(0, readWholeUpTo)) && open(query, source, readAbove, std::move(opening))) {
+        if (m_engine.expecting)
+            m_engine.expecting(m_opening.rowsAtMost);
         return true;
+    }
     // Without an index on the dates: the outline is read here.
     const std::optional<TableSpread> spread = ReadSpread(*conn, source.table, ranged, mark.counter);
     if (!spread || spread->rows <= readAbove || spread->rows > std::numeric_limits<int>::max())
@@ -953,6 +977,9 @@ struct TKeptTable::Opening::Read {
     bool broken = false;
     std::vector<qint64> ids;
     std::vector<int> firstOrder;
+    // The first order as the grid takes it (TPendingRows::ShownOrder).
+    std::vector<int> shownToSource;
+    std::vector<int> shownFromSource;
 };
 
 std::shared_ptr<TPendingRows> TKeptTable::FirstRowsShown(const TRowSet &first, const Opening &opening,
@@ -1147,6 +1174,9 @@ void TKeptTable::readOutline()
                 read->broken = true;
                 return;
             }
+            // The grid shows the whole table in the first order: its maps are made here, not on
+            // the window's thread.
+            ShownMaps(read->firstOrder, &read->shownToSource, &read->shownFromSource);
             read->ok = true;
         },
         [this, life = std::weak_ptr<char>(m_life)] {
@@ -1231,8 +1261,10 @@ void TKeptTable::outlineRead()
     }
     auto pending = PendingWholeTable(now.conn, o.sql, o.table, now.state, o.columns, o.idColumn, std::move(read->ids),
                                      std::move(ranges), std::move(reader), o.readWholeUpTo);
-    pending->keepOrder({{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}},
-                       std::move(read->firstOrder));
+    const QList<TSortKey> firstKeys{{o.dateColumn, Qt::AscendingOrder}, {o.idColumn, Qt::AscendingOrder}};
+    pending->keepOrder(firstKeys, std::move(read->firstOrder));
+    pending->offerShownOrder(
+        TPendingRows::ShownOrder{firstKeys, std::move(read->shownToSource), std::move(read->shownFromSource)});
     OrderOnThreadFor(*pending, now.conn, now.path, o.table, now.state, o.readWholeUpTo);
     ++g_idReadings;
     const Source source{now.conn, now.path, o.table, o.sql, now.state};
@@ -1295,6 +1327,11 @@ bool TKeptTable::carryIntoFirstRows(const Source &source, const TTableState &bef
     // The outline takes the write in once it is there; where something else came between, it is
     // read anew.
     o.writes.push_back(Opening::OwnWrite{written, id});
+    if (written == Added && o.rowsAtMost < std::numeric_limits<qint64>::max()) {
+        ++o.rowsAtMost;
+        if (m_engine.expecting)
+            m_engine.expecting(o.rowsAtMost);
+    }
     if (o.readsAt == before)
         o.readsAt = source.state;
     else

@@ -44,6 +44,9 @@ public:
         // The first rows on show give way to the whole table: `swap` shows it (read at `state`);
         // the engine sets the grid up around it as it was.
         std::function<void(const std::function<void()> &swap, const TTableState &state)> swapping;
+        // The first rows are on show and the whole table, of at most `rows` rows, is being read to
+        // take their place.
+        std::function<void(qint64 rows)> expecting;
     };
     explicit TKeptTable(Engine engine);
     ~TKeptTable();
@@ -150,6 +153,8 @@ private:
         QList<int> rangeColumns;
         QStringList ranged;
         int readWholeUpTo = 0;
+        // The most rows the whole table may hold (Engine::expecting).
+        qint64 rowsAtMost = 0;
         // The first rows as shown (in id order), and the last of them in the first order: every
         // row that goes before it (or is it) is among them.
         std::shared_ptr<const TRowSet> firstRows;

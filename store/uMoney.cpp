@@ -370,6 +370,11 @@ TMoney::TMoney()
                 shown();
             else if (currentId != 0 && CurrentRowKept)
                 CurrentRowKept(currentId);
+        },
+        [this](qint64 rows) {
+            // The grid makes ready meanwhile what it needs for every row.
+            if (Grid)
+                Grid->expectRows(rows);
         }})
 {}
 

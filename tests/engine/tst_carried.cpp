@@ -364,6 +364,109 @@ private Q_SLOTS:
         QCOMPARE(sums.value(1),
                  f.value(QStringLiteral("select printf('%.4f', sum(money)) from shouzhi where kind = '支出'")));
     }
+
+    // The whole ledger takes the place of its first rows in the first order made on the reading
+    // thread: the grid's proxy takes its maps between shown and source rows as they are, filling
+    // none of them on the window's thread (only a sort asked for meanwhile fills the maps of its
+    // own order once it is there). The rows shown, in order, are those of a fresh reading, also
+    // where the program or another program wrote meanwhile.
+    void theWholeLedgerTakesThePlaceOfItsFirstRowsInMapsMadeOnTheReadingThread_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("shown as it is") << "nothing";
+        QTest::newRow("an entry added before the whole ledger is there") << "add";
+        QTest::newRow("an entry deleted before the whole ledger is there") << "delete";
+        QTest::newRow("sorted by 金额 before the whole ledger is there") << "sort";
+        QTest::newRow("another program writes before the whole ledger is there") << "program";
+    }
+    void theWholeLedgerTakesThePlaceOfItsFirstRowsInMapsMadeOnTheReadingThread()
+    {
+        QFETCH(QString, then);
+        EngineFixture f;
+        TMoney m;
+        TDBGrid grid;
+        grid.resize(900, 600);
+        f.open(m, QStringLiteral("shouzhi"), &grid);
+        f.addLedgerRows(kRows);
+        f.db().execute(QStringLiteral("create index if not exists ix_shouzhi_date on shouzhi (date, kind, money)"));
+        // The readings on threads wait, once they hold the file, until a write of the program begins
+        // or the first rows have been dealt with (another program's write would wait for them).
+        std::atomic_bool released{then == QLatin1String("program")};
+        TSqlConnection::SetInsideReadingHook([&released] {
+            while (!released.load() && !TReadingPlace::Held())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto letGo = qScopeGuard([&released] {
+            released = true;
+            TSqlConnection::SetInsideReadingHook({});
+        });
+        EngineFixture::startAllRows(m);
+        QVERIFY(m.ShowsFirstRows());
+        if (then == QLatin1String("add")) {
+            m.EditMode = emAdd;
+            for (int i = 1; i <= m.FieldCount; ++i)
+                m.FieldDefs[i].CurrentValue = QVariant();
+            m.FieldDefs[m.ColumnOf("kind")].CurrentValue = QStringLiteral("支出");
+            m.FieldDefs[m.ColumnOf("money")].CurrentValue = 12.5;
+            m.FieldDefs[m.ColumnOf("date")].CurrentValue = QStringLiteral("2010-06-15");
+            m.SaveFormAndReopen();
+            m.SetupGridColumns();
+            m.DefaultSort();
+        } else if (then == QLatin1String("delete")) {
+            m.DeleteById(13);
+            m.BuildSelect();
+            m.OpenQuery();
+            m.SetupGridColumns();
+            m.DefaultSort();
+        } else if (then == QLatin1String("sort")) {
+            EngineFixture::sortBy(grid, grid.fieldColumn(QStringLiteral("money")), Qt::DescendingOrder);
+        } else if (then == QLatin1String("program")) {
+            sqlite3 *other = nullptr;
+            if (sqlite3_open((f.userDir() + QStringLiteral("zi.vudeva")).toUtf8().constData(), &other) != SQLITE_OK)
+                qFatal("the ledger cannot be opened by another connection");
+            sqlite3_busy_timeout(other, 5000);
+            const int rc = sqlite3_exec(other, "update shouzhi set date = '2009-06-01' where id % 7 = 0", nullptr,
+                                        nullptr, nullptr);
+            sqlite3_close(other);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        QVERIFY(m.ShowsFirstRows());
+        const TSortProxy *proxy = grid.sortProxy();
+        const quint64 filledBefore = proxy->entriesFilled();
+        released = true;
+        EngineFixture::waitForWholeTable(m);
+        EngineFixture::waitForSort(grid);
+        const QStringList freshIds =
+            f.rows(then == QLatin1String("sort") ? QStringLiteral("select id from shouzhi order by money desc, id")
+                                                 : QStringLiteral("select id from shouzhi order by date, id"));
+        const int n = int(freshIds.size());
+        // Each shown row maps to its source row and back, and the ids are in the order of a fresh
+        // reading (by date, or by 金额 from the largest as sorted; then by id).
+        const auto shownIds = [&] {
+            QStringList ids;
+            const TPendingRows *pending = m.QuerySource->pendingRows();
+            if (!pending || proxy->rowCount() != n)
+                return ids;
+            for (int r = 0; r < n; ++r) {
+                const int source = proxy->sourceRow(r);
+                if (source < 0 || source >= n || proxy->shownRow(source) != r)
+                    return QStringList();
+                ids << QString::number(pending->idOfRow(source));
+            }
+            return ids;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(), freshIds, 20000);
+        // Nothing filled on the window's thread but the maps of a sort asked for meanwhile.
+        QCOMPARE(proxy->entriesFilled() - filledBefore, then == QLatin1String("sort") ? 2 * quint64(n) : 0u);
+        if (then == QLatin1String("sort"))
+            m.DefaultSort();
+        const View shown = ViewOf(m, grid, true);
+        const View fresh = FreshView(f, true);
+        QCOMPARE(shown.ids, fresh.ids);
+        QCOMPARE(shown.inSight, fresh.inSight);
+        QCOMPARE(shown.widths, fresh.widths);
+        QCOMPARE(shown.sums, fresh.sums);
+    }
 };
 
 QTEST_MAIN(TestCarried)

@@ -4,6 +4,7 @@
 
 #include "platform/TDBGrid.h"
 #include "platform/TGridModel.h"
+#include "platform/TPendingRows.h"
 #include "platform/TRowSet.h"
 #include "platform/ValueText.h"
 
@@ -48,11 +49,113 @@ std::shared_ptr<TRowSet> ledgerRows()
                      {5, "2009-01-03", "支出", 0.0}});
 }
 
+// Rows not in memory, ids 1..n (first: only the first rows of a larger result); a page holds each
+// row's id and its text.
+std::shared_ptr<TPendingRows> pendingRows(int n, bool first)
+{
+    std::vector<qint64> ids(static_cast<size_t>(n));
+    std::iota(ids.begin(), ids.end(), qint64(1));
+    auto rows = std::make_shared<TPendingRows>(
+        QStringList{"id", "note"}, 0, std::move(ids), std::vector<TPendingRows::NumberRange>(),
+        [](qint64 from, qint64 to) {
+            auto page = std::make_shared<TRowSet>(QStringList{"id", "note"});
+            for (qint64 id = from; id <= to; ++id) {
+                page->appendInteger(id);
+                const QByteArray text = "row " + QByteArray::number(id);
+                page->appendText(text.constData(), int(text.size()));
+                page->endRow();
+            }
+            return std::shared_ptr<const TRowSet>(page);
+        },
+        TPendingRows::OrderReader(), TPendingRows::Reader(), TPendingRows::Fallback());
+    if (first)
+        rows->markFirstRows();
+    return rows;
+}
+
 } // namespace
 
 class TestGrid : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A result of millions of rows expected in place of its first rows: the grid makes the heading
+    // of its rows ready a slice at a time meanwhile, and the result takes it where it holds
+    // neither far more rows than it nor far fewer; otherwise (or where something else is shown
+    // meanwhile) the grid's own heading is used as before. Either way the rows are placed, found
+    // by position and scrolled to as a table view places them.
+    void aHeadingMadeReadyTakesTheRowsOfALargeResult_data()
+    {
+        QTest::addColumn<int>("expected"); // the rows the result is expected to hold at most
+        QTest::addColumn<int>("rows");     // the rows it holds
+        QTest::addColumn<bool>("between"); // a small result shown before it
+        QTest::addColumn<bool>("taken");
+        const int n = TDBGrid::kRowsMadeReady + TDBGrid::kRowsPerSlice + 1000;
+        QTest::newRow("as many rows as expected") << n << n << false << true;
+        QTest::newRow("a few rows fewer (gaps among the ids)") << n << n - 3000 << false << true;
+        QTest::newRow("a few rows more than expected (added meanwhile)") << n << n + 10 << false << true;
+        QTest::newRow("far more rows than expected") << n << n + n / 32 << false << false;
+        QTest::newRow("far fewer rows than expected") << n << n / 2 << false << false;
+        QTest::newRow("a small result shown meanwhile") << n << n << true << false;
+        QTest::newRow("too few rows to make ready")
+            << TDBGrid::kRowsMadeReady - 1 << TDBGrid::kRowsMadeReady - 1 << false << false;
+    }
+    void aHeadingMadeReadyTakesTheRowsOfALargeResult()
+    {
+        QFETCH(int, expected);
+        QFETCH(int, rows);
+        QFETCH(bool, between);
+        QFETCH(bool, taken);
+        TGridModel model;
+        TDBGrid grid;
+        grid.setDataSource(&model);
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        model.setPendingRows(pendingRows(512, true));
+        QCOMPARE(grid.verticalHeader()->count(), 512);
+        grid.expectRows(expected);
+        if (expected >= TDBGrid::kRowsMadeReady) {
+            QVERIFY(grid.readyHeading());
+            // Made a slice at a time, at the turns of the event loop.
+            QVERIFY(grid.readyHeading()->count() < expected);
+            QTRY_COMPARE(grid.readyHeading()->count(), expected);
+            QVERIFY(grid.readyHeading()->isHidden());
+        } else {
+            QVERIFY(!grid.readyHeading());
+        }
+        // The first rows again (a write put into them): still ready.
+        model.setPendingRows(pendingRows(513, true));
+        QCOMPARE(bool(grid.readyHeading()), expected >= TDBGrid::kRowsMadeReady);
+        if (between) {
+            model.setRows(makeRows({"id", "note"}, {{1, "a"}, {2, "b"}}));
+            QVERIFY(!grid.readyHeading());
+        }
+        const QHeaderView *ready = grid.readyHeading();
+        model.setPendingRows(pendingRows(rows, false));
+        QCOMPARE(grid.readyHeadingsTaken(), taken ? 1 : 0);
+        QVERIFY(!grid.readyHeading());
+        QHeaderView *heading = grid.verticalHeader();
+        QCOMPARE(heading == ready, taken);
+        QCOMPARE(heading->count(), rows);
+        QVERIFY(heading->isHidden());
+        const int rowHeight = heading->defaultSectionSize();
+        QCOMPARE(heading->length(), rows * rowHeight);
+        // The rows placed and found as the grid's own heading places them, at the top and at the end.
+        QCOMPARE(grid.currentSourceRow(), 0);
+        QCOMPARE(grid.rowAt(grid.rowViewportPosition(0) + 1), 0);
+        grid.setCurrentShownRow(rows - 1);
+        grid.scrollTo(grid.model()->index(rows - 1, 0));
+        QCOMPARE(grid.currentSourceRow(), rows - 1);
+        const int last = grid.rowViewportPosition(rows - 1);
+        QVERIFY(last >= 0 && last + rowHeight <= grid.viewport()->height());
+        QCOMPARE(grid.rowAt(last + 1), rows - 1);
+        QCOMPARE(grid.model()->index(grid.rowAt(last + 1), 1).data().toString(), QStringLiteral("row %1").arg(rows));
+        // Another result afterwards is shown with the heading taken, as with the grid's own.
+        model.setRows(makeRows({"id", "note"}, {{1, "a"}, {2, "b"}, {3, "c"}}));
+        QCOMPARE(grid.verticalHeader()->count(), 3);
+        QCOMPARE(grid.rowAt(grid.rowViewportPosition(2) + 1), 2);
+    }
+
     void modelPassesTheModelTester()
     {
         TGridModel model;
