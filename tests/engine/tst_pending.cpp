@@ -664,7 +664,9 @@ private Q_SLOTS:
         QVERIFY(!totals.panYuE->text().isEmpty());
         QCOMPARE(grid.model()->rowCount(), f.rows(QStringLiteral("select count(*) from shouzhi")).value(0).toInt());
         if (then == QLatin1String("sort")) {
-            // The sort asked for is the one on show now, over the whole ledger.
+            // The sort asked for is the one on show now, over the whole ledger (worked out on a
+            // thread once the whole ledger is there).
+            EngineFixture::waitForSort(grid);
             TMoney full;
             TDBGrid fullGrid;
             f.open(full, QStringLiteral("shouzhi"), &fullGrid);
