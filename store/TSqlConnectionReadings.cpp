@@ -16,6 +16,27 @@
 
 using namespace SqlDetail;
 
+namespace {
+// However a reading on a connection of its own ends, it lets go of its statement, its read
+// transaction and the file.
+struct ReadingClosed {
+    sqlite3 *&db;
+    sqlite3_stmt *&st;
+    ~ReadingClosed()
+    {
+        sqlite3_finalize(st);
+        if (db)
+            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+};
+// However a reading ends, it lets go of its place among the program's statements.
+struct PlaceLeft {
+    TReadingPlace &place;
+    ~PlaceLeft() { place.leave(); }
+};
+} // namespace
+
 std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, const QString &sql,
                                                      const std::vector<std::pair<qint64, qint64>> &parts,
                                                      quint32 counter, const QVariantList &values)
@@ -33,16 +54,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadInParts(const QString &filePath, co
         sqlite3_busy_timeout(db, TSqlConnection::WaitForOthersMs);
         sqlite3_stmt *st = nullptr;
         // However the part ends, it lets go of the file.
-        struct Done {
-            sqlite3 *db;
-            sqlite3_stmt *&st;
-            ~Done()
-            {
-                sqlite3_finalize(st);
-                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-                sqlite3_close_v2(db);
-            }
-        } done{db, st};
+        ReadingClosed done{db, st};
         if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK || !st
             || sqlite3_bind_parameter_count(st) != 2 + int(values.size())
@@ -213,10 +225,7 @@ std::shared_ptr<TRowSet> TSqlConnection::ReadSnapshot(const std::shared_ptr<TRea
     if (!place)
         return nullptr;
     // However the reading ends, it lets go of its place.
-    struct Done {
-        TReadingPlace &place;
-        ~Done() { place.leave(); }
-    } done{*place};
+    PlaceLeft done{*place};
     std::shared_ptr<TRowSet> rows;
     const bool read = ReadWholeTable(
         *place, filePath, reading, nullptr, counter, stop,
@@ -237,10 +246,7 @@ bool TSqlConnection::ReadSnapshotKeys(const std::shared_ptr<TReadingPlace> &plac
     if (!place || keys.rowCount() != 0)
         return false;
     // However the reading ends (every part's thread joined), it lets go of its place.
-    struct Done {
-        TReadingPlace &place;
-        ~Done() { place.leave(); }
-    } done{*place};
+    PlaceLeft done{*place};
     const int columns = keys.columnCount();
     auto readInto = [&](const std::pair<qint64, qint64> *part, TKeyColumns &into) {
         return ReadWholeTable(
@@ -340,17 +346,7 @@ bool ReadAtPlace(TReadingPlace &place, const QString &filePath, const QString &s
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place.stopped(); };
     sqlite3 *db = nullptr;
     sqlite3_stmt *st = nullptr;
-    struct Done {
-        sqlite3 *&db;
-        sqlite3_stmt *&st;
-        ~Done()
-        {
-            sqlite3_finalize(st);
-            if (db)
-                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(db);
-        }
-    } done{db, st};
+    ReadingClosed done{db, st};
     if (!BeginReadingAt(place, filePath, stop, db))
         return false;
     const QByteArray utf8 = sql.toUtf8();
@@ -458,17 +454,7 @@ bool TSqlConnection::ReadRowsAtPlace(const std::shared_ptr<TReadingPlace> &place
     bool checked = false;
     sqlite3 *db = nullptr;
     sqlite3_stmt *st = nullptr;
-    struct Done {
-        sqlite3 *&db;
-        sqlite3_stmt *&st;
-        ~Done()
-        {
-            sqlite3_finalize(st);
-            if (db)
-                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-            sqlite3_close_v2(db);
-        }
-    } done{db, st};
+    ReadingClosed done{db, st};
     auto stopped = [&] { return stop.load(std::memory_order_relaxed) || place->stopped(); };
     if (!BeginReadingAt(*place, filePath, stop, db))
         return false;
