@@ -104,54 +104,23 @@ quint32 TKeyColumns::Column::valueOf(quint8 type, quint64 valueBits, const char 
     return v;
 }
 
-// As TRowSet::compare: null < numbers < texts < blobs; numbers by value (two whole numbers
-// exactly, otherwise as floating numbers), texts and blobs byte by byte, the shorter first where
-// one begins the other.
+// Two distinct values in the order TRowSet::compare gives rows, by the same comparison of cells.
 int TKeyColumns::Column::compare(quint32 a, quint32 b) const
 {
-    auto rank = [](quint8 t) {
-        switch (t) {
-        case TRowSet::Null:
-            return 0;
-        case TRowSet::Integer:
-        case TRowSet::Real:
-            return 1;
-        case TRowSet::Text:
-            return 2;
-        default:
-            return 3;
+    auto cell = [this](quint32 v) {
+        const auto t = TRowSet::CellType(types[v]);
+        TRowSet::Cell c{t, 0, 0.0, nullptr, 0};
+        if (t == TRowSet::Integer)
+            c.integer = qint64(bits[v]);
+        else if (t == TRowSet::Real)
+            std::memcpy(&c.real, &bits[v], sizeof c.real);
+        else if (t == TRowSet::Text || t == TRowSet::Blob) {
+            c.data = bytes.data() + bits[v];
+            c.length = lengths[v];
         }
+        return c;
     };
-    const quint8 ta = types[a], tb = types[b];
-    const int ra = rank(ta), rb = rank(tb);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    switch (ra) {
-    case 0:
-        return 0;
-    case 1: {
-        if (ta == TRowSet::Integer && tb == TRowSet::Integer) {
-            const auto x = qint64(bits[a]), y = qint64(bits[b]);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        auto number = [this](quint32 v) {
-            if (types[v] == TRowSet::Integer)
-                return double(qint64(bits[v]));
-            double d = 0;
-            std::memcpy(&d, &bits[v], sizeof d);
-            return d;
-        };
-        const double x = number(a), y = number(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    default: {
-        const quint32 n = std::min(lengths[a], lengths[b]);
-        const int r = n ? std::memcmp(bytes.data() + bits[a], bytes.data() + bits[b], n) : 0;
-        if (r != 0)
-            return r;
-        return lengths[a] < lengths[b] ? -1 : (lengths[a] > lengths[b] ? 1 : 0);
-    }
-    }
+    return TRowSet::compareCells(cell(a), cell(b));
 }
 
 std::vector<quint32> TKeyColumns::Column::ranks(bool descending, quint32 *count) const

@@ -262,46 +262,15 @@ bool TRowSet::toNumber(int row, int column, double *number) const
 
 int TRowSet::compare(int rowA, int rowB, int column) const
 {
-    const Pos na = pos(rowA, column), nb = pos(rowB, column);
-    const Value &a = value(na);
-    const Value &b = value(nb);
-    const CellType ta = typeAt(na), tb = typeAt(nb);
-    auto rank = [](CellType t) {
-        switch (t) {
-        case Null:
-            return 0;
-        case Integer:
-        case Real:
-            return 1;
-        case Text:
-            return 2;
-        case Blob:
-            return 3;
-        }
-        return 4;
+    auto cell = [this, column](int row) {
+        const Pos n = pos(row, column);
+        const Value &v = value(n);
+        const CellType t = typeAt(n);
+        const bool bytes = t == Text || t == Blob;
+        return Cell{t, t == Integer ? v.i : 0, t == Real ? v.d : 0.0, bytes ? textData(v) : nullptr,
+                    bytes ? v.s.length : 0u};
     };
-    const int ra = rank(ta), rb = rank(tb);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    switch (ra) {
-    case 0:
-        return 0;
-    case 1:
-        if (ta == Integer && tb == Integer)
-            return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
-        else {
-            const double x = ta == Integer ? double(a.i) : a.d;
-            const double y = tb == Integer ? double(b.i) : b.d;
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-    default: {
-        const quint32 n = qMin(a.s.length, b.s.length);
-        const int r = n ? std::memcmp(textData(a), textData(b), n) : 0;
-        if (r != 0)
-            return r;
-        return a.s.length < b.s.length ? -1 : (a.s.length > b.s.length ? 1 : 0);
-    }
-    }
+    return compareCells(cell(rowA), cell(rowB));
 }
 
 qsizetype TRowSet::memoryUsed() const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,53 @@ public:
     // Orders two rows on one column as SQLite does: null < numbers < texts < blobs;
     // numbers by value, texts and blobs byte by byte. Returns <0, 0 or >0.
     int compare(int rowA, int rowB, int column) const;
+    // One cell as compare orders it: its type, its number (whole or floating) or its bytes.
+    struct Cell {
+        CellType type;
+        qint64 integer;
+        double real;
+        const char *data;
+        quint32 length;
+    };
+    static int compareCells(const Cell &a, const Cell &b)
+    {
+        auto rank = [](CellType t) {
+            switch (t) {
+            case Null:
+                return 0;
+            case Integer:
+            case Real:
+                return 1;
+            case Text:
+                return 2;
+            case Blob:
+                return 3;
+            }
+            return 4;
+        };
+        const int ra = rank(a.type), rb = rank(b.type);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        switch (ra) {
+        case 0:
+            return 0;
+        case 1:
+            if (a.type == Integer && b.type == Integer)
+                return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+            else {
+                const double x = a.type == Integer ? double(a.integer) : a.real;
+                const double y = b.type == Integer ? double(b.integer) : b.real;
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+        default: {
+            const quint32 n = a.length < b.length ? a.length : b.length;
+            const int r = n ? std::memcmp(a.data, b.data, n) : 0;
+            if (r != 0)
+                return r;
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        }
+        }
+    }
 
     // Bytes held, for the memory figures of the benchmark.
     qsizetype memoryUsed() const;
